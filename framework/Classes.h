@@ -1,8 +1,12 @@
-// Persistent objects and components with ownership.
+// Persistent objects, components with ownership, lists, streams and string lists.
 #pragma once
 
 #include "framework/System.h"
 
+#include <windows.h>
+
+#include <functional>
+#include <string>
 #include <vector>
 
 class TPersistent : public TObject
@@ -77,4 +81,332 @@ private:
     std::string FName;
     intptr_t FTag = 0;
     TComponentState FComponentState = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+enum TListNotification { lnAdded, lnExtracted, lnDeleted };
+using TListSortCompare = std::function<int(void* Item1, void* Item2)>;
+
+// A list of untyped pointers. Descendants learn of every item that enters or leaves the
+// list through Notify, after the list itself is already consistent.
+class TList : public TObject
+{
+public:
+    TList() = default;
+    ~TList() override;
+    std::string ClassName() const override { return "TList"; }
+
+    int Count() const { return static_cast<int>(FList.size()); }
+    void SetCount(int NewCount);
+    int Capacity() const { return static_cast<int>(FList.capacity()); }
+    void SetCapacity(int NewCapacity);
+    void* Items(int Index) const;
+    void SetItems(int Index, void* Item);
+    void* operator[](int Index) const { return Items(Index); }
+
+    int Add(void* Item);
+    void Insert(int Index, void* Item);
+    void Delete(int Index);
+    // Returns the index the item had, or -1.
+    int Remove(void* Item);
+    // Takes the item out without a lnDeleted notification; returns it, or nullptr.
+    void* Extract(void* Item);
+    int IndexOf(void* Item) const;
+    void* First() const { return Items(0); }
+    void* Last() const { return Items(Count() - 1); }
+    void Exchange(int Index1, int Index2);
+    void Move(int CurIndex, int NewIndex);
+    // Stable: items that compare equal keep their order.
+    void Sort(const TListSortCompare& Compare);
+    virtual void Clear();
+
+protected:
+    virtual void Notify(void* Ptr, TListNotification Action) {}
+    [[noreturn]] static void Error(const char* Msg, int Data);
+
+private:
+    void CheckIndex(int Index) const;
+    std::vector<void*> FList;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Streams
+
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+constexpr TSeekOrigin soFromBeginning = soBeginning;
+constexpr TSeekOrigin soFromCurrent = soCurrent;
+constexpr TSeekOrigin soFromEnd = soEnd;
+
+class TStream : public TObject
+{
+public:
+    std::string ClassName() const override { return "TStream"; }
+
+    // Read and Write move up to Count bytes and return how many they moved.
+    virtual int Read(void* Buffer, int Count) = 0;
+    virtual int Write(const void* Buffer, int Count) = 0;
+    // Returns the new position.
+    virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+
+    int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(int64_t Value) { Seek(Value, soBeginning); }
+    virtual int64_t Size();
+    virtual void SetSize(int64_t NewSize);
+
+    // All or nothing: a short read raises EReadError, a short write EWriteError.
+    void ReadBuffer(void* Buffer, size_t Count);
+    void WriteBuffer(const void* Buffer, size_t Count);
+    // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
+    int64_t CopyFrom(TStream* Source, int64_t Count);
+};
+
+// A stream over a Win32 file handle that someone else owns.
+class THandleStream : public TStream
+{
+public:
+    explicit THandleStream(HANDLE AHandle) : FHandle(AHandle) {}
+    std::string ClassName() const override { return "THandleStream"; }
+
+    HANDLE Handle() const { return FHandle; }
+    int Read(void* Buffer, int Count) override;
+    int Write(const void* Buffer, int Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    void SetSize(int64_t NewSize) override;
+
+protected:
+    HANDLE FHandle;
+};
+
+// File open modes: one access mode, optionally or-ed with one share mode. fmCreate creates
+// the file anew (replacing an existing one) and opens it for reading and writing.
+enum : unsigned {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+    fmCreate = 0xFF00,
+};
+
+// Owns the handle of the file it opened. A failed open raises EFOpenError, a failed
+// create EFCreateError, both with the system's reason.
+class TFileStream : public THandleStream
+{
+public:
+    TFileStream(const std::string& AFileName, unsigned Mode);
+    ~TFileStream() override;
+    std::string ClassName() const override { return "TFileStream"; }
+
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+};
+
+// A stream over a growable block of memory.
+class TMemoryStream : public TStream
+{
+public:
+    std::string ClassName() const override { return "TMemoryStream"; }
+
+    void* Memory() { return FData.data(); }
+    const void* Memory() const { return FData.data(); }
+    int Read(void* Buffer, int Count) override;
+    int Write(const void* Buffer, int Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+    void SetSize(int64_t NewSize) override;
+
+    void Clear();
+    // Replace the content by the whole of Stream (from its start) or of the file.
+    void LoadFromStream(TStream* Stream);
+    void LoadFromFile(const std::string& FileName);
+    void SaveToStream(TStream* Stream);
+    void SaveToFile(const std::string& FileName);
+
+private:
+    std::vector<unsigned char> FData;
+    int64_t FPosition = 0;
+};
+
+// A stream whose content is a byte string.
+class TStringStream : public TStream
+{
+public:
+    explicit TStringStream(std::string AString = std::string()) : FDataString(std::move(AString)) {}
+    std::string ClassName() const override { return "TStringStream"; }
+
+    const std::string& DataString() const { return FDataString; }
+    int Read(void* Buffer, int Count) override;
+    int Write(const void* Buffer, int Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return static_cast<int64_t>(FDataString.size()); }
+    void SetSize(int64_t NewSize) override;
+    // Reads up to Count bytes (all that is left when Count is negative).
+    std::string ReadString(int Count);
+    void WriteString(const std::string& AString);
+
+private:
+    std::string FDataString;
+    int64_t FPosition = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// String lists
+
+// The abstract string list. Descendants supply storage through Get, GetCount, Insert,
+// Delete and Clear, and may keep objects (GetObject/PutObject) and react to updates
+// (SetUpdateState, called by the outermost BeginUpdate and EndUpdate).
+class TStrings : public TPersistent
+{
+public:
+    std::string ClassName() const override { return "TStrings"; }
+
+    int Count() const { return GetCount(); }
+    std::string Strings(int Index) const { return Get(Index); }
+    void SetStrings(int Index, const std::string& S) { Put(Index, S); }
+    std::string operator[](int Index) const { return Get(Index); }
+    TObject* Objects(int Index) const { return GetObject(Index); }
+    void SetObjects(int Index, TObject* AObject) { PutObject(Index, AObject); }
+    int Capacity() const { return GetCapacity(); }
+    virtual void SetCapacity(int NewCapacity) {}
+
+    virtual int Add(const std::string& S);
+    virtual int AddObject(const std::string& S, TObject* AObject);
+    void Append(const std::string& S) { Add(S); }
+    virtual void AddStrings(TStrings* Strings);
+    virtual void Insert(int Index, const std::string& S) = 0;
+    void InsertObject(int Index, const std::string& S, TObject* AObject);
+    virtual void Delete(int Index) = 0;
+    virtual void Clear() = 0;
+    virtual void Exchange(int Index1, int Index2);
+    virtual void Move(int CurIndex, int NewIndex);
+
+    virtual int IndexOf(const std::string& S) const;
+    virtual int IndexOfName(const std::string& Name) const;
+    int IndexOfObject(TObject* AObject) const;
+    // Same strings in the same order, compared byte for byte.
+    bool Equals(TStrings* Strings) const;
+
+    // "Name=Value" items: Names(i) is the part before the first '=' ("" without one).
+    std::string Names(int Index) const;
+    std::string Values(const std::string& Name) const;
+    // An empty Value removes the item.
+    void SetValues(const std::string& Name, const std::string& Value);
+
+    // Every item followed by CR LF.
+    std::string Text() const { return GetTextStr(); }
+    // Lines end at CR LF, CR or LF; a NUL byte ends the text; a final line break adds
+    // no empty line.
+    void SetText(const std::string& Value) { SetTextStr(Value); }
+    // Items separated by commas; items with blanks, commas or quotes are double-quoted.
+    std::string CommaText() const;
+    void SetCommaText(const std::string& Value);
+
+    void Assign(TPersistent* Source) override;
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Raw bytes: Text is written as it is and the file's bytes become Text.
+    virtual void LoadFromFile(const std::string& FileName);
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void SaveToFile(const std::string& FileName);
+    virtual void SaveToStream(TStream* Stream);
+
+protected:
+    virtual std::string Get(int Index) const = 0;
+    virtual int GetCount() const = 0;
+    virtual void Put(int Index, const std::string& S);
+    virtual TObject* GetObject(int Index) const { return nullptr; }
+    virtual void PutObject(int Index, TObject* AObject) {}
+    virtual int GetCapacity() const { return GetCount(); }
+    virtual void SetUpdateState(bool Updating) {}
+    virtual std::string GetTextStr() const;
+    virtual void SetTextStr(const std::string& Value);
+    // The order and equality of items; case-insensitive through the system locale here.
+    virtual int CompareStrings(const std::string& S1, const std::string& S2) const;
+    int UpdateCount() const { return FUpdateCount; }
+    [[noreturn]] void Error(const char* Msg, int Data) const;
+
+private:
+    int FUpdateCount = 0;
+};
+
+enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+class TStringList;
+using TStringListSortCompare = std::function<int(TStringList* List, int Index1, int Index2)>;
+
+// A string list that keeps an object with every string and can keep itself sorted.
+// OnChanging comes before a change and OnChange after it; inside BeginUpdate/EndUpdate
+// OnChanging comes once, before the first change, and OnChange once, when the outermost
+// update ends, and neither comes when nothing changed.
+class TStringList : public TStrings
+{
+public:
+    TStringList() = default;
+    ~TStringList() override;
+    std::string ClassName() const override { return "TStringList"; }
+
+    int Add(const std::string& S) override;
+    int AddObject(const std::string& S, TObject* AObject) override;
+    void Insert(int Index, const std::string& S) override;
+    void Delete(int Index) override;
+    void Clear() override;
+    void Exchange(int Index1, int Index2) override;
+    void SetCapacity(int NewCapacity) override;
+    int IndexOf(const std::string& S) const override;
+    // Binary search of a sorted list; Index is the first match or the insertion point.
+    virtual bool Find(const std::string& S, int& Index) const;
+    // Stable sorts.
+    virtual void Sort();
+    virtual void CustomSort(const TStringListSortCompare& Compare);
+
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    // Applies to sorted lists only.
+    TDuplicates Duplicates() const { return FDuplicates; }
+    void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
+    bool CaseSensitive() const { return FCaseSensitive; }
+    void SetCaseSensitive(bool Value);
+
+    const TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    const TNotifyEvent& OnChanging() const { return FOnChanging; }
+    void SetOnChanging(TNotifyEvent Value) { FOnChanging = std::move(Value); }
+
+protected:
+    std::string Get(int Index) const override;
+    int GetCount() const override { return static_cast<int>(FList.size()); }
+    void Put(int Index, const std::string& S) override;
+    TObject* GetObject(int Index) const override;
+    void PutObject(int Index, TObject* AObject) override;
+    int GetCapacity() const override { return static_cast<int>(FList.capacity()); }
+    void SetUpdateState(bool Updating) override;
+    int CompareStrings(const std::string& S1, const std::string& S2) const override;
+    virtual void Changed();
+    virtual void Changing();
+    virtual void InsertItem(int Index, const std::string& S, TObject* AObject);
+
+private:
+    struct TStringItem
+    {
+        std::string FString;
+        TObject* FObject;
+    };
+    void CheckIndex(int Index) const;
+
+    std::vector<TStringItem> FList;
+    bool FSorted = false;
+    TDuplicates FDuplicates = dupIgnore;
+    bool FCaseSensitive = false;
+    bool FChangingSent = false;
+    bool FChangedInUpdate = false;
+    TNotifyEvent FOnChange;
+    TNotifyEvent FOnChanging;
 };

@@ -1,11 +1,115 @@
-// String and conversion routines of the framework.
+// String, conversion, file-name and file routines of the framework. Every routine that
+// walks 8-bit text is code page 932 aware: a double-byte character is never split, a trail
+// byte never matches a single-byte character (0x5C is the trail byte of "表"), and a lead
+// byte at the very end of a string counts as one byte; nothing past the end is read.
 #pragma once
 
 #include "framework/System.h"
 
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdint>
 #include <string>
+
+// Ours takes a std::string; the system's stays reachable as DeleteFileA/DeleteFileW.
+#ifdef DeleteFile
+#undef DeleteFile
+#endif
 
 // Lower/upper case through the system's ANSI conversion (code page 932 aware:
 // double-byte characters are left as they are).
 std::string AnsiLowerCase(const std::string& S);
 std::string AnsiUpperCase(const std::string& S);
+
+// --- Conversions
+
+std::string IntToStr(int Value);
+std::string IntToStr(long Value);
+std::string IntToStr(long long Value);
+std::string IntToStr(unsigned Value);
+std::string IntToStr(unsigned long Value);
+std::string IntToStr(unsigned long long Value);
+// Upper-case hex with at least Digits digits; negative values as their two's complement
+// (8 digits for int, 16 for int64_t).
+std::string IntToHex(int Value, int Digits);
+std::string IntToHex(int64_t Value, int Digits);
+// Decimal with optional sign, or hex after "$" or "0x"; leading blanks are skipped,
+// anything else (trailing blanks too) makes the text invalid. Hex may use the full
+// unsigned range of the type. Invalid text raises EConvertError.
+int StrToInt(const std::string& S);
+int64_t StrToInt64(const std::string& S);
+int StrToIntDef(const std::string& S, int Default);
+int64_t StrToInt64Def(const std::string& S, int64_t Default);
+bool TryStrToInt(const std::string& S, int& Value);
+bool TryStrToInt64(const std::string& S, int64_t& Value);
+
+std::string Format(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* Fmt, va_list Args);
+
+// --- Strings
+
+// Remove bytes <= ' ' at the ends.
+std::string Trim(const std::string& S);
+std::string TrimLeft(const std::string& S);
+std::string TrimRight(const std::string& S);
+// ASCII letters only (double-byte characters are left as they are).
+std::string UpperCase(const std::string& S);
+std::string LowerCase(const std::string& S);
+// Byte-wise comparisons: < 0, 0, > 0. CompareText ignores the case of ASCII letters.
+int CompareStr(const std::string& S1, const std::string& S2);
+int CompareText(const std::string& S1, const std::string& S2);
+bool SameText(const std::string& S1, const std::string& S2);
+// Through the system's locale comparison (CompareStringA, user default locale).
+int AnsiCompareStr(const std::string& S1, const std::string& S2);
+int AnsiCompareText(const std::string& S1, const std::string& S2);
+bool AnsiSameStr(const std::string& S1, const std::string& S2);
+bool AnsiSameText(const std::string& S1, const std::string& S2);
+
+// 1-based byte index of the first occurrence of Substr that starts on a character
+// boundary and ends on one; 0 when there is none (or Substr is empty).
+int AnsiPos(const std::string& Substr, const std::string& S);
+
+enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
+using TReplaceFlags = unsigned;
+// Matches start and end on character boundaries; rfIgnoreCase ignores the case of ASCII
+// letters (double-byte characters always match exactly).
+std::string StringReplace(const std::string& S, const std::string& OldPattern,
+                          const std::string& NewPattern, TReplaceFlags Flags);
+
+enum TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
+// Kind of the byte at 1-based Index, found by walking S from its start. A lead byte
+// without a following byte is a single byte. Out-of-range indexes give mbSingleByte.
+TMbcsByteType ByteType(const std::string& S, int Index);
+// Bytes of the character at Str (0 at the terminating NUL, 1 for a lead byte before it).
+int StrCharLength(const char* Str);
+// Bytes of the character that starts at 1-based Index of S (1 for a lead byte at the end).
+int CharLength(const std::string& S, int Index);
+// 1-based index of the last byte of S that is one of Delimiters and not a trail byte;
+// 0 when there is none.
+int LastDelimiter(const std::string& Delimiters, const std::string& S);
+bool IsPathDelimiter(const std::string& S, int Index);
+
+// --- File names ("\" and ":" delimit; a "\" that is a trail byte does not)
+
+std::string IncludeTrailingPathDelimiter(const std::string& S);
+std::string ExcludeTrailingPathDelimiter(const std::string& S);
+// Up to and including the last delimiter.
+std::string ExtractFilePath(const std::string& FileName);
+std::string ExtractFileName(const std::string& FileName);
+// From the last '.' of the name part on, "" without one.
+std::string ExtractFileExt(const std::string& FileName);
+std::string ChangeFileExt(const std::string& FileName, const std::string& Extension);
+
+// --- Files
+
+bool FileExists(const std::string& FileName);
+bool DirectoryExists(const std::string& Directory);
+// Creates Dir and every missing parent; true when the directory exists afterwards.
+bool ForceDirectories(const std::string& Dir);
+bool DeleteFile(const std::string& FileName);
+// Last-write time (FILETIME as 64 bits), or -1 when the file cannot be read.
+int64_t FileAge(const std::string& FileName);
+int64_t FileGetDate(HANDLE Handle);
+// The user's temporary folder, with a trailing delimiter.
+std::string GetTempDir();
