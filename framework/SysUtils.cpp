@@ -504,9 +504,14 @@ int64_t FileGetDate(HANDLE Handle)
 
 std::string GetTempDir()
 {
-    char buffer[MAX_PATH + 1];
-    DWORD len = GetTempPathA(sizeof buffer, buffer);
-    if (len == 0 || len > sizeof buffer)
-        return std::string();
-    return IncludeTrailingPathDelimiter(std::string(buffer, len));
+    // The path may be longer than MAX_PATH: ask again with the size returned.
+    std::string buffer(MAX_PATH + 1, '\0');
+    for (;;) {
+        DWORD len = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (len == 0)
+            return std::string();
+        if (len < buffer.size())
+            return IncludeTrailingPathDelimiter(buffer.substr(0, len));
+        buffer.assign(len + 1, '\0');
+    }
 }
