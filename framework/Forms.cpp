@@ -155,3 +155,180 @@ void TApplication::ShowException(const Exception& E)
         text += '.';
     MessageBoxA(FHandle, text.c_str(), FTitle.c_str(), MB_OK | MB_ICONSTOP);
 }
+
+// ---- TCustomForm ---------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
+{
+    TControl::SetVisible(false);
+    SetParentColor(false);
+    SetParentFont(false);
+    SetColor(clBtnFace);
+    SetBounds(100, 100, 320, 240);
+}
+
+TCustomForm::~TCustomForm()
+{
+    if (FOnDestroy) {
+        try {
+            FOnDestroy(this);
+        } catch (...) {
+            Application->HandleCurrentException(this);
+        }
+    }
+    Destroying();
+    DestroyHandle();
+}
+
+void TCustomForm::AfterConstruction()
+{
+    if (FOnCreate)
+        FOnCreate(this);
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    if (Visible())
+        Params.Style |= WS_VISIBLE;
+    Params.WndParent = Application->Handle();
+}
+
+void TCustomForm::SetClientWidth(int Value)
+{
+    HandleNeeded();
+    TWinControl::SetClientWidth(Value);
+}
+
+void TCustomForm::SetClientHeight(int Value)
+{
+    HandleNeeded();
+    TWinControl::SetClientHeight(Value);
+}
+
+void TCustomForm::SetVisible(bool Value)
+{
+    if (Value)
+        HandleNeeded();
+    TWinControl::SetVisible(Value);
+}
+
+void TCustomForm::Show()
+{
+    SetVisible(true);
+    BringWindowToTop(Handle());
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool canClose = true;
+    if (FOnCloseQuery)
+        FOnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action)
+{
+    if (FOnClose)
+        FOnClose(this, Action);
+}
+
+void TCustomForm::Close()
+{
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    switch (action) {
+    case caHide: Hide(); break;
+    case caFree: Release(); break;
+    case caMinimize:
+        if (HandleAllocated())
+            ShowWindow(Handle(), SW_MINIMIZE);
+        break;
+    default: break;
+    }
+}
+
+void TCustomForm::Release()
+{
+    PostMessageA(Handle(), CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::DoShow()
+{
+    if (FOnShow)
+        FOnShow(this);
+}
+
+void TCustomForm::DoHide()
+{
+    if (FOnHide)
+        FOnHide(this);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control)
+{
+    if (Control && GetParentForm(Control) != this)
+        throw EInvalidOperation("Control is not on this form");
+    FActiveControl = Control;
+    if (Control) {
+        Control->FreeNotification(this);
+        if (HandleAllocated() && Visible() && GetActiveWindow() == Handle() && Control->CanFocus())
+            Control->SetFocus();
+    }
+}
+
+void TCustomForm::FocusChanged(TWinControl* Control)
+{
+    FActiveControl = Control;
+    if (Control)
+        Control->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FActiveControl)
+        FActiveControl = nullptr;
+}
+
+void TCustomForm::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case CM_RELEASE:
+        delete this; // StdWndProc touches nothing of the form after this
+        return;
+    case WM_CLOSE:
+        if (!IsDestroying())
+            Close();
+        Message.Result = 0;
+        return;
+    case WM_SHOWWINDOW:
+        TWinControl::WndProc(Message);
+        if (!IsDestroying()) {
+            if (Message.WParam)
+                DoShow();
+            else
+                DoHide();
+        }
+        return;
+    case WM_SETFOCUS:
+        if (FActiveControl && FActiveControl != this && FActiveControl->CanFocus() && !IsDestroying()) {
+            FActiveControl->SetFocus();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TWinControl::WndProc(Message);
+}
+
+TCustomForm* GetParentForm(TControl* Control)
+{
+    while (Control && Control->Parent())
+        Control = Control->Parent();
+    return dynamic_cast<TCustomForm*>(Control);
+}

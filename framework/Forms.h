@@ -1,7 +1,9 @@
-// The application object: hidden application window, message loop and exception reporting.
+// Forms and the application object (hidden application window, message loop and
+// exception reporting).
 #pragma once
 
 #include "framework/Classes.h"
+#include "framework/Controls.h"
 #include "framework/Messages.h"
 
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
@@ -54,3 +56,93 @@ private:
 
 // The process's application object, created when the framework starts.
 extern TApplication* Application;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// A top-level window that hosts controls. Closing hides it unless OnClose says otherwise.
+class TCustomForm : public TWinControl
+{
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+    std::string ClassName() const override { return "TCustomForm"; }
+
+    const std::string& Caption() const { return Text(); }
+    void SetCaption(const std::string& Value) { SetText(Value); }
+    void SetClientWidth(int Value) override;
+    void SetClientHeight(int Value) override;
+    void SetVisible(bool Value) override;
+    // Shows the form and brings it to the front.
+    void Show();
+    // Asks OnCloseQuery and OnClose, then hides (or frees) the form.
+    void Close();
+    // Frees the form once the messages already queued for it have been handled.
+    void Release();
+
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* Control);
+    bool KeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+    // Told by a control of the form that it received the focus.
+    void FocusChanged(TWinControl* Control);
+
+    // Fires OnCreate; called by CreateForm once the form's constructors have run.
+    virtual void AfterConstruction();
+
+    const TNotifyEvent& OnCreate() const { return FOnCreate; }
+    void SetOnCreate(TNotifyEvent Value) { FOnCreate = std::move(Value); }
+    // Fired from the destructor: the handler must not rely on a derived form's members.
+    const TNotifyEvent& OnDestroy() const { return FOnDestroy; }
+    void SetOnDestroy(TNotifyEvent Value) { FOnDestroy = std::move(Value); }
+    const TNotifyEvent& OnShow() const { return FOnShow; }
+    void SetOnShow(TNotifyEvent Value) { FOnShow = std::move(Value); }
+    const TNotifyEvent& OnHide() const { return FOnHide; }
+    void SetOnHide(TNotifyEvent Value) { FOnHide = std::move(Value); }
+    const TCloseEvent& OnClose() const { return FOnClose; }
+    void SetOnClose(TCloseEvent Value) { FOnClose = std::move(Value); }
+    const TCloseQueryEvent& OnCloseQuery() const { return FOnCloseQuery; }
+    void SetOnCloseQuery(TCloseQueryEvent Value) { FOnCloseQuery = std::move(Value); }
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual bool CloseQuery();
+    virtual void DoClose(TCloseAction& Action);
+
+private:
+    TWinControl* FActiveControl = nullptr;
+    bool FKeyPreview = false;
+    TNotifyEvent FOnCreate, FOnDestroy, FOnShow, FOnHide;
+    TCloseEvent FOnClose;
+    TCloseQueryEvent FOnCloseQuery;
+};
+
+class TForm : public TCustomForm
+{
+public:
+    using TCustomForm::TCustomForm;
+    std::string ClassName() const override { return "TForm"; }
+};
+
+// The form that a control sits on, or nullptr.
+TCustomForm* GetParentForm(TControl* Control);
+
+// Creates a form and fires its OnCreate once it is fully constructed.
+template <class F, class... Args>
+F* CreateForm(TComponent* AOwner, Args&&... args)
+{
+    F* form = new F(AOwner, std::forward<Args>(args)...);
+    try {
+        form->AfterConstruction();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    return form;
+}

@@ -1,0 +1,263 @@
+// The side-by-side text pane of the result window: lines with their own background colours
+// and gutter numbers in a fixed-pitch layout, a caret and a selection in character offsets,
+// and scrolling by lines and columns.
+#pragma once
+
+#include "framework/Classes.h"
+#include "framework/Controls.h"
+#include "framework/Graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TDiffEdit;
+
+// What every line of a pane carries.
+class TDiffLineObj : public TObject
+{
+public:
+    std::string ClassName() const override { return "TDiffLineObj"; }
+
+    int Length = 0;      // bytes of the line
+    int Offset = 0;      // character offset of its first byte; a line break counts 2
+    bool Modified = false;
+    TColor Color = clWindow;
+    int Number = 0;      // number shown in the gutter by the owner; 0 shows nothing
+};
+
+// The lines of a pane. Offsets are kept up to date on every insert, put and delete, so
+// that Offset(i) is always the sum of (Length + 2) over the lines before i. Knows nothing
+// of painting; the editor (which may be null) is told about changes.
+class TLines : public TStringList
+{
+public:
+    explicit TLines(TDiffEdit* AEditor);
+    ~TLines() override;
+    std::string ClassName() const override { return "TLines"; }
+
+    int Add(const std::string& S) override;
+    void Delete(int Index) override;
+    void Clear() override;
+    int AddObject(const std::string& S, TObject* AObject) override;
+    void InsertObject(int Index, const std::string& S, TObject* AObject);
+    void AddStrings(TStrings* Strings) override;
+    void Assign(TPersistent* Source) override;
+
+    TDiffLineObj* GetLineObj(int Index) const;
+    bool Modified() const { return FModified; }
+    void SetAllModified(bool Flag);
+    bool Updating() const { return FUpdating; }
+    TDiffEdit* Editor() const { return FEditor; }
+
+protected:
+    void InsertItem(int Index, const std::string& S, TObject* AObject) override;
+    void Put(int Index, const std::string& S) override;
+    void PutObject(int Index, TObject* AObject) override;
+    void SetUpdateState(bool Updating) override;
+    void Changed() override;
+
+private:
+    void ShiftOffsets(int From, int Delta);
+    void EditorChanged();
+
+    TDiffEdit* FEditor;
+    bool FModified = false;
+    bool FUpdating = false;
+    // Set while an operation is in progress, so that the change is announced once the
+    // offsets are right again.
+    bool FDeferChanged = false;
+    bool FChangePending = false;
+};
+
+// The pane's undo ring: recorded by the editing operations, read back by none.
+class TUndo : public TObject
+{
+public:
+    struct TEntry
+    {
+        int Kind = 0; // 0 typed, 1 Delete/Backspace, 2 selection deleted, 3 text inserted
+        std::string Text;
+        int Bytes = 1;
+        POINT Caret{0, 0};
+        int CaretOffset = 0;
+        int SelStart = 0;
+        int SelLength = 0;
+    };
+    static constexpr int Capacity = 100;
+
+    void Clear()
+    {
+        FEntries.clear();
+        FCurrent = 0;
+    }
+    void Add(TEntry Entry);
+    int Count() const { return static_cast<int>(FEntries.size()); }
+    int Current() const { return FCurrent; }
+    const TEntry& Entries(int Index) const { return FEntries.at(Index); }
+
+private:
+    std::vector<TEntry> FEntries;
+    int FCurrent = 0;
+};
+
+using TPaintLeftMarginEvent =
+    std::function<void(TObject* Sender, TCanvas* Canvas, const RECT& Rect, int LineIndex, int Number)>;
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::string& FileName, bool& Handled)>;
+
+class TDiffEdit : public TCustomControl
+{
+public:
+    static constexpr int LeftMargin = 4;
+    static constexpr int TopMargin = 4;
+    static constexpr int MinLongestLine = 60;
+
+    explicit TDiffEdit(TComponent* AOwner);
+    ~TDiffEdit() override;
+    std::string ClassName() const override { return "TDiffEdit"; }
+
+    TLines* Lines() const { return FLines; }
+    void SetColor(TColor Value) override;
+    TColor ModifiedLineColor() const { return FModifiedLineColor; }
+    void SetModifiedLineColor(TColor Value);
+    bool AutoLineNum() const { return FAutoLineNum; }
+    void SetAutoLineNum(bool Value);
+    int GutterWidth() const { return FGutterWidth; }
+    void SetGutterWidth(int Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    int TabCount() const { return FTabCount; }
+    void SetTabCount(int Value);
+
+    int TopLine() const { return FTopLine; }
+    int LeftCol() const { return FLeftCol; }
+    int VisibleLines() const { return FVisibleLines; }
+    int VisibleColumns() const { return FVisibleCols; }
+    int CharWidth() const { return FCharWidth; }
+    int LineHeight() const { return FLineHeight; }
+    int LongestLine() const { return FLongestLine; }
+    int ScrollShift() const { return FScrollShift; }
+    POINT CaretPt() const { return FCaretPt; }
+    int CaretOffset() const { return FCaretOffset; }
+    int Anchor() const { return FAnchor; }
+    TUndo* Undo() { return &FUndo; }
+
+    int SelStart() const { return std::min(FAnchor, FCaretOffset); }
+    int SelLength() const { return std::abs(FCaretOffset - FAnchor); }
+    void SetSelStart(int Value);
+    void SetSelLength(int Value);
+
+    POINT PosFromOffset(int Offset) const;
+    int OffsetFromPos(POINT Pos) const;
+    POINT PointToPos(int X, int Y) const;
+    void SetCaret(POINT Pos, bool Collapse);
+    void GotoPos(POINT Pos);
+    void ScrollToLine(int Line);
+    void ScrollToColumn(int Column);
+    void ScrollCaretIntoView();
+    void UpdateCaret();
+    void UpdateScrollBars();
+
+    const TNotifyEvent& OnScroll() const { return FOnScroll; }
+    void SetOnScroll(TNotifyEvent Value) { FOnScroll = std::move(Value); }
+    const TNotifyEvent& OnSelectionChange() const { return FOnSelectionChange; }
+    void SetOnSelectionChange(TNotifyEvent Value) { FOnSelectionChange = std::move(Value); }
+    const TNotifyEvent& OnCaretPtChange() const { return FOnCaretPtChange; }
+    void SetOnCaretPtChange(TNotifyEvent Value) { FOnCaretPtChange = std::move(Value); }
+    const TPaintLeftMarginEvent& OnPaintLeftMargin() const { return FOnPaintLeftMargin; }
+    void SetOnPaintLeftMargin(TPaintLeftMarginEvent Value) { FOnPaintLeftMargin = std::move(Value); }
+    const TDropFilesEvent& OnDropFiles() const { return FOnDropFiles; }
+    void SetOnDropFiles(TDropFilesEvent Value);
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    // A typed character; the editing of the text builds on it.
+    virtual void ProcessChar(char Ch) {}
+    virtual void SelectionChanged();
+    virtual void CaretPtChanged();
+    // A dragged selection was dropped at the caret; moving the text builds on it.
+    virtual void DropSelection() {}
+
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Paint() override;
+    void Resize() override;
+    void FontChanged() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyPress(char& Key) override;
+    void DoEnter() override;
+    void DoExit() override;
+
+private:
+    friend class TLines;
+    enum TMouseMode { mmNone, mmSelecting, mmDragging };
+
+    // Called by TLines.
+    void LinesCleared();
+    void LineLengthSeen(int Length);
+    void LinesChanged();
+
+    void UpdateMetrics();
+    void UpdatePageSize();
+    int HorzLimit();
+    int VertLimit() const;
+    void SetTopLine(int Value);
+    void SetLeftCol(int Value);
+    void Scrolled();
+    void WMVScroll(TMessage& Message);
+    void WMHScroll(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void WMDropFiles(TMessage& Message);
+    void PaintRow(int Row, int LineIndex, TColor GutterColor, bool HasFocus);
+    int DisplayColumn(const std::string& Line, int X) const;
+    int AutoGutterWidth() const;
+    TColor LineBackground(const TDiffLineObj* Obj) const;
+    void CreateCaretNow();
+    void DestroyCaretNow();
+
+    TLines* FLines;
+    TUndo FUndo;
+    TColor FModifiedLineColor = 0xE0E0E0;
+    bool FAutoLineNum = true;
+    int FGutterWidth = 0;
+    bool FReadOnly = false;
+    bool FWantTabs = false;
+    int FTabCount = 4;
+
+    POINT FCaretPt{0, 0};
+    int FAnchor = 0;
+    int FCaretOffset = 0;
+    int FDesiredCol = 0;
+    int FTopLine = 0;
+    int FLeftCol = 0;
+    int FVisibleLines = 0;
+    int FVisibleCols = 0;
+    int FCharWidth = 8;
+    int FLineHeight = 16;
+    int FLongestLine = MinLongestLine;
+    int FScrollShift = 0;
+    TMouseMode FMouseMode = mmNone;
+    bool FCaretCreated = false;
+    bool FCaretShown = false;
+    int FLastSelStart = 0;
+    int FLastSelLength = 0;
+    POINT FLastCaret{0, 0};
+
+    TNotifyEvent FOnScroll, FOnSelectionChange, FOnCaretPtChange;
+    TPaintLeftMarginEvent FOnPaintLeftMargin;
+    TDropFilesEvent FOnDropFiles;
+};
+
+// Number of decimal digits of N (at least 1).
+int DecimalDigits(int N);
+// True when byte X of Line is the trail byte of a double-byte character, found by walking
+// the line from its start.
+bool IsInsideDoubleByte(const std::string& Line, int X);

@@ -1,0 +1,1014 @@
+#include "framework/Controls.h"
+
+#include "framework/Forms.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <set>
+
+HCURSOR CursorHandle(TCursor Cursor)
+{
+    LPCSTR id;
+    switch (Cursor) {
+    case crNone: return nullptr;
+    case crCross: id = IDC_CROSS; break;
+    case crIBeam: id = IDC_IBEAM; break;
+    case crSizeNESW: id = IDC_SIZENESW; break;
+    case crSizeNS: case crVSplit: id = IDC_SIZENS; break;
+    case crSizeNWSE: id = IDC_SIZENWSE; break;
+    case crSizeWE: case crHSplit: id = IDC_SIZEWE; break;
+    case crUpArrow: id = IDC_UPARROW; break;
+    case crHourGlass: id = IDC_WAIT; break;
+    case crNo: case crNoDrop: id = IDC_NO; break;
+    case crHandPoint: id = IDC_HAND; break;
+    default: id = IDC_ARROW; break;
+    }
+    return LoadCursorA(nullptr, id);
+}
+
+TShiftState KeyboardShiftState()
+{
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        shift |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    return shift;
+}
+
+TShiftState MouseShiftState(WPARAM Keys)
+{
+    TShiftState shift = 0;
+    if (Keys & MK_SHIFT)
+        shift |= ssShift;
+    if (Keys & MK_CONTROL)
+        shift |= ssCtrl;
+    if (Keys & MK_LBUTTON)
+        shift |= ssLeft;
+    if (Keys & MK_RBUTTON)
+        shift |= ssRight;
+    if (Keys & MK_MBUTTON)
+        shift |= ssMiddle;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    return shift;
+}
+
+// ---- TControl --------------------------------------------------------------------------
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>())
+{
+    FFont->SetOnChange([this](TObject*) { FontChangedInternal(); });
+}
+
+TControl::~TControl()
+{
+    Destroying();
+    FFont->SetOnChange(nullptr);
+    if (FParent)
+        FParent->RemoveControl(this);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
+        return;
+    bool resized = AWidth != FWidth || AHeight != FHeight;
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    RequestAlign();
+    if (resized)
+        Resize();
+}
+
+RECT TControl::ClientRect()
+{
+    return RECT{0, 0, FWidth, FHeight};
+}
+
+void TControl::SetClientWidth(int Value)
+{
+    SetWidth(FWidth - ClientWidth() + Value);
+}
+
+void TControl::SetClientHeight(int Value)
+{
+    SetHeight(FHeight - ClientHeight() + Value);
+}
+
+void TControl::SetParent(TWinControl* AParent)
+{
+    if (AParent == FParent)
+        return;
+    if (AParent == this)
+        throw EInvalidOperation("A control cannot have itself as its parent");
+    if (FParent)
+        FParent->RemoveControl(this);
+    if (AParent) {
+        AParent->InsertControl(this);
+        if (FParentColor)
+            ParentColorChanged();
+        if (FParentFont)
+            ParentFontChanged();
+    }
+}
+
+void TControl::SetVisible(bool Value)
+{
+    if (Value != FVisible) {
+        FVisible = Value;
+        RequestAlign();
+    }
+}
+
+void TControl::SetEnabled(bool Value)
+{
+    if (Value != FEnabled) {
+        FEnabled = Value;
+        Invalidate();
+    }
+}
+
+void TControl::SetAlign(TAlign Value)
+{
+    if (Value != FAlign) {
+        FAlign = Value;
+        RequestAlign();
+    }
+}
+
+void TControl::SetColor(TColor Value)
+{
+    if (Value != FColor) {
+        FColor = Value;
+        if (!FFollowingParent)
+            FParentColor = false;
+        ColorChanged();
+    }
+}
+
+void TControl::SetParentColor(bool Value)
+{
+    if (Value != FParentColor) {
+        FParentColor = Value;
+        if (Value)
+            ParentColorChanged();
+    }
+}
+
+void TControl::ParentColorChanged()
+{
+    if (!FParentColor || !FParent)
+        return;
+    FFollowingParent = true;
+    SetColor(FParent->Color());
+    FFollowingParent = false;
+}
+
+void TControl::SetParentFont(bool Value)
+{
+    if (Value != FParentFont) {
+        FParentFont = Value;
+        if (Value)
+            ParentFontChanged();
+    }
+}
+
+void TControl::ParentFontChanged()
+{
+    if (!FParentFont || !FParent)
+        return;
+    FFollowingParent = true;
+    FFont->Assign(FParent->Font());
+    FFollowingParent = false;
+}
+
+void TControl::FontChangedInternal()
+{
+    if (!FFollowingParent)
+        FParentFont = false;
+    FontChanged();
+}
+
+void TControl::FontChanged()
+{
+    Invalidate();
+}
+
+void TControl::ColorChanged()
+{
+    Invalidate();
+}
+
+void TControl::SetCursor(TCursor Value)
+{
+    FCursor = Value;
+}
+
+void TControl::SetText(const std::string& Value)
+{
+    FText = Value;
+}
+
+LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    TMessage message{Msg, WParam, LParam, 0};
+    WndProc(message);
+    return message.Result;
+}
+
+void TControl::RequestAlign()
+{
+    if (FParent && FAlign != alNone)
+        FParent->AlignControls();
+}
+
+void TControl::Resize()
+{
+    if (FOnResize && !IsDestroying())
+        FOnResize(this);
+}
+
+void TControl::Click()
+{
+    if (FOnClick)
+        FOnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (FOnDblClick)
+        FOnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (FOnMouseDown)
+        FOnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y)
+{
+    if (FOnMouseMove)
+        FOnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (FOnMouseUp)
+        FOnMouseUp(this, Button, Shift, X, Y);
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos)
+{
+    bool handled = false;
+    if (FOnMouseWheel)
+        FOnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+    if (!handled)
+        handled = WheelDelta < 0 ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos);
+    return handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState Shift, POINT MousePos)
+{
+    bool handled = false;
+    if (FOnMouseWheelDown)
+        FOnMouseWheelDown(this, Shift, MousePos, handled);
+    return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState Shift, POINT MousePos)
+{
+    bool handled = false;
+    if (FOnMouseWheelUp)
+        FOnMouseWheelUp(this, Shift, MousePos, handled);
+    return handled;
+}
+
+bool TControl::MouseCapture() const
+{
+    auto* self = dynamic_cast<const TWinControl*>(this);
+    return self && self->HandleAllocated() && GetCapture() == const_cast<TWinControl*>(self)->Handle();
+}
+
+void TControl::SetMouseCapture(bool Value)
+{
+    auto* self = dynamic_cast<TWinControl*>(this);
+    if (!self || !self->HandleAllocated())
+        return;
+    if (Value)
+        ::SetCapture(self->Handle());
+    else if (GetCapture() == self->Handle())
+        ReleaseCapture();
+}
+
+void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, bool Double)
+{
+    TShiftState shift = MouseShiftState(Message.WParam);
+    int x = GET_X_LPARAM(Message.LParam);
+    int y = GET_Y_LPARAM(Message.LParam);
+    if (Down) {
+        if (Button == mbLeft && (FControlStyle & csCaptureMouse))
+            SetMouseCapture(true);
+        if (Double) {
+            shift |= ssDouble;
+            if (FControlStyle & csDoubleClicks)
+                DblClick();
+        }
+        MouseDown(Button, shift, x, y);
+    } else {
+        bool wasCaptured = MouseCapture();
+        if (Button == mbLeft && wasCaptured)
+            SetMouseCapture(false);
+        MouseUp(Button, shift, x, y);
+        RECT client = ClientRect();
+        POINT pt{x, y};
+        if (Button == mbLeft && (FControlStyle & csClickEvents) && PtInRect(&client, pt))
+            Click();
+    }
+}
+
+void TControl::WMMouseMove(TMessage& Message)
+{
+    MouseMove(MouseShiftState(Message.WParam), GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+}
+
+void TControl::WMMouseWheel(TMessage& Message)
+{
+    TShiftState shift = MouseShiftState(GET_KEYSTATE_WPARAM(Message.WParam));
+    POINT pos{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    FWheelAccumulator += GET_WHEEL_DELTA_WPARAM(Message.WParam);
+    bool handled = false;
+    while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
+        int notch = FWheelAccumulator < 0 ? -WHEEL_DELTA : WHEEL_DELTA;
+        FWheelAccumulator -= notch;
+        handled = DoMouseWheel(shift, notch, pos) || handled;
+    }
+    if (handled)
+        Message.Result = 1;
+    else
+        DefaultHandler(Message);
+}
+
+void TControl::WndProc(TMessage& Message)
+{
+    if (IsDestroying()) {
+        DefaultHandler(Message);
+        return;
+    }
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN: WMMouseButton(Message, mbLeft, true, false); break;
+    case WM_RBUTTONDOWN: WMMouseButton(Message, mbRight, true, false); break;
+    case WM_MBUTTONDOWN: WMMouseButton(Message, mbMiddle, true, false); break;
+    case WM_LBUTTONDBLCLK: WMMouseButton(Message, mbLeft, true, true); break;
+    case WM_RBUTTONDBLCLK: WMMouseButton(Message, mbRight, true, true); break;
+    case WM_MBUTTONDBLCLK: WMMouseButton(Message, mbMiddle, true, true); break;
+    case WM_LBUTTONUP: WMMouseButton(Message, mbLeft, false, false); break;
+    case WM_RBUTTONUP: WMMouseButton(Message, mbRight, false, false); break;
+    case WM_MBUTTONUP: WMMouseButton(Message, mbMiddle, false, false); break;
+    case WM_MOUSEMOVE: WMMouseMove(Message); break;
+    case WM_MOUSEWHEEL: WMMouseWheel(Message); return;
+    default: DefaultHandler(Message); return;
+    }
+    DefaultHandler(Message);
+}
+
+// ---- TWinControl -----------------------------------------------------------------------
+
+namespace {
+
+// The control whose window is being created: messages that arrive before CreateWindowEx
+// returns (even before WM_NCCREATE) are routed to it.
+thread_local TWinControl* gCreatingControl = nullptr;
+
+const char kControlProp[] = "LumvarControl";
+
+} // namespace
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl()
+{
+    Destroying();
+    DestroyHandle();
+    // Children go with their parent; each removes itself from FControls.
+    while (!FControls.empty())
+        delete FControls.back();
+}
+
+TWinControl* TWinControl::FindControl(HWND Wnd)
+{
+    return Wnd ? static_cast<TWinControl*>(GetPropA(Wnd, kControlProp)) : nullptr;
+}
+
+HWND TWinControl::Handle()
+{
+    if (!FHandle) {
+        if (Parent())
+            Parent()->HandleNeeded();
+        if (!FHandle)
+            CreateWnd();
+    }
+    return FHandle;
+}
+
+void TWinControl::CreateParams(TCreateParams& Params)
+{
+    Params.Caption = Text();
+    Params.Style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    if (Visible())
+        Params.Style |= WS_VISIBLE;
+    if (!Enabled())
+        Params.Style |= WS_DISABLED;
+    if (FTabStop)
+        Params.Style |= WS_TABSTOP;
+    Params.X = FLeft;
+    Params.Y = FTop;
+    Params.Width = FWidth;
+    Params.Height = FHeight;
+    if (Parent())
+        Params.WndParent = Parent()->Handle();
+    Params.WindowClass.style = CS_VREDRAW | CS_HREDRAW;
+    if (ControlStyle() & csDoubleClicks)
+        Params.WindowClass.style |= CS_DBLCLKS;
+    Params.WindowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    Params.WindowClass.hInstance = GetModuleHandleA(nullptr);
+    Params.WinClassName = ClassName();
+}
+
+void TWinControl::CreateSubClass(TCreateParams& Params, const char* ClassName)
+{
+    WNDCLASSA cls{};
+    if (!GetClassInfoA(nullptr, ClassName, &cls))
+        RaiseLastOSError();
+    FDefWndProc = cls.lpfnWndProc;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    Params.WindowClass = cls;
+}
+
+void TWinControl::CreateWnd()
+{
+    TCreateParams params;
+    CreateParams(params);
+    if ((params.Style & WS_CHILD) && !params.WndParent)
+        throw EInvalidOperation("Control '" + Name() + "' has no parent window");
+    CreateWindowHandle(params);
+    if (!FHandle)
+        RaiseLastOSError();
+    if (FDoubleBuffered || WantsPaint())
+        InvalidateRect(FHandle, nullptr, FALSE);
+    UpdateBounds();
+    for (TControl* child : FControls)
+        if (auto* win = dynamic_cast<TWinControl*>(child))
+            win->HandleNeeded();
+    AlignControls();
+}
+
+void TWinControl::CreateWindowHandle(const TCreateParams& Params)
+{
+    // One ANSI window class per control class, registered on first use.
+    static std::set<std::string> registered;
+    if (!registered.count(Params.WinClassName)) {
+        WNDCLASSA cls = Params.WindowClass;
+        cls.lpfnWndProc = StdWndProc;
+        cls.lpszClassName = Params.WinClassName.c_str();
+        if (!RegisterClassA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            RaiseLastOSError();
+        registered.insert(Params.WinClassName);
+    }
+    TWinControl* previous = gCreatingControl;
+    gCreatingControl = this;
+    HWND wnd = CreateWindowExA(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(),
+                               Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
+                               Params.WndParent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    gCreatingControl = previous;
+    FHandle = wnd;
+}
+
+void TWinControl::DestroyHandle()
+{
+    if (!FHandle)
+        return;
+    for (TControl* child : FControls)
+        if (auto* win = dynamic_cast<TWinControl*>(child))
+            win->DestroyHandle();
+    DestroyWnd();
+}
+
+void TWinControl::DestroyWnd()
+{
+    if (FHandle) {
+        HWND wnd = FHandle;
+        DestroyWindow(wnd);
+        // WM_NCDESTROY has cleared it, unless the window was not ours.
+        if (FHandle == wnd) {
+            RemovePropA(wnd, kControlProp);
+            FHandle = nullptr;
+        }
+    }
+}
+
+void TWinControl::RecreateWnd()
+{
+    if (FHandle) {
+        DestroyHandle();
+        HandleNeeded();
+    }
+}
+
+LRESULT CALLBACK TWinControl::StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    TWinControl* control = FindControl(Wnd);
+    if (!control && gCreatingControl) {
+        control = gCreatingControl;
+        gCreatingControl = nullptr;
+        control->FHandle = Wnd;
+        SetPropA(Wnd, kControlProp, control);
+    }
+    if (!control)
+        return DefWindowProcA(Wnd, Msg, WParam, LParam);
+    TMessage message{Msg, WParam, LParam, 0};
+    try {
+        control->WndProc(message);
+    } catch (...) {
+        Application->HandleCurrentException(control);
+    }
+    // The control may be gone now (a form that freed itself): touch nothing of it here.
+    return message.Result;
+}
+
+void TWinControl::DefaultHandler(TMessage& Message)
+{
+    if (FHandle)
+        Message.Result = CallWindowProcA(FDefWndProc, FHandle, Message.Msg, Message.WParam, Message.LParam);
+    else
+        Message.Result = 0;
+}
+
+void TWinControl::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_NCDESTROY) {
+        WMNCDestroy(Message);
+        return;
+    }
+    if (IsDestroying()) {
+        DefaultHandler(Message);
+        return;
+    }
+    switch (Message.Msg) {
+    case WM_PAINT:
+        WMPaint(Message);
+        return;
+    case WM_PRINTCLIENT:
+        WMPrintClient(Message);
+        return;
+    case WM_ERASEBKGND:
+        WMEraseBkgnd(Message);
+        return;
+    case WM_SIZE:
+    case WM_MOVE:
+        DefaultHandler(Message);
+        WMSize(Message);
+        return;
+    case WM_SETCURSOR:
+        WMSetCursor(Message);
+        return;
+    case WM_SETFOCUS:
+        DefaultHandler(Message);
+        if (TCustomForm* form = GetParentForm(this))
+            if (form != this)
+                form->FocusChanged(this);
+        DoEnter();
+        return;
+    case WM_KILLFOCUS:
+        DefaultHandler(Message);
+        DoExit();
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        WORD key = static_cast<WORD>(Message.WParam);
+        DoKeyDown(key, KeyboardShiftState());
+        if (key == 0)
+            return;
+        Message.WParam = key;
+        DefaultHandler(Message);
+        return;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        WORD key = static_cast<WORD>(Message.WParam);
+        DoKeyUp(key, KeyboardShiftState());
+        if (key == 0)
+            return;
+        Message.WParam = key;
+        DefaultHandler(Message);
+        return;
+    }
+    case WM_CHAR: {
+        char key = static_cast<char>(Message.WParam);
+        DoKeyPress(key);
+        if (key == 0)
+            return;
+        Message.WParam = static_cast<unsigned char>(key);
+        DefaultHandler(Message);
+        return;
+    }
+    default:
+        break;
+    }
+    TControl::WndProc(Message);
+}
+
+void TWinControl::WMNCDestroy(TMessage& Message)
+{
+    HWND wnd = FHandle;
+    DefaultHandler(Message);
+    if (wnd)
+        RemovePropA(wnd, kControlProp);
+    FHandle = nullptr;
+}
+
+void TWinControl::PaintBuffered(HDC DC, const RECT& Area)
+{
+    RECT client = ClientRect();
+    int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return;
+    HDC memory = CreateCompatibleDC(DC);
+    HBITMAP bitmap = CreateCompatibleBitmap(DC, width, height);
+    if (!memory || !bitmap) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (memory)
+            DeleteDC(memory);
+        PaintWindow(DC);
+        return;
+    }
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    struct Cleanup
+    {
+        HDC dc;
+        HBITMAP bmp;
+        HGDIOBJ old;
+        ~Cleanup()
+        {
+            SelectObject(dc, old);
+            DeleteObject(bmp);
+            DeleteDC(dc);
+        }
+    } cleanup{memory, bitmap, old};
+    PaintWindow(memory);
+    BitBlt(DC, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top, memory, Area.left,
+           Area.top, SRCCOPY);
+}
+
+void TWinControl::WMPaint(TMessage& Message)
+{
+    if (!WantsPaint()) {
+        DefaultHandler(Message);
+        return;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(FHandle, &ps);
+    struct EndPaintGuard
+    {
+        HWND wnd;
+        PAINTSTRUCT* ps;
+        ~EndPaintGuard() { EndPaint(wnd, ps); }
+    } guard{FHandle, &ps};
+    if (FDoubleBuffered)
+        PaintBuffered(dc, ps.rcPaint);
+    else
+        PaintWindow(dc);
+    Message.Result = 0;
+}
+
+void TWinControl::WMPrintClient(TMessage& Message)
+{
+    if (!WantsPaint()) {
+        DefaultHandler(Message);
+        return;
+    }
+    PaintWindow(reinterpret_cast<HDC>(Message.WParam));
+    Message.Result = 0;
+}
+
+void TWinControl::WMEraseBkgnd(TMessage& Message)
+{
+    if (ControlStyle() & csOpaque) {
+        Message.Result = 1;
+        return;
+    }
+    RECT client;
+    GetClientRect(FHandle, &client);
+    HBRUSH brush = CreateSolidBrush(ColorToColorRef(Color()));
+    ::FillRect(reinterpret_cast<HDC>(Message.WParam), &client, brush);
+    DeleteObject(brush);
+    Message.Result = 1;
+}
+
+void TWinControl::UpdateBounds()
+{
+    if (!FHandle)
+        return;
+    RECT r;
+    GetWindowRect(FHandle, &r);
+    if (GetWindowLongA(FHandle, GWL_STYLE) & WS_CHILD) {
+        HWND parent = GetParent(FHandle);
+        if (parent)
+            MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    }
+    FLeft = r.left;
+    FTop = r.top;
+    FWidth = r.right - r.left;
+    FHeight = r.bottom - r.top;
+}
+
+void TWinControl::WMSize(TMessage& Message)
+{
+    int oldWidth = FWidth, oldHeight = FHeight;
+    UpdateBounds();
+    if (Message.Msg == WM_SIZE) {
+        AlignControls();
+        Resize();
+    } else if (oldWidth != FWidth || oldHeight != FHeight) {
+        Resize();
+    }
+}
+
+void TWinControl::WMSetCursor(TMessage& Message)
+{
+    if (LOWORD(Message.LParam) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == FHandle &&
+        Cursor() != crDefault) {
+        ::SetCursor(CursorHandle(Cursor()));
+        Message.Result = 1;
+        return;
+    }
+    DefaultHandler(Message);
+}
+
+TControl* TWinControl::Controls(int Index) const
+{
+    if (Index < 0 || Index >= ControlCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FControls[Index];
+}
+
+void TWinControl::InsertControl(TControl* AControl)
+{
+    AControl->FParent = this;
+    FControls.push_back(AControl);
+    if (FHandle)
+        if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
+            if (win->FHandle)
+                ::SetParent(win->FHandle, FHandle);
+            else
+                win->HandleNeeded();
+        }
+    AControl->RequestAlign();
+}
+
+void TWinControl::RemoveControl(TControl* AControl)
+{
+    auto it = std::find(FControls.begin(), FControls.end(), AControl);
+    if (it == FControls.end())
+        return;
+    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+        win->DestroyHandle();
+    FControls.erase(it);
+    AControl->FParent = nullptr;
+    if (!IsDestroying())
+        AlignControls();
+}
+
+void TWinControl::AlignControls()
+{
+    if (FAlignLevel > 0 || IsDestroying())
+        return;
+    ++FAlignLevel;
+    struct Guard
+    {
+        int& level;
+        ~Guard() { --level; }
+    } guard{FAlignLevel};
+    RECT rest = ClientRect();
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+        for (TControl* c : FControls) {
+            if (c->Align() != align || !c->Visible())
+                continue;
+            int w = c->Width(), h = c->Height();
+            switch (align) {
+            case alTop:
+                c->SetBounds(rest.left, rest.top, rest.right - rest.left, h);
+                rest.top += h;
+                break;
+            case alBottom:
+                c->SetBounds(rest.left, rest.bottom - h, rest.right - rest.left, h);
+                rest.bottom -= h;
+                break;
+            case alLeft:
+                c->SetBounds(rest.left, rest.top, w, rest.bottom - rest.top);
+                rest.left += w;
+                break;
+            case alRight:
+                c->SetBounds(rest.right - w, rest.top, w, rest.bottom - rest.top);
+                rest.right -= w;
+                break;
+            default:
+                c->SetBounds(rest.left, rest.top, std::max(0L, rest.right - rest.left),
+                             std::max(0L, rest.bottom - rest.top));
+                break;
+            }
+        }
+    }
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    if (!FHandle) {
+        TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+        return;
+    }
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
+        return;
+    SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateBounds();
+    RequestAlign();
+}
+
+RECT TWinControl::ClientRect()
+{
+    if (FHandle) {
+        RECT r;
+        GetClientRect(FHandle, &r);
+        return r;
+    }
+    return TControl::ClientRect();
+}
+
+void TWinControl::SetVisible(bool Value)
+{
+    if (Value == Visible())
+        return;
+    TControl::SetVisible(Value);
+    if (FHandle)
+        ShowWindow(FHandle, Value ? SW_SHOW : SW_HIDE);
+}
+
+void TWinControl::SetEnabled(bool Value)
+{
+    TControl::SetEnabled(Value);
+    if (FHandle)
+        EnableWindow(FHandle, Value);
+}
+
+void TWinControl::SetText(const std::string& Value)
+{
+    TControl::SetText(Value);
+    if (FHandle)
+        SetWindowTextA(FHandle, Value.c_str());
+}
+
+void TWinControl::SetTabStop(bool Value)
+{
+    if (Value == FTabStop)
+        return;
+    FTabStop = Value;
+    if (FHandle) {
+        LONG style = GetWindowLongA(FHandle, GWL_STYLE);
+        SetWindowLongA(FHandle, GWL_STYLE, Value ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
+    }
+}
+
+void TWinControl::Invalidate()
+{
+    if (FHandle)
+        InvalidateRect(FHandle, nullptr, !(ControlStyle() & csOpaque));
+}
+
+void TWinControl::Update()
+{
+    if (FHandle)
+        UpdateWindow(FHandle);
+}
+
+bool TWinControl::Focused() const
+{
+    return FHandle && GetFocus() == FHandle;
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TControl* c = this; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled())
+            return false;
+    return true;
+}
+
+void TWinControl::SetFocus()
+{
+    ::SetFocus(Handle());
+}
+
+void TWinControl::DoKeyDown(WORD& Key, TShiftState Shift)
+{
+    TCustomForm* form = GetParentForm(this);
+    if (form && form != this && form->KeyPreview()) {
+        static_cast<TWinControl*>(form)->KeyDown(Key, Shift);
+        if (Key == 0)
+            return;
+    }
+    KeyDown(Key, Shift);
+}
+
+void TWinControl::DoKeyUp(WORD& Key, TShiftState Shift)
+{
+    TCustomForm* form = GetParentForm(this);
+    if (form && form != this && form->KeyPreview()) {
+        static_cast<TWinControl*>(form)->KeyUp(Key, Shift);
+        if (Key == 0)
+            return;
+    }
+    KeyUp(Key, Shift);
+}
+
+void TWinControl::DoKeyPress(char& Key)
+{
+    TCustomForm* form = GetParentForm(this);
+    if (form && form != this && form->KeyPreview()) {
+        static_cast<TWinControl*>(form)->KeyPress(Key);
+        if (Key == 0)
+            return;
+    }
+    KeyPress(Key);
+}
+
+void TWinControl::KeyDown(WORD& Key, TShiftState Shift)
+{
+    if (FOnKeyDown)
+        FOnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(WORD& Key, TShiftState Shift)
+{
+    if (FOnKeyUp)
+        FOnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key)
+{
+    if (FOnKeyPress)
+        FOnKeyPress(this, Key);
+}
+
+void TWinControl::DoEnter()
+{
+    if (FOnEnter)
+        FOnEnter(this);
+}
+
+void TWinControl::DoExit()
+{
+    if (FOnExit)
+        FOnExit(this);
+}
+
+void TWinControl::FontChanged()
+{
+    TControl::FontChanged();
+    for (TControl* c : FControls)
+        c->ParentFontChanged();
+}
+
+void TWinControl::ColorChanged()
+{
+    TControl::ColorChanged();
+    for (TControl* c : FControls)
+        c->ParentColorChanged();
+}
+
+// ---- TCustomControl --------------------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {}
+
+TCustomControl::~TCustomControl()
+{
+    Destroying();
+    DestroyHandle();
+}
+
+void TCustomControl::PaintWindow(HDC DC)
+{
+    FCanvas->SetHandle(DC);
+    struct Release
+    {
+        TCanvas* canvas;
+        ~Release() { canvas->SetHandle(nullptr); }
+    } release{FCanvas.get()};
+    Paint();
+}

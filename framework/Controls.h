@@ -1,0 +1,340 @@
+// Controls: bounds, parent and alignment, colour and font, mouse and keyboard, and windowed
+// controls with their own ANSI window class.
+#pragma once
+
+#include "framework/Classes.h"
+#include "framework/Graphics.h"
+#include "framework/Messages.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TShiftStateFlag : unsigned {
+    ssShift = 1u << 0,
+    ssAlt = 1u << 1,
+    ssCtrl = 1u << 2,
+    ssLeft = 1u << 3,
+    ssRight = 1u << 4,
+    ssMiddle = 1u << 5,
+    ssDouble = 1u << 6,
+};
+using TShiftState = unsigned;
+
+// Screen cursors; negative numbers are the framework's standard cursors.
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crNo = -18;
+constexpr TCursor crHandPoint = -21;
+// The system cursor that stands for a screen cursor number.
+HCURSOR CursorHandle(TCursor Cursor);
+
+enum TControlStyleFlag : unsigned {
+    csAcceptsControls = 1u << 0,
+    csCaptureMouse = 1u << 1,
+    csClickEvents = 1u << 2,
+    csDoubleClicks = 1u << 3,
+    csOpaque = 1u << 4,
+};
+using TControlStyle = unsigned;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, POINT MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, POINT MousePos, bool& Handled)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
+// The shift state of the keyboard now (Shift, Ctrl, Alt).
+TShiftState KeyboardShiftState();
+// The shift state that a mouse message's WParam describes, plus Alt from the keyboard.
+TShiftState MouseShiftState(WPARAM Keys);
+
+struct TCreateParams
+{
+    std::string Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    HWND WndParent = nullptr;
+    WNDCLASSA WindowClass{};
+    std::string WinClassName;
+};
+
+class TWinControl;
+
+class TControl : public TComponent
+{
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+    std::string ClassName() const override { return "TControl"; }
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    RECT BoundsRect() const { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+    virtual RECT ClientRect();
+    int ClientWidth() { return ClientRect().right; }
+    int ClientHeight() { return ClientRect().bottom; }
+    virtual void SetClientWidth(int Value);
+    virtual void SetClientHeight(int Value);
+
+    TWinControl* Parent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool Value);
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+
+    TColor Color() const { return FColor; }
+    virtual void SetColor(TColor Value);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    TFont* Font() const { return FFont.get(); }
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+    TCursor Cursor() const { return FCursor; }
+    virtual void SetCursor(TCursor Value);
+    TControlStyle ControlStyle() const { return FControlStyle; }
+    void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+    const std::string& Text() const { return FText; }
+    virtual void SetText(const std::string& Value);
+    // Wheel movement not yet spent on whole notches.
+    int WheelAccumulator() const { return FWheelAccumulator; }
+    void SetWheelAccumulator(int Value) { FWheelAccumulator = Value; }
+
+    virtual void Invalidate() {}
+    virtual void Update() {}
+    void Repaint()
+    {
+        Invalidate();
+        Update();
+    }
+    void Refresh() { Repaint(); }
+    // Sends a message straight to the control's WndProc.
+    LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+    virtual void WndProc(TMessage& Message);
+    virtual void DefaultHandler(TMessage& Message) { Message.Result = 0; }
+
+    const TNotifyEvent& OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    const TNotifyEvent& OnDblClick() const { return FOnDblClick; }
+    void SetOnDblClick(TNotifyEvent Value) { FOnDblClick = std::move(Value); }
+    const TNotifyEvent& OnResize() const { return FOnResize; }
+    void SetOnResize(TNotifyEvent Value) { FOnResize = std::move(Value); }
+    const TMouseEvent& OnMouseDown() const { return FOnMouseDown; }
+    void SetOnMouseDown(TMouseEvent Value) { FOnMouseDown = std::move(Value); }
+    const TMouseMoveEvent& OnMouseMove() const { return FOnMouseMove; }
+    void SetOnMouseMove(TMouseMoveEvent Value) { FOnMouseMove = std::move(Value); }
+    const TMouseEvent& OnMouseUp() const { return FOnMouseUp; }
+    void SetOnMouseUp(TMouseEvent Value) { FOnMouseUp = std::move(Value); }
+    const TMouseWheelEvent& OnMouseWheel() const { return FOnMouseWheel; }
+    void SetOnMouseWheel(TMouseWheelEvent Value) { FOnMouseWheel = std::move(Value); }
+    const TMouseWheelUpDownEvent& OnMouseWheelDown() const { return FOnMouseWheelDown; }
+    void SetOnMouseWheelDown(TMouseWheelUpDownEvent Value) { FOnMouseWheelDown = std::move(Value); }
+    const TMouseWheelUpDownEvent& OnMouseWheelUp() const { return FOnMouseWheelUp; }
+    void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) { FOnMouseWheelUp = std::move(Value); }
+
+protected:
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // One notch of the wheel (WheelDelta is ±WHEEL_DELTA); true when someone handled it.
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos);
+    virtual bool DoMouseWheelDown(TShiftState Shift, POINT MousePos);
+    virtual bool DoMouseWheelUp(TShiftState Shift, POINT MousePos);
+    virtual void Resize();
+    // The font or colour changed, or the parent's did while the control follows it.
+    virtual void FontChanged();
+    virtual void ColorChanged();
+    bool MouseCapture() const;
+    void SetMouseCapture(bool Value);
+    // Asks the parent to lay out its aligned children again.
+    void RequestAlign();
+    bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
+
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+
+private:
+    friend class TWinControl;
+    void WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, bool Double);
+    void WMMouseMove(TMessage& Message);
+    void WMMouseWheel(TMessage& Message);
+    void FontChangedInternal();
+    void ParentColorChanged();
+    void ParentFontChanged();
+
+    TWinControl* FParent = nullptr;
+    bool FVisible = true;
+    bool FEnabled = true;
+    TAlign FAlign = alNone;
+    TColor FColor = clWindow;
+    bool FParentColor = true;
+    std::unique_ptr<TFont> FFont;
+    bool FParentFont = true;
+    bool FFollowingParent = false;
+    TCursor FCursor = crDefault;
+    TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
+    std::string FText;
+    int FWheelAccumulator = 0;
+    TNotifyEvent FOnClick, FOnDblClick, FOnResize;
+    TMouseEvent FOnMouseDown, FOnMouseUp;
+    TMouseMoveEvent FOnMouseMove;
+    TMouseWheelEvent FOnMouseWheel;
+    TMouseWheelUpDownEvent FOnMouseWheelDown, FOnMouseWheelUp;
+};
+
+// A control with a window of its own. The window is created on demand (Handle) with the
+// parameters of CreateParams, from an ANSI window class named after the control's class, so
+// WM_CHAR carries code-page-932 bytes. Child controls are freed with their parent.
+class TWinControl : public TControl
+{
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+    std::string ClassName() const override { return "TWinControl"; }
+
+    HWND Handle();
+    bool HandleAllocated() const { return FHandle != nullptr; }
+    void HandleNeeded() { Handle(); }
+    // Destroys the window (and its children's); the next Handle() creates it again.
+    void DestroyHandle();
+    void RecreateWnd();
+
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Controls(int Index) const;
+    void InsertControl(TControl* AControl);
+    void RemoveControl(TControl* AControl);
+    // Lays out the aligned children in the client area.
+    void AlignControls();
+
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool Value);
+    bool DoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+    bool Focused() const;
+    bool CanFocus() const;
+    virtual void SetFocus();
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    RECT ClientRect() override;
+    void SetVisible(bool Value) override;
+    void SetEnabled(bool Value) override;
+    void SetText(const std::string& Value) override;
+    void Invalidate() override;
+    void Update() override;
+    void WndProc(TMessage& Message) override;
+    void DefaultHandler(TMessage& Message) override;
+
+    // Key handling as a message would do it: the form's preview first, then KeyDown.
+    // Key becomes 0 when the key was consumed.
+    void DoKeyDown(WORD& Key, TShiftState Shift);
+    void DoKeyUp(WORD& Key, TShiftState Shift);
+    void DoKeyPress(char& Key);
+
+    const TNotifyEvent& OnEnter() const { return FOnEnter; }
+    void SetOnEnter(TNotifyEvent Value) { FOnEnter = std::move(Value); }
+    const TNotifyEvent& OnExit() const { return FOnExit; }
+    void SetOnExit(TNotifyEvent Value) { FOnExit = std::move(Value); }
+    const TKeyEvent& OnKeyDown() const { return FOnKeyDown; }
+    void SetOnKeyDown(TKeyEvent Value) { FOnKeyDown = std::move(Value); }
+    const TKeyEvent& OnKeyUp() const { return FOnKeyUp; }
+    void SetOnKeyUp(TKeyEvent Value) { FOnKeyUp = std::move(Value); }
+    const TKeyPressEvent& OnKeyPress() const { return FOnKeyPress; }
+    void SetOnKeyPress(TKeyPressEvent Value) { FOnKeyPress = std::move(Value); }
+
+    // The control whose window this is, or nullptr.
+    static TWinControl* FindControl(HWND Wnd);
+
+protected:
+    virtual void CreateParams(TCreateParams& Params);
+    // Creates the window and then the windows of the child controls.
+    virtual void CreateWnd();
+    virtual void CreateWindowHandle(const TCreateParams& Params);
+    virtual void DestroyWnd();
+    // Builds on a system window class (e.g. "EDIT"): its procedure becomes the default handling.
+    void CreateSubClass(TCreateParams& Params, const char* ClassName);
+
+    virtual void KeyDown(WORD& Key, TShiftState Shift);
+    virtual void KeyUp(WORD& Key, TShiftState Shift);
+    virtual void KeyPress(char& Key);
+    virtual void DoEnter();
+    virtual void DoExit();
+    // Paints the client area into DC (WM_PAINT and WM_PRINTCLIENT); the default does nothing.
+    virtual void PaintWindow(HDC DC) {}
+    virtual bool WantsPaint() const { return false; }
+    void FontChanged() override;
+    void ColorChanged() override;
+
+    HWND FHandle = nullptr;
+
+private:
+    static LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    void WMPaint(TMessage& Message);
+    void WMPrintClient(TMessage& Message);
+    void WMEraseBkgnd(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMSetCursor(TMessage& Message);
+    void WMNCDestroy(TMessage& Message);
+    void UpdateBounds();
+    void PaintBuffered(HDC DC, const RECT& Area);
+
+    WNDPROC FDefWndProc = DefWindowProcA;
+    std::vector<TControl*> FControls;
+    bool FTabStop = false;
+    bool FDoubleBuffered = false;
+    int FAlignLevel = 0;
+    TNotifyEvent FOnEnter, FOnExit;
+    TKeyEvent FOnKeyDown, FOnKeyUp;
+    TKeyPressEvent FOnKeyPress;
+};
+
+// A windowed control that paints itself on a canvas.
+class TCustomControl : public TWinControl
+{
+public:
+    explicit TCustomControl(TComponent* AOwner);
+    ~TCustomControl() override;
+    std::string ClassName() const override { return "TCustomControl"; }
+    TCanvas* Canvas() const { return FCanvas.get(); }
+
+protected:
+    virtual void Paint() {}
+    void PaintWindow(HDC DC) override;
+    bool WantsPaint() const override { return true; }
+
+private:
+    std::unique_ptr<TCanvas> FCanvas;
+};

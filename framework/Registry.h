@@ -1,0 +1,69 @@
+// Access to the system registry through one open key at a time.
+#pragma once
+
+#include "framework/Classes.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+DECLARE_EXCEPTION(ERegistryException, Exception);
+
+enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
+
+// Key names that start with "\" are taken from RootKey; others from the key that is open.
+// The open key is closed by CloseKey, by opening another one and by the destructor.
+class TRegistry : public TObject
+{
+public:
+    explicit TRegistry(REGSAM AAccess = KEY_ALL_ACCESS);
+    ~TRegistry() override;
+    std::string ClassName() const override { return "TRegistry"; }
+
+    HKEY RootKey() const { return FRootKey; }
+    // Closes the open key.
+    void SetRootKey(HKEY Value);
+    REGSAM Access() const { return FAccess; }
+    void SetAccess(REGSAM Value) { FAccess = Value; }
+    HKEY CurrentKey() const { return FCurrentKey; }
+    // The path of the open key below RootKey, without a leading "\".
+    const std::string& CurrentPath() const { return FCurrentPath; }
+
+    // Opens Key with Access, creating it when CanCreate; false when it cannot be opened.
+    bool OpenKey(const std::string& Key, bool CanCreate);
+    // Opens Key for reading only (KEY_READ), and sets Access to KEY_READ.
+    bool OpenKeyReadOnly(const std::string& Key);
+    bool CreateKey(const std::string& Key);
+    // Deletes Key with all its subkeys and values.
+    bool DeleteKey(const std::string& Key);
+    bool KeyExists(const std::string& Key);
+    void CloseKey();
+
+    bool ValueExists(const std::string& Name) const;
+    TRegDataType GetDataType(const std::string& Name) const;
+    // "" when the value does not exist; a value of another type than text raises.
+    std::string ReadString(const std::string& Name) const;
+    void WriteString(const std::string& Name, const std::string& Value);
+    void WriteExpandString(const std::string& Name, const std::string& Value);
+    // A missing value or one of another type raises.
+    int ReadInteger(const std::string& Name) const;
+    void WriteInteger(const std::string& Name, int Value);
+    bool DeleteValue(const std::string& Name);
+
+    // Names of the open key's subkeys and values (Strings is cleared first).
+    void GetKeyNames(TStrings* Strings) const;
+    void GetValueNames(TStrings* Strings) const;
+    std::vector<std::string> KeyNames() const;
+    std::vector<std::string> ValueNames() const;
+
+private:
+    // Root-relative path of Key, taking the open key into account.
+    std::string FullPath(const std::string& Key) const;
+    void PutData(const std::string& Name, DWORD Type, const void* Data, DWORD Size);
+
+    HKEY FRootKey = HKEY_CURRENT_USER;
+    HKEY FCurrentKey = nullptr;
+    std::string FCurrentPath;
+    REGSAM FAccess;
+};

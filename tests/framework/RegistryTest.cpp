@@ -1,0 +1,81 @@
+// Registry access through one open key at a time.
+#include "framework/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const char kTestKey[] = "\\Software\\Lumvar Registry Test";
+
+class Registry : public testing::Test
+{
+protected:
+    void SetUp() override { TRegistry().DeleteKey(kTestKey); }
+    void TearDown() override { TRegistry().DeleteKey(kTestKey); }
+};
+
+TEST_F(Registry, WritesAndReadsValues)
+{
+    {
+        TRegistry reg;
+        EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+        EXPECT_FALSE(reg.OpenKey(kTestKey, false));
+        ASSERT_TRUE(reg.OpenKey(kTestKey, true));
+        EXPECT_EQ(reg.CurrentPath(), "Software\\Lumvar Registry Test");
+        reg.WriteString("Name", "\x95\x5C value"); // "表" ends in 0x5C
+        reg.WriteString("Empty", "");
+        reg.WriteInteger("Count", -3);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kTestKey));
+    EXPECT_EQ(reg.Access(), static_cast<REGSAM>(KEY_READ));
+    EXPECT_EQ(reg.ReadString("Name"), "\x95\x5C value");
+    EXPECT_EQ(reg.ReadString("Empty"), "");
+    EXPECT_EQ(reg.ReadString("Missing"), "");
+    EXPECT_EQ(reg.ReadInteger("Count"), -3);
+    EXPECT_TRUE(reg.ValueExists("Empty"));
+    EXPECT_FALSE(reg.ValueExists("Missing"));
+    EXPECT_EQ(reg.GetDataType("Name"), rdString);
+    EXPECT_EQ(reg.GetDataType("Count"), rdInteger);
+    EXPECT_EQ(reg.GetDataType("Missing"), rdUnknown);
+    EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("Name"), ERegistryException);
+    EXPECT_THROW(reg.ReadString("Count"), ERegistryException);
+}
+
+TEST_F(Registry, AReadOnlyKeyRefusesWrites)
+{
+    ASSERT_TRUE(TRegistry().CreateKey(kTestKey));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kTestKey));
+    EXPECT_THROW(reg.WriteString("X", "y"), ERegistryException);
+}
+
+TEST_F(Registry, RelativeKeysAndKeyNames)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kTestKey, true));
+    ASSERT_TRUE(reg.OpenKey("Sub A\\Deeper\\", true)); // relative to the open key
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Lumvar Registry Test\\Sub A\\Deeper");
+    ASSERT_TRUE(reg.CreateKey(std::string(kTestKey) + "\\KEY_Two"));
+    EXPECT_TRUE(reg.KeyExists(std::string(kTestKey) + "\\Sub A"));
+    EXPECT_FALSE(reg.KeyExists(std::string(kTestKey) + "\\Nope"));
+
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kTestKey));
+    std::vector<std::string> names = reg.KeyNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"KEY_Two", "Sub A"}));
+    TStringList list;
+    list.Add("old");
+    reg.GetKeyNames(&list);
+    EXPECT_EQ(list.Count(), 2);
+
+    reg.CloseKey();
+    EXPECT_EQ(reg.CurrentKey(), nullptr);
+    EXPECT_TRUE(reg.DeleteKey(kTestKey));
+    EXPECT_FALSE(reg.KeyExists(kTestKey));
+}
+
+} // namespace

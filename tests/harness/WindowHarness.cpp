@@ -1,0 +1,196 @@
+#include "WindowHarness.h"
+
+#include "framework/Forms.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace harness {
+
+TForm* HostForm()
+{
+    static TForm* form = nullptr;
+    if (!form) {
+        form = CreateForm<TForm>(Application);
+        form->SetCaption("Test host");
+        form->Show();
+    }
+    form->SetKeyPreview(false);
+    form->SetOnKeyDown(nullptr);
+    form->SetColor(clBtnFace);
+    form->SetClientWidth(400);
+    form->SetClientHeight(300);
+    Pump();
+    return form;
+}
+
+void Pump()
+{
+    // Painting and posted messages can queue further messages; a few passes drain them.
+    for (int i = 0; i < 5; ++i)
+        Application->ProcessMessages();
+}
+
+void TypeBytes(HWND Wnd, const std::string& Bytes)
+{
+    for (char c : Bytes)
+        PostMessageA(Wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
+    Pump();
+}
+
+void PressKey(HWND Wnd, WORD Key)
+{
+    PostMessageA(Wnd, WM_KEYDOWN, Key, 1);
+    PostMessageA(Wnd, WM_KEYUP, Key, static_cast<LPARAM>(0xC0000001u));
+    Pump();
+}
+
+void Click(HWND Wnd, int X, int Y, bool Double)
+{
+    LPARAM at = MAKELPARAM(X, Y);
+    SendMessageA(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(Wnd, WM_LBUTTONUP, 0, at);
+    if (Double) {
+        SendMessageA(Wnd, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        SendMessageA(Wnd, WM_LBUTTONUP, 0, at);
+    }
+    Pump();
+}
+
+void Drag(HWND Wnd, int X1, int Y1, int X2, int Y2)
+{
+    SendMessageA(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X1, Y1));
+    SendMessageA(Wnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X2, Y2));
+    SendMessageA(Wnd, WM_LBUTTONUP, 0, MAKELPARAM(X2, Y2));
+    Pump();
+}
+
+std::unique_ptr<TBitmap> CaptureClient(HWND Wnd)
+{
+    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    RECT client;
+    GetClientRect(Wnd, &client);
+    auto bitmap = std::make_unique<TBitmap>(client.right, client.bottom);
+    HDC dc = GetDC(Wnd);
+    BitBlt(bitmap->Canvas()->Handle(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(Wnd, dc);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> PrintClient(HWND Wnd)
+{
+    RECT client;
+    GetClientRect(Wnd, &client);
+    auto bitmap = std::make_unique<TBitmap>(client.right, client.bottom);
+    SendMessageA(Wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(bitmap->Canvas()->Handle()),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    return bitmap;
+}
+
+uint32_t Crc32(const uint8_t* Data, size_t Size, uint32_t Crc)
+{
+    static uint32_t table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        ready = true;
+    }
+    Crc = ~Crc;
+    for (size_t i = 0; i < Size; ++i)
+        Crc = table[(Crc ^ Data[i]) & 0xFF] ^ (Crc >> 8);
+    return ~Crc;
+}
+
+uint32_t Adler32(const uint8_t* Data, size_t Size)
+{
+    uint32_t a = 1, b = 0;
+    for (size_t i = 0; i < Size; ++i) {
+        a = (a + Data[i]) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+namespace {
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v >> 24));
+    out.push_back(static_cast<uint8_t>(v >> 16));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    PutBigEndian(out, static_cast<uint32_t>(data.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBigEndian(out, Crc32(out.data() + start, out.size() - start));
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodePng(const TBitmap& Bitmap)
+{
+    int width = Bitmap.Width(), height = Bitmap.Height();
+    std::vector<uint8_t> raw;
+    raw.reserve(static_cast<size_t>(height) * (width * 3 + 1));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < width; ++x) {
+            TColor c = Bitmap.Pixel(x, y);
+            raw.push_back(static_cast<uint8_t>(c & 0xFF));
+            raw.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
+            raw.push_back(static_cast<uint8_t>((c >> 16) & 0xFF));
+        }
+    }
+    // zlib stream of stored deflate blocks.
+    std::vector<uint8_t> z{0x78, 0x01};
+    size_t pos = 0;
+    do {
+        size_t n = std::min<size_t>(65535, raw.size() - pos);
+        bool last = pos + n == raw.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n & 0xFF));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n & 0xFF));
+        z.push_back(static_cast<uint8_t>((~n >> 8) & 0xFF));
+        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
+        pos += n;
+    } while (pos < raw.size());
+    PutBigEndian(z, Adler32(raw.data(), raw.size()));
+
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBigEndian(header, static_cast<uint32_t>(width));
+    PutBigEndian(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, no filter, no interlace
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", z);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+std::string SavePng(const TBitmap& Bitmap, const std::string& FileName)
+{
+    const char* folder = std::getenv("LUMVAR_TEST_OUTPUT");
+    std::string path = folder && *folder ? std::string(folder) + "\\" + FileName : FileName;
+    std::vector<uint8_t> png = EncodePng(Bitmap);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return std::string();
+    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    ok = std::fclose(file) == 0 && ok;
+    return ok ? path : std::string();
+}
+
+} // namespace harness

@@ -1,0 +1,53 @@
+// Drives real windows in tests (under Xvfb): pumping, input messages, capturing what a
+// window painted into a bitmap, pixel probes and PNG screenshots in the test output folder.
+#pragma once
+
+#include "framework/Graphics.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm;
+
+namespace harness {
+
+// One shown form shared by the tests of a process, so that they do not each pay for showing
+// and hiding a top-level window (about 2 s each under Wine without a window manager).
+// Tests put their controls on it and free them; its size is reset on every call.
+TForm* HostForm();
+
+// Dispatches everything in the queue, including the paints it causes.
+void Pump();
+
+// Posts one WM_CHAR per byte (a double-byte character arrives as two messages) and pumps.
+void TypeBytes(HWND Wnd, const std::string& Bytes);
+// Posts key down and key up for a virtual key and pumps.
+void PressKey(HWND Wnd, WORD Key);
+// Sends a left click (or double click) at a client point.
+void Click(HWND Wnd, int X, int Y, bool Double = false);
+// Sends a press at one point, a move with the button held and a release at another.
+void Drag(HWND Wnd, int X1, int Y1, int X2, int Y2);
+
+// The client area as it was painted on the screen (the window must be shown).
+std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);
+// The client area as the window paints it on request (WM_PRINTCLIENT into a bitmap).
+std::unique_ptr<TBitmap> PrintClient(HWND Wnd);
+
+// An RGB colour as the capture holds it (system colours resolved).
+inline TColor Rgb(TColor Color) { return ColorToRGB(Color) & 0xFFFFFF; }
+
+// PNG bytes (8-bit RGB, stored deflate blocks) of a bitmap.
+std::vector<uint8_t> EncodePng(const TBitmap& Bitmap);
+// Writes the bitmap as FileName into the folder named by LUMVAR_TEST_OUTPUT (or the current
+// folder); returns the path written, or an empty string on failure.
+std::string SavePng(const TBitmap& Bitmap, const std::string& FileName);
+
+// CRC-32 (as PNG uses it) and Adler-32 (as zlib uses it), exposed for tests of the writer.
+uint32_t Crc32(const uint8_t* Data, size_t Size, uint32_t Crc = 0);
+uint32_t Adler32(const uint8_t* Data, size_t Size);
+
+} // namespace harness
