@@ -1,0 +1,327 @@
+// The client loader against the stand-in client library in stand-in Oracle homes.
+#include "OciTestHome.h"
+
+#include "oracle/OciLibUtil.h"
+
+namespace {
+
+const char kHome0[] = "\\Software\\Oracle\\HOME0";
+const char kHome1[] = "\\Software\\Oracle\\HOME1";
+
+void WriteHomeCounter(const std::string& Count)
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Oracle\\All_Homes", true));
+    reg.WriteString("HOME_COUNTER", Count);
+}
+
+class OciLoader : public OciHomeTest
+{
+};
+
+TEST_F(OciLoader, ModeZeroLoadsOciDllFromTheSearchPath)
+{
+    std::string home = MakeHome("home a", "8.1.7");
+    SetPath({home + "\\Bin"});
+    EnsureOCILoaded();
+    ASSERT_TRUE(OCILoaded());
+    EXPECT_NE(OCILibraryHandle(), nullptr);
+    EXPECT_TRUE(SameText(OCILibraryPath(), home + "\\Bin\\oci.dll")) << OCILibraryPath();
+    EXPECT_TRUE(SameText(OCIHomeFolder(), home)) << OCIHomeFolder();
+    EXPECT_EQ(OCIClientVersion(), 801070000);
+    EXPECT_TRUE(SameText(OCINamesFilePath(), home + "\\Network\\Admin\\TNSNames.ora"));
+    EXPECT_EQ(OCIHomeKey(), "");
+    EXPECT_FALSE(OCILocalFlag());
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(OciLoader, LoadsOncePerProcessUntilUnloaded)
+{
+    std::string home = MakeHome("home a", "9.2");
+    SetPath({home + "\\Bin"});
+    EnsureOCILoaded();
+    HMODULE first = OCILibraryHandle();
+    // A different client on PATH now makes no difference: the loaded one stays.
+    std::string other = MakeHome("home b", "8.1.7");
+    SetPath({other + "\\Bin"});
+    EnsureOCILoaded();
+    EXPECT_EQ(OCILibraryHandle(), first);
+    EXPECT_EQ(OCIClientVersion(), 902000100);
+
+    UnloadOCI();
+    EXPECT_FALSE(OCILoaded());
+    EXPECT_EQ(OCILibraryHandle(), nullptr);
+    EXPECT_EQ(OCIHandleAlloc, nullptr);
+    EXPECT_EQ(GetModuleHandleA((home + "\\Bin\\oci.dll").c_str()), nullptr);
+    EnsureOCILoaded();
+    EXPECT_EQ(OCIClientVersion(), 801070000);
+}
+
+TEST_F(OciLoader, BoundEntryPointsAnswer)
+{
+    SetOCIClientMode(1);
+    SetOCIClientPath(StubLibrary("23.5"));
+    EnsureOCILoaded();
+    ASSERT_NE(OCIHandleAlloc, nullptr);
+    void* handle = nullptr;
+    EXPECT_EQ(OCIHandleAlloc(nullptr, &handle, 1, 0, nullptr), OCI_ERROR);
+}
+
+TEST_F(OciLoader, ModeOneTakesTheGivenLibraryBeforeTheSearchPath)
+{
+    std::string onPath = MakeHome("on path", "9.2");
+    std::string given = MakeHome("given", "8.0.5");
+    SetPath({onPath + "\\Bin"});
+    SetOCIClientMode(1);
+    SetOCIClientPath(given + "\\Bin\\oci.dll");
+    EnsureOCILoaded();
+    EXPECT_TRUE(SameText(OCILibraryPath(), given + "\\Bin\\oci.dll")) << OCILibraryPath();
+    EXPECT_EQ(OCIClientVersion(), 800050000);
+    // Clients before 8.1 keep their network files in Net80.
+    EXPECT_TRUE(SameText(OCINamesFilePath(), given + "\\Net80\\Admin\\TNSNames.ora"));
+}
+
+TEST_F(OciLoader, ModeOneWithAMissingFileFallsBackToTheSearchPath)
+{
+    std::string onPath = MakeHome("on path", "9.2");
+    SetPath({onPath + "\\Bin"});
+    SetOCIClientMode(1);
+    SetOCIClientPath(Root + "nowhere\\oci.dll");
+    EnsureOCILoaded();
+    EXPECT_TRUE(SameText(OCILibraryPath(), onPath + "\\Bin\\oci.dll"));
+}
+
+TEST_F(OciLoader, ModeTwoSkipsTheSearchPathAndTakesTheRegistryHome)
+{
+    std::string onPath = MakeHome("on path", "9.2");
+    std::string registered = MakeHome("registered", "23.5");
+    SetPath({onPath + "\\Bin", registered + "\\Bin"});
+    WriteHomeCounter("1");
+    WriteKey(kHome0, {{"ORACLE_HOME", registered}});
+    SetOCIClientMode(2);
+    EnsureOCILoaded();
+    EXPECT_TRUE(SameText(OCILibraryPath(), registered + "\\Bin\\OCI.DLL")) << OCILibraryPath();
+    EXPECT_TRUE(SameText(OCIHomeKey(), kHome0)) << OCIHomeKey();
+    EXPECT_EQ(OCIClientVersion(), 2305002407);
+    EXPECT_TRUE(SameText(OCINamesFilePath(), registered + "\\Network\\Admin\\TNSNames.ora"));
+}
+
+TEST_F(OciLoader, ModeZeroFallsBackToTheRegistry)
+{
+    std::string registered = MakeHome("registered", "8.1.7");
+    // The home's bin folder is in PATH, but written so that "oci.dll" is not found by name.
+    SetPath({registered + "\\Bin\\"});
+    DeleteFileA((registered + "\\Bin\\oci.dll").c_str());
+    CopyFileA(StubLibrary("8.1.7").c_str(), (registered + "\\Bin\\client.dll").c_str(), FALSE);
+    WriteKey("\\Software\\Oracle", {{"ORACLE_HOME", registered + "\\"},
+                                    {"ORAOCI", registered + "\\Bin\\client.dll"}});
+    EnsureOCILoaded();
+    EXPECT_TRUE(SameText(OCILibraryPath(), registered + "\\Bin\\client.dll"));
+    EXPECT_EQ(OCIHomeKey(), "\\Software\\Oracle");
+    EXPECT_EQ(OCIHomeFolder(), registered);
+}
+
+struct PathOrderCase
+{
+    std::vector<std::string> PathHomes; // home names in PATH order
+    const char* Expected;
+};
+
+class OciLoaderPathOrder : public OciHomeTest, public testing::WithParamInterface<PathOrderCase>
+{
+};
+
+TEST_P(OciLoaderPathOrder, TheHomeEarliestInPathWins)
+{
+    std::string a = MakeHome("home a", "9.2");
+    std::string b = MakeHome("home b", "23.5");
+    std::string c = MakeHome("home c", "8.1.7");
+    WriteHomeCounter("2");
+    WriteKey(kHome0, {{"ORACLE_HOME", a}});
+    WriteKey(kHome1, {{"ORACLE_HOME", b + "\\"}, {"PO8", "yes"}});
+    WriteKey("\\Software\\Oracle\\KEY_OraClient", {{"ORACLE_HOME", c}, {"ORAOCI", c + "\\Bin\\oci.dll"}});
+    // KEY_ homes whose Bin holds OCI.DLL are taken before any PATH order: hide c's.
+    MoveFileA((c + "\\Bin\\oci.dll").c_str(), (c + "\\Bin\\oci.dll.moved").c_str());
+    WriteKey("\\Software\\Oracle\\KEY_OraClient", {{"ORAOCI", c + "\\Bin\\oci.dll.moved"}});
+    std::vector<std::string> entries;
+    for (const std::string& name : GetParam().PathHomes)
+        entries.push_back(Root + name + (name == "home b" ? "\\BIN\\" : "\\bin"));
+    SetPath(entries);
+    SetOCIClientMode(2);
+    EnsureOCILoaded();
+    std::string expected = Root + GetParam().Expected;
+    EXPECT_TRUE(SameText(OCIHomeFolder(), expected)) << OCIHomeFolder();
+    EXPECT_EQ(OCILocalFlag(), std::string(GetParam().Expected) == "home b");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OciLoaderPathOrder,
+    testing::Values(PathOrderCase{{"home a", "home b"}, "home a"},
+                    PathOrderCase{{"home b", "home a"}, "home b"},
+                    PathOrderCase{{"home c", "home b", "home a"}, "home c"},
+                    PathOrderCase{{"home b"}, "home b"},
+                    PathOrderCase{{"elsewhere", "home a", "home c"}, "home a"}));
+
+TEST_F(OciLoader, AKeyHomeWithItsLibraryInBinIsTakenFirst)
+{
+    std::string a = MakeHome("home a", "9.2");
+    std::string keyed = MakeHome("keyed", "23.5");
+    WriteHomeCounter("1");
+    WriteKey(kHome0, {{"ORACLE_HOME", a}});
+    WriteKey("\\Software\\Oracle\\KEY_OraDb23", {{"ORACLE_HOME", keyed + "\\"}});
+    SetPath({a + "\\bin"});
+    SetOCIClientMode(2);
+    EnsureOCILoaded();
+    EXPECT_TRUE(SameText(OCILibraryPath(), keyed + "\\Bin\\OCI.DLL")) << OCILibraryPath();
+    EXPECT_EQ(OCIHomeFolder(), keyed);
+    EXPECT_TRUE(SameText(OCINamesFilePath(), keyed + "\\Network\\Admin\\TNSNames.ora"));
+}
+
+struct NamesFileCase
+{
+    const char* Version;
+    std::map<std::string, std::string> Values; // "~" stands for the test root
+    const char* Expected;                       // below the test root
+};
+
+class OciLoaderNamesFile : public OciHomeTest, public testing::WithParamInterface<NamesFileCase>
+{
+};
+
+TEST_P(OciLoaderNamesFile, FollowsTheHomeKey)
+{
+    std::string home = MakeHome("home", GetParam().Version);
+    std::map<std::string, std::string> values{{"ORACLE_HOME", home}};
+    for (auto [name, value] : GetParam().Values) {
+        if (!value.empty() && value[0] == '~')
+            value = Root + value.substr(1);
+        values[name] = value;
+    }
+    WriteHomeCounter("");
+    WriteKey(kHome0, values);
+    SetPath({home + "\\Bin"});
+    SetOCIClientMode(2);
+    EnsureOCILoaded();
+    EXPECT_EQ(OCINamesFilePath(), Root + GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, OciLoaderNamesFile,
+    testing::Values(
+        NamesFileCase{"8.1.7", {}, "home\\Network\\Admin\\TNSNames.ora"},
+        NamesFileCase{"8.0.5", {}, "home\\Net80\\Admin\\TNSNames.ora"},
+        NamesFileCase{"9.2", {{"TNS_ADMIN", "~net admin\\"}}, "net admin\\TNSNames.ora"},
+        NamesFileCase{"9.2", {{"TNS_ADMIN", "~net admin"}}, "net admin\\TNSNames.ora"},
+        NamesFileCase{"9.2", {{"TNS_NAMES", "~x\\my.ora"}, {"TNS_ADMIN", "~y"}}, "x\\my.ora"},
+        NamesFileCase{"23.5", {{"NETWORK", "~net\\"}, {"NET80", "~n80"}}, "net\\Admin\\TNSNames.ora"},
+        NamesFileCase{"8.0.5", {{"NETWORK", "~net"}, {"NET80", "~n80\\"}}, "n80\\Admin\\TNSNames.ora"},
+        NamesFileCase{"9.2", {{"TNS_ADMIN", "~a"}, {"NETWORK", "~net"}}, "a\\TNSNames.ora"}));
+
+struct VersionCase
+{
+    const char* Folder;
+    int64_t Version;
+    int Bound;
+};
+
+class OciLoaderVersions : public OciHomeTest, public testing::WithParamInterface<VersionCase>
+{
+};
+
+TEST_P(OciLoaderVersions, BindTheEntryPointsOfTheClientVersion)
+{
+    const VersionCase& c = GetParam();
+    SetOCIClientMode(1);
+    SetOCIClientPath(StubLibrary(c.Folder));
+    EnsureOCILoaded();
+    EXPECT_EQ(OCIClientVersion(), c.Version);
+    EXPECT_EQ(OCIBoundEntryCount(), c.Bound);
+    EXPECT_TRUE(Reported.empty()) << Reported.front();
+    const bool v81 = c.Version >= ociVersion81;
+    EXPECT_EQ(OCIEnvCreate != nullptr, v81);
+    EXPECT_EQ(OCIInitialize != nullptr, !v81);
+    EXPECT_EQ(OCIEnvInit != nullptr, !v81);
+    EXPECT_EQ(OCIReset != nullptr, v81);
+    EXPECT_EQ(OCILobOpen != nullptr, v81);
+    EXPECT_EQ(OCILobFileOpen != nullptr, !v81);
+    EXPECT_EQ(OCILobCreateTemporary != nullptr, v81);
+    EXPECT_EQ(OCIDirPathStreamToStream != nullptr, v81 && c.Version < ociVersion90101);
+    EXPECT_NE(OCIStmtFetch, nullptr);
+    EXPECT_NE(OCIDescribeAny, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, OciLoaderVersions,
+                         testing::Values(VersionCase{"8.0.5", 800050000, 54},
+                                         VersionCase{"8.1.7", 801070000, 70},
+                                         VersionCase{"9.2", 902000100, 69},
+                                         VersionCase{"23.5", 2305002407, 69}));
+
+TEST_F(OciLoader, AMissingEntryPointIsReportedAndBindingGoesOn)
+{
+    SetOCIClientMode(1);
+    SetOCIClientPath(StubLibrary("8.1.7-missing"));
+    EnsureOCILoaded();
+    EXPECT_TRUE(OCILoaded());
+    ASSERT_EQ(Reported.size(), 2u);
+    EXPECT_EQ(Reported[0], "OAE15/INIT - Entry point [OCIPasswordChange] not found in OCI DLL");
+    EXPECT_EQ(Reported[1], "OAE15/INIT - Entry point [OCILobTrim] not found in OCI DLL");
+    EXPECT_EQ(OCIBoundEntryCount(), 68);
+    EXPECT_EQ(OCIPasswordChange, nullptr);
+    EXPECT_EQ(OCILobTrim, nullptr);
+    EXPECT_NE(OCILobWrite, nullptr);
+    EXPECT_NE(OCILobIsTemporary, nullptr);
+}
+
+TEST_F(OciLoader, NoHomeInTheRegistry)
+{
+    SetOCIClientMode(2);
+    try {
+        EnsureOCILoaded();
+        FAIL() << "loaded";
+    } catch (const EOCIDBError& e) {
+        EXPECT_EQ(e.Message(), SOCINotInstalled);
+    }
+    EXPECT_FALSE(OCILoaded());
+}
+
+TEST_F(OciLoader, AClientOlderThanEightIsRefused)
+{
+    SetOCIClientMode(1);
+    SetOCIClientPath(StubLibrary("7.3.4"));
+    try {
+        EnsureOCILoaded();
+        FAIL() << "loaded";
+    } catch (const EOCIDBError& e) {
+        EXPECT_EQ(e.Message(), SOCIBadVersion);
+    }
+    EXPECT_FALSE(OCILoaded());
+    EXPECT_EQ(OCIHandleAlloc, nullptr);
+}
+
+TEST_F(OciLoader, ALibraryWithoutVersionInformationIsALoadError)
+{
+    SetOCIClientMode(1);
+    SetOCIClientPath(StubLibrary("noversion"));
+    try {
+        EnsureOCILoaded();
+        FAIL() << "loaded";
+    } catch (const EOCIDBError& e) {
+        std::string prefix = SOCILoadError;
+        prefix.erase(prefix.find("%s"));
+        EXPECT_EQ(e.Message().substr(0, prefix.size()), prefix);
+    }
+    EXPECT_FALSE(OCILoaded());
+}
+
+TEST_F(OciLoader, ARegisteredLibraryThatCannotBeLoadedIsALoadError)
+{
+    std::string home = MakeHome("home", "8.1.7");
+    SetPath({home + "\\Bin"});
+    WriteKey("\\Software\\Oracle", {{"ORACLE_HOME", home}, {"ORAOCI", home + "\\Bin\\gone.dll"}});
+    SetOCIClientMode(2);
+    EXPECT_THROW(EnsureOCILoaded(), EOCIDBError);
+    EXPECT_FALSE(OCILoaded());
+}
+
+} // namespace

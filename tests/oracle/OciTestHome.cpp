@@ -1,0 +1,111 @@
+#include "OciTestHome.h"
+
+namespace {
+
+const char kOracleKey[] = "\\Software\\Oracle";
+
+void RemoveTree(const std::string& Dir)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((Dir + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = Dir + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(Dir.c_str());
+}
+
+void DeleteOracleKey()
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.DeleteKey(kOracleKey);
+}
+
+std::string EnvPath()
+{
+    char buffer[32768];
+    DWORD len = GetEnvironmentVariableA("PATH", buffer, sizeof buffer);
+    return len < sizeof buffer ? std::string(buffer, len) : std::string();
+}
+
+} // namespace
+
+void OciHomeTest::SetUp()
+{
+    ResetOCIClient();
+    FSavedPath = EnvPath();
+    Root = GetTempDir() + "oci home " + IntToStr(static_cast<unsigned>(GetCurrentProcessId())) + "\\";
+    RemoveTree(ExcludeTrailingPathDelimiter(Root));
+    ASSERT_TRUE(ForceDirectories(Root));
+    DeleteOracleKey();
+    Application->SetOnException(
+        [this](TObject*, const Exception& E) { Reported.push_back(E.Message()); });
+}
+
+void OciHomeTest::TearDown()
+{
+    ResetOCIClient();
+    Application->SetOnException(nullptr);
+    SetEnvironmentVariableA("PATH", FSavedPath.c_str());
+    DeleteOracleKey();
+    RemoveTree(ExcludeTrailingPathDelimiter(Root));
+}
+
+std::string OciHomeTest::StubLibrary(const std::string& Version)
+{
+    std::string exe = Application->ExeName();
+    std::string path = ExtractFilePath(exe) + "..\\ocistub\\" + Version + "\\oci.dll";
+    char full[MAX_PATH];
+    DWORD len = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return len && len < MAX_PATH ? std::string(full, len) : path;
+}
+
+std::string OciHomeTest::MakeHome(const std::string& Name, const std::string& Version)
+{
+    std::string home = Root + Name;
+    EXPECT_TRUE(ForceDirectories(home + "\\Bin"));
+    std::string source = StubLibrary(Version);
+    EXPECT_TRUE(CopyFileA(source.c_str(), (home + "\\Bin\\oci.dll").c_str(), FALSE))
+        << "no stand-in library " << source;
+    return home;
+}
+
+void OciHomeTest::WriteFile(const std::string& FileName, const std::string& Text)
+{
+    ASSERT_TRUE(ForceDirectories(ExtractFilePath(FileName)));
+    HANDLE file = CreateFileA(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << FileName;
+    DWORD put = 0;
+    ::WriteFile(file, Text.data(), static_cast<DWORD>(Text.size()), &put, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(put, Text.size());
+}
+
+void OciHomeTest::WriteKey(const std::string& Key, const std::map<std::string, std::string>& Values)
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(Key, true)) << Key;
+    for (const auto& [name, value] : Values)
+        reg.WriteString(name, value);
+}
+
+void OciHomeTest::SetPath(const std::vector<std::string>& Entries)
+{
+    std::string path;
+    for (const std::string& e : Entries)
+        path += e + ";";
+    path += FSavedPath;
+    SetEnvironmentVariableA("PATH", path.c_str());
+}

@@ -1,0 +1,38 @@
+// Stand-in Oracle homes for the loader tests: folders with the stand-in client library and a
+// names file, registry entries under HKEY_LOCAL_MACHINE\Software\Oracle, and PATH. Everything
+// is made by the fixture and removed again, and the loader is reset before and after.
+#pragma once
+
+#include "framework/Forms.h"
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+#include "oracle/OciLib.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class OciHomeTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The stand-in library of a client version folder ("8.1.7", "23.5", ...).
+    static std::string StubLibrary(const std::string& Version);
+    // Creates Root + Name with Bin\oci.dll of Version; returns the home folder.
+    std::string MakeHome(const std::string& Name, const std::string& Version);
+    static void WriteFile(const std::string& FileName, const std::string& Text);
+    // Writes the values into the key (below HKEY_LOCAL_MACHINE), creating it.
+    static void WriteKey(const std::string& Key, const std::map<std::string, std::string>& Values);
+    // PATH := Entries joined by ";", followed by the PATH the test started with.
+    void SetPath(const std::vector<std::string>& Entries);
+
+    std::string Root;                 // with a blank in it and a trailing delimiter
+    std::vector<std::string> Reported; // messages that reached Application's OnException
+
+private:
+    std::string FSavedPath;
+};
