@@ -1,7 +1,17 @@
 // The stand-in Oracle client library. It exports the entry points that a client of version
-// OCISTUB_VERSION offers (two digits per version part, 8.1.7.0.0 = 801070000); calls that are
-// not implemented yet fail with OCI_ERROR.
-#include "oracle/OciIntf.h"
+// OCISTUB_VERSION offers (two digits per version part, 8.1.7.0.0 = 801070000). Handles,
+// attributes, error records, server attach, sessions, password change, transactions, break,
+// reset and non-blocking mode behave as a real client's; the other calls fail with OCI_ERROR.
+// Where the stand-in finds its databases and users: StandinCatalog.cpp.
+#include "StandinEngine.h"
+
+#include "sqlite3.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
 
 #define OCI_EXPORT extern "C" __declspec(dllexport)
 
@@ -11,8 +21,876 @@
 #define OCILobTrim OCILobTrim_absent
 #endif
 
+using namespace Standin;
+
+int64_t Standin::ClientVersion()
+{
+    return OCISTUB_VERSION;
+}
+
+namespace {
+
+std::recursive_mutex& Lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+using TGuard = std::lock_guard<std::recursive_mutex>;
+
+bool ProcessInitialized = false; // OCIInitialize was called (clients before 8.1)
+
+std::string Num(ub4 V)
+{
+    return std::to_string(V);
+}
+
+TErr* Err(void* Errhp)
+{
+    return As<TErr>(Errhp, OCI_HTYPE_ERROR);
+}
+
+// A global transaction branch: active on its session, detached, or prepared.
+enum TBranchState { bsActive, bsDetached, bsPrepared };
+struct TBranch
+{
+    TBranchState State;
+    TSession* Owner;
+};
+std::map<std::string, TBranch>& Branches()
+{
+    static std::map<std::string, TBranch> branches;
+    return branches;
+}
+
+std::string BranchKey(const TSession* S, const XID& X)
+{
+    std::string key = S->Server ? S->Server->Instance : std::string();
+    key += '|';
+    key += std::to_string(X.formatID);
+    key += '|';
+    int len = X.gtrid_length + X.bqual_length;
+    if (len < 0 || len > XIDDATASIZE)
+        len = XIDDATASIZE;
+    key.append(X.data, static_cast<size_t>(len));
+    return key + "|" + std::to_string(X.gtrid_length);
+}
+
+// The session of a service context that is logged in, or nullptr.
+TSession* ActiveSession(TSvc* Svc)
+{
+    if (!Svc->Session || !Svc->Session->Started || !Svc->Server || !Svc->Server->Attached)
+        return nullptr;
+    return Svc->Session;
+}
+
+// Non-blocking mode: a call that would take time answers OCI_STILL_EXECUTING as often as the
+// test control asked, then runs; a break while it is pending cancels it with ORA-01013.
+// Proceed is set when the call may do its work now.
+sword Blocking(TServer* Srv, const char* Name, void* Errhp, bool& Proceed)
+{
+    Proceed = false;
+    if (Srv->BreakPending) {
+        Srv->BreakPending = false;
+        Srv->StillPending = 0;
+        Srv->PendingCall.clear();
+        return RaiseOra(Errhp, 1013);
+    }
+    if (Srv->NonBlocking && StillExecutingSteps > 0) {
+        if (Srv->PendingCall != Name) {
+            Srv->PendingCall = Name;
+            Srv->StillPending = StillExecutingSteps;
+        }
+        if (Srv->StillPending > 0) {
+            --Srv->StillPending;
+            AddRecord(Errhp, 3123);
+            return OCI_STILL_EXECUTING;
+        }
+        Srv->PendingCall.clear();
+    }
+    Proceed = true;
+    return OCI_SUCCESS;
+}
+
+sword EndTransaction(TSession* S, bool Commit)
+{
+    if (S->Db && !sqlite3_get_autocommit(S->Db))
+        ExecSql(S->Db, Commit ? "COMMIT" : "ROLLBACK");
+    if (!S->Branch.empty())
+        Branches().erase(S->Branch);
+    S->Branch.clear();
+    S->InTransaction = false;
+    S->ReadOnly = false;
+    return OCI_SUCCESS;
+}
+
+bool BeginTransaction(TSession* S, ub4 Flags)
+{
+    if (!ExecSql(S->Db, "BEGIN"))
+        return false;
+    S->InTransaction = true;
+    S->ReadOnly = (Flags & OCI_TRANS_READONLY) != 0;
+    S->ChangesAtStart = sqlite3_total_changes(S->Db);
+    return true;
+}
+
+// Copies Text into a caller's buffer, cut to fit and always terminated.
+void CopyOut(const std::string& Text, OraText* Buf, ub4 Size)
+{
+    if (!Buf || Size == 0)
+        return;
+    size_t n = Text.size() < Size - 1 ? Text.size() : Size - 1;
+    memcpy(Buf, Text.data(), n);
+    Buf[n] = 0;
+}
+
+std::string Text(const OraText* P, sb4 Len)
+{
+    if (!P || Len <= 0)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(P), static_cast<size_t>(Len));
+}
+
+} // namespace
+
+void Standin::EndSessionWork(TSession* S)
+{
+    if (!S->Started && !S->Db)
+        return;
+    EndTransaction(S, false);
+    CloseSessionDb(S->Db);
+    S->Db = nullptr;
+    S->Started = false;
+}
+
+#define CALL_BEGIN(name, detail, errhp)                                                        \
+    TGuard guard(Lock());                                                                      \
+    sword injected = OCI_SUCCESS;                                                              \
+    if (BeginCall(name, detail, errhp, injected))                                              \
+        return injected;
+
+// --- Environment
+
+namespace {
+
+sword NewEnvironment(OCIEnv** Envp, ub4 Mode)
+{
+    if (!Envp)
+        return OCI_INVALID_HANDLE;
+    *Envp = nullptr;
+    if (Mode & ~ub4(OCI_THREADED | OCI_OBJECT | OCI_EVENTS | OCI_SHARED | 0x20 | 0x80 | 0x100))
+        return OCI_ERROR;
+    auto* env = new TEnv(Mode);
+    Register(env);
+    *Envp = reinterpret_cast<OCIEnv*>(env);
+    return OCI_SUCCESS;
+}
+
+} // namespace
+
+OCI_EXPORT sword OCIInitialize(ub4 mode, dvoid* ctxp, OCIMallocFunc malocfp,
+                               OCIReallocFunc ralocfp, OCIFreeFunc mfreefp)
+{
+    CALL_BEGIN("OCIInitialize", Num(mode), nullptr);
+    ProcessInitialized = true;
+    return OCI_SUCCESS;
+}
+
+OCI_EXPORT sword OCIEnvInit(OCIEnv** envp, ub4 mode, size_t xtramem_sz, dvoid** usrmempp)
+{
+    CALL_BEGIN("OCIEnvInit", Num(mode), nullptr);
+    if (!ProcessInitialized) {
+        if (envp)
+            *envp = nullptr;
+        return OCI_ERROR;
+    }
+    return NewEnvironment(envp, OCI_DEFAULT);
+}
+
+#if OCISTUB_VERSION >= 801000000
+OCI_EXPORT sword OCIEnvCreate(OCIEnv** envhpp, ub4 mode, dvoid* ctxp, OCIMallocFunc malocfp,
+                              OCIReallocFunc ralocfp, OCIFreeFunc mfreefp, size_t xtramem_sz,
+                              dvoid** usrmempp)
+{
+    if (envhpp)
+        *envhpp = nullptr;
+    CALL_BEGIN("OCIEnvCreate", Num(mode), nullptr);
+    return NewEnvironment(envhpp, mode);
+}
+#endif
+
+// --- Handles and descriptors
+
+OCI_EXPORT sword OCIHandleAlloc(const dvoid* parenth, dvoid** hndlpp, ub4 type,
+                                size_t xtramem_sz, dvoid** usrmempp)
+{
+    CALL_BEGIN("OCIHandleAlloc", Num(type), nullptr);
+    if (!hndlpp)
+        return OCI_INVALID_HANDLE;
+    *hndlpp = nullptr;
+    TEnv* env = As<TEnv>(parenth, OCI_HTYPE_ENV);
+    if (!env)
+        return OCI_INVALID_HANDLE;
+    THandle* h = nullptr;
+    switch (type) {
+    case OCI_HTYPE_ERROR: h = new TErr(type, env); break;
+    case OCI_HTYPE_SVCCTX: h = new TSvc(type, env); break;
+    case OCI_HTYPE_STMT: h = new TStmt(type, env); break;
+    case OCI_HTYPE_DESCRIBE: h = new TDescriptor(type, env); break;
+    case OCI_HTYPE_SERVER: h = new TServer(type, env); break;
+    case OCI_HTYPE_SESSION: h = new TSession(type, env); break;
+    case OCI_HTYPE_TRANS: h = new TTrans(type, env); break;
+    default: return OCI_INVALID_HANDLE;
+    }
+    Register(h);
+    *hndlpp = h;
+    return OCI_SUCCESS;
+}
+
+OCI_EXPORT sword OCIHandleFree(dvoid* hndlp, ub4 type)
+{
+    CALL_BEGIN("OCIHandleFree", Num(type), nullptr);
+    THandle* h = Find(hndlp, type);
+    if (!h || type >= OCI_DTYPE_FIRST)
+        return OCI_INVALID_HANDLE;
+    Release(h);
+    return OCI_SUCCESS;
+}
+
+OCI_EXPORT sword OCIDescriptorAlloc(const dvoid* parenth, dvoid** descpp, ub4 type,
+                                    size_t xtramem_sz, dvoid** usrmempp)
+{
+    CALL_BEGIN("OCIDescriptorAlloc", Num(type), nullptr);
+    if (!descpp)
+        return OCI_INVALID_HANDLE;
+    *descpp = nullptr;
+    TEnv* env = As<TEnv>(parenth, OCI_HTYPE_ENV);
+    if (!env || type < OCI_DTYPE_FIRST || type > OCI_DTYPE_LAST)
+        return OCI_INVALID_HANDLE;
+    auto* d = new TDescriptor(type, env);
+    Register(d);
+    *descpp = d;
+    return OCI_SUCCESS;
+}
+
+OCI_EXPORT sword OCIDescriptorFree(dvoid* descp, ub4 type)
+{
+    CALL_BEGIN("OCIDescriptorFree", Num(type), nullptr);
+    THandle* h = Find(descp, type);
+    if (!h || type < OCI_DTYPE_FIRST)
+        return OCI_INVALID_HANDLE;
+    Release(h);
+    return OCI_SUCCESS;
+}
+
+// --- Attributes
+
+namespace {
+
+template <typename T> sword PutValue(dvoid* Attributep, ub4* Sizep, T Value)
+{
+    if (!Attributep)
+        return OCI_ERROR;
+    memcpy(Attributep, &Value, sizeof Value);
+    if (Sizep)
+        *Sizep = sizeof Value;
+    return OCI_SUCCESS;
+}
+
+sword PutText(dvoid* Attributep, ub4* Sizep, const std::string& Value)
+{
+    if (!Attributep)
+        return OCI_ERROR;
+    *static_cast<const OraText**>(Attributep) = reinterpret_cast<const OraText*>(Value.c_str());
+    if (Sizep)
+        *Sizep = static_cast<ub4>(Value.size());
+    return OCI_SUCCESS;
+}
+
+std::string AttrText(const dvoid* Attributep, ub4 Size)
+{
+    if (!Attributep)
+        return std::string();
+    return std::string(static_cast<const char*>(Attributep), Size);
+}
+
+sword ToggleNonBlocking(TServer* Srv, void* Errhp)
+{
+    if (!Srv || !Srv->Attached)
+        return RaiseOra(Errhp, 3114);
+    Srv->NonBlocking = !Srv->NonBlocking;
+    Srv->StillPending = 0;
+    Srv->PendingCall.clear();
+    return OCI_SUCCESS;
+}
+
+} // namespace
+
+OCI_EXPORT sword OCIAttrSet(dvoid* trgthndlp, ub4 trghndltyp, dvoid* attributep, ub4 size,
+                            ub4 attrtype, OCIError* errhp)
+{
+    CALL_BEGIN("OCIAttrSet", Num(trghndltyp) + " " + Num(attrtype), errhp);
+    THandle* h = Find(trgthndlp, trghndltyp);
+    if (!h || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    switch (trghndltyp) {
+    case OCI_HTYPE_SVCCTX: {
+        auto* svc = static_cast<TSvc*>(h);
+        switch (attrtype) {
+        case OCI_ATTR_SERVER:
+            if (attributep && !As<TServer>(attributep, OCI_HTYPE_SERVER))
+                return OCI_INVALID_HANDLE;
+            svc->Server = static_cast<TServer*>(attributep);
+            return OCI_SUCCESS;
+        case OCI_ATTR_SESSION:
+            if (attributep && !As<TSession>(attributep, OCI_HTYPE_SESSION))
+                return OCI_INVALID_HANDLE;
+            svc->Session = static_cast<TSession*>(attributep);
+            return OCI_SUCCESS;
+        case OCI_ATTR_TRANS:
+            if (attributep && !As<TTrans>(attributep, OCI_HTYPE_TRANS))
+                return OCI_INVALID_HANDLE;
+            svc->Trans = static_cast<TTrans*>(attributep);
+            return OCI_SUCCESS;
+        case OCI_ATTR_NONBLOCKING_MODE:
+            return ToggleNonBlocking(svc->Server, errhp);
+        }
+        break;
+    }
+    case OCI_HTYPE_SERVER:
+        if (attrtype == OCI_ATTR_NONBLOCKING_MODE)
+            return ToggleNonBlocking(static_cast<TServer*>(h), errhp);
+        break;
+    case OCI_HTYPE_SESSION: {
+        auto* session = static_cast<TSession*>(h);
+        if (attrtype == OCI_ATTR_USERNAME) {
+            session->UserAttr = AttrText(attributep, size);
+            return OCI_SUCCESS;
+        }
+        if (attrtype == OCI_ATTR_PASSWORD) {
+            session->PasswordAttr = AttrText(attributep, size);
+            return OCI_SUCCESS;
+        }
+        break;
+    }
+    case OCI_HTYPE_TRANS: {
+        auto* trans = static_cast<TTrans*>(h);
+        if (attrtype == OCI_ATTR_XID) {
+            if (!attributep)
+                return RaiseOra(errhp, 24328);
+            memcpy(&trans->Xid, attributep, sizeof(XID));
+            const XID& x = trans->Xid;
+            if (x.gtrid_length < 0 || x.gtrid_length > MAXGTRIDSIZE || x.bqual_length < 0 ||
+                x.bqual_length > MAXBQUALSIZE) {
+                trans->HasXid = false;
+                return RaiseOra(errhp, 24328);
+            }
+            trans->HasXid = x.formatID != -1;
+            return OCI_SUCCESS;
+        }
+        if (attrtype == OCI_ATTR_TRANS_NAME) {
+            trans->Name = AttrText(attributep, size);
+            return OCI_SUCCESS;
+        }
+        break;
+    }
+    }
+    return RaiseOra(errhp, 24315);
+}
+
+OCI_EXPORT sword OCIAttrGet(const dvoid* trgthndlp, ub4 trghndltyp, dvoid* attributep,
+                            ub4* sizep, ub4 attrtype, OCIError* errhp)
+{
+    CALL_BEGIN("OCIAttrGet", Num(trghndltyp) + " " + Num(attrtype), errhp);
+    THandle* h = Find(trgthndlp, trghndltyp);
+    if (!h || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    switch (trghndltyp) {
+    case OCI_HTYPE_SVCCTX: {
+        auto* svc = static_cast<TSvc*>(h);
+        switch (attrtype) {
+        case OCI_ATTR_SERVER: return PutValue<void*>(attributep, sizep, svc->Server);
+        case OCI_ATTR_SESSION: return PutValue<void*>(attributep, sizep, svc->Session);
+        case OCI_ATTR_TRANS: return PutValue<void*>(attributep, sizep, svc->Trans);
+        case OCI_ATTR_NONBLOCKING_MODE:
+            if (!svc->Server)
+                return RaiseOra(errhp, 3114);
+            return PutValue<ub1>(attributep, sizep, svc->Server->NonBlocking ? 1 : 0);
+        }
+        break;
+    }
+    case OCI_HTYPE_SERVER:
+        if (attrtype == OCI_ATTR_NONBLOCKING_MODE)
+            return PutValue<ub1>(attributep, sizep, static_cast<TServer*>(h)->NonBlocking ? 1 : 0);
+        break;
+    case OCI_HTYPE_SESSION:
+        if (attrtype == OCI_ATTR_USERNAME)
+            return PutText(attributep, sizep, static_cast<TSession*>(h)->UserAttr);
+        break;
+    case OCI_HTYPE_TRANS: {
+        auto* trans = static_cast<TTrans*>(h);
+        if (attrtype == OCI_ATTR_XID)
+            return PutValue<XID*>(attributep, sizep, &trans->Xid);
+        if (attrtype == OCI_ATTR_TRANS_NAME)
+            return PutText(attributep, sizep, trans->Name);
+        break;
+    }
+    case OCI_HTYPE_STMT: {
+        auto* stmt = static_cast<TStmt*>(h);
+        if (attrtype == OCI_ATTR_STMT_TYPE)
+            return PutValue<ub2>(attributep, sizep, stmt->StmtType);
+        if (attrtype == OCI_ATTR_ROW_COUNT)
+            return PutValue<ub4>(attributep, sizep, stmt->RowCount);
+        if (attrtype == OCI_ATTR_PARSE_ERROR_OFFSET)
+            return PutValue<ub2>(attributep, sizep, stmt->ParseErrorOffset);
+        break;
+    }
+    }
+    return RaiseOra(errhp, 24315);
+}
+
+// --- Error records
+
+OCI_EXPORT sword OCIErrorGet(dvoid* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep,
+                             OraText* bufp, ub4 bufsiz, ub4 type)
+{
+    CALL_BEGIN("OCIErrorGet", Num(recordno), nullptr);
+    std::vector<TErrorRecord>* records = RecordsOf(hndlp, type);
+    if (!records)
+        return OCI_INVALID_HANDLE;
+    if (recordno == 0 || recordno > records->size())
+        return OCI_NO_DATA;
+    const TErrorRecord& r = (*records)[recordno - 1];
+    if (errcodep)
+        *errcodep = r.Code;
+    if (!bufp || bufsiz == 0)
+        return OCI_ERROR;
+    CopyOut(r.Text, bufp, bufsiz);
+    return OCI_SUCCESS;
+}
+
+// --- Server
+
+OCI_EXPORT sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink,
+                                 sb4 dblink_len, ub4 mode)
+{
+    std::string identifier = Text(dblink, dblink_len);
+    CALL_BEGIN("OCIServerAttach", identifier, errhp);
+    auto* srv = As<TServer>(srvhp, OCI_HTYPE_SERVER);
+    if (!srv || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    if (srv->Attached)
+        return RaiseOra(errhp, 24309);
+    sb4 code = 0;
+    std::string instance = ResolveIdentifier(identifier, code);
+    if (code != 0)
+        return RaiseOra(errhp, code);
+    srv->Attached = true;
+    srv->Instance = instance;
+    srv->Identifier = identifier;
+    srv->NonBlocking = false;
+    srv->BreakPending = false;
+    return FinishCall("OCIServerAttach", errhp, OCI_SUCCESS);
+}
+
+OCI_EXPORT sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4 mode)
+{
+    CALL_BEGIN("OCIServerDetach", "", errhp);
+    auto* srv = As<TServer>(srvhp, OCI_HTYPE_SERVER);
+    if (!srv || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    if (!srv->Attached)
+        return RaiseOra(errhp, 3114);
+    // Sessions still open on the server lose their connection; their work is rolled back.
+    for (THandle* h : LiveOfType(OCI_HTYPE_SESSION))
+        if (static_cast<TSession*>(h)->Server == srv)
+            EndSessionWork(static_cast<TSession*>(h));
+    srv->Attached = false;
+    srv->NonBlocking = false;
+    return FinishCall("OCIServerDetach", errhp, OCI_SUCCESS);
+}
+
+OCI_EXPORT sword OCIServerVersion(dvoid* hndlp, OCIError* errhp, OraText* bufp, ub4 bufsz,
+                                  ub1 hndltype)
+{
+    CALL_BEGIN("OCIServerVersion", Num(hndltype), errhp);
+    THandle* h = Find(hndlp, hndltype);
+    if (!h || !Err(errhp) || (hndltype != OCI_HTYPE_SVCCTX && hndltype != OCI_HTYPE_SERVER))
+        return OCI_INVALID_HANDLE;
+    TServer* srv = hndltype == OCI_HTYPE_SERVER ? static_cast<TServer*>(h)
+                                                : static_cast<TSvc*>(h)->Server;
+    if (!srv || !srv->Attached)
+        return RaiseOra(errhp, 3114);
+    CopyOut(Property(srv->Instance, "SERVER_VERSION",
+                     "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production"),
+            bufp, bufsz);
+    return FinishCall("OCIServerVersion", errhp, OCI_SUCCESS);
+}
+
+namespace {
+
+TServer* ServerOf(dvoid* Hndlp)
+{
+    if (auto* svc = As<TSvc>(Hndlp, OCI_HTYPE_SVCCTX))
+        return svc->Server;
+    return As<TServer>(Hndlp, OCI_HTYPE_SERVER);
+}
+
+} // namespace
+
+OCI_EXPORT sword OCIBreak(dvoid* hndlp, OCIError* errhp)
+{
+    CALL_BEGIN("OCIBreak", "", errhp);
+    if (!IsLive(hndlp) || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    TServer* srv = ServerOf(hndlp);
+    if (!srv || !srv->Attached)
+        return RaiseOra(errhp, 3114);
+    // Only a call in progress can be broken; otherwise there is nothing to do.
+    if (!srv->PendingCall.empty())
+        srv->BreakPending = true;
+    return FinishCall("OCIBreak", errhp, OCI_SUCCESS);
+}
+
+#if OCISTUB_VERSION >= 801000000
+OCI_EXPORT sword OCIReset(dvoid* hndlp, OCIError* errhp)
+{
+    CALL_BEGIN("OCIReset", "", errhp);
+    if (!IsLive(hndlp) || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    TServer* srv = ServerOf(hndlp);
+    if (!srv || !srv->Attached)
+        return RaiseOra(errhp, 3114);
+    srv->BreakPending = false;
+    srv->StillPending = 0;
+    srv->PendingCall.clear();
+    return FinishCall("OCIReset", errhp, OCI_SUCCESS);
+}
+#endif
+
+// --- Sessions
+
+namespace {
+
+// Checks the credentials and opens the session's connection.
+sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
+            const std::string& Password, bool External, ub4 Mode)
+{
+    TServer* srv = Svc->Server;
+    std::string user = User;
+    TUser entry;
+    if (External) {
+        char name[256];
+        DWORD len = GetEnvironmentVariableA("USERNAME", name, sizeof name);
+        user = "OPS$" + std::string(name, len < sizeof name ? len : 0);
+        entry = LookupUser(srv->Instance, user);
+        if (!entry.Found || !entry.External)
+            return RaiseOra(Errhp, 1017);
+    } else {
+        if (User.empty())
+            return RaiseOra(Errhp, 1017);
+        if (Password.empty())
+            return RaiseOra(Errhp, 1005);
+        entry = LookupUser(srv->Instance, User);
+        if (!entry.Found || entry.External || _stricmp(entry.Password.c_str(), Password.c_str()) != 0)
+            return RaiseOra(Errhp, 1017);
+    }
+    if (entry.Locked)
+        return RaiseOra(Errhp, 28000);
+    if ((Mode & (OCI_SYSDBA | OCI_SYSOPER)) && !entry.SysDba)
+        return RaiseOra(Errhp, 1031);
+    std::string error;
+    sqlite3* db = OpenSessionDb(srv->Instance, user, error);
+    if (!db)
+        return RaiseOra(Errhp, 3113);
+    S->Db = db;
+    S->User = user;
+    S->Server = srv;
+    S->Started = true;
+    S->InTransaction = false;
+    Svc->Session = S;
+    return OCI_SUCCESS;
+}
+
+} // namespace
+
+OCI_EXPORT sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp,
+                                 ub4 credt, ub4 mode)
+{
+    CALL_BEGIN("OCISessionBegin", Num(credt) + " " + Num(mode), errhp);
+    auto* svc = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+    auto* session = As<TSession>(usrhp, OCI_HTYPE_SESSION);
+    if (!svc || !session || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    if (credt != OCI_CRED_RDBMS && credt != OCI_CRED_EXT)
+        return RaiseOra(errhp, 24300);
+    if (!svc->Server || !svc->Server->Attached)
+        return RaiseOra(errhp, 24327);
+    if (session->Started)
+        return RaiseOra(errhp, 24313);
+    bool proceed = false;
+    sword st = Blocking(svc->Server, "OCISessionBegin", errhp, proceed);
+    if (!proceed)
+        return st;
+    st = Logon(svc, session, errhp, session->UserAttr, session->PasswordAttr,
+               credt == OCI_CRED_EXT, mode);
+    return FinishCall("OCISessionBegin", errhp, st);
+}
+
+OCI_EXPORT sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mode)
+{
+    CALL_BEGIN("OCISessionEnd", "", errhp);
+    auto* svc = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+    if (!svc || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    TSession* session = usrhp ? As<TSession>(usrhp, OCI_HTYPE_SESSION) : svc->Session;
+    if (usrhp && !session)
+        return OCI_INVALID_HANDLE;
+    if (!session || !session->Started)
+        return RaiseOra(errhp, 1012);
+    EndSessionWork(session);
+    return FinishCall("OCISessionEnd", errhp, OCI_SUCCESS);
+}
+
+#ifndef OCISTUB_MISSING_EXPORTS
+OCI_EXPORT sword OCIPasswordChange(OCISvcCtx* svchp, OCIError* errhp, const OraText* user_name,
+                                   ub4 usernm_len, const OraText* opasswd, ub4 opasswd_len,
+                                   const OraText* npasswd, ub4 npasswd_len, ub4 mode)
+{
+    std::string user = Text(user_name, static_cast<sb4>(usernm_len));
+    CALL_BEGIN("OCIPasswordChange", user, errhp);
+    auto* svc = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+    if (!svc || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    if (!svc->Server || !svc->Server->Attached)
+        return RaiseOra(errhp, 24327);
+    TSession* session = svc->Session;
+    if (!session)
+        return RaiseOra(errhp, 1012);
+    std::string oldPassword = Text(opasswd, static_cast<sb4>(opasswd_len));
+    std::string newPassword = Text(npasswd, static_cast<sb4>(npasswd_len));
+    if (newPassword.empty())
+        return RaiseOra(errhp, 988);
+    TUser entry = LookupUser(svc->Server->Instance, user);
+    if (!entry.Found || entry.External)
+        return RaiseOra(errhp, 1017);
+    if (_stricmp(entry.Password.c_str(), oldPassword.c_str()) != 0)
+        return RaiseOra(errhp, 28008);
+    if (!ChangeUserPassword(svc->Server->Instance, user, newPassword))
+        return RaiseOra(errhp, 3113);
+    // A session that is not logged in yet is logged in with the new password, as when an
+    // expired password is changed at logon.
+    sword st = OCI_SUCCESS;
+    if (!session->Started)
+        st = Logon(svc, session, errhp, user, newPassword, false, OCI_DEFAULT);
+    return FinishCall("OCIPasswordChange", errhp, st);
+}
+#endif
+
+// --- Transactions
+
+namespace {
+
+// The logged-in session of a call on a service context, or an error status.
+sword SessionFor(OCISvcCtx* Svchp, OCIError* Errhp, TSvc*& Svc, TSession*& S)
+{
+    Svc = As<TSvc>(Svchp, OCI_HTYPE_SVCCTX);
+    if (!Svc || !Err(Errhp))
+        return OCI_INVALID_HANDLE;
+    S = ActiveSession(Svc);
+    if (!S)
+        return RaiseOra(Errhp, 1012);
+    return OCI_SUCCESS;
+}
+
+} // namespace
+
+#define TRANS_BEGIN(name, detail)                                                              \
+    CALL_BEGIN(name, detail, errhp);                                                           \
+    TSvc* svc = nullptr;                                                                       \
+    TSession* session = nullptr;                                                               \
+    if (sword st0 = SessionFor(svchp, errhp, svc, session); st0 != OCI_SUCCESS)                \
+        return st0;
+
+OCI_EXPORT sword OCITransStart(OCISvcCtx* svchp, OCIError* errhp, uword timeout, ub4 flags)
+{
+    TRANS_BEGIN("OCITransStart", Num(flags));
+    TTrans* trans = svc->Trans;
+    if (trans && trans->HasXid) {
+        std::string key = BranchKey(session, trans->Xid);
+        auto it = Branches().find(key);
+        if (flags & OCI_TRANS_RESUME) {
+            if (it == Branches().end())
+                return RaiseOra(errhp, 24756);
+            // The branch's work lives in the connection of the session that began it.
+            if (it->second.Owner != session)
+                return RaiseOra(errhp, 3001);
+            if (it->second.State != bsDetached)
+                return RaiseOra(errhp, 24776);
+            it->second.State = bsActive;
+            return FinishCall("OCITransStart", errhp, OCI_SUCCESS);
+        }
+        if (it != Branches().end())
+            return RaiseOra(errhp, 24757);
+        if (session->InTransaction)
+            return RaiseOra(errhp, 24776);
+        if (!BeginTransaction(session, flags))
+            return RaiseOra(errhp, 3113);
+        Branches()[key] = {bsActive, session};
+        session->Branch = key;
+        return FinishCall("OCITransStart", errhp, OCI_SUCCESS);
+    }
+    if (flags & OCI_TRANS_RESUME)
+        return RaiseOra(errhp, 24756);
+    if (session->InTransaction)
+        return RaiseOra(errhp, 24776);
+    if (!BeginTransaction(session, flags))
+        return RaiseOra(errhp, 3113);
+    return FinishCall("OCITransStart", errhp, OCI_SUCCESS);
+}
+
+OCI_EXPORT sword OCITransDetach(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+{
+    TRANS_BEGIN("OCITransDetach", Num(flags));
+    auto it = Branches().find(session->Branch);
+    if (session->Branch.empty() || it == Branches().end() || it->second.State != bsActive)
+        return RaiseOra(errhp, 24756);
+    it->second.State = bsDetached;
+    return FinishCall("OCITransDetach", errhp, OCI_SUCCESS);
+}
+
+OCI_EXPORT sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+{
+    TRANS_BEGIN("OCITransCommit", Num(flags));
+    bool proceed = false;
+    sword st = Blocking(svc->Server, "OCITransCommit", errhp, proceed);
+    if (!proceed)
+        return st;
+    EndTransaction(session, true);
+    return FinishCall("OCITransCommit", errhp, OCI_SUCCESS);
+}
+
+OCI_EXPORT sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+{
+    TRANS_BEGIN("OCITransRollback", Num(flags));
+    bool proceed = false;
+    sword st = Blocking(svc->Server, "OCITransRollback", errhp, proceed);
+    if (!proceed)
+        return st;
+    EndTransaction(session, false);
+    return FinishCall("OCITransRollback", errhp, OCI_SUCCESS);
+}
+
+OCI_EXPORT sword OCITransPrepare(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+{
+    TRANS_BEGIN("OCITransPrepare", Num(flags));
+    if (!session->InTransaction)
+        return RaiseOra(errhp, 24756);
+    if (sqlite3_total_changes(session->Db) == session->ChangesAtStart) {
+        // A branch without changes has nothing to commit: it ends here, read-only.
+        EndTransaction(session, true);
+        AddRecord(errhp, 24767);
+        return OCI_SUCCESS_WITH_INFO;
+    }
+    auto it = Branches().find(session->Branch);
+    if (it != Branches().end())
+        it->second.State = bsPrepared;
+    return FinishCall("OCITransPrepare", errhp, OCI_SUCCESS);
+}
+
+OCI_EXPORT sword OCITransForget(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+{
+    TRANS_BEGIN("OCITransForget", Num(flags));
+    TTrans* trans = svc->Trans;
+    if (!trans || !trans->HasXid)
+        return RaiseOra(errhp, 24756);
+    auto it = Branches().find(BranchKey(session, trans->Xid));
+    if (it == Branches().end())
+        return RaiseOra(errhp, 24756);
+    if (it->second.State == bsActive)
+        return RaiseOra(errhp, 24769);
+    EndTransaction(it->second.Owner, false);
+    return FinishCall("OCITransForget", errhp, OCI_SUCCESS);
+}
+
+// --- Statements (preparation only so far; execution answers "unimplemented feature")
+
+OCI_EXPORT sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt,
+                                ub4 stmt_len, ub4 language, ub4 mode)
+{
+    CALL_BEGIN("OCIStmtPrepare", "", errhp);
+    auto* s = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+    if (!s || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    s->Text = Text(stmt, static_cast<sb4>(stmt_len));
+    s->Prepared = true;
+    s->RowCount = 0;
+    return OCI_SUCCESS;
+}
+
+OCI_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters,
+                                ub4 rowoff, const OCISnapshot* snap_in, OCISnapshot* snap_out,
+                                ub4 mode)
+{
+    TRANS_BEGIN("OCIStmtExecute", "");
+    auto* s = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+    if (!s)
+        return OCI_INVALID_HANDLE;
+    if (!s->Prepared)
+        return RaiseOra(errhp, 24337);
+    bool proceed = false;
+    sword st = Blocking(svc->Server, "OCIStmtExecute", errhp, proceed);
+    if (!proceed)
+        return st;
+    return RaiseOra(errhp, 3001);
+}
+
+// --- Everything else fails as not implemented. A generic shell is made for each entry point
+// that has no implementation above (the probe below tells them apart).
+
+#define IMPLEMENTED_OCIInitialize ~, 1
+#define IMPLEMENTED_OCIEnvInit ~, 1
+#define IMPLEMENTED_OCIEnvCreate ~, 1
+#define IMPLEMENTED_OCIHandleAlloc ~, 1
+#define IMPLEMENTED_OCIHandleFree ~, 1
+#define IMPLEMENTED_OCIDescriptorAlloc ~, 1
+#define IMPLEMENTED_OCIDescriptorFree ~, 1
+#define IMPLEMENTED_OCIAttrSet ~, 1
+#define IMPLEMENTED_OCIAttrGet ~, 1
+#define IMPLEMENTED_OCIErrorGet ~, 1
+#define IMPLEMENTED_OCIServerAttach ~, 1
+#define IMPLEMENTED_OCIServerDetach ~, 1
+#define IMPLEMENTED_OCIServerVersion ~, 1
+#define IMPLEMENTED_OCIBreak ~, 1
+#define IMPLEMENTED_OCIReset ~, 1
+#define IMPLEMENTED_OCISessionBegin ~, 1
+#define IMPLEMENTED_OCISessionEnd ~, 1
+#define IMPLEMENTED_OCIPasswordChange ~, 1
+#define IMPLEMENTED_OCITransStart ~, 1
+#define IMPLEMENTED_OCITransDetach ~, 1
+#define IMPLEMENTED_OCITransCommit ~, 1
+#define IMPLEMENTED_OCITransRollback ~, 1
+#define IMPLEMENTED_OCITransPrepare ~, 1
+#define IMPLEMENTED_OCITransForget ~, 1
+#define IMPLEMENTED_OCIStmtPrepare ~, 1
+#define IMPLEMENTED_OCIStmtExecute ~, 1
+
+#define STUB_CAT(a, b) STUB_CAT_I(a, b)
+#define STUB_CAT_I(a, b) a##b
+#define STUB_SECOND(a, b, ...) b
+#define STUB_PROBE(...) STUB_SECOND(__VA_ARGS__, 0, ~)
+#define STUB_IS_IMPLEMENTED(name) STUB_PROBE(STUB_CAT(IMPLEMENTED_, name))
+#define STUB_IF_0(code) code
+#define STUB_IF_1(code)
+#define STUB_UNLESS(cond) STUB_CAT(STUB_IF_, cond)
+
 #define OCI_STUB(name, params)                                                                 \
-    OCI_EXPORT sword name params { return OCI_ERROR; }
+    STUB_UNLESS(STUB_IS_IMPLEMENTED(name))(OCI_EXPORT sword name params {                      \
+        TGuard guard(Lock());                                                                  \
+        sword injected = OCI_ERROR;                                                            \
+        BeginCall(#name, "", nullptr, injected);                                               \
+        return OCI_ERROR;                                                                      \
+    })
 
 // Every client from 8.0 on.
 OCI_ENTRIES_INIT80(OCI_STUB)
@@ -31,3 +909,15 @@ OCI_ENTRIES_LOBTEMP(OCI_STUB)
 OCI_ENTRIES_DIRPATH_S2S(OCI_STUB)
 #endif
 #endif
+
+// --- Test control (never called by the product): see StandinControl.h.
+
+OCI_EXPORT int StandinControl(const char* Command, char* Reply, int ReplySize)
+{
+    TGuard guard(Lock());
+    std::string reply;
+    int rc = Control(Command ? Command : "", reply);
+    if (Reply && ReplySize > 0)
+        CopyOut(reply, reinterpret_cast<OraText*>(Reply), static_cast<ub4>(ReplySize));
+    return rc;
+}

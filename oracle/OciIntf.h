@@ -50,6 +50,73 @@ constexpr sword OCI_NEED_DATA = 99;
 constexpr sword OCI_STILL_EXECUTING = -3123;
 constexpr sword OCI_CONTINUE = -24200;
 
+// Handle types.
+constexpr ub4 OCI_HTYPE_ENV = 1;
+constexpr ub4 OCI_HTYPE_ERROR = 2;
+constexpr ub4 OCI_HTYPE_SVCCTX = 3;
+constexpr ub4 OCI_HTYPE_STMT = 4;
+constexpr ub4 OCI_HTYPE_BIND = 5;
+constexpr ub4 OCI_HTYPE_DEFINE = 6;
+constexpr ub4 OCI_HTYPE_DESCRIBE = 7;
+constexpr ub4 OCI_HTYPE_SERVER = 8;
+constexpr ub4 OCI_HTYPE_SESSION = 9;
+constexpr ub4 OCI_HTYPE_TRANS = 10;
+constexpr ub4 OCI_HTYPE_LAST = 17;
+
+// Descriptor types.
+constexpr ub4 OCI_DTYPE_FIRST = 50;
+constexpr ub4 OCI_DTYPE_LOB = 50;
+constexpr ub4 OCI_DTYPE_PARAM = 53;
+constexpr ub4 OCI_DTYPE_ROWID = 54;
+constexpr ub4 OCI_DTYPE_FILE = 56;
+constexpr ub4 OCI_DTYPE_LAST = 64;
+
+// Modes and flags.
+constexpr ub4 OCI_DEFAULT = 0;
+constexpr ub4 OCI_THREADED = 1;
+constexpr ub4 OCI_OBJECT = 2;
+constexpr ub4 OCI_EVENTS = 4;
+constexpr ub4 OCI_SHARED = 16;
+constexpr ub4 OCI_CRED_RDBMS = 1;
+constexpr ub4 OCI_CRED_EXT = 2;
+constexpr ub4 OCI_SYSDBA = 2;
+constexpr ub4 OCI_SYSOPER = 4;
+constexpr ub4 OCI_TRANS_NEW = 0x1;
+constexpr ub4 OCI_TRANS_JOIN = 0x2;
+constexpr ub4 OCI_TRANS_RESUME = 0x4;
+constexpr ub4 OCI_TRANS_READONLY = 0x100;
+constexpr ub4 OCI_TRANS_READWRITE = 0x200;
+constexpr ub4 OCI_TRANS_SERIALIZABLE = 0x400;
+constexpr ub4 OCI_TRANS_LOOSE = 0x10000;
+constexpr ub4 OCI_TRANS_TIGHT = 0x20000;
+constexpr ub4 OCI_TRANS_TWOPHASE = 0x1000000;
+
+// Handle attributes.
+constexpr ub4 OCI_ATTR_NONBLOCKING_MODE = 3;
+constexpr ub4 OCI_ATTR_SERVER = 6;
+constexpr ub4 OCI_ATTR_SESSION = 7;
+constexpr ub4 OCI_ATTR_TRANS = 8;
+constexpr ub4 OCI_ATTR_ROW_COUNT = 9;
+constexpr ub4 OCI_ATTR_USERNAME = 22;
+constexpr ub4 OCI_ATTR_PASSWORD = 23;
+constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
+constexpr ub4 OCI_ATTR_XID = 27;
+constexpr ub4 OCI_ATTR_TRANS_NAME = 29;
+constexpr ub4 OCI_ATTR_PARSE_ERROR_OFFSET = 129;
+
+// The X/Open XA transaction branch identifier (140 bytes).
+constexpr int XIDDATASIZE = 128;
+constexpr int MAXGTRIDSIZE = 64;
+constexpr int MAXBQUALSIZE = 64;
+struct XID
+{
+    sb4 formatID;
+    sb4 gtrid_length;
+    sb4 bqual_length;
+    char data[XIDDATASIZE];
+};
+static_assert(sizeof(XID) == 140, "XA layout");
+
 // Callbacks.
 using OCIMallocFunc = dvoid* (*)(dvoid* ctxp, size_t size);
 using OCIReallocFunc = dvoid* (*)(dvoid* ctxp, dvoid* memptr, size_t newsize);

@@ -65,7 +65,7 @@ TEST_F(OciLoader, BoundEntryPointsAnswer)
     EnsureOCILoaded();
     ASSERT_NE(OCIHandleAlloc, nullptr);
     void* handle = nullptr;
-    EXPECT_EQ(OCIHandleAlloc(nullptr, &handle, 1, 0, nullptr), OCI_ERROR);
+    EXPECT_EQ(OCIHandleAlloc(nullptr, &handle, 1, 0, nullptr), OCI_INVALID_HANDLE);
 }
 
 TEST_F(OciLoader, ModeOneTakesTheGivenLibraryBeforeTheSearchPath)

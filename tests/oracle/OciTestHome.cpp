@@ -1,5 +1,7 @@
 #include "OciTestHome.h"
 
+#include "ocistub/StandinControl.h"
+
 namespace {
 
 const char kOracleKey[] = "\\Software\\Oracle";
@@ -108,4 +110,46 @@ void OciHomeTest::SetPath(const std::vector<std::string>& Entries)
         path += e + ";";
     path += FSavedPath;
     SetEnvironmentVariableA("PATH", path.c_str());
+}
+
+std::string OciHomeTest::MakeStandinHome(const std::string& Version, const std::string& Name)
+{
+    std::string home = MakeHome(Name, Version);
+    bool before81 = Version == "8.0.5" || Version == "7.3.4";
+    std::string admin = home + (before81 ? "\\Net80" : "\\Network") + "\\Admin\\";
+    WriteFile(admin + "TNSNames.ora",
+              "# stand-in databases\r\n"
+              "ORCL =\r\n"
+              "  (DESCRIPTION =\r\n"
+              "    (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\r\n"
+              "    (CONNECT_DATA = (SERVICE_NAME = ORCL))\r\n"
+              "    (STANDIN_DB = ..\\..\\orcl.db)\r\n"
+              "  )\r\n"
+              "NODB = (DESCRIPTION = (STANDIN_DB = missing.db))\r\n");
+    SetPath({home + "\\Bin"});
+    EnsureOCILoaded();
+    std::string db = home + "\\orcl.db";
+    Standin("reset");
+    Standin("create \"" + db + "\"");
+    Standin("user \"" + db + "\" SCOTT TIGER");
+    return db;
+}
+
+std::string OciHomeTest::Standin(const std::string& Command)
+{
+    auto control = reinterpret_cast<TStandinControl>(
+        reinterpret_cast<void*>(GetProcAddress(OCILibraryHandle(), "StandinControl")));
+    if (!control) {
+        ADD_FAILURE() << "no stand-in client loaded";
+        return std::string();
+    }
+    char reply[8192] = {};
+    int rc = control(Command.c_str(), reply, sizeof reply);
+    EXPECT_EQ(rc, 0) << Command << ": " << reply;
+    return reply;
+}
+
+int OciHomeTest::LiveHandles()
+{
+    return StrToIntDef(Standin("live"), -1);
 }

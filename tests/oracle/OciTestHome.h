@@ -30,6 +30,15 @@ protected:
     // PATH := Entries joined by ";", followed by the PATH the test started with.
     void SetPath(const std::vector<std::string>& Entries);
 
+    // A home with the stand-in client of Version on PATH, loaded, whose names file offers the
+    // alias ORCL for the stand-in database <home>\orcl.db with the user SCOTT/TIGER.
+    // Returns the database file.
+    std::string MakeStandinHome(const std::string& Version, const std::string& Name = "standin");
+    // Runs a command of the loaded stand-in's test control (see ocistub/StandinControl.h);
+    // a failing command fails the test. Returns the reply.
+    static std::string Standin(const std::string& Command);
+    static int LiveHandles();
+
     std::string Root;                 // with a blank in it and a trailing delimiter
     std::vector<std::string> Reported; // messages that reached Application's OnException
 

@@ -1,0 +1,674 @@
+// Stand-in databases.
+//
+// Where things live:
+// - The names file is the client's own: %TNS_ADMIN%\TNSNames.ora when TNS_ADMIN is set, else
+//   <home>\Network\Admin\TNSNames.ora (<home>\Net80\Admin before 8.1), <home> being the folder
+//   above the folder of this library, as a real client finds it.
+// - An alias's description names its database file with a (STANDIN_DB=<path>) entry; a
+//   relative path is taken from the names file's folder. Without the entry the file is
+//   <alias>.db beside the names file. A connect identifier may also be a whole description
+//   "(DESCRIPTION=...(STANDIN_DB=...))"; an empty one means the alias in %LOCAL%.
+// - A database file is a SQLite file holding the catalog: STANDIN_USERS (user name, password,
+//   external and locked flags), STANDIN_PROPERTIES (SERVER_VERSION and the like) and the
+//   dictionary tables STANDIN_TABLES, STANDIN_TAB_COLUMNS, ... with an OWNER column each.
+//   Each user's objects live in a SQLite file of their own, "<database without .db>.<USER>.db",
+//   attached to the session's connection under the user's name, so that an unqualified name
+//   finds the user's own object and "OWNER.NAME" maps to SQLite's "schema.name".
+// - A session sees its dictionary through temporary views USER_TABLES, USER_TAB_COLUMNS, ...
+//   over the catalog with Oracle's column names; DUAL is a temporary one-row table.
+//
+// Types: columns are declared with their Oracle types (VARCHAR2(30), NUMBER(4), DATE, ...),
+// which give SQLite the right affinity, except LONG, which SQLite would read as a number: it
+// is declared "LONG VARCHAR" and described as LONG. Text is stored as code-page-932 bytes
+// (the database character set is JA16SJIS) and compared bytewise; DATE values are stored as
+// "YYYY-MM-DD HH:MM:SS".
+#include "StandinEngine.h"
+
+#include "sqlite3.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace Standin {
+namespace {
+
+std::string Upper(std::string S)
+{
+    for (char& c : S)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return S;
+}
+
+// A user name as the server keeps it: upper case unless given in double quotes.
+std::string NormalUser(const std::string& Name)
+{
+    if (Name.size() >= 2 && Name.front() == '"' && Name.back() == '"')
+        return Name.substr(1, Name.size() - 2);
+    return Upper(Name);
+}
+
+std::string Quoted(const std::string& S, char Q)
+{
+    std::string r(1, Q);
+    for (char c : S) {
+        r += c;
+        if (c == Q)
+            r += Q;
+    }
+    return r + Q;
+}
+
+std::string Lit(const std::string& S) { return Quoted(S, '\''); }
+std::string Ident(const std::string& S) { return Quoted(S, '"'); }
+
+// SQLite takes file names in UTF-8; ours are code page 932.
+std::string Utf8FileName(const std::string& Ansi)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), static_cast<int>(Ansi.size()), nullptr, 0);
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Ansi.data(), static_cast<int>(Ansi.size()), wide.data(), n);
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string utf8(m, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
+    return utf8;
+}
+
+bool FileExists(const std::string& Path)
+{
+    DWORD attr = GetFileAttributesA(Path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FolderOf(const std::string& Path)
+{
+    size_t at = Path.find_last_of("\\/");
+    return at == std::string::npos ? std::string() : Path.substr(0, at);
+}
+
+bool IsAbsolute(const std::string& Path)
+{
+    return (Path.size() >= 2 && Path[1] == ':') || (!Path.empty() && (Path[0] == '\\' || Path[0] == '/'));
+}
+
+std::string ThisLibraryPath()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&ThisLibraryPath), &module);
+    char path[MAX_PATH];
+    DWORD len = GetModuleFileNameA(module, path, MAX_PATH);
+    return std::string(path, len < MAX_PATH ? len : 0);
+}
+
+std::string EnvVar(const char* Name)
+{
+    char buffer[1024];
+    DWORD len = GetEnvironmentVariableA(Name, buffer, sizeof buffer);
+    return len > 0 && len < sizeof buffer ? std::string(buffer, len) : std::string();
+}
+
+std::string NamesFilePath()
+{
+    std::string admin = EnvVar("TNS_ADMIN");
+    if (!admin.empty()) {
+        if (admin.back() == '\\')
+            admin.pop_back();
+        return admin + "\\TNSNames.ora";
+    }
+    std::string home = FolderOf(FolderOf(ThisLibraryPath()));
+    return home + (ClientVersion() < 801000000 ? "\\Net80" : "\\Network") +
+           "\\Admin\\TNSNames.ora";
+}
+
+bool ReadFile(const std::string& Path, std::string& Text)
+{
+    HANDLE file = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD size = GetFileSize(file, nullptr);
+    Text.assign(size == INVALID_FILE_SIZE ? 0 : size, '\0');
+    DWORD got = 0;
+    bool ok = Text.empty() || ::ReadFile(file, Text.data(), size, &got, nullptr);
+    CloseHandle(file);
+    Text.resize(got);
+    return ok;
+}
+
+bool IsNameChar(unsigned char C)
+{
+    return isalnum(C) || C == '_' || C == '.' || C == '-' || C == '$' || C == '#';
+}
+
+// The parenthesised value of Alias in a names file, or "" when the alias is not there.
+bool FindDescription(const std::string& Text, const std::string& Alias, std::string& Value)
+{
+    int depth = 0;
+    bool comment = false;
+    size_t i = 0, n = Text.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(Text[i]);
+        if (comment) {
+            if (c == '\n' || c == '\r')
+                comment = false;
+        } else if (c == '#') {
+            comment = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && isalnum(c)) {
+            size_t end = i;
+            while (end < n && IsNameChar(static_cast<unsigned char>(Text[end])))
+                ++end;
+            std::string name = Text.substr(i, end - i);
+            i = end;
+            if (Upper(name) != Upper(Alias))
+                continue;
+            size_t open = Text.find('(', i);
+            if (open == std::string::npos)
+                return false;
+            int d = 0;
+            size_t j = open;
+            for (; j < n; ++j) {
+                if (Text[j] == '(')
+                    ++d;
+                else if (Text[j] == ')' && --d == 0)
+                    break;
+            }
+            Value = Text.substr(open, j - open + 1);
+            return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// The value of (KEY=value) inside a description, or "".
+std::string DescriptionEntry(const std::string& Description, const std::string& Key)
+{
+    std::string upper = Upper(Description);
+    size_t at = 0;
+    while ((at = upper.find(Key, at)) != std::string::npos) {
+        size_t p = at + Key.size();
+        while (p < upper.size() && upper[p] == ' ')
+            ++p;
+        if (at > 0 && (upper[at - 1] == '(' || upper[at - 1] == ' ') && p < upper.size() &&
+            upper[p] == '=') {
+            size_t end = Description.find(')', p);
+            std::string v = Description.substr(p + 1, end == std::string::npos ? std::string::npos
+                                                                               : end - p - 1);
+            size_t b = v.find_first_not_of(' '), e = v.find_last_not_of(' ');
+            return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
+        }
+        at = p;
+    }
+    return std::string();
+}
+
+struct TDb
+{
+    sqlite3* Db = nullptr;
+    ~TDb() { CloseSessionDb(Db); }
+};
+
+bool Open(const std::string& Path, bool Create, TDb& Db, std::string& Error)
+{
+    int flags = SQLITE_OPEN_READWRITE | (Create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(Utf8FileName(Path).c_str(), &Db.Db, flags, nullptr) != SQLITE_OK) {
+        Error = Db.Db ? sqlite3_errmsg(Db.Db) : "cannot open " + Path;
+        return false;
+    }
+    sqlite3_busy_timeout(Db.Db, 5000);
+    return true;
+}
+
+std::string SchemaFile(const std::string& Path, const std::string& User)
+{
+    std::string stem = Path;
+    if (stem.size() > 3 && Upper(stem.substr(stem.size() - 3)) == ".DB")
+        stem.resize(stem.size() - 3);
+    return stem + "." + User + ".db";
+}
+
+bool Attach(sqlite3* Db, const std::string& Path, const std::string& User, std::string& Error)
+{
+    // The connection may not create files, so a user's first schema file is made here.
+    TDb schema;
+    if (!Open(SchemaFile(Path, User), true, schema, Error))
+        return false;
+    return ExecSql(Db, "ATTACH DATABASE " + Lit(Utf8FileName(SchemaFile(Path, User))) + " AS " +
+                           Ident(User),
+                   &Error);
+}
+
+// The catalog of a stand-in database: users, properties and the dictionary's base tables.
+const char kCatalog[] = R"SQL(
+CREATE TABLE IF NOT EXISTS STANDIN_USERS (
+  USERNAME VARCHAR2(30) PRIMARY KEY, PASSWORD VARCHAR2(30),
+  EXTERNAL NUMBER(1) DEFAULT 0, LOCKED NUMBER(1) DEFAULT 0, SYSDBA NUMBER(1) DEFAULT 0);
+CREATE TABLE IF NOT EXISTS STANDIN_PROPERTIES (NAME VARCHAR2(30) PRIMARY KEY, VALUE VARCHAR2(4000));
+CREATE TABLE IF NOT EXISTS STANDIN_TABLES (
+  OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, TABLESPACE_NAME VARCHAR2(30),
+  STATUS VARCHAR2(8) DEFAULT 'VALID', NUM_ROWS NUMBER, TEMPORARY VARCHAR2(1) DEFAULT 'N',
+  PRIMARY KEY (OWNER, TABLE_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_TAB_COLUMNS (
+  OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, COLUMN_NAME VARCHAR2(30) NOT NULL,
+  DATA_TYPE VARCHAR2(106), DATA_LENGTH NUMBER NOT NULL, DATA_PRECISION NUMBER, DATA_SCALE NUMBER,
+  NULLABLE VARCHAR2(1), COLUMN_ID NUMBER NOT NULL, DEFAULT_LENGTH NUMBER, DATA_DEFAULT LONG VARCHAR,
+  PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_CONSTRAINTS (
+  OWNER VARCHAR2(30) NOT NULL, CONSTRAINT_NAME VARCHAR2(30) NOT NULL, CONSTRAINT_TYPE VARCHAR2(1),
+  TABLE_NAME VARCHAR2(30) NOT NULL, SEARCH_CONDITION LONG VARCHAR, R_OWNER VARCHAR2(30),
+  R_CONSTRAINT_NAME VARCHAR2(30), DELETE_RULE VARCHAR2(9), STATUS VARCHAR2(8) DEFAULT 'ENABLED',
+  PRIMARY KEY (OWNER, CONSTRAINT_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_CONS_COLUMNS (
+  OWNER VARCHAR2(30) NOT NULL, CONSTRAINT_NAME VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL,
+  COLUMN_NAME VARCHAR2(4000), POSITION NUMBER);
+CREATE TABLE IF NOT EXISTS STANDIN_INDEXES (
+  OWNER VARCHAR2(30) NOT NULL, INDEX_NAME VARCHAR2(30) NOT NULL, INDEX_TYPE VARCHAR2(27) DEFAULT 'NORMAL',
+  TABLE_OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, TABLE_TYPE VARCHAR2(11) DEFAULT 'TABLE',
+  UNIQUENESS VARCHAR2(9), STATUS VARCHAR2(8) DEFAULT 'VALID', PRIMARY KEY (OWNER, INDEX_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_IND_COLUMNS (
+  INDEX_OWNER VARCHAR2(30) NOT NULL, INDEX_NAME VARCHAR2(30) NOT NULL, TABLE_OWNER VARCHAR2(30) NOT NULL,
+  TABLE_NAME VARCHAR2(30) NOT NULL, COLUMN_NAME VARCHAR2(4000), COLUMN_POSITION NUMBER NOT NULL,
+  COLUMN_LENGTH NUMBER NOT NULL, DESCEND VARCHAR2(4) DEFAULT 'ASC');
+CREATE TABLE IF NOT EXISTS STANDIN_TRIGGERS (
+  OWNER VARCHAR2(30) NOT NULL, TRIGGER_NAME VARCHAR2(30) NOT NULL, TRIGGER_TYPE VARCHAR2(16),
+  TRIGGERING_EVENT VARCHAR2(227), TABLE_OWNER VARCHAR2(30), BASE_OBJECT_TYPE VARCHAR2(16) DEFAULT 'TABLE',
+  TABLE_NAME VARCHAR2(30), REFERENCING_NAMES VARCHAR2(128), WHEN_CLAUSE VARCHAR2(4000),
+  STATUS VARCHAR2(8) DEFAULT 'ENABLED', DESCRIPTION VARCHAR2(4000), ACTION_TYPE VARCHAR2(11) DEFAULT 'PL/SQL',
+  TRIGGER_BODY LONG VARCHAR, PRIMARY KEY (OWNER, TRIGGER_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_SOURCE (
+  OWNER VARCHAR2(30) NOT NULL, NAME VARCHAR2(30) NOT NULL, TYPE VARCHAR2(12), LINE NUMBER NOT NULL,
+  TEXT VARCHAR2(4000));
+CREATE TABLE IF NOT EXISTS STANDIN_VIEWS (
+  OWNER VARCHAR2(30) NOT NULL, VIEW_NAME VARCHAR2(30) NOT NULL, TEXT_LENGTH NUMBER, TEXT LONG VARCHAR,
+  TYPE_TEXT_LENGTH NUMBER, TYPE_TEXT VARCHAR2(4000), OID_TEXT_LENGTH NUMBER, OID_TEXT VARCHAR2(4000),
+  VIEW_TYPE_OWNER VARCHAR2(30), VIEW_TYPE VARCHAR2(30), PRIMARY KEY (OWNER, VIEW_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_SEQUENCES (
+  SEQUENCE_OWNER VARCHAR2(30) NOT NULL, SEQUENCE_NAME VARCHAR2(30) NOT NULL, MIN_VALUE NUMBER,
+  MAX_VALUE NUMBER, INCREMENT_BY NUMBER NOT NULL, CYCLE_FLAG VARCHAR2(1), ORDER_FLAG VARCHAR2(1),
+  CACHE_SIZE NUMBER NOT NULL, LAST_NUMBER NUMBER NOT NULL, PRIMARY KEY (SEQUENCE_OWNER, SEQUENCE_NAME));
+)SQL";
+
+// The user's dictionary views: Oracle's names and column names over the catalog, restricted to
+// the user's own objects. @ stands for the user name as a literal.
+const char* const kUserViews[] = {
+    "USER_USERS AS SELECT USERNAME, 0 AS USER_ID, 'OPEN' AS ACCOUNT_STATUS FROM main.STANDIN_USERS "
+    "WHERE USERNAME = @",
+    "USER_TABLES AS SELECT TABLE_NAME, TABLESPACE_NAME, STATUS, NUM_ROWS, TEMPORARY "
+    "FROM main.STANDIN_TABLES WHERE OWNER = @",
+    "USER_TAB_COLUMNS AS SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, "
+    "DATA_SCALE, NULLABLE, COLUMN_ID, DEFAULT_LENGTH, DATA_DEFAULT FROM main.STANDIN_TAB_COLUMNS "
+    "WHERE OWNER = @",
+    "USER_CONSTRAINTS AS SELECT OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
+    "SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS FROM main.STANDIN_CONSTRAINTS "
+    "WHERE OWNER = @",
+    "USER_CONS_COLUMNS AS SELECT OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION "
+    "FROM main.STANDIN_CONS_COLUMNS WHERE OWNER = @",
+    "USER_INDEXES AS SELECT INDEX_NAME, INDEX_TYPE, TABLE_OWNER, TABLE_NAME, TABLE_TYPE, UNIQUENESS, "
+    "STATUS FROM main.STANDIN_INDEXES WHERE OWNER = @",
+    "USER_IND_COLUMNS AS SELECT INDEX_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION, COLUMN_LENGTH, "
+    "DESCEND FROM main.STANDIN_IND_COLUMNS WHERE INDEX_OWNER = @",
+    "USER_TRIGGERS AS SELECT TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, TABLE_OWNER, "
+    "BASE_OBJECT_TYPE, TABLE_NAME, REFERENCING_NAMES, WHEN_CLAUSE, STATUS, DESCRIPTION, ACTION_TYPE, "
+    "TRIGGER_BODY FROM main.STANDIN_TRIGGERS WHERE OWNER = @",
+    "USER_SOURCE AS SELECT NAME, TYPE, LINE, TEXT FROM main.STANDIN_SOURCE WHERE OWNER = @",
+    "USER_VIEWS AS SELECT VIEW_NAME, TEXT_LENGTH, TEXT, TYPE_TEXT_LENGTH, TYPE_TEXT, OID_TEXT_LENGTH, "
+    "OID_TEXT, VIEW_TYPE_OWNER, VIEW_TYPE FROM main.STANDIN_VIEWS WHERE OWNER = @",
+    "USER_SEQUENCES AS SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, "
+    "ORDER_FLAG, CACHE_SIZE, LAST_NUMBER FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = @",
+    "USER_OBJECTS AS SELECT TABLE_NAME AS OBJECT_NAME, 'TABLE' AS OBJECT_TYPE, 'VALID' AS STATUS "
+    "FROM main.STANDIN_TABLES WHERE OWNER = @ UNION ALL SELECT INDEX_NAME, 'INDEX', STATUS "
+    "FROM main.STANDIN_INDEXES WHERE OWNER = @ UNION ALL SELECT VIEW_NAME, 'VIEW', 'VALID' "
+    "FROM main.STANDIN_VIEWS WHERE OWNER = @ UNION ALL SELECT TRIGGER_NAME, 'TRIGGER', 'VALID' "
+    "FROM main.STANDIN_TRIGGERS WHERE OWNER = @ UNION ALL SELECT SEQUENCE_NAME, 'SEQUENCE', 'VALID' "
+    "FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = @ UNION ALL SELECT DISTINCT NAME, TYPE, "
+    "'VALID' FROM main.STANDIN_SOURCE WHERE OWNER = @",
+};
+
+std::string WithUser(const char* Text, const std::string& User)
+{
+    std::string s = Text;
+    std::string lit = Lit(User);
+    for (size_t at = 0; (at = s.find('@', at)) != std::string::npos; at += lit.size())
+        s.replace(at, 1, lit);
+    return s;
+}
+
+// One column of a demo table.
+struct TColumn
+{
+    const char* Name;
+    const char* Type;   // DATA_TYPE
+    int Length;         // DATA_LENGTH
+    int Precision;      // 0: none
+    int Scale;          // -1: none
+    bool Nullable;
+    const char* Default; // nullptr: none
+};
+
+std::string ColumnDecl(const TColumn& C)
+{
+    std::string type = C.Type;
+    if (type == "VARCHAR2" || type == "CHAR" || type == "RAW")
+        type += "(" + std::to_string(C.Length) + ")";
+    else if (type == "NUMBER" && C.Precision > 0)
+    {
+        type += '(';
+        type += std::to_string(C.Precision);
+        if (C.Scale > 0) {
+            type += ',';
+            type += std::to_string(C.Scale);
+        }
+        type += ')';
+    }
+    else if (type == "LONG")
+        type = "LONG VARCHAR";
+    std::string d = Ident(C.Name) + " " + type;
+    if (C.Default)
+        d += std::string(" DEFAULT ") + C.Default;
+    if (!C.Nullable)
+        d += " NOT NULL";
+    return d;
+}
+
+bool DefineTable(sqlite3* Db, const std::string& Owner, const std::string& Table,
+                 const std::vector<TColumn>& Columns, std::string& Error)
+{
+    std::string ddl = "CREATE TABLE " + Ident(Owner) + "." + Ident(Table) + " (";
+    std::string rows;
+    int id = 0;
+    for (const TColumn& c : Columns) {
+        ddl += (id ? ", " : "") + ColumnDecl(c);
+        ++id;
+        rows += "INSERT INTO STANDIN_TAB_COLUMNS VALUES (" + Lit(Owner) + ", " + Lit(Table) + ", " +
+                Lit(c.Name) + ", " + Lit(c.Type) + ", " + std::to_string(c.Length) + ", " +
+                (c.Precision > 0 ? std::to_string(c.Precision) : "NULL") + ", " +
+                (c.Scale >= 0 ? std::to_string(c.Scale) : "NULL") + ", " +
+                Lit(c.Nullable ? "Y" : "N") + ", " + std::to_string(id) + ", " +
+                (c.Default ? std::to_string(strlen(c.Default)) + ", " + Lit(c.Default)
+                           : std::string("NULL, NULL")) +
+                ");\n";
+    }
+    ddl += ");\n";
+    return ExecSql(Db, ddl + "INSERT INTO STANDIN_TABLES (OWNER, TABLE_NAME, TABLESPACE_NAME) VALUES (" +
+                           Lit(Owner) + ", " + Lit(Table) + ", 'USERS');\n" + rows,
+                   &Error);
+}
+
+} // namespace
+
+bool ExecSql(sqlite3* Db, const std::string& Sql, std::string* Error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (Error)
+        *Error = message ? message : "SQL error";
+    sqlite3_free(message);
+    return false;
+}
+
+void CloseSessionDb(sqlite3* Db)
+{
+    if (Db)
+        sqlite3_close_v2(Db);
+}
+
+std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode)
+{
+    OraCode = 0;
+    std::string id = Identifier;
+    size_t b = id.find_first_not_of(" \t\r\n"), e = id.find_last_not_of(" \t\r\n");
+    id = b == std::string::npos ? std::string() : id.substr(b, e - b + 1);
+    std::string namesFile = NamesFilePath();
+    std::string folder = FolderOf(namesFile);
+    std::string description;
+    std::string alias;
+    if (id.empty()) {
+        id = EnvVar("LOCAL");
+        if (id.empty()) {
+            OraCode = 12560;
+            return std::string();
+        }
+    }
+    if (id[0] == '(') {
+        description = id;
+    } else {
+        alias = id;
+        std::string text;
+        if (!ReadFile(namesFile, text) || !FindDescription(text, alias, description)) {
+            OraCode = 12154;
+            return std::string();
+        }
+    }
+    std::string path = DescriptionEntry(description, "STANDIN_DB");
+    if (path.empty()) {
+        if (alias.empty()) {
+            OraCode = 12154;
+            return std::string();
+        }
+        path = alias + ".db";
+    }
+    if (!IsAbsolute(path))
+        path = folder + "\\" + path;
+    char full[MAX_PATH];
+    DWORD len = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (len > 0 && len < MAX_PATH)
+        path.assign(full, len);
+    if (!IsInstance(path)) {
+        OraCode = 12514;
+        return std::string();
+    }
+    return path;
+}
+
+bool IsInstance(const std::string& Path)
+{
+    if (!FileExists(Path))
+        return false;
+    TDb db;
+    std::string error;
+    if (!Open(Path, false, db, error))
+        return false;
+    return ExecSql(db.Db, "SELECT COUNT(*) FROM STANDIN_USERS");
+}
+
+bool CreateInstance(const std::string& Path, std::string& Error)
+{
+    TDb db;
+    return Open(Path, true, db, Error) && ExecSql(db.Db, kCatalog, &Error);
+}
+
+bool AddUser(const std::string& Path, const std::string& User, const std::string& Password,
+             bool External, std::string& Error)
+{
+    TDb db;
+    return Open(Path, false, db, Error) &&
+           ExecSql(db.Db,
+                   "INSERT OR REPLACE INTO STANDIN_USERS (USERNAME, PASSWORD, EXTERNAL) VALUES (" +
+                       Lit(NormalUser(User)) + ", " + Lit(Password) + ", " + (External ? "1" : "0") +
+                       ")",
+                   &Error);
+}
+
+bool SetProperty(const std::string& Path, const std::string& Name, const std::string& Value,
+                 std::string& Error)
+{
+    TDb db;
+    return Open(Path, false, db, Error) &&
+           ExecSql(db.Db, "INSERT OR REPLACE INTO STANDIN_PROPERTIES VALUES (" + Lit(Name) + ", " +
+                              Lit(Value) + ")",
+                   &Error);
+}
+
+namespace {
+
+// The first column of the first row of a query with one text parameter; false when no row.
+bool QueryText(sqlite3* Db, const char* Sql, const std::string& Param, std::vector<std::string>& Row)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(Db, Sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(stmt, 1, Param.data(), static_cast<int>(Param.size()), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(stmt) == SQLITE_ROW;
+    if (found)
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const unsigned char* t = sqlite3_column_text(stmt, i);
+            Row.push_back(t ? std::string(reinterpret_cast<const char*>(t),
+                                          static_cast<size_t>(sqlite3_column_bytes(stmt, i)))
+                            : std::string());
+        }
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+} // namespace
+
+std::string Property(const std::string& Path, const std::string& Name, const std::string& Default)
+{
+    TDb db;
+    std::string error;
+    std::vector<std::string> row;
+    if (Open(Path, false, db, error) &&
+        QueryText(db.Db, "SELECT VALUE FROM STANDIN_PROPERTIES WHERE NAME = ?", Name, row))
+        return row[0];
+    return Default;
+}
+
+TUser LookupUser(const std::string& Path, const std::string& User)
+{
+    TUser user;
+    TDb db;
+    std::string error;
+    std::vector<std::string> row;
+    if (Open(Path, false, db, error) &&
+        QueryText(db.Db,
+                  "SELECT PASSWORD, EXTERNAL, LOCKED, SYSDBA FROM STANDIN_USERS WHERE USERNAME = ?",
+                  NormalUser(User), row)) {
+        user.Found = true;
+        user.Password = row[0];
+        user.External = row[1] == "1";
+        user.Locked = row[2] == "1";
+        user.SysDba = row[3] == "1";
+    }
+    return user;
+}
+
+bool ChangeUserPassword(const std::string& Path, const std::string& User, const std::string& Password)
+{
+    TDb db;
+    std::string error;
+    return Open(Path, false, db, error) &&
+           ExecSql(db.Db, "UPDATE STANDIN_USERS SET PASSWORD = " + Lit(Password) +
+                              " WHERE USERNAME = " + Lit(NormalUser(User)));
+}
+
+sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error)
+{
+    TDb db;
+    std::string user = NormalUser(User);
+    if (!Open(Path, false, db, Error) || !Attach(db.Db, Path, user, Error))
+        return nullptr;
+    std::string sql = "CREATE TEMP TABLE DUAL (DUMMY VARCHAR2(1));\n"
+                      "INSERT INTO temp.DUAL VALUES ('X');\n";
+    for (const char* view : kUserViews)
+        sql += "CREATE TEMP VIEW " + WithUser(view, user) + ";\n";
+    if (!ExecSql(db.Db, sql, &Error))
+        return nullptr;
+    sqlite3* result = db.Db;
+    db.Db = nullptr;
+    return result;
+}
+
+bool CreateDemoSchema(const std::string& Path, const std::string& User, std::string& Error)
+{
+    std::string owner = NormalUser(User);
+    if (!LookupUser(Path, owner).Found) {
+        Error = "no user " + owner;
+        return false;
+    }
+    TDb db;
+    if (!Open(Path, false, db, Error) || !Attach(db.Db, Path, owner, Error) ||
+        !ExecSql(db.Db, "BEGIN", &Error))
+        return false;
+    const std::string o = Lit(owner);
+    bool ok =
+        DefineTable(db.Db, owner, "DEPT",
+                    {{"DEPTNO", "NUMBER", 22, 2, 0, false, nullptr},
+                     {"DNAME", "VARCHAR2", 14, 0, -1, true, nullptr},
+                     {"LOC", "VARCHAR2", 13, 0, -1, true, nullptr}},
+                    Error) &&
+        DefineTable(db.Db, owner, "EMP",
+                    {{"EMPNO", "NUMBER", 22, 4, 0, false, nullptr},
+                     {"ENAME", "VARCHAR2", 10, 0, -1, true, nullptr},
+                     {"JOB", "VARCHAR2", 9, 0, -1, true, nullptr},
+                     {"MGR", "NUMBER", 22, 4, 0, true, nullptr},
+                     {"HIREDATE", "DATE", 7, 0, -1, true, nullptr},
+                     {"SAL", "NUMBER", 22, 7, 2, true, nullptr},
+                     {"COMM", "NUMBER", 22, 7, 2, true, nullptr},
+                     {"DEPTNO", "NUMBER", 22, 2, 0, true, "10"}},
+                    Error) &&
+        ExecSql(db.Db,
+                "INSERT INTO STANDIN_CONSTRAINTS (OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
+                "R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE) VALUES "
+                "(" + o + ", 'PK_DEPT', 'P', 'DEPT', NULL, NULL, NULL), "
+                "(" + o + ", 'PK_EMP', 'P', 'EMP', NULL, NULL, NULL), "
+                "(" + o + ", 'FK_DEPTNO', 'R', 'EMP', " + o + ", 'PK_DEPT', 'NO ACTION');\n"
+                "INSERT INTO STANDIN_CONS_COLUMNS VALUES (" + o + ", 'PK_DEPT', 'DEPT', 'DEPTNO', 1), "
+                "(" + o + ", 'PK_EMP', 'EMP', 'EMPNO', 1), (" + o + ", 'FK_DEPTNO', 'EMP', 'DEPTNO', 1);\n"
+                "INSERT INTO STANDIN_INDEXES (OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS) "
+                "VALUES (" + o + ", 'PK_DEPT', " + o + ", 'DEPT', 'UNIQUE'), "
+                "(" + o + ", 'PK_EMP', " + o + ", 'EMP', 'UNIQUE'), "
+                "(" + o + ", 'EMP_ENAME_IX', " + o + ", 'EMP', 'NONUNIQUE');\n"
+                "INSERT INTO STANDIN_IND_COLUMNS (INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, "
+                "COLUMN_NAME, COLUMN_POSITION, COLUMN_LENGTH) VALUES "
+                "(" + o + ", 'PK_DEPT', " + o + ", 'DEPT', 'DEPTNO', 1, 22), "
+                "(" + o + ", 'PK_EMP', " + o + ", 'EMP', 'EMPNO', 1, 22), "
+                "(" + o + ", 'EMP_ENAME_IX', " + o + ", 'EMP', 'ENAME', 1, 10);\n"
+                "CREATE UNIQUE INDEX " + Ident(owner) + ".PK_DEPT ON DEPT (DEPTNO);\n"
+                "CREATE UNIQUE INDEX " + Ident(owner) + ".PK_EMP ON EMP (EMPNO);\n"
+                "CREATE INDEX " + Ident(owner) + ".EMP_ENAME_IX ON EMP (ENAME);\n"
+                "INSERT INTO STANDIN_TRIGGERS (OWNER, TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, "
+                "TABLE_OWNER, TABLE_NAME, REFERENCING_NAMES, WHEN_CLAUSE, DESCRIPTION, TRIGGER_BODY) "
+                "VALUES (" + o + ", 'EMP_BIU', 'BEFORE EACH ROW', 'INSERT OR UPDATE', " + o +
+                ", 'EMP', 'REFERENCING NEW AS NEW OLD AS OLD', NULL, "
+                "'EMP_BIU' || char(10) || 'BEFORE INSERT OR UPDATE ON EMP' || char(10) || "
+                "'FOR EACH ROW' || char(10), "
+                "'BEGIN' || char(10) || '  :NEW.ENAME := UPPER(:NEW.ENAME);' || char(10) || 'END;' "
+                "|| char(10));\n"
+                "INSERT INTO STANDIN_VIEWS (OWNER, VIEW_NAME, TEXT_LENGTH, TEXT) VALUES (" + o +
+                ", 'EMP_VIEW', 51, 'SELECT EMPNO, ENAME, DEPTNO' || char(10) || 'FROM EMP' || char(10) "
+                "|| 'WHERE SAL > 0');\n"
+                "CREATE VIEW " + Ident(owner) + ".EMP_VIEW AS SELECT EMPNO, ENAME, DEPTNO FROM EMP "
+                "WHERE SAL > 0;\n"
+                "INSERT INTO STANDIN_SOURCE VALUES "
+                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 1, 'PROCEDURE RAISE_SAL(P_EMPNO NUMBER) IS' || char(10)), "
+                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 2, 'BEGIN' || char(10)), "
+                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 3, '  UPDATE EMP SET SAL = SAL * 1.1 WHERE EMPNO = P_EMPNO;' || char(10)), "
+                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 4, 'END;'), "
+                "(" + o + ", 'EMP_PKG', 'PACKAGE', 1, 'PACKAGE EMP_PKG IS' || char(10)), "
+                "(" + o + ", 'EMP_PKG', 'PACKAGE', 2, '  FUNCTION HEADCOUNT RETURN NUMBER;' || char(10)), "
+                "(" + o + ", 'EMP_PKG', 'PACKAGE', 3, 'END EMP_PKG;');\n"
+                "INSERT INTO STANDIN_SEQUENCES VALUES (" + o + ", 'EMP_SEQ', 1, 1e27, 1, 'N', 'N', 20, 8000);\n"
+                "INSERT INTO " + Ident(owner) + ".DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK'), "
+                "(20, 'RESEARCH', 'DALLAS'), (30, 'SALES', 'CHICAGO'), (40, 'OPERATIONS', 'BOSTON');\n"
+                "INSERT INTO " + Ident(owner) + ".EMP VALUES "
+                "(7369, 'SMITH', 'CLERK', 7902, '1980-12-17 00:00:00', 800, NULL, 20), "
+                "(7499, 'ALLEN', 'SALESMAN', 7698, '1981-02-20 00:00:00', 1600, 300, 30), "
+                "(7566, 'JONES', 'MANAGER', 7839, '1981-04-02 00:00:00', 2975, NULL, 20), "
+                "(7698, 'BLAKE', 'MANAGER', 7839, '1981-05-01 00:00:00', 2850, NULL, 30), "
+                "(7839, 'KING', 'PRESIDENT', NULL, '1981-11-17 00:00:00', 5000, NULL, 10), "
+                "(7902, 'FORD', 'ANALYST', 7566, '1981-12-03 00:00:00', 3000, NULL, 20);\n",
+                &Error);
+    ExecSql(db.Db, ok ? "COMMIT" : "ROLLBACK");
+    return ok;
+}
+
+} // namespace Standin

@@ -1,0 +1,25 @@
+// The stand-in client's test control, an extra export of the stand-in "oci.dll" that only
+// tests call (a real client has no such export, so the product never can):
+//
+//   int StandinControl(const char* Command, char* Reply, int ReplySize);
+//
+// returns 0 on success, else 1 with the reason in Reply. Words are separated by blanks; a
+// word in double quotes may hold blanks. Commands:
+//   reset                       forgets the call log, the faults and the options below
+//   live                        Reply: the number of live handles and descriptors
+//   log / clearlog              Reply: one line per call since the last clear, "<entry point>"
+//                               and for some calls their handle type, attribute or identifier
+//   fault <call> <status> [<ORA codes> [<skip> [<times>]]]
+//                               the call answers <status> (with one error record per code of
+//                               the comma-separated list, in order) after letting
+//                               <skip> calls pass, <times> times (default 1, -1 for ever);
+//                               status 1 lets the call run and adds the record as information
+//   stillexecuting <n>          in non-blocking mode long calls answer OCI_STILL_EXECUTING
+//                               n times before they run
+//   create <file>               a new stand-in database
+//   user <file> <user> <password> [external]
+//   property <file> <name> <value>   e.g. SERVER_VERSION
+//   demo <file> <user>          the demo schema in the user's schema
+#pragma once
+
+using TStandinControl = int (*)(const char* Command, char* Reply, int ReplySize);

@@ -1,0 +1,305 @@
+// Handle registry, error records, the call log and fault injection of the stand-in client.
+#include "StandinEngine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace Standin {
+namespace {
+
+std::set<THandle*>& Live()
+{
+    static std::set<THandle*> live;
+    return live;
+}
+
+struct TFault
+{
+    std::string Call;
+    sword Status;
+    std::vector<sb4> OraCodes; // one error record each, in this order
+    int Skip;  // calls to let pass first
+    int Times; // how often it strikes; -1 for ever
+};
+
+struct TControlState
+{
+    std::vector<std::string> Log;
+    std::vector<TFault> Faults;
+    std::vector<std::pair<std::string, sb4>> PendingInfo; // success-with-info to add
+};
+
+TControlState& Ctl()
+{
+    static TControlState state;
+    return state;
+}
+
+// Splits a command into words; double quotes group a word that holds blanks.
+std::vector<std::string> Words(const std::string& Text)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < Text.size()) {
+        while (i < Text.size() && Text[i] == ' ')
+            ++i;
+        if (i >= Text.size())
+            break;
+        std::string word;
+        if (Text[i] == '"') {
+            size_t end = Text.find('"', i + 1);
+            if (end == std::string::npos)
+                end = Text.size();
+            word = Text.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            size_t end = Text.find(' ', i);
+            if (end == std::string::npos)
+                end = Text.size();
+            word = Text.substr(i, end - i);
+            i = end;
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+int ToInt(const std::string& S, int Default)
+{
+    if (S.empty())
+        return Default;
+    char* end = nullptr;
+    long v = strtol(S.c_str(), &end, 10);
+    return end && *end == '\0' ? static_cast<int>(v) : Default;
+}
+
+// Forgets references that other handles hold to H.
+void Unlink(THandle* H)
+{
+    for (THandle* other : Live()) {
+        if (other->Type == OCI_HTYPE_SVCCTX) {
+            auto* svc = static_cast<TSvc*>(other);
+            if (svc->Server == H)
+                svc->Server = nullptr;
+            if (svc->Session == H)
+                svc->Session = nullptr;
+            if (svc->Trans == H)
+                svc->Trans = nullptr;
+        } else if (other->Type == OCI_HTYPE_SESSION) {
+            auto* session = static_cast<TSession*>(other);
+            if (session->Server == H)
+                session->Server = nullptr;
+        }
+    }
+}
+
+} // namespace
+
+bool IsLive(const void* P)
+{
+    return P && Live().count(static_cast<THandle*>(const_cast<void*>(P))) != 0;
+}
+
+THandle* Find(const void* P, ub4 Type)
+{
+    if (!IsLive(P))
+        return nullptr;
+    auto* h = static_cast<THandle*>(const_cast<void*>(P));
+    return h->Type == Type ? h : nullptr;
+}
+
+size_t LiveCount()
+{
+    return Live().size();
+}
+
+void Register(THandle* H)
+{
+    Live().insert(H);
+}
+
+std::vector<THandle*> LiveOfType(ub4 Type)
+{
+    std::vector<THandle*> result;
+    for (THandle* h : Live())
+        if (h->Type == Type)
+            result.push_back(h);
+    return result;
+}
+
+void Release(THandle* H)
+{
+    if (!IsLive(H))
+        return;
+    if (H->Type == OCI_HTYPE_ENV) {
+        std::vector<THandle*> children;
+        for (THandle* other : Live())
+            if (other->Parent == H)
+                children.push_back(other);
+        // Sessions first, so their work ends before the servers they run on go.
+        std::stable_partition(children.begin(), children.end(),
+                              [](THandle* c) { return c->Type == OCI_HTYPE_SESSION; });
+        for (THandle* c : children)
+            Release(c);
+    }
+    if (H->Type == OCI_HTYPE_SESSION)
+        EndSessionWork(static_cast<TSession*>(H));
+    if (H->Type == OCI_HTYPE_SERVER) {
+        // A server freed while attached takes its sessions' connections down with it.
+        for (THandle* other : Live())
+            if (other->Type == OCI_HTYPE_SESSION &&
+                static_cast<TSession*>(other)->Server == H)
+                EndSessionWork(static_cast<TSession*>(other));
+    }
+    Live().erase(H);
+    Unlink(H);
+    delete H;
+}
+
+// --- Error records
+
+std::vector<TErrorRecord>* RecordsOf(void* Hndlp, ub4 Type)
+{
+    if (THandle* h = Find(Hndlp, Type)) {
+        if (Type == OCI_HTYPE_ERROR)
+            return &static_cast<TErr*>(h)->Records;
+        if (Type == OCI_HTYPE_ENV)
+            return &static_cast<TEnv*>(h)->Records;
+    }
+    return nullptr;
+}
+
+void ClearErrors(void* Errhp)
+{
+    if (auto* records = RecordsOf(Errhp, OCI_HTYPE_ERROR))
+        records->clear();
+}
+
+void AddRecord(void* Errhp, sb4 Code, const std::string& Arg)
+{
+    if (auto* records = RecordsOf(Errhp, OCI_HTYPE_ERROR))
+        records->push_back({Code, OraMessage(Code, Arg)});
+}
+
+sword RaiseOra(void* Errhp, sb4 Code, const std::string& Arg)
+{
+    AddRecord(Errhp, Code, Arg);
+    return OCI_ERROR;
+}
+
+// --- Call log and faults
+
+bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& Status)
+{
+    TControlState& ctl = Ctl();
+    ctl.Log.push_back(Detail.empty() ? std::string(Name) : std::string(Name) + " " + Detail);
+    ClearErrors(Errhp);
+    for (auto it = ctl.Faults.begin(); it != ctl.Faults.end(); ++it) {
+        if (it->Call != Name)
+            continue;
+        if (it->Skip > 0) {
+            --it->Skip;
+            return false;
+        }
+        TFault fault = *it;
+        if (it->Times > 0 && --it->Times == 0)
+            ctl.Faults.erase(it);
+        if (fault.Status == OCI_SUCCESS_WITH_INFO) {
+            ctl.PendingInfo.push_back({fault.Call, fault.OraCodes.empty() ? 0 : fault.OraCodes[0]});
+            return false;
+        }
+        for (sb4 code : fault.OraCodes)
+            AddRecord(Errhp, code);
+        if (fault.OraCodes.empty() && fault.Status == OCI_STILL_EXECUTING)
+            AddRecord(Errhp, 3123);
+        Status = fault.Status;
+        return true;
+    }
+    return false;
+}
+
+sword FinishCall(const char* Name, void* Errhp, sword Status)
+{
+    auto& pending = Ctl().PendingInfo;
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->first != Name)
+            continue;
+        sb4 code = it->second;
+        pending.erase(it);
+        if (Status == OCI_SUCCESS) {
+            AddRecord(Errhp, code);
+            return OCI_SUCCESS_WITH_INFO;
+        }
+        break;
+    }
+    return Status;
+}
+
+int StillExecutingSteps = 0;
+
+int Control(const std::string& Command, std::string& Reply)
+{
+    std::vector<std::string> w = Words(Command);
+    Reply.clear();
+    if (w.empty()) {
+        Reply = "empty command";
+        return 1;
+    }
+    TControlState& ctl = Ctl();
+    const std::string& op = w[0];
+    auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
+    std::string error;
+    if (op == "reset") {
+        ctl = TControlState();
+        StillExecutingSteps = 0;
+        return 0;
+    }
+    if (op == "live") {
+        Reply = std::to_string(LiveCount());
+        return 0;
+    }
+    if (op == "log") {
+        for (const std::string& line : ctl.Log)
+            Reply += line + "\n";
+        return 0;
+    }
+    if (op == "clearlog") {
+        ctl.Log.clear();
+        return 0;
+    }
+    if (op == "fault" && w.size() >= 3) {
+        std::vector<sb4> codes;
+        std::string list = arg(3);
+        for (size_t at = 0; at < list.size();) {
+            size_t end = list.find(',', at);
+            if (end == std::string::npos)
+                end = list.size();
+            if (int code = ToInt(list.substr(at, end - at), 0))
+                codes.push_back(code);
+            at = end + 1;
+        }
+        ctl.Faults.push_back({w[1], ToInt(w[2], OCI_ERROR), codes, ToInt(arg(4), 0),
+                              ToInt(arg(5), 1)});
+        return 0;
+    }
+    if (op == "stillexecuting" && w.size() == 2) {
+        StillExecutingSteps = ToInt(w[1], 0);
+        return 0;
+    }
+    bool ok = false;
+    if (op == "create" && w.size() == 2)
+        ok = CreateInstance(w[1], error);
+    else if (op == "user" && (w.size() == 4 || w.size() == 5))
+        ok = AddUser(w[1], w[2], w[3], arg(4) == "external", error);
+    else if (op == "property" && w.size() == 4)
+        ok = SetProperty(w[1], w[2], w[3], error);
+    else if (op == "demo" && w.size() == 3)
+        ok = CreateDemoSchema(w[1], w[2], error);
+    else
+        error = "unknown command: " + Command;
+    Reply = error;
+    return ok ? 0 : 1;
+}
+
+} // namespace Standin

@@ -1,0 +1,184 @@
+// The stand-in Oracle client and server: handles, error records, connections to stand-in
+// databases (SQLite files), sessions and transactions. The exported entry points of
+// OciStub.cpp are thin shells over this engine; everything here runs under one process-wide
+// lock, so the handles may be used from any thread as with a threaded real client.
+#pragma once
+
+#include "oracle/OciIntf.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace Standin {
+
+// The client version of the library variant (two digits per part, as OCISTUB_VERSION).
+int64_t ClientVersion();
+
+// --- Handles
+
+struct TEnv;
+struct TServer;
+struct TSession;
+struct TTrans;
+
+struct THandle
+{
+    explicit THandle(ub4 AType, THandle* AParent) : Type(AType), Parent(AParent) {}
+    virtual ~THandle() = default;
+    ub4 Type;
+    THandle* Parent; // the environment for everything but an environment
+};
+
+struct TErrorRecord
+{
+    sb4 Code;
+    std::string Text; // "ORA-nnnnn: text" and a line feed, as the client returns it
+};
+
+struct TEnv : THandle
+{
+    TEnv(ub4 AMode) : THandle(OCI_HTYPE_ENV, nullptr), Mode(AMode) {}
+    ub4 Mode;
+    std::vector<TErrorRecord> Records; // an environment can take error records too
+};
+
+struct TErr : THandle
+{
+    using THandle::THandle;
+    std::vector<TErrorRecord> Records;
+};
+
+struct TSvc : THandle
+{
+    using THandle::THandle;
+    TServer* Server = nullptr;
+    TSession* Session = nullptr;
+    TTrans* Trans = nullptr;
+};
+
+struct TServer : THandle
+{
+    using THandle::THandle;
+    bool Attached = false;
+    std::string Instance;    // the stand-in database file
+    std::string Identifier;  // the connect identifier it was attached with
+    bool NonBlocking = false;
+    int StillPending = 0;    // OCI_STILL_EXECUTING answers left for the current call
+    std::string PendingCall; // the call that is "still executing"
+    bool BreakPending = false;
+};
+
+struct TSession : THandle
+{
+    using THandle::THandle;
+    std::string UserAttr, PasswordAttr; // as set through the attributes
+    bool Started = false;
+    std::string User;                   // the schema it works in
+    TServer* Server = nullptr;
+    sqlite3* Db = nullptr;
+    bool InTransaction = false;
+    bool ReadOnly = false;
+    int ChangesAtStart = 0;
+    std::string Branch;                 // key of the global branch it runs, if any
+};
+
+struct TTrans : THandle
+{
+    using THandle::THandle;
+    bool HasXid = false;
+    XID Xid{};
+    std::string Name;
+};
+
+struct TStmt : THandle
+{
+    using THandle::THandle;
+    std::string Text;
+    bool Prepared = false;
+    ub2 StmtType = 0;
+    ub4 RowCount = 0;
+    ub2 ParseErrorOffset = 0;
+};
+
+struct TDescriptor : THandle
+{
+    using THandle::THandle;
+};
+
+// --- Registry of live handles (validation never dereferences a pointer it does not know)
+
+bool IsLive(const void* P);
+// The handle when P is a live handle of that type, else nullptr.
+THandle* Find(const void* P, ub4 Type);
+template <typename T> T* As(const void* P, ub4 Type) { return static_cast<T*>(Find(P, Type)); }
+size_t LiveCount();
+void Register(THandle* H);
+std::vector<THandle*> LiveOfType(ub4 Type);
+// Rolls back a session's work and closes its connection (when it ends or loses its server).
+void EndSessionWork(TSession* Session);
+// Frees H and, for an environment, everything allocated from it.
+void Release(THandle* H);
+
+// --- Error records
+
+// Clears the records of an error (or environment) handle; every call that takes one starts so.
+void ClearErrors(void* Errhp);
+// Adds "ORA-<code>: <message text>" (the message's %s filled from Arg) and returns OCI_ERROR.
+sword RaiseOra(void* Errhp, sb4 Code, const std::string& Arg = std::string());
+void AddRecord(void* Errhp, sb4 Code, const std::string& Arg = std::string());
+// The text of an Oracle message ("ORA-01017: invalid username/password; logon denied").
+std::string OraMessage(sb4 Code, const std::string& Arg = std::string());
+std::vector<TErrorRecord>* RecordsOf(void* Hndlp, ub4 Type);
+
+// --- Test control: call log and fault injection
+
+// Logs the call and answers an injected fault for it: returns true with Status set when the
+// call must fail without doing anything (Status may also be OCI_SUCCESS_WITH_INFO, handled
+// by FinishCall).
+bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& Status);
+// Applies a pending "success with info" fault of the call to a successful result.
+sword FinishCall(const char* Name, void* Errhp, sword Status);
+int Control(const std::string& Command, std::string& Reply);
+// In non-blocking mode, how often a long call answers OCI_STILL_EXECUTING before it runs.
+extern int StillExecutingSteps;
+
+// --- Stand-in databases (StandinCatalog.cpp)
+
+// The database file of a connect identifier, or an ORA code (12154 unknown alias, 12514 no
+// such database, 12560 no local database).
+std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode);
+// Whether Path is a stand-in database (holds the users table).
+bool IsInstance(const std::string& Path);
+// Creates the catalog of a new stand-in database; false on failure (Error tells why).
+bool CreateInstance(const std::string& Path, std::string& Error);
+bool AddUser(const std::string& Path, const std::string& User, const std::string& Password,
+             bool External, std::string& Error);
+bool SetProperty(const std::string& Path, const std::string& Name, const std::string& Value,
+                 std::string& Error);
+std::string Property(const std::string& Path, const std::string& Name,
+                     const std::string& Default);
+// The demo schema (DEPT, EMP with constraints, an index, a trigger, a view, stored code).
+bool CreateDemoSchema(const std::string& Path, const std::string& User, std::string& Error);
+
+struct TUser
+{
+    bool Found = false;
+    std::string Password;
+    bool External = false;
+    bool Locked = false;
+    bool SysDba = false;
+};
+TUser LookupUser(const std::string& Path, const std::string& User);
+bool ChangeUserPassword(const std::string& Path, const std::string& User,
+                        const std::string& Password);
+// Opens a session's connection: the database file as "main", the user's schema file attached
+// under the user's name, and the user's dictionary views. nullptr on failure.
+sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error);
+void CloseSessionDb(sqlite3* Db);
+bool ExecSql(sqlite3* Db, const std::string& Sql, std::string* Error = nullptr);
+
+} // namespace Standin
