@@ -162,6 +162,18 @@ public:
     void UpdateCaret();
     void UpdateScrollBars();
 
+    // The selected bytes, lines joined by CR LF; "" without a selection.
+    std::string SelText() const;
+    // Removes the selected text (nothing when read-only) and puts the caret at its start.
+    void DeleteSelection();
+    // Replaces the selection with Text (CR LF, LF or CR break lines) and puts the caret
+    // after it; nothing when read-only.
+    void InsertText(const std::string& Text);
+    // Clipboard (as text): Copy and Cut work read-only too; Cut then removes nothing.
+    void Cut();
+    void Copy();
+    void Paste();
+
     const TNotifyEvent& OnScroll() const { return FOnScroll; }
     void SetOnScroll(TNotifyEvent Value) { FOnScroll = std::move(Value); }
     const TNotifyEvent& OnSelectionChange() const { return FOnSelectionChange; }
@@ -176,12 +188,14 @@ public:
     void WndProc(TMessage& Message) override;
 
 protected:
-    // A typed character; the editing of the text builds on it.
-    virtual void ProcessChar(char Ch) {}
+    // A typed character: 7 deletes forward, 8 backward, 13 breaks the line, 9 and 32 to
+    // 255 are inserted (a double-byte character comes as two calls).
+    virtual void ProcessChar(char Ch);
     virtual void SelectionChanged();
     virtual void CaretPtChanged();
-    // A dragged selection was dropped at the caret; moving the text builds on it.
-    virtual void DropSelection() {}
+    // A dragged selection was dropped at the caret: the text moves there.
+    virtual void DropSelection();
+    void KeyDown(WORD& Key, TShiftState Shift) override;
 
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
@@ -222,6 +236,17 @@ private:
     TColor LineBackground(const TDiffLineObj* Obj) const;
     void CreateCaretNow();
     void DestroyCaretNow();
+
+    // Caret moves of the keyboard; each ends with FinishMove.
+    void MoveVertical(int Line, bool Extend);
+    void MoveHorizontal(int X, bool Wrap, bool RightVariant, bool Extend);
+    void WordLeft(bool Extend);
+    void WordRight(bool Extend);
+    void FinishMove(bool Extend);
+    // Step 1 of typing: an empty pane gets one empty line.
+    void EnsureLine();
+    void FinishEdit();
+    TUndo::TEntry NewUndoEntry(int Kind, const std::string& Text, int Bytes) const;
 
     TLines* FLines;
     TUndo FUndo;

@@ -322,8 +322,10 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, 
         }
         MouseDown(Button, shift, x, y);
     } else {
+        // A system control (csCaptureMouse off) captures the mouse itself and needs the
+        // capture until its own handler has seen the release.
         bool wasCaptured = MouseCapture();
-        if (Button == mbLeft && wasCaptured)
+        if (Button == mbLeft && wasCaptured && (FControlStyle & csCaptureMouse))
             SetMouseCapture(false);
         MouseUp(Button, shift, x, y);
         RECT client = ClientRect();
@@ -463,6 +465,9 @@ void TWinControl::CreateWnd()
     if (FDoubleBuffered || WantsPaint())
         InvalidateRect(FHandle, nullptr, FALSE);
     UpdateBounds();
+    // System controls draw with the font they are given, not with the default GUI font.
+    if (IsSubclassed())
+        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), FALSE);
     for (TControl* child : FControls)
         if (auto* win = dynamic_cast<TWinControl*>(child))
             win->HandleNeeded();
@@ -609,6 +614,17 @@ void TWinControl::WndProc(TMessage& Message)
         DefaultHandler(Message);
         return;
     }
+    case WM_COMMAND:
+        WMCommand(Message);
+        return;
+    case CN_KEYDOWN:
+        CNKeyDown(Message);
+        return;
+    case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
+    case CN_COMMAND:
+        Message.Result = 0; // not for the system's window procedure
+        return;
     case WM_CHAR: {
         char key = static_cast<char>(Message.WParam);
         DoKeyPress(key);
@@ -622,6 +638,40 @@ void TWinControl::WndProc(TMessage& Message)
         break;
     }
     TControl::WndProc(Message);
+}
+
+void TWinControl::WMCommand(TMessage& Message)
+{
+    // A child's notification goes back to the child (a control knows what its own
+    // EN_CHANGE or BN_CLICKED means); menus and accelerators (LParam 0) stay here.
+    auto* child = Message.LParam ? FindControl(reinterpret_cast<HWND>(Message.LParam)) : nullptr;
+    if (child && child != this) {
+        Message.Result = child->Perform(CN_COMMAND, Message.WParam, Message.LParam);
+        return;
+    }
+    DefaultHandler(Message);
+}
+
+void TWinControl::CNKeyDown(TMessage& Message)
+{
+    Message.Result = 0;
+    WORD key = static_cast<WORD>(Message.WParam);
+    LRESULT mask = 0;
+    switch (key) {
+    case VK_TAB: mask = DLGC_WANTTAB; break;
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_EXECUTE:
+    case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
+    default: return;
+    }
+    if (KeyboardShiftState() & ssAlt)
+        return;
+    LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
+    if (code & (mask | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
+        return;
+    if (TCustomForm* form = GetParentForm(this))
+        Message.Result = form->Perform(CM_DIALOGKEY, key, Message.LParam) ? 1 : 0;
 }
 
 void TWinControl::WMNCDestroy(TMessage& Message)
@@ -763,6 +813,8 @@ void TWinControl::InsertControl(TControl* AControl)
 {
     AControl->FParent = this;
     FControls.push_back(AControl);
+    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+        FTabList.push_back(win);
     if (FHandle)
         if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
             if (win->FHandle)
@@ -781,6 +833,7 @@ void TWinControl::RemoveControl(TControl* AControl)
     if (auto* win = dynamic_cast<TWinControl*>(AControl))
         win->DestroyHandle();
     FControls.erase(it);
+    FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), AControl), FTabList.end());
     AControl->FParent = nullptr;
     if (!IsDestroying())
         AlignControls();
@@ -885,6 +938,36 @@ void TWinControl::SetTabStop(bool Value)
     }
 }
 
+int TWinControl::TabOrder() const
+{
+    if (!Parent())
+        return -1;
+    const auto& list = Parent()->FTabList;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int Value)
+{
+    if (!Parent())
+        return;
+    auto& list = Parent()->FTabList;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    Value = std::max(0, std::min(Value, static_cast<int>(list.size())));
+    list.insert(list.begin() + Value, this);
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const
+{
+    for (TWinControl* child : FTabList) {
+        List.push_back(child);
+        child->GetTabOrderList(List);
+    }
+}
+
 void TWinControl::Invalidate()
 {
     if (FHandle)
@@ -980,6 +1063,8 @@ void TWinControl::DoExit()
 
 void TWinControl::FontChanged()
 {
+    if (FHandle && IsSubclassed())
+        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), TRUE);
     TControl::FontChanged();
     for (TControl* c : FControls)
         c->ParentFontChanged();

@@ -11,6 +11,18 @@
 #include <vector>
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// Border of a form (all six) or of a control (bsNone, bsSingle).
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+
+// Messages between the framework's controls.
+constexpr UINT CM_DIALOGKEY = CM_BASE + 50;  // WParam key, LParam key data; 1 = handled
+constexpr UINT CM_DIALOGCHAR = CM_BASE + 51; // WParam character (Alt+letter); 1 = handled
+// A parent's notifications reflected back to the child control that sent them.
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+// A key before it is dispatched: 1 when the form used it as a dialog key.
+constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 enum TShiftStateFlag : unsigned {
@@ -242,6 +254,12 @@ public:
 
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool Value);
+    // Position among the parent's windowed children when Tab moves the focus; new
+    // children come last.
+    int TabOrder() const;
+    void SetTabOrder(int Value);
+    // This control's windowed descendants in tab order (depth first).
+    void GetTabOrderList(std::vector<TWinControl*>& List) const;
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
     bool Focused() const;
@@ -286,6 +304,8 @@ protected:
     virtual void DestroyWnd();
     // Builds on a system window class (e.g. "EDIT"): its procedure becomes the default handling.
     void CreateSubClass(TCreateParams& Params, const char* ClassName);
+    // The window procedure that DefaultHandler calls.
+    WNDPROC DefWndProc() const { return FDefWndProc; }
 
     virtual void KeyDown(WORD& Key, TShiftState Shift);
     virtual void KeyUp(WORD& Key, TShiftState Shift);
@@ -311,8 +331,13 @@ private:
     void UpdateBounds();
     void PaintBuffered(HDC DC, const RECT& Area);
 
+    void CNKeyDown(TMessage& Message);
+    void WMCommand(TMessage& Message);
+    bool IsSubclassed() const { return FDefWndProc != DefWindowProcA; }
+
     WNDPROC FDefWndProc = DefWindowProcA;
     std::vector<TControl*> FControls;
+    std::vector<TWinControl*> FTabList;
     bool FTabStop = false;
     bool FDoubleBuffered = false;
     int FAlignLevel = 0;

@@ -1,7 +1,8 @@
-// Non-visual timer component.
+// Timer, panels, splitters and paint boxes.
 #pragma once
 
 #include "framework/Classes.h"
+#include "framework/Controls.h"
 #include "framework/Messages.h"
 
 #include <memory>
@@ -35,4 +36,77 @@ private:
     TNotifyEvent FOnTimer;
     // Shared with a running tick so that it can tell whether the timer was freed inside it.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TBevelCut { bvNone, bvLowered, bvRaised };
+
+// A container with an optional bevel and a one-line caption.
+class TPanel : public TCustomControl
+{
+public:
+    explicit TPanel(TComponent* AOwner);
+    std::string ClassName() const override { return "TPanel"; }
+
+    const std::string& Caption() const { return Text(); }
+    void SetCaption(const std::string& Value) { SetText(Value); }
+    void SetText(const std::string& Value) override;
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut Value);
+
+protected:
+    void Paint() override;
+
+private:
+    TAlignment FAlignment = taCenter;
+    TBevelCut FBevelOuter = bvRaised;
+};
+
+// A bar between two aligned controls; dragging it resizes the control before it (the
+// sibling with the same alignment whose edge it touches).
+class TSplitter : public TCustomControl
+{
+public:
+    explicit TSplitter(TComponent* AOwner);
+    std::string ClassName() const override { return "TSplitter"; }
+
+    int MinSize() const { return FMinSize; }
+    void SetMinSize(int Value) { FMinSize = Value; }
+    // The control that a drag resizes, or nullptr.
+    TControl* FindControl() const;
+
+    const TNotifyEvent& OnMoved() const { return FOnMoved; }
+    void SetOnMoved(TNotifyEvent Value) { FOnMoved = std::move(Value); }
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    TControl* FControl = nullptr;
+    POINT FDownAt{0, 0};
+    int FStartSize = 0;
+    int FMinSize = 30;
+    TNotifyEvent FOnMoved;
+};
+
+// A control that leaves its painting to OnPaint on its canvas.
+class TPaintBox : public TCustomControl
+{
+public:
+    explicit TPaintBox(TComponent* AOwner);
+    std::string ClassName() const override { return "TPaintBox"; }
+
+    const TNotifyEvent& OnPaint() const { return FOnPaint; }
+    void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
+
+protected:
+    void Paint() override;
+
+private:
+    TNotifyEvent FOnPaint;
 };

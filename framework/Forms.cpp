@@ -1,6 +1,8 @@
 #include "framework/Forms.h"
 
+#include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -70,8 +72,31 @@ std::string TApplication::ExeName() const
     }
 }
 
+void TApplication::SetMainForm(TCustomForm* Value)
+{
+    if (FMainForm)
+        FMainForm->RemoveFreeNotification(this);
+    FMainForm = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMainForm)
+        FMainForm = nullptr;
+}
+
 void TApplication::WndProc(TMessage& Message)
 {
+    if (Message.Msg == WM_ACTIVATEAPP) {
+        FActive = Message.WParam != 0;
+        // A copy: the handler may replace itself.
+        TNotifyEvent handler = FActive ? FOnActivate : FOnDeactivate;
+        if (handler)
+            handler(this);
+    }
     Message.Result = DefWindowProcA(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
@@ -86,11 +111,30 @@ bool TApplication::ProcessMessage(MSG& Msg)
     bool handled = false;
     if (FOnMessage)
         FOnMessage(Msg, handled);
+    if (!handled)
+        handled = IsKeyMsg(Msg);
     if (!handled) {
         TranslateMessage(&Msg);
         DispatchMessageA(&Msg);
     }
     return true;
+}
+
+bool TApplication::IsKeyMsg(MSG& Msg)
+{
+    if (Msg.message != WM_KEYDOWN && Msg.message != WM_SYSKEYDOWN && Msg.message != WM_SYSCHAR)
+        return false;
+    // The window may be an inner part of a control (a combo box's edit).
+    TWinControl* control = nullptr;
+    for (HWND wnd = Msg.hwnd; wnd && !control; wnd = GetParent(wnd))
+        control = TWinControl::FindControl(wnd);
+    if (!control)
+        return false;
+    if (Msg.message == WM_SYSCHAR) {
+        TCustomForm* form = GetParentForm(control);
+        return form && form->Perform(CM_DIALOGCHAR, Msg.wParam, Msg.lParam) != 0;
+    }
+    return control->Perform(CN_KEYDOWN, Msg.wParam, Msg.lParam) != 0;
 }
 
 void TApplication::ProcessMessages()
@@ -189,7 +233,24 @@ void TCustomForm::AfterConstruction()
 void TCustomForm::CreateParams(TCreateParams& Params)
 {
     TWinControl::CreateParams(Params);
-    Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    switch (FBorderStyle) {
+    case bsNone: Params.Style = WS_POPUP; break;
+    case bsSingle: Params.Style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+    case bsDialog:
+        Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        Params.ExStyle |= WS_EX_DLGMODALFRAME;
+        break;
+    case bsToolWindow:
+        Params.Style = WS_CAPTION | WS_SYSMENU;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case bsSizeToolWin:
+        Params.Style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    default: Params.Style = WS_OVERLAPPEDWINDOW; break;
+    }
+    Params.Style |= WS_CLIPCHILDREN;
     if (Visible())
         Params.Style |= WS_VISIBLE;
     Params.WndParent = Application->Handle();
@@ -234,8 +295,20 @@ void TCustomForm::DoClose(TCloseAction& Action)
         FOnClose(this, Action);
 }
 
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value)
+{
+    if (Value == FBorderStyle)
+        return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
 void TCustomForm::Close()
 {
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
     if (!CloseQuery())
         return;
     TCloseAction action = caHide;
@@ -249,6 +322,174 @@ void TCustomForm::Close()
         break;
     default: break;
     }
+}
+
+namespace {
+
+struct DisabledWindows
+{
+    HWND except;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK DisableWindow(HWND Wnd, LPARAM Data)
+{
+    auto* list = reinterpret_cast<DisabledWindows*>(Data);
+    if (Wnd != list->except && IsWindowVisible(Wnd) && IsWindowEnabled(Wnd)) {
+        EnableWindow(Wnd, FALSE);
+        list->windows.push_back(Wnd);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+TModalResult TCustomForm::ShowModal()
+{
+    if (Visible() || FModal)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    if (HWND capture = GetCapture()) {
+        SendMessageA(capture, WM_CANCELMODE, 0, 0);
+        ReleaseCapture();
+    }
+    HWND self = Handle();
+    HWND activeBefore = GetActiveWindow();
+    DisabledWindows disabled{self, {}};
+    EnumThreadWindows(GetCurrentThreadId(), DisableWindow, reinterpret_cast<LPARAM>(&disabled));
+    bool terminatedBefore = Application->Terminated();
+    FModal = true;
+    FModalResult = mrNone;
+    FReleaseAfterModal = false;
+    struct Restore
+    {
+        TCustomForm* form;
+        DisabledWindows& disabled;
+        HWND activeBefore;
+        ~Restore()
+        {
+            // Enabled first, so that the window that was active can take the activation back.
+            for (HWND wnd : disabled.windows)
+                if (IsWindow(wnd))
+                    EnableWindow(wnd, TRUE);
+            form->FModal = false;
+            if (form->Visible())
+                form->Hide();
+            if (activeBefore && IsWindow(activeBefore))
+                SetActiveWindow(activeBefore);
+            if (form->FReleaseAfterModal)
+                form->Release();
+        }
+    } restore{this, disabled, activeBefore};
+
+    if (!FActiveControl) {
+        std::vector<TWinControl*> list;
+        GetTabOrderList(list);
+        for (TWinControl* c : list)
+            if (c->TabStop() && c->Enabled() && c->Visible()) {
+                FActiveControl = c;
+                c->FreeNotification(this);
+                break;
+            }
+    }
+    Show();
+    SetActiveWindow(self);
+    if (FActiveControl && FActiveControl->CanFocus())
+        FActiveControl->SetFocus();
+    while (FModalResult == mrNone) {
+        try {
+            Application->HandleMessage();
+        } catch (...) {
+            Application->HandleCurrentException(this);
+        }
+        if (!terminatedBefore && Application->Terminated())
+            FModalResult = mrCancel;
+        else if (FModalResult != mrNone)
+            CloseModal();
+        else if (!Visible())
+            FModalResult = mrCancel; // hidden by someone: the loop has nothing left to wait for
+    }
+    return FModalResult;
+}
+
+void TCustomForm::CloseModal()
+{
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+    }
+    if (action == caNone)
+        FModalResult = mrNone;
+    else if (action == caFree)
+        FReleaseAfterModal = true;
+}
+
+void TCustomForm::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop)
+{
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    int count = static_cast<int>(list.size());
+    if (count == 0)
+        return;
+    auto it = std::find(list.begin(), list.end(), CurControl);
+    int start = it == list.end() ? (GoForward ? -1 : count) : static_cast<int>(it - list.begin());
+    int i = start;
+    for (int step = 0; step < count; ++step) {
+        i = GoForward ? i + 1 : i - 1;
+        if (i >= count)
+            i = 0;
+        else if (i < 0)
+            i = count - 1;
+        TWinControl* c = list[i];
+        if (c == CurControl)
+            return;
+        if ((!CheckTabStop || c->TabStop()) && c->CanFocus()) {
+            if (HandleAllocated() && IsWindowVisible(Handle()))
+                c->SetFocus();
+            else
+                SetActiveControl(c);
+            return;
+        }
+    }
+}
+
+void TCustomForm::SelectFirst()
+{
+    SelectNext(nullptr, true, true);
+}
+
+bool TCustomForm::DialogKey(WORD Key, TShiftState Shift)
+{
+    switch (Key) {
+    case VK_TAB:
+        if (Shift & (ssCtrl | ssAlt))
+            return false;
+        SelectNext(FActiveControl, !(Shift & ssShift), true);
+        return true;
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_EXECUTE:
+    case VK_CANCEL: {
+        std::vector<TWinControl*> list;
+        GetTabOrderList(list);
+        for (TWinControl* c : list)
+            if (c->Perform(CM_DIALOGKEY, Key, 0) != 0)
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TCustomForm::DialogChar(char Ch)
+{
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    for (TWinControl* c : list)
+        if (c->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(Ch), 0) != 0)
+            return true;
+    return false;
 }
 
 void TCustomForm::Release()
@@ -298,7 +539,20 @@ void TCustomForm::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
     case CM_RELEASE:
+        if (FModal) {
+            // Freed once ShowModal has returned; the modal loop still runs on this form.
+            FReleaseAfterModal = true;
+            if (FModalResult == mrNone)
+                FModalResult = mrCancel;
+            return;
+        }
         delete this; // StdWndProc touches nothing of the form after this
+        return;
+    case CM_DIALOGKEY:
+        Message.Result = !IsDestroying() && DialogKey(static_cast<WORD>(Message.WParam), KeyboardShiftState()) ? 1 : 0;
+        return;
+    case CM_DIALOGCHAR:
+        Message.Result = !IsDestroying() && DialogChar(static_cast<char>(Message.WParam)) ? 1 : 0;
         return;
     case WM_CLOSE:
         if (!IsDestroying())

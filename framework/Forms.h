@@ -6,6 +6,22 @@
 #include "framework/Controls.h"
 #include "framework/Messages.h"
 
+// What a modal form returns from ShowModal: the ModalResult that ended it.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = IDOK;
+constexpr TModalResult mrCancel = IDCANCEL;
+constexpr TModalResult mrAbort = IDABORT;
+constexpr TModalResult mrRetry = IDRETRY;
+constexpr TModalResult mrIgnore = IDIGNORE;
+constexpr TModalResult mrYes = IDYES;
+constexpr TModalResult mrNo = IDNO;
+constexpr TModalResult mrAll = mrNo + 1;
+constexpr TModalResult mrNoToAll = mrAll + 1;
+constexpr TModalResult mrYesToAll = mrNoToAll + 1;
+
+class TCustomForm;
+
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 // Sees every queued message before it is dispatched; setting Handled skips the dispatch.
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
@@ -23,6 +39,10 @@ public:
     std::string ExeName() const;
 
     void Initialize() {}
+    // The program's main window: owner of the dialogs made on demand. Not set by anyone
+    // but the program.
+    TCustomForm* MainForm() const { return FMainForm; }
+    void SetMainForm(TCustomForm* Value);
     // Dispatches every message waiting in the calling thread's queue, then returns.
     void ProcessMessages();
     // Waits for and dispatches one message; returns false after WM_QUIT.
@@ -42,16 +62,32 @@ public:
     void SetOnException(TExceptionEvent Value) { FOnException = std::move(Value); }
     const TMessageEvent& OnMessage() const { return FOnMessage; }
     void SetOnMessage(TMessageEvent Value) { FOnMessage = std::move(Value); }
+    // Whether one of the program's windows is the active one; OnActivate and OnDeactivate
+    // follow WM_ACTIVATEAPP.
+    bool Active() const { return FActive; }
+    const TNotifyEvent& OnActivate() const { return FOnActivate; }
+    void SetOnActivate(TNotifyEvent Value) { FOnActivate = std::move(Value); }
+    const TNotifyEvent& OnDeactivate() const { return FOnDeactivate; }
+    void SetOnDeactivate(TNotifyEvent Value) { FOnDeactivate = std::move(Value); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     bool ProcessMessage(MSG& Msg);
+    // Dialog keys (Tab, Enter, Esc, Alt+letter) of the focused control's form; true when
+    // one was handled and the message must not be dispatched.
+    bool IsKeyMsg(MSG& Msg);
     void WndProc(TMessage& Message);
 
     HWND FHandle = nullptr;
+    TCustomForm* FMainForm = nullptr;
     std::string FTitle;
     bool FTerminated = false;
     TExceptionEvent FOnException;
     TMessageEvent FOnMessage;
+    bool FActive = false;
+    TNotifyEvent FOnActivate, FOnDeactivate;
 };
 
 // The process's application object, created when the framework starts.
@@ -76,8 +112,23 @@ public:
     void SetVisible(bool Value) override;
     // Shows the form and brings it to the front.
     void Show();
-    // Asks OnCloseQuery and OnClose, then hides (or frees) the form.
+    // Shows the form with every other window of the thread disabled and runs the message
+    // loop until ModalResult is set (and the form may close) or the form is hidden; returns
+    // the ModalResult (mrCancel when the form was hidden or the application quit).
+    TModalResult ShowModal();
+    bool Modal() const { return FModal; }
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    // Asks OnCloseQuery and OnClose, then hides (or frees) the form; a modal form only
+    // sets ModalResult to mrCancel, which ends its loop.
     void Close();
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    // Moves the focus to the next (or previous) control in tab order after CurControl,
+    // wrapping around; with CheckTabStop only controls with TabStop.
+    void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+    // Focuses the first control in tab order.
+    void SelectFirst();
     // Frees the form once the messages already queued for it have been handled.
     void Release();
 
@@ -114,9 +165,20 @@ protected:
     virtual void DoHide();
     virtual bool CloseQuery();
     virtual void DoClose(TCloseAction& Action);
+    // Dialog keys that the focused control did not want: Tab and Shift+Tab move the focus,
+    // Enter and Esc go to the buttons.
+    virtual bool DialogKey(WORD Key, TShiftState Shift);
+    // Alt+letter: the control whose mnemonic it is acts.
+    virtual bool DialogChar(char Ch);
 
 private:
+    void CloseModal();
+
     TWinControl* FActiveControl = nullptr;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    bool FModal = false;
+    bool FReleaseAfterModal = false;
+    TModalResult FModalResult = mrNone;
     bool FKeyPreview = false;
     TNotifyEvent FOnCreate, FOnDestroy, FOnShow, FOnHide;
     TCloseEvent FOnClose;

@@ -253,3 +253,60 @@ void TRegistry::GetValueNames(TStrings* Strings) const
     for (const std::string& name : ValueNames())
         Strings->Add(name);
 }
+
+TRegIniFile::TRegIniFile(const std::string& FileName, REGSAM AAccess)
+    : FFileName(FileName), FRegistry(AAccess)
+{
+}
+
+bool TRegIniFile::OpenSection(const std::string& Section, bool Create)
+{
+    std::string key = "\\";
+    key += StripSlashes(FFileName);
+    if (!Section.empty()) {
+        key += '\\';
+        key += Section;
+    }
+    return FRegistry.OpenKey(key, Create);
+}
+
+std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                    const std::string& Default)
+{
+    if (!OpenSection(Section, false) || !FRegistry.ValueExists(Ident))
+        return Default;
+    TRegDataType type = FRegistry.GetDataType(Ident);
+    if (type == rdInteger)
+        return IntToStr(FRegistry.ReadInteger(Ident));
+    if (type != rdString && type != rdExpandString)
+        return Default;
+    return FRegistry.ReadString(Ident);
+}
+
+void TRegIniFile::WriteString(const std::string& Section, const std::string& Ident,
+                              const std::string& Value)
+{
+    if (!OpenSection(Section, true))
+        RegistryError("Failed to create key %s", FFileName + "\\" + Section);
+    FRegistry.WriteString(Ident, Value);
+}
+
+int TRegIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default)
+{
+    return StrToIntDef(ReadString(Section, Ident, ""), Default);
+}
+
+void TRegIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value)
+{
+    WriteString(Section, Ident, IntToStr(Value));
+}
+
+bool TRegIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default)
+{
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TRegIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value)
+{
+    WriteInteger(Section, Ident, Value ? 1 : 0);
+}

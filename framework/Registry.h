@@ -67,3 +67,30 @@ private:
     std::string FCurrentPath;
     REGSAM FAccess;
 };
+
+// The registry used like an ini file: FileName is a key below the current user's root, each
+// section a subkey of it, each ident a value. Integers are kept as decimal text, as an ini
+// file keeps them; a DWORD value is read as well.
+class TRegIniFile : public TObject
+{
+public:
+    explicit TRegIniFile(const std::string& FileName, REGSAM AAccess = KEY_READ | KEY_WRITE);
+    std::string ClassName() const override { return "TRegIniFile"; }
+
+    const std::string& FileName() const { return FFileName; }
+
+    std::string ReadString(const std::string& Section, const std::string& Ident,
+                           const std::string& Default);
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+    int ReadInteger(const std::string& Section, const std::string& Ident, int Default);
+    void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
+    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+
+private:
+    // Opens Section below the file's key; false when it does not exist and Create is not set.
+    bool OpenSection(const std::string& Section, bool Create);
+
+    std::string FFileName;
+    TRegistry FRegistry;
+};

@@ -79,3 +79,37 @@ TEST_F(Registry, RelativeKeysAndKeyNames)
 }
 
 } // namespace
+
+TEST_F(Registry, IniStyleSectionsAndDefaults)
+{
+    {
+        TRegIniFile ini(kTestKey);
+        EXPECT_EQ(ini.ReadString("LOGIN", "Login0", "none"), "none"); // nothing created by a read
+        EXPECT_FALSE(TRegistry().KeyExists(std::string(kTestKey) + "\\LOGIN"));
+        ini.WriteString("LOGIN", "Login0", "SCOTT/TIGER@ORCL");
+        ini.WriteInteger("BASYO", "Left", -20);
+        ini.WriteBool("BASYO", "Flag", true);
+    }
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(std::string(kTestKey) + "\\BASYO", false));
+        reg.WriteInteger("Top", 33); // a DWORD written by another tool
+        reg.WriteString("Bad", "x1");
+    }
+    TRegIniFile ini(std::string(kTestKey).substr(1)); // with or without the leading "\"
+    struct Case
+    {
+        const char* section;
+        const char* ident;
+        int expected;
+    };
+    const Case cases[] = {
+        {"BASYO", "Left", -20}, {"BASYO", "Top", 33}, {"BASYO", "Bad", 7},
+        {"BASYO", "Missing", 7}, {"NOSECTION", "Left", 7}, {"BASYO", "Flag", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadInteger(c.section, c.ident, 7), c.expected) << c.section << "/" << c.ident;
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login0", ""), "SCOTT/TIGER@ORCL");
+    EXPECT_TRUE(ini.ReadBool("BASYO", "Flag", false));
+    EXPECT_FALSE(ini.ReadBool("BASYO", "Missing", false));
+}

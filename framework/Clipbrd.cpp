@@ -1,0 +1,122 @@
+#include "framework/Clipbrd.h"
+
+#include "framework/Forms.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Japanese (LANG_JAPANESE, SUBLANG_DEFAULT): CF_TEXT on the clipboard is code page 932.
+const LCID kJapaneseLocale = 0x0411;
+
+// Owns a global memory block until it is handed to the clipboard.
+struct GlobalBlock
+{
+    explicit GlobalBlock(size_t size) : handle(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size)) {}
+    ~GlobalBlock()
+    {
+        if (handle)
+            GlobalFree(handle);
+    }
+    HGLOBAL release()
+    {
+        HGLOBAL h = handle;
+        handle = nullptr;
+        return h;
+    }
+    HGLOBAL handle;
+};
+
+} // namespace
+
+TClipboard::~TClipboard()
+{
+    if (FOpenRefCount > 0)
+        CloseClipboard();
+}
+
+void TClipboard::Open()
+{
+    if (FOpenRefCount == 0) {
+        // Another program may hold the clipboard for a moment.
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            opened = OpenClipboard(Application->Handle()) != 0;
+            if (!opened)
+                Sleep(10);
+        }
+        if (!opened)
+            throw EClipboardException("Cannot open clipboard");
+        FEmptied = false;
+    }
+    ++FOpenRefCount;
+}
+
+void TClipboard::Close()
+{
+    if (FOpenRefCount == 0)
+        return;
+    if (--FOpenRefCount == 0)
+        CloseClipboard();
+}
+
+void TClipboard::Clear()
+{
+    TClipboardScope scope(this);
+    EmptyClipboard();
+    FEmptied = true;
+}
+
+bool TClipboard::HasFormat(UINT Format) const
+{
+    return IsClipboardFormatAvailable(Format) != 0;
+}
+
+std::string TClipboard::AsText()
+{
+    TClipboardScope scope(this);
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (!data)
+        return std::string();
+    const char* text = static_cast<const char*>(GlobalLock(data));
+    if (!text)
+        return std::string();
+    size_t limit = GlobalSize(data);
+    std::string result(text, strnlen(text, limit));
+    GlobalUnlock(data);
+    return result;
+}
+
+void TClipboard::SetBuffer(UINT Format, const void* Data, size_t Size)
+{
+    GlobalBlock block(Size);
+    if (!block.handle)
+        throw EClipboardException("Out of memory for the clipboard");
+    void* target = GlobalLock(block.handle);
+    if (!target)
+        throw EClipboardException("Out of memory for the clipboard");
+    std::memcpy(target, Data, Size);
+    GlobalUnlock(block.handle);
+    if (!SetClipboardData(Format, block.handle))
+        RaiseLastOSError();
+    block.release(); // the clipboard owns it now
+}
+
+void TClipboard::SetAsText(const std::string& Value)
+{
+    TClipboardScope scope(this);
+    if (!FEmptied) {
+        EmptyClipboard();
+        FEmptied = true;
+    }
+    SetBuffer(CF_TEXT, Value.c_str(), Value.size() + 1);
+    LCID locale = kJapaneseLocale;
+    SetBuffer(CF_LOCALE, &locale, sizeof(locale));
+}
+
+TClipboard* Clipboard()
+{
+    static std::unique_ptr<TClipboard> clipboard = std::make_unique<TClipboard>();
+    return clipboard.get();
+}

@@ -1,0 +1,39 @@
+// A list of equally sized images, drawn by index (tool buttons, menus).
+#pragma once
+
+#include "framework/Classes.h"
+#include "framework/Graphics.h"
+
+#include <vector>
+
+class TImageList : public TComponent
+{
+public:
+    explicit TImageList(TComponent* AOwner);
+    std::string ClassName() const override { return "TImageList"; }
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    // Changing the size empties the list.
+    void SetSize(int AWidth, int AHeight);
+    int Count() const { return static_cast<int>(FImages.size()); }
+
+    // Copies the top-left Width x Height pixels of Image; pixels of MaskColor stay
+    // transparent (clNone: none). Returns the new index.
+    int Add(TBitmap* Image, TColor MaskColor = clNone);
+    // An image from rows of characters, one per pixel: ' ' or '.' is transparent, any other
+    // character is looked up in Palette as pairs of (character, colour).
+    int AddPattern(const std::vector<std::string>& Rows, const std::vector<std::pair<char, TColor>>& Palette);
+    void Clear() { FImages.clear(); }
+
+    // Draws image Index with its top-left corner at X, Y; a disabled image is drawn in
+    // light greys. Indexes out of range draw nothing.
+    void Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled = true) const;
+    // The colour of a pixel of an image (clNone where it is transparent).
+    TColor Pixel(int Index, int X, int Y) const;
+
+private:
+    int FWidth = 16;
+    int FHeight = 16;
+    std::vector<std::vector<TColor>> FImages;
+};

@@ -1,0 +1,36 @@
+// Settings in an ini file through the system's profile functions (ANSI, code page 932).
+#pragma once
+
+#include "framework/System.h"
+
+#include <string>
+
+DECLARE_EXCEPTION(EIniFileException, Exception);
+
+class TIniFile : public TObject
+{
+public:
+    explicit TIniFile(std::string AFileName) : FFileName(std::move(AFileName)) {}
+    std::string ClassName() const override { return "TIniFile"; }
+
+    const std::string& FileName() const { return FFileName; }
+
+    std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
+    // Raises EIniFileException when the value cannot be written (a missing folder, no rights).
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+    // Decimal, or hexadecimal after "$" or "0x"; anything else gives Default.
+    int ReadInteger(const std::string& Section, const std::string& Ident, int Default) const;
+    void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+    // "0" is False, any other integer True; anything else gives Default.
+    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
+    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+
+    bool ValueExists(const std::string& Section, const std::string& Ident) const;
+    void DeleteKey(const std::string& Section, const std::string& Ident);
+    void EraseSection(const std::string& Section);
+    // Writes the system's cached copy of the file to disk.
+    void UpdateFile();
+
+private:
+    std::string FFileName;
+};

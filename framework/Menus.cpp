@@ -1,0 +1,441 @@
+#include "framework/Menus.h"
+
+#include "framework/Forms.h"
+
+#include <algorithm>
+
+namespace {
+
+UINT gNextCommand = 100;
+
+} // namespace
+
+TShortCut ShortCut(WORD Key, TShiftState Shift)
+{
+    TShortCut result = Key & 0xFF;
+    if (Shift & ssShift)
+        result |= scShift;
+    if (Shift & ssCtrl)
+        result |= scCtrl;
+    if (Shift & ssAlt)
+        result |= scAlt;
+    return result;
+}
+
+void ShortCutToKey(TShortCut Value, WORD& Key, TShiftState& Shift)
+{
+    Key = Value & 0xFF;
+    Shift = 0;
+    if (Value & scShift)
+        Shift |= ssShift;
+    if (Value & scCtrl)
+        Shift |= ssCtrl;
+    if (Value & scAlt)
+        Shift |= ssAlt;
+}
+
+std::string ShortCutToText(TShortCut Value)
+{
+    WORD key = Value & 0xFF;
+    std::string name;
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        name = std::string(1, static_cast<char>(key));
+    else if (key >= VK_F1 && key <= VK_F24)
+        name = std::to_string(key - VK_F1 + 1).insert(0, 1, 'F');
+    else
+        switch (key) {
+        case VK_ESCAPE: name = "Esc"; break;
+        case VK_RETURN: name = "Enter"; break;
+        case VK_TAB: name = "Tab"; break;
+        case VK_SPACE: name = "Space"; break;
+        case VK_BACK: name = "BkSp"; break;
+        case VK_DELETE: name = "Del"; break;
+        case VK_INSERT: name = "Ins"; break;
+        case VK_HOME: name = "Home"; break;
+        case VK_END: name = "End"; break;
+        case VK_PRIOR: name = "PgUp"; break;
+        case VK_NEXT: name = "PgDn"; break;
+        case VK_LEFT: name = "Left"; break;
+        case VK_RIGHT: name = "Right"; break;
+        case VK_UP: name = "Up"; break;
+        case VK_DOWN: name = "Down"; break;
+        default: return std::string();
+        }
+    std::string text;
+    if (Value & scShift)
+        text += "Shift+";
+    if (Value & scCtrl)
+        text += "Ctrl+";
+    if (Value & scAlt)
+        text += "Alt+";
+    return text + name;
+}
+
+// ---- TMenuItem ---------------------------------------------------------------------------
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FCommand(gNextCommand++) {}
+
+TMenuItem::~TMenuItem()
+{
+    Destroying();
+    // Children go with their parent; each takes itself out of FItems.
+    while (!FItems.empty())
+        delete FItems.back();
+    if (FParent)
+        FParent->Remove(this);
+}
+
+TMenuItem* TMenuItem::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FItems[Index];
+}
+
+int TMenuItem::IndexOf(TMenuItem* Item) const
+{
+    auto it = std::find(FItems.begin(), FItems.end(), Item);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TMenuItem::Add(TMenuItem* Item)
+{
+    Insert(Count(), Item);
+}
+
+void TMenuItem::Insert(int Index, TMenuItem* Item)
+{
+    if (!Item || Item == this)
+        throw EInvalidOperation("Invalid menu item");
+    if (Item->FParent)
+        throw EInvalidOperation("Menu item already has a parent");
+    if (Index < 0 || Index > Count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    FItems.insert(FItems.begin() + Index, Item);
+    Item->FParent = this;
+    Changed(true);
+}
+
+void TMenuItem::Remove(TMenuItem* Item)
+{
+    int index = IndexOf(Item);
+    if (index < 0)
+        return;
+    FItems.erase(FItems.begin() + index);
+    Item->FParent = nullptr;
+    Item->FParentHandle = nullptr;
+    Item->FPosition = -1;
+    if (!(ComponentState() & csDestroying))
+        Changed(true);
+}
+
+void TMenuItem::Clear()
+{
+    while (!FItems.empty())
+        delete FItems.back();
+}
+
+TMenu* TMenuItem::Menu() const
+{
+    const TMenuItem* item = this;
+    while (item->FParent)
+        item = item->FParent;
+    return item->FMenu;
+}
+
+void TMenuItem::SetCaption(const std::string& Value)
+{
+    if (Value != FCaption) {
+        bool separator = FCaption == "-" || Value == "-";
+        FCaption = Value;
+        Changed(separator);
+    }
+}
+
+void TMenuItem::SetShortCut(TShortCut Value)
+{
+    if (Value != FShortCut) {
+        FShortCut = Value;
+        Changed(false);
+    }
+}
+
+void TMenuItem::SetEnabled(bool Value)
+{
+    if (Value != FEnabled) {
+        FEnabled = Value;
+        Changed(false);
+    }
+}
+
+void TMenuItem::SetChecked(bool Value)
+{
+    if (Value != FChecked) {
+        FChecked = Value;
+        Changed(false);
+    }
+}
+
+void TMenuItem::SetVisible(bool Value)
+{
+    if (Value != FVisible) {
+        FVisible = Value;
+        Changed(true);
+    }
+}
+
+std::string TMenuItem::MenuText() const
+{
+    std::string text = FCaption;
+    if (FShortCut != scNone) {
+        std::string keys = ShortCutToText(FShortCut);
+        if (!keys.empty()) {
+            text += '\t';
+            text += keys;
+        }
+    }
+    return text;
+}
+
+void TMenuItem::Changed(bool Structure)
+{
+    if (ComponentState() & csDestroying)
+        return;
+    TMenu* menu = Menu();
+    if (!menu || !menu->HandleAllocated())
+        return;
+    if (Structure || !FParentHandle)
+        menu->MenuChanged(true);
+    else {
+        UpdateSystemItem();
+        menu->MenuChanged(false);
+    }
+}
+
+void TMenuItem::UpdateSystemItem()
+{
+    std::string text = MenuText();
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE | MIIM_STRING;
+    info.fState = (FEnabled ? MFS_ENABLED : MFS_GRAYED) | (FChecked ? MFS_CHECKED : MFS_UNCHECKED);
+    info.dwTypeData = text.data();
+    SetMenuItemInfoA(FParentHandle, FPosition, TRUE, &info);
+}
+
+void TMenuItem::Click()
+{
+    if (FEnabled && FOnClick)
+        FOnClick(this);
+}
+
+// ---- TMenu -------------------------------------------------------------------------------
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr))
+{
+    FItems->FMenu = this;
+}
+
+TMenu::~TMenu()
+{
+    Destroying();
+    DestroyMenuHandle();
+    // The items belong to their owner (usually the form); they only leave the tree here.
+    while (FItems->Count() > 0)
+        FItems->Remove(FItems->Items(FItems->Count() - 1));
+    delete FItems;
+}
+
+void TMenu::DestroyMenuHandle()
+{
+    if (FHandle) {
+        DestroyMenu(FHandle); // submenus go with it
+        FHandle = nullptr;
+    }
+    std::function<void(TMenuItem*)> clear = [&](TMenuItem* item) {
+        item->FHandle = nullptr;
+        item->FParentHandle = nullptr;
+        item->FPosition = -1;
+        for (TMenuItem* child : item->FItems)
+            clear(child);
+    };
+    clear(FItems);
+}
+
+HMENU TMenu::Handle()
+{
+    if (!FHandle) {
+        HMENU menu = CreateMenuHandle();
+        if (!menu)
+            RaiseLastOSError();
+        FHandle = menu;
+        FItems->FHandle = menu;
+        Build(FItems, menu);
+    }
+    return FHandle;
+}
+
+void TMenu::Build(TMenuItem* Parent, HMENU Menu)
+{
+    int position = 0;
+    for (TMenuItem* item : Parent->FItems) {
+        if (!item->Visible())
+            continue;
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        std::string text = item->MenuText();
+        if (item->Caption() == "-") {
+            info.fMask = MIIM_FTYPE | MIIM_ID;
+            info.fType = MFT_SEPARATOR;
+        } else {
+            info.fMask = MIIM_ID | MIIM_STATE | MIIM_STRING;
+            info.fState = (item->Enabled() ? MFS_ENABLED : MFS_GRAYED) | (item->Checked() ? MFS_CHECKED : MFS_UNCHECKED);
+            info.dwTypeData = text.data();
+        }
+        info.wID = item->Command();
+        if (item->Count() > 0) {
+            item->FHandle = CreatePopupMenu();
+            Build(item, item->FHandle);
+            info.fMask |= MIIM_SUBMENU;
+            info.hSubMenu = item->FHandle;
+        }
+        InsertMenuItemA(Menu, position, TRUE, &info);
+        item->FParentHandle = Menu;
+        item->FPosition = position++;
+    }
+}
+
+void TMenu::MenuChanged(bool Structure)
+{
+    if (Structure && FHandle) {
+        DestroyMenuHandle();
+        Handle();
+    }
+}
+
+TMenuItem* TMenu::FindItem(UINT Command) const
+{
+    std::function<TMenuItem*(TMenuItem*)> find = [&](TMenuItem* item) -> TMenuItem* {
+        if (item->Command() == Command && item != FItems)
+            return item;
+        for (TMenuItem* child : item->FItems)
+            if (TMenuItem* found = find(child))
+                return found;
+        return nullptr;
+    };
+    return find(FItems);
+}
+
+TMenuItem* TMenu::FindItemByHandle(HMENU Menu) const
+{
+    std::function<TMenuItem*(TMenuItem*)> find = [&](TMenuItem* item) -> TMenuItem* {
+        if (item->FHandle == Menu && item != FItems)
+            return item;
+        for (TMenuItem* child : item->FItems)
+            if (TMenuItem* found = find(child))
+                return found;
+        return nullptr;
+    };
+    return Menu ? find(FItems) : nullptr;
+}
+
+bool TMenu::IsShortCut(WORD Key, TShiftState Shift)
+{
+    TShortCut wanted = ::ShortCut(Key, Shift & (ssShift | ssCtrl | ssAlt));
+    std::function<TMenuItem*(TMenuItem*)> find = [&](TMenuItem* item) -> TMenuItem* {
+        for (TMenuItem* child : item->FItems) {
+            if (child->ShortCut() == wanted && child->Caption() != "-")
+                return child;
+            if (TMenuItem* found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    TMenuItem* item = find(FItems);
+    if (!item)
+        return false;
+    // Parents first, so that a menu that updates its items when it opens does so now.
+    std::vector<TMenuItem*> chain;
+    for (TMenuItem* p = item->Parent(); p && p != FItems; p = p->Parent())
+        chain.insert(chain.begin(), p);
+    for (TMenuItem* p : chain) {
+        if (!p->Enabled())
+            return true;
+        p->Click();
+    }
+    item->Click();
+    return true;
+}
+
+bool TMenu::DispatchMessage(TMessage& Message)
+{
+    if (Message.Msg == WM_COMMAND && HIWORD(Message.WParam) == 0 && Message.LParam == 0) {
+        if (TMenuItem* item = FindItem(LOWORD(Message.WParam))) {
+            item->Click();
+            Message.Result = 0;
+            return true;
+        }
+        return false;
+    }
+    if (Message.Msg == WM_INITMENUPOPUP) {
+        if (TMenuItem* item = FindItemByHandle(reinterpret_cast<HMENU>(Message.WParam))) {
+            item->Click();
+            Message.Result = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- TMainMenu ---------------------------------------------------------------------------
+
+TMainMenu::~TMainMenu()
+{
+    // Detached first: a window destroys the menu bar it still holds.
+    if (FWindow && IsWindow(FWindow) && HandleAllocated() && GetMenu(FWindow) == Handle())
+        SetMenu(FWindow, nullptr);
+}
+
+void TMainMenu::SetWindow(HWND Window)
+{
+    if (FWindow && IsWindow(FWindow) && Window != FWindow)
+        SetMenu(FWindow, nullptr);
+    FWindow = Window;
+    if (FWindow)
+        SetMenu(FWindow, Handle());
+}
+
+void TMainMenu::MenuChanged(bool Structure)
+{
+    if (Structure && FWindow && IsWindow(FWindow))
+        SetMenu(FWindow, nullptr);
+    TMenu::MenuChanged(Structure);
+    if (FWindow && IsWindow(FWindow)) {
+        if (Structure)
+            SetMenu(FWindow, Handle());
+        DrawMenuBar(FWindow);
+    }
+}
+
+// ---- TPopupMenu --------------------------------------------------------------------------
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner)
+{
+    FWindow = AllocateHWnd([this](TMessage& m) {
+        if (!DispatchMessage(m))
+            m.Result = DefWindowProcA(FWindow, m.Msg, m.WParam, m.LParam);
+    });
+}
+
+TPopupMenu::~TPopupMenu()
+{
+    DeallocateHWnd(FWindow);
+}
+
+void TPopupMenu::Popup(int X, int Y)
+{
+    HMENU menu = Handle();
+    SetForegroundWindow(FWindow);
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, X, Y, 0, FWindow, nullptr);
+    PostMessageA(FWindow, WM_NULL, 0, 0);
+}

@@ -1,0 +1,166 @@
+// Menus: items with captions, shortcuts, check marks and click events, built into system
+// menus on demand. A menu's shortcuts act through IsShortCut, which the form calls from its
+// key handling; commands and popup notifications of the menu bar reach the items through
+// DispatchMessage, which the form calls from its window procedure.
+#pragma once
+
+#include "framework/Classes.h"
+#include "framework/Controls.h"
+#include "framework/Messages.h"
+
+#include <string>
+#include <vector>
+
+// A key with its modifiers: the virtual key in the low byte, scShift, scCtrl, scAlt above.
+using TShortCut = WORD;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+constexpr TShortCut scNone = 0;
+
+TShortCut ShortCut(WORD Key, TShiftState Shift);
+void ShortCutToKey(TShortCut Value, WORD& Key, TShiftState& Shift);
+// "Ctrl+S", "Ctrl+Alt+R", "F3", "Esc".
+std::string ShortCutToText(TShortCut Value);
+
+class TMenu;
+
+class TMenuItem : public TComponent
+{
+public:
+    explicit TMenuItem(TComponent* AOwner);
+    ~TMenuItem() override;
+    std::string ClassName() const override { return "TMenuItem"; }
+
+    // "-" makes a separator.
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& Value);
+    TShortCut ShortCut() const { return FShortCut; }
+    void SetShortCut(TShortCut Value);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool Value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Value) { FHint = Value; }
+
+    // Child items; an item with children opens a submenu.
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TMenuItem* Items(int Index) const;
+    TMenuItem* Parent() const { return FParent; }
+    void Add(TMenuItem* Item);
+    void Insert(int Index, TMenuItem* Item);
+    // Takes the item out of this one without freeing it.
+    void Remove(TMenuItem* Item);
+    // Frees every child item.
+    void Clear();
+    int IndexOf(TMenuItem* Item) const;
+
+    // The command number of the item in system menus.
+    UINT Command() const { return FCommand; }
+    // The system submenu while the menu is built, else nullptr.
+    HMENU Handle() const { return FHandle; }
+    TMenu* Menu() const;
+
+    // Fires OnClick when the item is enabled.
+    virtual void Click();
+    const TNotifyEvent& OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+
+private:
+    friend class TMenu;
+    void Changed(bool Structure);
+    std::string MenuText() const;
+    void UpdateSystemItem();
+
+    std::string FCaption;
+    TShortCut FShortCut = scNone;
+    bool FEnabled = true;
+    bool FChecked = false;
+    bool FVisible = true;
+    std::string FHint;
+    std::vector<TMenuItem*> FItems;
+    TMenuItem* FParent = nullptr;
+    TMenu* FMenu = nullptr; // set on the root item only
+    UINT FCommand;
+    HMENU FHandle = nullptr;        // own submenu
+    HMENU FParentHandle = nullptr;  // the system menu that holds the item
+    int FPosition = -1;             // its position there
+    TNotifyEvent FOnClick;
+};
+
+class TMenu : public TComponent
+{
+public:
+    explicit TMenu(TComponent* AOwner);
+    ~TMenu() override;
+    std::string ClassName() const override { return "TMenu"; }
+
+    // The root item; its children are the menu's top-level items.
+    TMenuItem* Items() const { return FItems; }
+    // The system menu, built on first use and rebuilt when items are added, removed,
+    // shown or hidden.
+    HMENU Handle();
+    bool HandleAllocated() const { return FHandle != nullptr; }
+
+    TMenuItem* FindItem(UINT Command) const;
+    TMenuItem* FindItemByHandle(HMENU Menu) const;
+    // Clicks the item whose shortcut this is (hidden items included): the OnClick of each
+    // parent item first, then the item's own when it and its parents are enabled. True
+    // when an item has the shortcut.
+    bool IsShortCut(WORD Key, TShiftState Shift);
+    // WM_COMMAND of a menu item clicks it; WM_INITMENUPOPUP clicks the item whose submenu
+    // opens. True when the message was the menu's.
+    bool DispatchMessage(TMessage& Message);
+
+protected:
+    virtual HMENU CreateMenuHandle() = 0;
+    virtual void MenuChanged(bool Structure);
+    void DestroyMenuHandle();
+
+private:
+    friend class TMenuItem;
+    void Build(TMenuItem* Parent, HMENU Menu);
+
+    TMenuItem* FItems;
+    HMENU FHandle = nullptr;
+};
+
+// The menu bar of a form: the form attaches it to its window.
+class TMainMenu : public TMenu
+{
+public:
+    using TMenu::TMenu;
+    ~TMainMenu() override;
+    std::string ClassName() const override { return "TMainMenu"; }
+
+    HWND Window() const { return FWindow; }
+    // Shows the menu bar in Window (nullptr detaches it).
+    void SetWindow(HWND Window);
+
+protected:
+    HMENU CreateMenuHandle() override { return CreateMenu(); }
+    void MenuChanged(bool Structure) override;
+
+private:
+    HWND FWindow = nullptr;
+};
+
+// A context menu shown at a screen point; its commands come back through a hidden window.
+class TPopupMenu : public TMenu
+{
+public:
+    explicit TPopupMenu(TComponent* AOwner);
+    ~TPopupMenu() override;
+    std::string ClassName() const override { return "TPopupMenu"; }
+
+    void Popup(int X, int Y);
+
+protected:
+    HMENU CreateMenuHandle() override { return CreatePopupMenu(); }
+
+private:
+    HWND FWindow = nullptr;
+};

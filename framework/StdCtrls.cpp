@@ -1,0 +1,517 @@
+#include "framework/StdCtrls.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+char AsciiLower(char C)
+{
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+// The window's text, read back from the window.
+std::string WindowText(HWND Wnd)
+{
+    int length = GetWindowTextLengthA(Wnd);
+    std::string text(static_cast<size_t>(std::max(0, length)) + 1, '\0');
+    int got = GetWindowTextA(Wnd, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(0, got)));
+    return text;
+}
+
+} // namespace
+
+char AccelCharOf(const std::string& Caption)
+{
+    char result = 0;
+    size_t n = Caption.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = static_cast<unsigned char>(Caption[i]);
+        if (IsDBCSLeadByte(c) && i + 1 < n) {
+            i += 2;
+        } else if (c == '&' && i + 1 < n) {
+            if (Caption[i + 1] == '&') {
+                i += 2;
+            } else {
+                unsigned char next = static_cast<unsigned char>(Caption[i + 1]);
+                // A double-byte character cannot be typed with Alt.
+                if (IsDBCSLeadByte(next) && i + 2 < n) {
+                    result = 0;
+                    i += 3;
+                } else {
+                    result = static_cast<char>(next);
+                    i += 2;
+                }
+            }
+        } else {
+            ++i;
+        }
+    }
+    return result;
+}
+
+bool IsAccel(char Ch, const std::string& Caption)
+{
+    char accel = AccelCharOf(Caption);
+    return accel != 0 && Ch != 0 && AsciiLower(accel) == AsciiLower(Ch);
+}
+
+// ---- TCustomEdit ---------------------------------------------------------------------------
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetControlStyle(csClickEvents | csDoubleClicks);
+    SetBounds(0, 0, 121, 21);
+    SetTabStop(true);
+    SetParentColor(false);
+    SetColor(clWindow);
+}
+
+void TCustomEdit::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    CreateSubClass(Params, "EDIT");
+    Params.Style |= ES_AUTOHSCROLL | ES_LEFT;
+    Params.Style &= ~WS_CLIPCHILDREN;
+    if (FPasswordChar)
+        Params.Style |= ES_PASSWORD;
+    if (FReadOnly)
+        Params.Style |= ES_READONLY;
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomEdit::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    SendMessageA(FHandle, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+    if (FPasswordChar)
+        SendMessageA(FHandle, EM_SETPASSWORDCHAR, static_cast<unsigned char>(FPasswordChar), 0);
+    SendMessageA(FHandle, EM_SETMODIFY, FModified, 0);
+    SendMessageA(FHandle, EM_SETSEL, static_cast<WPARAM>(FSelStart), static_cast<LPARAM>(FSelStart + FSelLength));
+}
+
+void TCustomEdit::DestroyWnd()
+{
+    if (FHandle) {
+        FModified = SendMessageA(FHandle, EM_GETMODIFY, 0, 0) != 0;
+        FSelStart = SelStart();
+        FSelLength = SelLength();
+    }
+    TWinControl::DestroyWnd();
+}
+
+void TCustomEdit::SetText(const std::string& Value)
+{
+    bool changed = Value != TControl::Text();
+    TWinControl::SetText(Value); // the window reports its change itself (EN_CHANGE)
+    if (!HandleAllocated()) {
+        FSelStart = std::min(FSelStart, static_cast<int>(Value.size()));
+        FSelLength = 0;
+        if (changed)
+            Change();
+    }
+}
+
+int TCustomEdit::SelStart()
+{
+    if (!HandleAllocated())
+        return FSelStart;
+    DWORD start = 0, end = 0;
+    SendMessageA(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(start);
+}
+
+void TCustomEdit::SetSelStart(int Value)
+{
+    Value = std::max(0, Value);
+    if (!HandleAllocated()) {
+        FSelStart = std::min(Value, static_cast<int>(TControl::Text().size()));
+        FSelLength = 0;
+        return;
+    }
+    SendMessageA(FHandle, EM_SETSEL, static_cast<WPARAM>(Value), static_cast<LPARAM>(Value));
+}
+
+int TCustomEdit::SelLength()
+{
+    if (!HandleAllocated())
+        return FSelLength;
+    DWORD start = 0, end = 0;
+    SendMessageA(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end - start);
+}
+
+void TCustomEdit::SetSelLength(int Value)
+{
+    int start = SelStart();
+    Value = std::max(0, Value);
+    if (!HandleAllocated()) {
+        FSelLength = std::min(Value, static_cast<int>(TControl::Text().size()) - start);
+        return;
+    }
+    SendMessageA(FHandle, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + Value));
+}
+
+std::string TCustomEdit::SelText()
+{
+    const std::string& text = TControl::Text();
+    int start = std::min(SelStart(), static_cast<int>(text.size()));
+    int length = std::min(SelLength(), static_cast<int>(text.size()) - start);
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(std::max(0, length)));
+}
+
+void TCustomEdit::SelectAll()
+{
+    if (!HandleAllocated()) {
+        FSelStart = 0;
+        FSelLength = static_cast<int>(TControl::Text().size());
+        return;
+    }
+    SendMessageA(FHandle, EM_SETSEL, 0, -1);
+}
+
+void TCustomEdit::SetMaxLength(int Value)
+{
+    FMaxLength = std::max(0, Value);
+    if (HandleAllocated())
+        SendMessageA(FHandle, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+}
+
+void TCustomEdit::SetPasswordChar(char Value)
+{
+    if (Value == FPasswordChar)
+        return;
+    FPasswordChar = Value;
+    if (HandleAllocated()) {
+        SendMessageA(FHandle, EM_SETPASSWORDCHAR, static_cast<unsigned char>(Value), 0);
+        Invalidate();
+    }
+}
+
+void TCustomEdit::SetReadOnly(bool Value)
+{
+    FReadOnly = Value;
+    if (HandleAllocated())
+        SendMessageA(FHandle, EM_SETREADONLY, Value, 0);
+}
+
+bool TCustomEdit::Modified()
+{
+    if (HandleAllocated())
+        return SendMessageA(FHandle, EM_GETMODIFY, 0, 0) != 0;
+    return FModified;
+}
+
+void TCustomEdit::SetModified(bool Value)
+{
+    FModified = Value;
+    if (HandleAllocated())
+        SendMessageA(FHandle, EM_SETMODIFY, Value, 0);
+}
+
+void TCustomEdit::Change()
+{
+    if (FOnChange)
+        FOnChange(this);
+}
+
+void TCustomEdit::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_CHAR && !IsDestroying()) {
+        // A double-byte character typed into an ANSI window comes as two WM_CHAR bytes, which
+        // the system edit would take as two characters: it is inserted whole instead.
+        auto c = static_cast<unsigned char>(Message.WParam);
+        if (FLeadByte) {
+            char pair[3] = {static_cast<char>(FLeadByte), static_cast<char>(c), '\0'};
+            FLeadByte = 0;
+            Message.Result = 0;
+            if (!FReadOnly && HandleAllocated())
+                CallWindowProcA(DefWndProc(), FHandle, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+            return;
+        }
+        if (IsDBCSLeadByte(c)) {
+            FLeadByte = c;
+            Message.Result = 0;
+            return;
+        }
+    }
+    if (Message.Msg == CN_COMMAND && !IsDestroying()) {
+        if (HIWORD(Message.WParam) == EN_CHANGE && HandleAllocated()) {
+            TControl::SetText(WindowText(FHandle));
+            Change();
+        }
+        Message.Result = 0;
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
+
+// ---- TLabel --------------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetControlStyle(csClickEvents | csDoubleClicks);
+    SetBounds(0, 0, 65, 17);
+}
+
+void TLabel::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    CreateSubClass(Params, "STATIC");
+    Params.Style |= SS_LEFT;
+    Params.Style &= ~WS_CLIPCHILDREN;
+    if (!FShowAccelChar)
+        Params.Style |= SS_NOPREFIX;
+}
+
+void TLabel::SetText(const std::string& Value)
+{
+    TWinControl::SetText(Value);
+    AdjustSize();
+}
+
+void TLabel::SetFocusControl(TWinControl* Value)
+{
+    if (FFocusControl)
+        FFocusControl->RemoveFreeNotification(this);
+    FFocusControl = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TLabel::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FFocusControl)
+        FFocusControl = nullptr;
+}
+
+void TLabel::SetAutoSize(bool Value)
+{
+    FAutoSize = Value;
+    AdjustSize();
+}
+
+void TLabel::SetShowAccelChar(bool Value)
+{
+    if (Value == FShowAccelChar)
+        return;
+    FShowAccelChar = Value;
+    RecreateWnd();
+    AdjustSize();
+}
+
+void TLabel::FontChanged()
+{
+    TWinControl::FontChanged();
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!FAutoSize || IsDestroying())
+        return;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    RECT r{0, 0, 0, 0};
+    std::string text = TControl::Text().empty() ? std::string(" ") : TControl::Text();
+    UINT flags = DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (FShowAccelChar ? 0 : DT_NOPREFIX);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
+}
+
+void TLabel::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_DIALOGCHAR && !IsDestroying()) {
+        Message.Result = 0;
+        if (FFocusControl && FShowAccelChar && Enabled() &&
+            IsAccel(static_cast<char>(Message.WParam), TControl::Text()) && FFocusControl->CanFocus()) {
+            FFocusControl->SetFocus();
+            Message.Result = 1;
+        }
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
+
+// ---- TGroupBox -----------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetControlStyle(csAcceptsControls | csClickEvents | csDoubleClicks);
+    SetBounds(0, 0, 185, 105);
+}
+
+void TGroupBox::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    CreateSubClass(Params, "BUTTON");
+    Params.Style |= BS_GROUPBOX;
+}
+
+// ---- TButtonControl ------------------------------------------------------------------------
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner)
+{
+    // The system button captures the mouse and reports the click itself (BN_CLICKED).
+    SetControlStyle(csDoubleClicks);
+    SetTabStop(true);
+}
+
+void TButtonControl::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    CreateSubClass(Params, "BUTTON");
+    Params.Style &= ~WS_CLIPCHILDREN;
+}
+
+void TButtonControl::WndProc(TMessage& Message)
+{
+    if (!IsDestroying()) {
+        switch (Message.Msg) {
+        case CN_COMMAND:
+            Message.Result = 0;
+            if (HIWORD(Message.WParam) == BN_CLICKED)
+                Clicked();
+            return;
+        case CM_DIALOGCHAR:
+            Message.Result = 0;
+            if (IsAccel(static_cast<char>(Message.WParam), TControl::Text()) && CanFocus()) {
+                SetFocus();
+                Clicked();
+                Message.Result = 1;
+            }
+            return;
+        default: break;
+        }
+    }
+    TWinControl::WndProc(Message);
+}
+
+// ---- TButton -------------------------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner)
+{
+    SetBounds(0, 0, 75, 25);
+}
+
+void TButton::CreateParams(TCreateParams& Params)
+{
+    TButtonControl::CreateParams(Params);
+    Params.Style |= FDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+void TButton::SetDefault(bool Value)
+{
+    if (Value == FDefault)
+        return;
+    FDefault = Value;
+    if (HandleAllocated())
+        SendMessageA(FHandle, BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+void TButton::Click()
+{
+    if (FModalResult != mrNone)
+        if (TCustomForm* form = GetParentForm(this))
+            form->SetModalResult(FModalResult);
+    TButtonControl::Click();
+}
+
+void TButton::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_DIALOGKEY && !IsDestroying()) {
+        Message.Result = 0;
+        WORD key = static_cast<WORD>(Message.WParam);
+        bool act = false;
+        if (key == VK_RETURN) {
+            // Enter is for the focused button, else for the default one.
+            TWinControl* focused = FindControl(GetFocus());
+            act = focused == this || (FDefault && dynamic_cast<TButton*>(focused) == nullptr);
+        } else if (key == VK_ESCAPE) {
+            act = FCancel;
+        }
+        if (act && CanFocus()) {
+            Click();
+            Message.Result = 1;
+        }
+        return;
+    }
+    TButtonControl::WndProc(Message);
+}
+
+// ---- TCheckBox -----------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner)
+{
+    SetBounds(0, 0, 97, 17);
+}
+
+void TCheckBox::CreateParams(TCreateParams& Params)
+{
+    TButtonControl::CreateParams(Params);
+    Params.Style |= BS_CHECKBOX;
+}
+
+void TCheckBox::CreateWnd()
+{
+    TButtonControl::CreateWnd();
+    SendMessageA(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckBox::SetChecked(bool Value)
+{
+    FChecked = Value;
+    if (HandleAllocated())
+        SendMessageA(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckBox::Clicked()
+{
+    SetChecked(!FChecked);
+    Click();
+}
+
+// ---- TRadioButton --------------------------------------------------------------------------
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner)
+{
+    SetBounds(0, 0, 113, 17);
+    SetTabStop(false);
+}
+
+void TRadioButton::CreateParams(TCreateParams& Params)
+{
+    TButtonControl::CreateParams(Params);
+    Params.Style |= BS_RADIOBUTTON;
+}
+
+void TRadioButton::CreateWnd()
+{
+    TButtonControl::CreateWnd();
+    SendMessageA(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TRadioButton::SetChecked(bool Value)
+{
+    if (Value == FChecked)
+        return;
+    FChecked = Value;
+    SetTabStop(Value);
+    if (HandleAllocated())
+        SendMessageA(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (Value && Parent())
+        for (int i = 0; i < Parent()->ControlCount(); ++i)
+            if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
+                other->SetChecked(false);
+}
+
+void TRadioButton::Clicked()
+{
+    SetChecked(true);
+    Click();
+}

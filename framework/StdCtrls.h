@@ -1,0 +1,202 @@
+// Standard controls over the system's ANSI EDIT, BUTTON and STATIC window classes: edits,
+// labels, group boxes, push buttons, check boxes and radio buttons. Their notifications
+// come back to them reflected from the parent (CN_COMMAND); Enter, Esc, Tab and Alt+letter
+// are handled as dialog keys by the form.
+#pragma once
+
+#include "framework/Controls.h"
+#include "framework/Forms.h"
+
+#include <string>
+
+// A single-line edit. Text follows the window's text on every change (EN_CHANGE);
+// SelStart and SelLength read the window while it exists, counted as the system edit
+// counts them (Wine's counts characters, so they are byte positions only in ASCII text).
+class TCustomEdit : public TWinControl
+{
+public:
+    explicit TCustomEdit(TComponent* AOwner);
+    std::string ClassName() const override { return "TCustomEdit"; }
+
+    void SetText(const std::string& Value) override;
+    int SelStart();
+    void SetSelStart(int Value);
+    int SelLength();
+    void SetSelLength(int Value);
+    std::string SelText();
+    void SelectAll();
+    void Clear() { SetText(""); }
+    // 0 means no limit.
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int Value);
+    // 0 shows the text; any other byte is shown in place of every character.
+    char PasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(char Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    bool Modified();
+    void SetModified(bool Value);
+
+    const TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    virtual void Change();
+
+private:
+    int FMaxLength = 0;
+    char FPasswordChar = 0;
+    // A lead byte typed as WM_CHAR, waiting for its trail byte.
+    unsigned char FLeadByte = 0;
+    bool FReadOnly = false;
+    bool FModified = false;
+    int FSelStart = 0;
+    int FSelLength = 0;
+    TNotifyEvent FOnChange;
+};
+
+class TEdit : public TCustomEdit
+{
+public:
+    using TCustomEdit::TCustomEdit;
+    std::string ClassName() const override { return "TEdit"; }
+};
+
+// A line of static text; "&" marks its mnemonic, which focuses FocusControl.
+class TLabel : public TWinControl
+{
+public:
+    explicit TLabel(TComponent* AOwner);
+    std::string ClassName() const override { return "TLabel"; }
+
+    const std::string& Caption() const { return TControl::Text(); }
+    void SetCaption(const std::string& Value) { SetText(Value); }
+    void SetText(const std::string& Value) override;
+    TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl* Value);
+    // Sizes the label to its text (on by default).
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    // Shows "&" as it is instead of marking the mnemonic.
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool Value);
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void FontChanged() override;
+
+private:
+    void AdjustSize();
+
+    TWinControl* FFocusControl = nullptr;
+    bool FAutoSize = true;
+    bool FShowAccelChar = true;
+};
+
+// A captioned frame that holds other controls.
+class TGroupBox : public TWinControl
+{
+public:
+    explicit TGroupBox(TComponent* AOwner);
+    std::string ClassName() const override { return "TGroupBox"; }
+    const std::string& Caption() const { return TControl::Text(); }
+    void SetCaption(const std::string& Value) { SetText(Value); }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+};
+
+// Base of the BUTTON-class controls: click notification and mnemonic.
+class TButtonControl : public TWinControl
+{
+public:
+    explicit TButtonControl(TComponent* AOwner);
+    std::string ClassName() const override { return "TButtonControl"; }
+    const std::string& Caption() const { return TControl::Text(); }
+    void SetCaption(const std::string& Value) { SetText(Value); }
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    // BN_CLICKED from the window (a click, the space bar, or BM_CLICK).
+    virtual void Clicked() { Click(); }
+    void CreateParams(TCreateParams& Params) override;
+};
+
+class TButton : public TButtonControl
+{
+public:
+    explicit TButton(TComponent* AOwner);
+    std::string ClassName() const override { return "TButton"; }
+
+    // Enter anywhere in the form clicks the default button (unless another button has the
+    // focus); Esc clicks the cancel button.
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value);
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool Value) { FCancel = Value; }
+    // Set on the parent form when the button is clicked.
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+
+    void Click() override;
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+
+private:
+    bool FDefault = false;
+    bool FCancel = false;
+    TModalResult FModalResult = mrNone;
+};
+
+class TCheckBox : public TButtonControl
+{
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    std::string ClassName() const override { return "TCheckBox"; }
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool Value);
+
+protected:
+    void Clicked() override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+
+private:
+    bool FChecked = false;
+};
+
+// Checking one radio button unchecks the others of the same parent. Only the checked one
+// is a tab stop.
+class TRadioButton : public TButtonControl
+{
+public:
+    explicit TRadioButton(TComponent* AOwner);
+    std::string ClassName() const override { return "TRadioButton"; }
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool Value);
+
+protected:
+    void Clicked() override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+
+private:
+    bool FChecked = false;
+};
+
+// The mnemonic of a caption: the byte after the last single "&" (double-byte characters
+// are skipped whole, "&&" is a literal ampersand), or 0 when there is none.
+char AccelCharOf(const std::string& Caption);
+// True when Ch is the mnemonic of Caption (ASCII letters compared without case).
+bool IsAccel(char Ch, const std::string& Caption);

@@ -1,0 +1,44 @@
+// Settings through the system's profile functions.
+#include "framework/IniFiles.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+TEST(IniFiles, WritesAndReadsEveryKind)
+{
+    TScratchDir dir("ini");
+    TIniFile ini(dir.File("a.ini"));
+    EXPECT_EQ(ini.ReadString("Options", "Name", "def"), "def");
+    EXPECT_FALSE(ini.ValueExists("Options", "Name"));
+    ini.WriteString("Options", "Name", "\x82l\x82r \x83S\x83V\x83\x62\x83N");
+    ini.WriteInteger("Options", "Size", -12);
+    ini.WriteBool("Options", "Horizontal", true);
+    ini.WriteString("Options", "Color", "$00F0CCA8");
+    ini.WriteString("Options", "Hex", "0x10");
+    ini.WriteString("Options", "Bad", "12a");
+    EXPECT_EQ(ini.ReadString("Options", "Name", ""), "\x82l\x82r \x83S\x83V\x83\x62\x83N");
+    EXPECT_TRUE(ini.ValueExists("Options", "Name"));
+    EXPECT_EQ(ini.ReadInteger("Options", "Size", 0), -12);
+    EXPECT_EQ(ini.ReadInteger("Options", "Color", 0), 0xF0CCA8);
+    EXPECT_EQ(ini.ReadInteger("Options", "Hex", 0), 16);
+    EXPECT_EQ(ini.ReadInteger("Options", "Bad", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Options", "Missing", -1), -1);
+    EXPECT_TRUE(ini.ReadBool("Options", "Horizontal", false));
+    EXPECT_TRUE(ini.ReadBool("Options", "Missing", true));
+    ini.WriteBool("Options", "Horizontal", false);
+    EXPECT_FALSE(ini.ReadBool("Options", "Horizontal", true));
+    ini.DeleteKey("Options", "Size");
+    EXPECT_EQ(ini.ReadInteger("Options", "Size", 3), 3);
+    std::string longText(5000, 'x');
+    ini.WriteString("Options", "Long", longText);
+    EXPECT_EQ(ini.ReadString("Options", "Long", ""), longText);
+}
+
+TEST(IniFiles, WritingIntoAMissingFolderFails)
+{
+    TScratchDir dir("ini-missing");
+    TIniFile ini(dir.File("no\\such\\folder\\a.ini"));
+    EXPECT_THROW(ini.WriteString("Options", "A", "1"), EIniFileException);
+    EXPECT_EQ(ini.ReadString("Options", "A", "none"), "none");
+}
