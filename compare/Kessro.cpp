@@ -118,9 +118,12 @@ void TKessro::Execute()
     HANDLE handles[] = {process.Get()};
     for (;;) {
         DWORD wait = MsgWaitForMultipleObjects(1, handles, FALSE, INFINITE, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0 + 1)
+        if (wait == WAIT_OBJECT_0 + 1) {
             ProcessThreadMessages();
-        else
-            break; // ended, or the handle became unusable
+        } else {
+            if (wait == WAIT_FAILED)
+                DoError(); // we cannot tell when the program ends: not a normal end
+            break;
+        }
     }
 }

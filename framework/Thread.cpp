@@ -142,8 +142,14 @@ TThread::~TThread()
     if (GetCurrentThreadId() != FThreadID) {
         if (!FFinished)
             Terminate();
-        if (!FStarted)
-            Start();
+        if (!FStarted) {
+            // Never started: let it run to its end, but a destructor must not throw.
+            FStarted = true;
+            if (ResumeThread(FHandle) == static_cast<DWORD>(-1)) {
+                CloseHandle(FHandle);
+                return;
+            }
+        }
         WaitFor();
     }
     CloseHandle(FHandle);

@@ -112,16 +112,17 @@ sword Blocking(TServer* Srv, const char* Name, void* Errhp, bool& Proceed)
     return OCI_SUCCESS;
 }
 
-sword EndTransaction(TSession* S, bool Commit)
+// False when the database refuses (another session holds its lock); the work then stays open.
+bool EndTransaction(TSession* S, bool Commit)
 {
-    if (S->Db && !sqlite3_get_autocommit(S->Db))
-        ExecSql(S->Db, Commit ? "COMMIT" : "ROLLBACK");
+    if (S->Db && !sqlite3_get_autocommit(S->Db) && !ExecSql(S->Db, Commit ? "COMMIT" : "ROLLBACK"))
+        return false;
     if (!S->Branch.empty())
         Branches().erase(S->Branch);
     S->Branch.clear();
     S->InTransaction = false;
     S->ReadOnly = false;
-    return OCI_SUCCESS;
+    return true;
 }
 
 bool BeginTransaction(TSession* S, ub4 Flags)
@@ -157,7 +158,7 @@ void Standin::EndSessionWork(TSession* S)
 {
     if (!S->Started && !S->Db)
         return;
-    EndTransaction(S, false);
+    EndTransaction(S, false); // closing the connection discards whatever it could not roll back
     CloseSessionDb(S->Db);
     S->Db = nullptr;
     S->Started = false;
@@ -766,7 +767,8 @@ OCI_EXPORT sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
     sword st = Blocking(svc->Server, "OCITransCommit", errhp, proceed);
     if (!proceed)
         return st;
-    EndTransaction(session, true);
+    if (!EndTransaction(session, true))
+        return RaiseOra(errhp, 54);
     return FinishCall("OCITransCommit", errhp, OCI_SUCCESS);
 }
 
@@ -777,7 +779,8 @@ OCI_EXPORT sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
     sword st = Blocking(svc->Server, "OCITransRollback", errhp, proceed);
     if (!proceed)
         return st;
-    EndTransaction(session, false);
+    if (!EndTransaction(session, false))
+        return RaiseOra(errhp, 54);
     return FinishCall("OCITransRollback", errhp, OCI_SUCCESS);
 }
 
@@ -788,7 +791,8 @@ OCI_EXPORT sword OCITransPrepare(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
         return RaiseOra(errhp, 24756);
     if (sqlite3_total_changes(session->Db) == session->ChangesAtStart) {
         // A branch without changes has nothing to commit: it ends here, read-only.
-        EndTransaction(session, true);
+        if (!EndTransaction(session, true))
+            return RaiseOra(errhp, 54);
         AddRecord(errhp, 24767);
         return OCI_SUCCESS_WITH_INFO;
     }
@@ -809,7 +813,8 @@ OCI_EXPORT sword OCITransForget(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
         return RaiseOra(errhp, 24756);
     if (it->second.State == bsActive)
         return RaiseOra(errhp, 24769);
-    EndTransaction(it->second.Owner, false);
+    if (!EndTransaction(it->second.Owner, false))
+        return RaiseOra(errhp, 54);
     return FinishCall("OCITransForget", errhp, OCI_SUCCESS);
 }
 

@@ -14,6 +14,7 @@ struct TMessage
 
 const TMessage kMessages[] = {
     {1, "unique constraint (%s) violated"},
+    {54, "resource busy and acquire with NOWAIT specified or timeout expired"},
     {900, "invalid SQL statement"},
     {904, "%s: invalid identifier"},
     {933, "SQL command not properly ended"},

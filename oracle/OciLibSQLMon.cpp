@@ -146,8 +146,9 @@ void TOciLibSQLMonitorClient::Start(bool Force)
         HRESULT hr = CoCreateInstance(CLSID_OciSQLMonitor, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IOciSQLMonitor, &object);
         if (hr == CO_E_NOTINITIALIZED) {
-            CoInitialize(nullptr);
-            Unit().ComInitialized = true;
+            // Only a successful initialisation is ours to undo at exit.
+            if (SUCCEEDED(CoInitialize(nullptr)))
+                Unit().ComInitialized = true;
             hr = CoCreateInstance(CLSID_OciSQLMonitor, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IOciSQLMonitor, &object);
         }
