@@ -140,6 +140,18 @@ int TBaseSearch::FindNext()
     return -1;
 }
 
+int TBaseSearch::FindFrom(int Pos)
+{
+    if (!FBufStart || Pos < 0 || Pos > FBufLength) {
+        FWindowEnd = FBufEnd;
+        return -1;
+    }
+    FWindowEnd = FBufStart + Pos + PatternLength() - 1;
+    if (Pos < FScanPos)
+        FScanPos = 0;
+    return FindNext();
+}
+
 void TSearch::SetBuffer(const char* Buffer, int Length)
 {
     TBaseSearch::SetBuffer(Buffer, Length);
@@ -164,12 +176,13 @@ bool SingleByteBefore(const std::string& Line, int Pos)
     return last >= 0 && i - last == 1;
 }
 
-// Every match of the search's pattern in Line, in order (never overlapping).
+// Every match of the search's pattern in Line that starts at From or later, in order,
+// overlapping ones included (a rejected whole-word candidate must not hide the next one).
 template <class F>
-void ForEachMatch(TBaseSearch& Search, const std::string& Line, F&& Visit)
+void ForEachMatch(TBaseSearch& Search, const std::string& Line, int From, F&& Visit)
 {
     Search.SetBuffer(Line.data(), static_cast<int>(Line.size()));
-    for (int pos = Search.FindFirst(); pos >= 0; pos = Search.FindNext())
+    for (int pos = Search.FindFrom(From); pos >= 0; pos = Search.FindFrom(pos + 1))
         if (!Visit(pos))
             break;
     Search.SetBuffer(nullptr, 0);
@@ -197,8 +210,8 @@ bool FindForwardInLines(TBaseSearch& Search, TStrings* Lines, POINT Caret, bool 
         std::string line = Lines->Strings(y);
         int from = y == Caret.y ? static_cast<int>(Caret.x) : 0;
         int found = -1;
-        ForEachMatch(Search, line, [&](int pos) {
-            if (pos < from || (WholeWord && !IsWholeWord(line, pos, n)))
+        ForEachMatch(Search, line, from, [&](int pos) {
+            if (WholeWord && !IsWholeWord(line, pos, n))
                 return true;
             found = pos;
             return false;
@@ -222,7 +235,7 @@ bool FindBackwardInLines(TBaseSearch& Search, TStrings* Lines, POINT Caret, bool
         bool caretLine = y == Caret.y;
         int limit = static_cast<int>(Caret.x) - n;
         int found = -1;
-        ForEachMatch(Search, line, [&](int pos) {
+        ForEachMatch(Search, line, 0, [&](int pos) {
             if (caretLine && pos >= limit)
                 return false;
             if (!WholeWord || IsWholeWord(line, pos, n))

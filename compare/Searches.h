@@ -32,6 +32,9 @@ public:
     int FindFirst();
     // Position of the next match after the previous one (matches never overlap), or -1.
     int FindNext();
+    // Position of the first match starting at Pos or later, or -1; overlapping matches are
+    // found by asking again from the found position + 1.
+    int FindFrom(int Pos);
 
 private:
     void Prepare();

@@ -268,3 +268,32 @@ TEST(Searches, LineSearchSpotChecks)
     ASSERT_TRUE(FindBackwardInLines(f.search, &f.lines, POINT{0, 5}, false, m));
     EXPECT_EQ(m.y, 0);
 }
+
+TEST(Searches, OverlappingCandidatesAreNotSkipped)
+{
+    TStringList lines;
+    lines.Add("aaa");
+    lines.Add("aaab aa");
+    TSearch search(nullptr);
+    search.SetPattern("aa");
+    struct Case
+    {
+        POINT caret;
+        bool forward, wholeWord;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {{1, 0}, true, false, {1, 0}},  // the match at 1 overlaps the one at 0
+        {{0, 1}, true, true, {5, 1}},   // "aaab" holds no word, and its candidates must not hide "aa"
+        {{1, 1}, true, false, {1, 1}},
+        {{4, 1}, false, false, {1, 1}}, // backwards: the last match before the caret's reach
+    };
+    for (const Case& c : cases) {
+        POINT m{-1, -1};
+        bool found = c.forward ? FindForwardInLines(search, &lines, c.caret, c.wholeWord, m)
+                               : FindBackwardInLines(search, &lines, c.caret, c.wholeWord, m);
+        ASSERT_TRUE(found) << c.caret.x << "," << c.caret.y;
+        EXPECT_EQ(m.x, c.expected.x) << c.caret.x << "," << c.caret.y;
+        EXPECT_EQ(m.y, c.expected.y) << c.caret.x << "," << c.caret.y;
+    }
+}
