@@ -4,6 +4,8 @@
 #include "framework/Forms.h"
 #include "framework/SysUtils.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,14 +73,7 @@ protected:
         Clear();
     }
 
-    void Clear()
-    {
-        for (const std::string& name : Files("*"))
-            DeleteFileA((Dir + "\\" + name).c_str());
-        DeleteFileA((Dir + "\\bin dir\\KessroC.exe").c_str());
-        RemoveDirectoryA((Dir + "\\bin dir").c_str());
-        RemoveDirectoryA(Dir.c_str());
-    }
+    void Clear() { RemoveTestTree(Dir); }
 
     std::vector<std::string> Files(const std::string& Pattern) const
     {

@@ -7,7 +7,7 @@
 #include "framework/Clipbrd.h"
 #include "framework/IniFiles.h"
 #include "framework/SysUtils.h"
-#include "framework/TestFiles.h"
+#include "TestFiles.h"
 
 #include "WindowHarness.h"
 

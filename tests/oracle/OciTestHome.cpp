@@ -1,30 +1,11 @@
 #include "OciTestHome.h"
 
+#include "TestFiles.h"
 #include "ocistub/StandinControl.h"
 
 namespace {
 
 const char kOracleKey[] = "\\Software\\Oracle";
-
-void RemoveTree(const std::string& Dir)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((Dir + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = Dir + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
 
 void DeleteOracleKey()
 {
@@ -47,7 +28,7 @@ void OciHomeTest::SetUp()
     ResetOCIClient();
     FSavedPath = EnvPath();
     Root = GetTempDir() + "oci home " + IntToStr(static_cast<unsigned>(GetCurrentProcessId())) + "\\";
-    RemoveTree(ExcludeTrailingPathDelimiter(Root));
+    RemoveTestTree(ExcludeTrailingPathDelimiter(Root));
     ASSERT_TRUE(ForceDirectories(Root));
     DeleteOracleKey();
     Application->SetOnException(
@@ -60,7 +41,7 @@ void OciHomeTest::TearDown()
     Application->SetOnException(nullptr);
     SetEnvironmentVariableA("PATH", FSavedPath.c_str());
     DeleteOracleKey();
-    RemoveTree(ExcludeTrailingPathDelimiter(Root));
+    RemoveTestTree(ExcludeTrailingPathDelimiter(Root));
 }
 
 std::string OciHomeTest::StubLibrary(const std::string& Version)

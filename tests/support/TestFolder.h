@@ -1,6 +1,7 @@
 // Helpers shared by the support tests.
 #pragma once
 
+#include "TestFiles.h"
 #include "support/UniSysUtils.h"
 
 #include <windows.h>
@@ -19,7 +20,7 @@ public:
                 L"_" + std::to_wstring(++Counter());
         CreateDirectoryW(FPath.c_str(), nullptr);
     }
-    ~TTestFolder() { RemoveTree(FPath); }
+    ~TTestFolder() { RemoveTestTree(FPath); }
     TTestFolder(const TTestFolder&) = delete;
     TTestFolder& operator=(const TTestFolder&) = delete;
 
@@ -31,27 +32,6 @@ private:
     {
         static int counter = 0;
         return counter;
-    }
-    static void RemoveTree(const std::wstring& Dir)
-    {
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((Dir + L"\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = fd.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                std::wstring full = Dir + L"\\" + name;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(full);
-                else {
-                    SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileW(full.c_str());
-                }
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryW(Dir.c_str());
     }
 
     std::wstring FPath;

@@ -1,12 +1,49 @@
-// Scratch files for the framework tests: a private folder under the test output folder
-// (or the temporary folder), emptied of what the test made when the guard goes.
+// Scratch folders and whole-file helpers shared by the tests.
 #pragma once
 
 #include "framework/SysUtils.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <string>
 
+// Removes Dir (with or without a trailing "\") and everything in it.
+inline void RemoveTestTree(const std::wstring& Dir)
+{
+    std::wstring dir = Dir;
+    while (!dir.empty() && dir.back() == L'\\')
+        dir.pop_back();
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring full = dir + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTestTree(full);
+            } else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+inline void RemoveTestTree(const std::string& Dir)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, Dir.data(), static_cast<int>(Dir.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Dir.data(), static_cast<int>(Dir.size()), wide.data(), n);
+    RemoveTestTree(wide);
+}
+
+// A private folder under the test output folder (or the temporary folder), removed with
+// what the test made in it when the guard goes.
 class TScratchDir
 {
 public:
@@ -17,7 +54,7 @@ public:
         FPath = base + "fw-" + Name + "-" + IntToStr(static_cast<unsigned long>(GetCurrentProcessId())) + "\\";
         ForceDirectories(FPath);
     }
-    ~TScratchDir() { RemoveTree(FPath); }
+    ~TScratchDir() { RemoveTestTree(FPath); }
     TScratchDir(const TScratchDir&) = delete;
     TScratchDir& operator=(const TScratchDir&) = delete;
 
@@ -25,25 +62,6 @@ public:
     std::string File(const std::string& Name) const { return FPath + Name; }
 
 private:
-    static void RemoveTree(const std::string& Dir)
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((Dir + "*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = data.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(Dir + name + "\\");
-                else
-                    DeleteFileA((Dir + name).c_str());
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryA(ExcludeTrailingPathDelimiter(Dir).c_str());
-    }
-
     std::string FPath;
 };
 
