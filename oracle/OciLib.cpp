@@ -47,13 +47,6 @@ struct TClientFinalizer
     ~TClientFinalizer() { ResetOCIClient(); }
 } ClientFinalizer;
 
-std::string WithoutTrailingBackslash(const std::string& S)
-{
-    if (!S.empty() && S.back() == '\\' && ByteType(S, static_cast<int>(S.size())) != mbTrailByte)
-        return S.substr(0, S.size() - 1);
-    return S;
-}
-
 // The network configuration folder of a home: "\Net80" before 8.1, "\Network" after.
 const char* NetworkFolder()
 {
@@ -123,7 +116,7 @@ bool CheckHomeKey(const std::string& Key)
     TRegistry reg(KEY_READ);
     if (!OpenMachineKey(reg, Key))
         return false;
-    std::string home = WithoutTrailingBackslash(reg.ReadString("ORACLE_HOME"));
+    std::string home = ExcludeTrailingPathDelimiter(reg.ReadString("ORACLE_HOME"));
     std::string candidate = home + "\\bin";
     const std::string& path = State.UpperPath;
     int position = 0;
@@ -131,7 +124,7 @@ bool CheckHomeKey(const std::string& Key)
         size_t end = path.find(';', start);
         if (end == std::string::npos)
             end = path.size();
-        std::string entry = WithoutTrailingBackslash(path.substr(start, end - start));
+        std::string entry = ExcludeTrailingPathDelimiter(path.substr(start, end - start));
         if (SameInUserLocale(entry, candidate)) {
             if (DirectoryExists(candidate) && position < State.BestPosition) {
                 State.BestPosition = position;
@@ -164,7 +157,7 @@ std::string FindHomeByKeys()
             continue;
         std::string library = IncludeTrailingPathDelimiter(folder) + "Bin\\OCI.DLL";
         if (FileExists(library)) {
-            State.HomeFolder = WithoutTrailingBackslash(folder);
+            State.HomeFolder = ExcludeTrailingPathDelimiter(folder);
             return library;
         }
     }
@@ -370,12 +363,12 @@ void FindNamesFile()
     }
     value = reg.ReadString("TNS_ADMIN");
     if (!value.empty()) {
-        State.NamesFilePath = WithoutTrailingBackslash(value) + kNamesFileName;
+        State.NamesFilePath = ExcludeTrailingPathDelimiter(value) + kNamesFileName;
         return;
     }
     value = reg.ReadString(State.Version < ociVersion81 ? "NET80" : "NETWORK");
     if (!value.empty()) {
-        State.NamesFilePath = WithoutTrailingBackslash(value) + "\\Admin" + kNamesFileName;
+        State.NamesFilePath = ExcludeTrailingPathDelimiter(value) + "\\Admin" + kNamesFileName;
         return;
     }
     State.NamesFilePath = State.HomeFolder + network + "\\Admin" + kNamesFileName;
