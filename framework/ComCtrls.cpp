@@ -76,6 +76,12 @@ RECT TStatusBar::PanelRect(int Index)
 
 void TStatusBar::PanelChanged(TStatusPanel* Panel)
 {
+    // The window's own text is the panels' texts separated by tabs, for tools that read
+    // windows (accessibility, automation) as they read a system status bar.
+    std::string text;
+    for (int i = 0; i < PanelCount(); ++i)
+        text += (i ? "\t" : "") + FPanels[i]->Text();
+    SetText(text);
     if (!HandleAllocated())
         return;
     int index = Panel->Index();

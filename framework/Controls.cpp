@@ -793,6 +793,11 @@ void TWinControl::WMSize(TMessage& Message)
 
 void TWinControl::WMSetCursor(TMessage& Message)
 {
+    if (Screen && Screen->Cursor() != crDefault) {
+        ::SetCursor(CursorHandle(Screen->Cursor()));
+        Message.Result = 1;
+        return;
+    }
     if (LOWORD(Message.LParam) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == FHandle &&
         Cursor() != crDefault) {
         ::SetCursor(CursorHandle(Cursor()));

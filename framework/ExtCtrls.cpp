@@ -221,3 +221,102 @@ void TPaintBox::Paint()
     if (FOnPaint)
         FOnPaint(this);
 }
+
+// ---- TRadioGroup -------------------------------------------------------------------------
+
+TRadioGroup::TRadioGroup(TComponent* AOwner) : TGroupBox(AOwner), FItems(std::make_unique<TStringList>())
+{
+    SetBounds(0, 0, 185, 105);
+    FItems->SetOnChange([this](TObject*) { ItemsChanged(); });
+}
+
+TRadioGroup::~TRadioGroup()
+{
+    FItems->SetOnChange(nullptr);
+}
+
+TRadioButton* TRadioGroup::Buttons(int Index) const
+{
+    if (Index < 0 || Index >= ButtonCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FButtons[Index];
+}
+
+void TRadioGroup::ItemsChanged()
+{
+    if (IsDestroying())
+        return;
+    while (static_cast<int>(FButtons.size()) > FItems->Count()) {
+        delete FButtons.back();
+        FButtons.pop_back();
+    }
+    while (static_cast<int>(FButtons.size()) < FItems->Count()) {
+        auto* button = new TRadioButton(this);
+        button->SetParent(this);
+        button->SetOnClick([this](TObject* s) { ButtonClick(s); });
+        FButtons.push_back(button);
+    }
+    for (int i = 0; i < FItems->Count(); ++i)
+        FButtons[i]->SetCaption(FItems->Strings(i));
+    if (FItemIndex >= FItems->Count())
+        FItemIndex = -1;
+    SetItemIndex(FItemIndex);
+    ArrangeButtons();
+}
+
+void TRadioGroup::SetItemIndex(int Value)
+{
+    if (Value < -1 || Value >= FItems->Count())
+        Value = -1;
+    FItemIndex = Value;
+    FUpdating = true;
+    for (int i = 0; i < ButtonCount(); ++i)
+        FButtons[i]->SetChecked(i == Value);
+    // Without a checked button the first one takes the focus on Tab.
+    if (Value < 0 && !FButtons.empty())
+        FButtons[0]->SetTabStop(true);
+    FUpdating = false;
+}
+
+void TRadioGroup::SetColumns(int Value)
+{
+    Value = std::clamp(Value, 1, 16);
+    if (Value != FColumns) {
+        FColumns = Value;
+        ArrangeButtons();
+    }
+}
+
+void TRadioGroup::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TGroupBox::SetBounds(ALeft, ATop, AWidth, AHeight);
+    ArrangeButtons();
+}
+
+void TRadioGroup::ArrangeButtons()
+{
+    int count = ButtonCount();
+    if (count == 0)
+        return;
+    int rows = (count + FColumns - 1) / FColumns;
+    const int top = 16, margin = 8;
+    int width = std::max(1, (Width() - 2 * margin) / FColumns);
+    int height = std::max(1, (Height() - top - 4) / rows);
+    for (int i = 0; i < count; ++i) {
+        int column = i / rows, row = i % rows;
+        int buttonHeight = std::min(height, 20);
+        FButtons[i]->SetBounds(margin + column * width, top + row * height + (height - buttonHeight) / 2,
+                               width - 4, buttonHeight);
+    }
+}
+
+void TRadioGroup::ButtonClick(TObject* Sender)
+{
+    if (FUpdating)
+        return;
+    auto it = std::find(FButtons.begin(), FButtons.end(), Sender);
+    if (it == FButtons.end())
+        return;
+    FItemIndex = static_cast<int>(it - FButtons.begin());
+    Click();
+}

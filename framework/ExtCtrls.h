@@ -4,8 +4,10 @@
 #include "framework/Classes.h"
 #include "framework/Controls.h"
 #include "framework/Messages.h"
+#include "framework/StdCtrls.h"
 
 #include <memory>
+#include <vector>
 
 // Ticks on the thread that created it, through a hidden window of its own.
 // OnTimer may free the timer.
@@ -109,4 +111,37 @@ protected:
 
 private:
     TNotifyEvent FOnPaint;
+};
+
+// A group box of radio buttons, one per item, laid out in Columns; ItemIndex is the checked
+// one (-1 for none). Clicking a button sets ItemIndex and fires OnClick.
+class TRadioGroup : public TGroupBox
+{
+public:
+    explicit TRadioGroup(TComponent* AOwner);
+    ~TRadioGroup() override;
+    std::string ClassName() const override { return "TRadioGroup"; }
+
+    TStrings* Items() const { return FItems.get(); }
+    void SetItems(TStrings* Value) { FItems->Assign(Value); }
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int Value);
+    int Columns() const { return FColumns; }
+    void SetColumns(int Value);
+    // The button of item Index.
+    TRadioButton* Buttons(int Index) const;
+    int ButtonCount() const { return static_cast<int>(FButtons.size()); }
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+private:
+    void ItemsChanged();
+    void ArrangeButtons();
+    void ButtonClick(TObject* Sender);
+
+    std::unique_ptr<TStringList> FItems;
+    std::vector<TRadioButton*> FButtons;
+    int FItemIndex = -1;
+    int FColumns = 1;
+    bool FUpdating = false;
 };

@@ -9,9 +9,15 @@ namespace {
 // Created before main and freed after it; windows are made only on demand.
 struct ApplicationHolder
 {
-    ApplicationHolder() { Application = new TApplication(nullptr); }
+    ApplicationHolder()
+    {
+        Application = new TApplication(nullptr);
+        Screen = new TScreen(nullptr);
+    }
     ~ApplicationHolder()
     {
+        delete Screen;
+        Screen = nullptr;
         delete Application;
         Application = nullptr;
     }
@@ -20,6 +26,7 @@ struct ApplicationHolder
 } // namespace
 
 TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
 static ApplicationHolder gApplicationHolder;
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
@@ -198,6 +205,26 @@ void TApplication::ShowException(const Exception& E)
     if (!text.empty() && text.back() != '.')
         text += '.';
     MessageBoxA(FHandle, text.c_str(), FTitle.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+// ---- TScreen -----------------------------------------------------------------------------
+
+void TScreen::SetCursor(TCursor Value)
+{
+    if (Value == FCursor)
+        return;
+    FCursor = Value;
+    if (Value != crDefault) {
+        ::SetCursor(CursorHandle(Value));
+        return;
+    }
+    // The window under the mouse picks its own cursor again.
+    POINT at;
+    if (GetCursorPos(&at))
+        if (HWND wnd = WindowFromPoint(at))
+            if (GetWindowThreadProcessId(wnd, nullptr) == GetCurrentThreadId())
+                SendMessageA(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd),
+                             MAKELPARAM(SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), WM_MOUSEMOVE));
 }
 
 // ---- TCustomForm ---------------------------------------------------------------------------

@@ -93,6 +93,24 @@ private:
 // The process's application object, created when the framework starts.
 extern TApplication* Application;
 
+// The screen: the cursor that every window of the program shows while it is set (crHourGlass
+// during a long operation); crDefault gives each control its own cursor back.
+class TScreen : public TComponent
+{
+public:
+    using TComponent::TComponent;
+    std::string ClassName() const override { return "TScreen"; }
+
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+
+private:
+    TCursor FCursor = crDefault;
+};
+
+// The process's screen object, created with the application object.
+extern TScreen* Screen;
+
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;

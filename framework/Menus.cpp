@@ -113,7 +113,7 @@ void TMenuItem::Insert(int Index, TMenuItem* Item)
         throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
     FItems.insert(FItems.begin() + Index, Item);
     Item->FParent = this;
-    Changed(true);
+    StructureChanged(this);
 }
 
 void TMenuItem::Remove(TMenuItem* Item)
@@ -126,7 +126,7 @@ void TMenuItem::Remove(TMenuItem* Item)
     Item->FParentHandle = nullptr;
     Item->FPosition = -1;
     if (!(ComponentState() & csDestroying))
-        Changed(true);
+        StructureChanged(this);
 }
 
 void TMenuItem::Clear()
@@ -197,6 +197,21 @@ std::string TMenuItem::MenuText() const
     return text;
 }
 
+void TMenuItem::StructureChanged(TMenuItem* Container)
+{
+    if (ComponentState() & csDestroying)
+        return;
+    TMenu* menu = Menu();
+    if (!menu || !menu->HandleAllocated())
+        return;
+    // A submenu that exists is filled again in place: its handle stays valid, so a menu may
+    // change its items while it opens (WM_INITMENUPOPUP).
+    if (Container && Container->FParent && Container->FHandle && Container->Count() > 0)
+        menu->RebuildSubmenu(Container);
+    else
+        menu->MenuChanged(true);
+}
+
 void TMenuItem::Changed(bool Structure)
 {
     if (ComponentState() & csDestroying)
@@ -204,9 +219,13 @@ void TMenuItem::Changed(bool Structure)
     TMenu* menu = Menu();
     if (!menu || !menu->HandleAllocated())
         return;
-    if (Structure || !FParentHandle)
-        menu->MenuChanged(true);
-    else {
+    if (Structure)
+        StructureChanged(FParent);
+    else if (!FParentHandle) {
+        // A hidden item has no system item to update.
+        if (FVisible)
+            StructureChanged(FParent);
+    } else {
         UpdateSystemItem();
         menu->MenuChanged(false);
     }
@@ -303,6 +322,25 @@ void TMenu::Build(TMenuItem* Parent, HMENU Menu)
         item->FParentHandle = Menu;
         item->FPosition = position++;
     }
+}
+
+void TMenu::RebuildSubmenu(TMenuItem* Item)
+{
+    HMENU menu = Item->FHandle;
+    std::function<void(TMenuItem*)> clear = [&](TMenuItem* item) {
+        item->FHandle = nullptr;
+        item->FParentHandle = nullptr;
+        item->FPosition = -1;
+        for (TMenuItem* child : item->FItems)
+            clear(child);
+    };
+    for (TMenuItem* child : Item->FItems)
+        clear(child);
+    while (GetMenuItemCount(menu) > 0)
+        if (!DeleteMenu(menu, 0, MF_BYPOSITION)) // frees nested submenus too
+            break;
+    Build(Item, menu);
+    MenuChanged(false);
 }
 
 void TMenu::MenuChanged(bool Structure)

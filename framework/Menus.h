@@ -72,6 +72,8 @@ public:
 private:
     friend class TMenu;
     void Changed(bool Structure);
+    // Items of Container were added, removed, shown or hidden.
+    void StructureChanged(TMenuItem* Container);
     std::string MenuText() const;
     void UpdateSystemItem();
 
@@ -123,6 +125,7 @@ protected:
 private:
     friend class TMenuItem;
     void Build(TMenuItem* Parent, HMENU Menu);
+    void RebuildSubmenu(TMenuItem* Item);
 
     TMenuItem* FItems;
     HMENU FHandle = nullptr;

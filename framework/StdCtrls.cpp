@@ -515,3 +515,309 @@ void TRadioButton::Clicked()
     SetChecked(true);
     Click();
 }
+
+// ---- TComboBox -----------------------------------------------------------------------------
+
+namespace {
+
+const char kComboProp[] = "LumvarComboBox";
+
+} // namespace
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_unique<TStringList>())
+{
+    SetControlStyle(csClickEvents | csDoubleClicks);
+    SetBounds(0, 0, 145, 21);
+    SetTabStop(true);
+    SetParentColor(false);
+    SetColor(clWindow);
+    FItems->SetDuplicates(dupAccept);
+    FItems->SetOnChange([this](TObject*) { ItemsChanged(); });
+}
+
+TComboBox::~TComboBox()
+{
+    FItems->SetOnChange(nullptr);
+}
+
+void TComboBox::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    CreateSubClass(Params, "COMBOBOX");
+    Params.Style &= ~WS_CLIPCHILDREN;
+    Params.Style |= WS_VSCROLL | CBS_AUTOHSCROLL;
+    switch (FStyle) {
+    case csSimple: Params.Style |= CBS_SIMPLE; break;
+    case csDropDownList: Params.Style |= CBS_DROPDOWNLIST; break;
+    default: Params.Style |= CBS_DROPDOWN; break;
+    }
+    // The window's height takes in the list that drops down.
+    if (FStyle != csSimple)
+        Params.Height = Height() + std::max(1, FDropDownCount) * 16 + 2;
+}
+
+void TComboBox::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    FillWindow();
+    SetWindowTextA(FHandle, TControl::Text().c_str());
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (FStyle != csDropDownList && GetComboBoxInfo(FHandle, &info) && info.hwndItem &&
+        info.hwndItem != FHandle) {
+        FEditHandle = info.hwndItem;
+        SetPropA(FEditHandle, kComboProp, this);
+        FEditDefProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(FEditHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditWndProc)));
+        SendMessageA(FHandle, CB_SETEDITSEL, 0, MAKELPARAM(FSelStart, FSelStart + FSelLength));
+    }
+}
+
+void TComboBox::DestroyWnd()
+{
+    if (FHandle) {
+        FItemIndex = ItemIndex();
+        FSelStart = SelStart();
+        FSelLength = SelLength();
+    }
+    if (FEditHandle && IsWindow(FEditHandle) && FEditDefProc) {
+        SetWindowLongPtrA(FEditHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FEditDefProc));
+        RemovePropA(FEditHandle, kComboProp);
+    }
+    FEditHandle = nullptr;
+    FEditDefProc = nullptr;
+    TWinControl::DestroyWnd();
+}
+
+void TComboBox::SetStyle(TComboBoxStyle Value)
+{
+    if (Value == FStyle)
+        return;
+    FStyle = Value;
+    RecreateWnd();
+}
+
+void TComboBox::FillWindow()
+{
+    if (!FHandle)
+        return;
+    SendMessageA(FHandle, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < FItems->Count(); ++i) {
+        std::string item = FItems->Strings(i);
+        SendMessageA(FHandle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    if (FItemIndex >= 0 && FItemIndex < FItems->Count())
+        SendMessageA(FHandle, CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+}
+
+void TComboBox::ItemsChanged()
+{
+    FItemIndex = -1;
+    if (!FHandle)
+        return;
+    // Emptying the list empties the edit too: the text stays as it was.
+    std::string text = WindowText(FHandle);
+    FillWindow();
+    if (FStyle != csDropDownList)
+        SetWindowTextA(FHandle, text.c_str());
+}
+
+int TComboBox::ItemIndex()
+{
+    if (!FHandle)
+        return FItemIndex;
+    return static_cast<int>(SendMessageA(FHandle, CB_GETCURSEL, 0, 0));
+}
+
+void TComboBox::SetItemIndex(int Value)
+{
+    if (Value < -1 || Value >= FItems->Count())
+        Value = -1;
+    FItemIndex = Value;
+    if (FHandle) {
+        SendMessageA(FHandle, CB_SETCURSEL, static_cast<WPARAM>(Value), 0);
+        TControl::SetText(WindowText(FHandle));
+    } else if (Value >= 0) {
+        TControl::SetText(FItems->Strings(Value));
+    }
+}
+
+int TComboBox::FindString(const std::string& Prefix)
+{
+    if (FHandle) {
+        LRESULT found = SendMessageA(FHandle, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(Prefix.c_str()));
+        return found == CB_ERR ? -1 : static_cast<int>(found);
+    }
+    for (int i = 0; i < FItems->Count(); ++i) {
+        std::string item = FItems->Strings(i);
+        if (item.size() >= Prefix.size() &&
+            CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, item.data(), static_cast<int>(Prefix.size()),
+                           Prefix.data(), static_cast<int>(Prefix.size())) == CSTR_EQUAL)
+            return i;
+    }
+    return -1;
+}
+
+void TComboBox::SetText(const std::string& Value)
+{
+    TControl::SetText(Value);
+    if (!FHandle) {
+        FSelStart = std::min(FSelStart, static_cast<int>(Value.size()));
+        FSelLength = 0;
+        return;
+    }
+    SetWindowTextA(FHandle, Value.c_str());
+}
+
+int TComboBox::SelStart()
+{
+    if (!FHandle)
+        return FSelStart;
+    DWORD start = 0, end = 0;
+    SendMessageA(FHandle, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(start);
+}
+
+void TComboBox::SetSelStart(int Value)
+{
+    Value = std::max(0, Value);
+    if (!FHandle) {
+        FSelStart = std::min(Value, static_cast<int>(TControl::Text().size()));
+        FSelLength = 0;
+        return;
+    }
+    SendMessageA(FHandle, CB_SETEDITSEL, 0, MAKELPARAM(Value, Value));
+}
+
+int TComboBox::SelLength()
+{
+    if (!FHandle)
+        return FSelLength;
+    DWORD start = 0, end = 0;
+    SendMessageA(FHandle, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end - start);
+}
+
+void TComboBox::SetSelLength(int Value)
+{
+    int start = SelStart();
+    Value = std::max(0, Value);
+    if (!FHandle) {
+        FSelLength = std::min(Value, static_cast<int>(TControl::Text().size()) - start);
+        return;
+    }
+    SendMessageA(FHandle, CB_SETEDITSEL, 0, MAKELPARAM(start, start + Value));
+}
+
+std::string TComboBox::SelText()
+{
+    const std::string& text = TControl::Text();
+    int start = std::min(SelStart(), static_cast<int>(text.size()));
+    int length = std::min(SelLength(), static_cast<int>(text.size()) - start);
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(std::max(0, length)));
+}
+
+void TComboBox::SelectAll()
+{
+    SetSelStart(0);
+    SetSelLength(static_cast<int>(TControl::Text().size()));
+}
+
+bool TComboBox::Focused() const
+{
+    HWND focus = GetFocus();
+    return focus && (focus == FHandle || focus == FEditHandle);
+}
+
+void TComboBox::Change()
+{
+    if (FOnChange)
+        FOnChange(this);
+}
+
+void TComboBox::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CN_COMMAND && !IsDestroying()) {
+        Message.Result = 0;
+        switch (HIWORD(Message.WParam)) {
+        case CBN_EDITCHANGE:
+            TControl::SetText(WindowText(FHandle));
+            Change();
+            break;
+        case CBN_SELCHANGE: {
+            // The edit shows the chosen item only after this notification.
+            int index = ItemIndex();
+            if (index >= 0 && index < FItems->Count())
+                TControl::SetText(FItems->Strings(index));
+            Change();
+            break;
+        }
+        default: break;
+        }
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
+
+LRESULT CALLBACK TComboBox::EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    auto* combo = static_cast<TComboBox*>(GetPropA(Wnd, kComboProp));
+    if (!combo)
+        return DefWindowProcA(Wnd, Msg, WParam, LParam);
+    WNDPROC def = combo->FEditDefProc;
+    try {
+        return combo->EditMessage(Msg, WParam, LParam);
+    } catch (...) {
+        Application->HandleCurrentException(combo);
+    }
+    return def ? CallWindowProcA(def, Wnd, Msg, WParam, LParam) : 0;
+}
+
+LRESULT TComboBox::EditMessage(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    HWND edit = FEditHandle;
+    WNDPROC def = FEditDefProc;
+    auto forward = [&](WPARAM w) { return CallWindowProcA(def, edit, Msg, w, LParam); };
+    if (IsDestroying())
+        return forward(WParam);
+    switch (Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        WORD key = static_cast<WORD>(WParam);
+        DoKeyDown(key, KeyboardShiftState());
+        return key == 0 ? 0 : forward(key);
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        WORD key = static_cast<WORD>(WParam);
+        DoKeyUp(key, KeyboardShiftState());
+        return key == 0 ? 0 : forward(key);
+    }
+    case WM_CHAR: {
+        char key = static_cast<char>(WParam);
+        DoKeyPress(key);
+        return key == 0 ? 0 : forward(static_cast<unsigned char>(key));
+    }
+    case WM_SETFOCUS: {
+        LRESULT result = forward(WParam);
+        if (TCustomForm* form = GetParentForm(this))
+            form->FocusChanged(this);
+        DoEnter();
+        return result;
+    }
+    case WM_KILLFOCUS: {
+        LRESULT result = forward(WParam);
+        DoExit();
+        return result;
+    }
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(def));
+        RemovePropA(edit, kComboProp);
+        FEditHandle = nullptr;
+        FEditDefProc = nullptr;
+        return CallWindowProcA(def, edit, Msg, WParam, LParam);
+    default:
+        return forward(WParam);
+    }
+}

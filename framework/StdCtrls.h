@@ -7,6 +7,7 @@
 #include "framework/Controls.h"
 #include "framework/Forms.h"
 
+#include <memory>
 #include <string>
 
 // A single-line edit. Text follows the window's text on every change (EN_CHANGE);
@@ -193,6 +194,75 @@ protected:
 
 private:
     bool FChecked = false;
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
+// A combo box over the system's ANSI COMBOBOX class. Items live in a string list of the
+// control and are copied into the window whenever they change; Sorted keeps that list
+// sorted (so the window's order is the list's order). Text follows the edit on every change
+// (CBN_EDITCHANGE) and a chosen item (CBN_SELCHANGE), both of which fire OnChange; setting
+// Text fires nothing. Keys and focus of the inner edit are the combo box's own: OnKeyDown,
+// OnKeyPress, the form's key preview and its active control see them.
+class TComboBox : public TWinControl
+{
+public:
+    explicit TComboBox(TComponent* AOwner);
+    ~TComboBox() override;
+    std::string ClassName() const override { return "TComboBox"; }
+
+    TStrings* Items() const { return FItems.get(); }
+    void SetItems(TStrings* Value) { FItems->Assign(Value); }
+    bool Sorted() const { return FItems->Sorted(); }
+    void SetSorted(bool Value) { FItems->SetSorted(Value); }
+    TComboBoxStyle Style() const { return FStyle; }
+    void SetStyle(TComboBoxStyle Value);
+    int DropDownCount() const { return FDropDownCount; }
+    void SetDropDownCount(int Value) { FDropDownCount = Value; }
+    // -1 when no item is selected.
+    int ItemIndex();
+    void SetItemIndex(int Value);
+    // The first item that begins with Prefix (ignoring case) from the start of the list, or -1.
+    int FindString(const std::string& Prefix);
+
+    void SetText(const std::string& Value) override;
+    // The selection of the edit part.
+    int SelStart();
+    void SetSelStart(int Value);
+    int SelLength();
+    void SetSelLength(int Value);
+    std::string SelText();
+    void SelectAll();
+    // The window of the edit part (nullptr for csDropDownList or without a window).
+    HWND EditHandle() const { return FEditHandle; }
+    bool Focused() const;
+
+    const TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    virtual void Change();
+
+private:
+    static LRESULT CALLBACK EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    LRESULT EditMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+    void ItemsChanged();
+    void FillWindow();
+
+    std::unique_ptr<TStringList> FItems;
+    TComboBoxStyle FStyle = csDropDown;
+    int FDropDownCount = 8;
+    int FItemIndex = -1;
+    int FSelStart = 0;
+    int FSelLength = 0;
+    HWND FEditHandle = nullptr;
+    WNDPROC FEditDefProc = nullptr;
+    TNotifyEvent FOnChange;
 };
 
 // The mnemonic of a caption: the byte after the last single "&" (double-byte characters

@@ -1,0 +1,632 @@
+#include "compare/Unit1.h"
+
+#include "compare/Kessro.h"
+#include "dump/WorkFile.h"
+#include "oracle/OciLib.h"
+#include "support/UniSystem.h"
+#include "support/UniSysUtils.h"
+
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+const char kLumvarRegistryKey[] = "\\Software\\Tovik\\Lumvar";
+
+namespace {
+
+const char kLoginSection[] = "LOGIN";
+const char kPlaceSection[] = "BASYO";
+const char kVersionBlock[] = "\\StringFileInfo\\041103A4\\";
+
+const char kStatusStarting[] = "比較を開始します。";
+const char kStatusConnecting[] = "データベースに接続しています。";
+const char kStatusComparing[] = "比較中です。";
+const char kStatusError[] = "Error";
+
+std::string LoginValueName(int Index)
+{
+    return "Login" + IntToStr(Index);
+}
+
+} // namespace
+
+// ---- Login strings -----------------------------------------------------------------------
+
+void SplitLoginStr(const std::string& Login, std::string& UserName, std::string& Password,
+                   std::string& HostString)
+{
+    int slash = AnsiPos("/", Login); // 1-based, 0 when absent
+    std::string rest = Login.substr(static_cast<size_t>(slash));
+    UserName = slash > 0 ? Login.substr(0, static_cast<size_t>(slash - 1)) : std::string();
+    // The host begins after the first "@" behind the password's "/".
+    int at = AnsiPos("@", rest);
+    if (at == 0) {
+        Password = rest;
+        HostString.clear();
+    } else {
+        Password = rest.substr(0, static_cast<size_t>(at - 1));
+        HostString = rest.substr(static_cast<size_t>(at));
+    }
+}
+
+std::string MaskedLoginStr(const std::string& Login)
+{
+    std::string user, password, host;
+    SplitLoginStr(Login, user, password, host);
+    std::string result = user + "/" + std::string(password.size(), '*');
+    if (!host.empty())
+        result += "@" + host;
+    return result;
+}
+
+void AddLoginHistory(TStrings* History, const std::string& UserName, const std::string& Password,
+                     const std::string& HostString)
+{
+    std::string login = MakeLoginStr(UserName, Password, HostString);
+    if (login.empty())
+        return;
+    for (int i = History->Count() - 1; i >= 0; --i)
+        if (AnsiCompareText(History->Strings(i), login) == 0)
+            History->Delete(i);
+    History->Insert(0, login);
+    while (History->Count() > kLoginHistoryMax)
+        History->Delete(History->Count() - 1);
+}
+
+bool CanStartComparison(const std::string& SourceUser, const std::string& SourcePassword,
+                        const std::string& SourceHost, const std::string& TargetUser,
+                        const std::string& TargetPassword, const std::string& TargetHost, bool Running)
+{
+    for (const std::string* text : {&SourceUser, &SourcePassword, &TargetPassword, &TargetUser, &SourceHost,
+                                    &TargetHost})
+        if (Trim(*text).empty())
+            return false;
+    return !Running;
+}
+
+// ---- Names file --------------------------------------------------------------------------
+
+void SetOciInitMode(int Mode, const std::string& Path)
+{
+    SetOCIClientMode(Mode);
+    SetOCIClientPath(Path);
+}
+
+void ListTnsAliases(TStrings* List, int Mode, const std::string& Path)
+{
+    if (!OCILoaded()) {
+        SetOciInitMode(Mode, Path);
+        EnsureOCILoaded();
+    }
+    ReadNamesFileAliases(List);
+}
+
+// ---- Options -----------------------------------------------------------------------------
+
+TStartOptions TStartOptions::FromCommandLine()
+{
+    TStartOptions options;
+    for (int i = 1;; ++i) {
+        std::wstring arg = WideParamStr(i);
+        if (arg.empty())
+            break;
+        options.Arguments.push_back(UniWideToAnsi(arg));
+    }
+    return options;
+}
+
+// ---- Construction ------------------------------------------------------------------------
+
+TForm1::TForm1(TComponent* AOwner, TStartOptions Options)
+    : TForm(AOwner), FOptions(std::move(Options)), FHistory(std::make_unique<TStringList>())
+{
+    SetCaption("Lumvar");
+    SetBorderStyle(bsSingle);
+    SetKeyPreview(true);
+    CreateComponents();
+    SetClientWidth(421);
+    SetClientHeight(301);
+    SetOnCreate([this](TObject* s) { FormCreate(s); });
+    SetOnShow([this](TObject* s) { FormShow(s); });
+    SetOnKeyPress([this](TObject* s, char& k) { FormKeyPress(s, k); });
+    SetOnClose([this](TObject*, TCloseAction&) {
+        if (Application->MainForm() == this)
+            Application->Terminate();
+    });
+}
+
+TForm1::~TForm1()
+{
+    try {
+        FormDestroy(this);
+    } catch (...) {
+        Application->HandleCurrentException(this);
+    }
+    // The window would destroy the menu bar it holds; the menu frees its own.
+    MainMenu1->SetWindow(nullptr);
+}
+
+TLabel* TForm1::NewLabel(TWinControl* Parent, const std::string& Caption, int Left, int Top)
+{
+    auto* label = new TLabel(this);
+    label->SetParent(Parent);
+    label->SetCaption(Caption);
+    label->SetLeft(Left);
+    label->SetTop(Top);
+    return label;
+}
+
+TEdit* TForm1::NewEdit(TWinControl* Parent, int Left, int Top, bool Password)
+{
+    auto* edit = new TEdit(this);
+    edit->SetParent(Parent);
+    edit->SetBounds(Left, Top, 105, 21);
+    if (Password)
+        edit->SetPasswordChar('*');
+    edit->SetOnChange([this](TObject* s) { Edit4Change(s); });
+    return edit;
+}
+
+TComboBox* TForm1::NewCombo(TWinControl* Parent, int Left, int Top)
+{
+    auto* combo = new TComboBox(this);
+    combo->SetParent(Parent);
+    combo->SetBounds(Left, Top, 105, 21);
+    combo->SetStyle(csDropDown);
+    combo->SetSorted(true);
+    combo->SetOnChange([this](TObject* s) { ComboBox2Change(s); });
+    combo->SetOnKeyDown([this](TObject* s, WORD& k, TShiftState sh) { ComboBox2KeyDown(s, k, sh); });
+    return combo;
+}
+
+void TForm1::CreateComponents()
+{
+    GroupBox1 = new TGroupBox(this);
+    GroupBox1->SetParent(this);
+    GroupBox1->SetCaption("比較元オラクル");
+    GroupBox1->SetBounds(8, 8, 200, 112);
+    Label2 = NewLabel(GroupBox1, "ユーザー名", 10, 24);
+    Edit4 = NewEdit(GroupBox1, 86, 20, false);
+    Label3 = NewLabel(GroupBox1, "パスワード", 10, 52);
+    Edit3 = NewEdit(GroupBox1, 86, 48, true);
+    Label4 = NewLabel(GroupBox1, "ホスト文字列", 10, 80);
+    ComboBox2 = NewCombo(GroupBox1, 86, 76);
+
+    GroupBox2 = new TGroupBox(this);
+    GroupBox2->SetParent(this);
+    GroupBox2->SetCaption("比較先オラクル");
+    GroupBox2->SetBounds(213, 8, 200, 112);
+    Label5 = NewLabel(GroupBox2, "ユーザー名", 10, 24);
+    Edit6 = NewEdit(GroupBox2, 86, 20, false);
+    Label6 = NewLabel(GroupBox2, "パスワード", 10, 52);
+    Edit5 = NewEdit(GroupBox2, 86, 48, true);
+    Label7 = NewLabel(GroupBox2, "ホスト文字列", 10, 80);
+    ComboBox3 = NewCombo(GroupBox2, 86, 76);
+
+    RadioGroup1 = new TRadioGroup(this);
+    RadioGroup1->SetParent(this);
+    RadioGroup1->SetCaption("処理区分");
+    RadioGroup1->SetBounds(8, 126, 405, 64);
+    RadioGroup1->SetColumns(2);
+    for (const char* item : {"テーブルカラム", "インデックスカラム", "テーブル", "ソース(行)"})
+        RadioGroup1->Items()->Add(item);
+    RadioGroup1->SetItemIndex(0);
+
+    Button1 = new TButton(this);
+    Button1->SetParent(this);
+    Button1->SetCaption("比較開始");
+    Button1->SetBounds(165, 200, 91, 28);
+    Button1->SetOnClick([this](TObject* s) { Button1Click(s); });
+
+    Label1 = NewLabel(this, "", 8, 236);
+
+    Gauge1 = new TGauge(this);
+    Gauge1->SetParent(this);
+    Gauge1->SetBounds(8, 256, 405, 16);
+    Gauge1->SetForeColor(clLime);
+    Gauge1->SetShowText(false);
+
+    Panel1 = new TPanel(this);
+    Panel1->SetParent(this);
+    Panel1->SetBounds(0, 279, 421, 22);
+    Panel1->SetAlign(alBottom);
+    Panel1->SetBevelOuter(bvLowered);
+    Panel1->SetAlignment(taLeftJustify);
+    Panel1->SetCaption("");
+
+    Timer1 = new TTimer(this);
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(500);
+    Timer1->SetOnTimer([this](TObject* s) { Timer1Timer(s); });
+
+    MainMenu1 = new TMainMenu(this);
+    F1 = new TMenuItem(this);
+    F1->SetCaption("ファイル(&F)");
+    MainMenu1->Items()->Add(F1);
+    N1 = new TMenuItem(this);
+    N1->SetCaption("終了(&X)");
+    N1->SetOnClick([this](TObject* s) { N1Click(s); });
+    F1->Add(N1);
+    O1 = new TMenuItem(this);
+    O1->SetCaption("ログイン履歴(&L)");
+    O1->SetOnClick([this](TObject* s) { O1Click(s); });
+    MainMenu1->Items()->Add(O1);
+    // MenuPainter1: the menu and control painter is created here, after the menu it paints.
+}
+
+void TForm1::CreateParams(TCreateParams& Params)
+{
+    TForm::CreateParams(Params);
+    // A fixed dialog: it can be minimised, not maximised.
+    Params.Style &= ~WS_MAXIMIZEBOX;
+}
+
+void TForm1::CreateWnd()
+{
+    TForm::CreateWnd();
+    MainMenu1->SetWindow(FHandle);
+}
+
+void TForm1::WndProc(TMessage& Message)
+{
+    if (!IsDestroying() && MainMenu1 && MainMenu1->DispatchMessage(Message))
+        return;
+    TForm::WndProc(Message);
+}
+
+// ---- Form events -------------------------------------------------------------------------
+
+void TForm1::FormCreate(TObject*)
+{
+    // Any step that fails ends the set-up here: the form opens with what it has.
+    try {
+        const std::vector<std::string>& args = FOptions.Arguments;
+        if (!args.empty()) {
+            auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+            Edit4->SetText(arg(0));
+            Edit3->SetText(arg(1));
+            ComboBox2->SetText(arg(2));
+        }
+        FHistory->SetCaseSensitive(false);
+        ListTnsAliases(ComboBox2->Items(), 0, "");
+        ComboBox3->Items()->Assign(ComboBox2->Items());
+        LoadLoginSettings();
+        Label1->SetCaption("Lumvar ver " + GetVersionString("FileVersion"));
+        UpdateStartButton();
+    } catch (...) {
+        UpdateStartButton();
+        Application->HandleCurrentException(this);
+    }
+}
+
+void TForm1::FormShow(TObject*)
+{
+    try {
+        SetActiveControl(FOptions.Arguments.empty() ? Edit4 : Edit6);
+    } catch (const Exception&) {
+        // The form opens without a focused control.
+    }
+    O1->Clear();
+    for (int i = 0; i < kLoginHistoryMax; ++i) {
+        auto* item = new TMenuItem(this);
+        item->SetCaption("AAA");
+        item->SetTag(i);
+        item->SetOnClick([this](TObject* s) { SetLoginStr(s); });
+        O1->Add(item);
+    }
+}
+
+void TForm1::FormDestroy(TObject*)
+{
+    SaveLoginSettings();
+}
+
+void TForm1::FormKeyPress(TObject*, char& Key)
+{
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+    } else if (Key == VK_RETURN) {
+        Key = 0;
+        if (Button1->Enabled())
+            Button1Click(Button1);
+    }
+}
+
+void TForm1::UpdateStartButton()
+{
+    Button1->SetEnabled(CanStartComparison(Edit4->Text(), Edit3->Text(), ComboBox2->Text(), Edit6->Text(),
+                                           Edit5->Text(), ComboBox3->Text(), FRunning));
+}
+
+void TForm1::Edit4Change(TObject*)
+{
+    UpdateStartButton();
+}
+
+void TForm1::ComboBox2Change(TObject* Sender)
+{
+    if (auto* combo = dynamic_cast<TComboBox*>(Sender))
+        AutoCompleteHost(combo);
+    UpdateStartButton();
+}
+
+void TForm1::ComboBox2KeyDown(TObject*, WORD& Key, TShiftState)
+{
+    FLastHostKey = Key;
+}
+
+void TForm1::AutoCompleteHost(TComboBox* Combo)
+{
+    if (FCompleting)
+        return;
+    switch (FLastHostKey) {
+    case VK_BACK:
+    case VK_DELETE:
+    case VK_INSERT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: return;
+    default: break;
+    }
+    std::string typed = Combo->Text();
+    // An emptied box stays empty: every item would begin with nothing.
+    if (typed.empty())
+        return;
+    int caret = Combo->SelStart();
+    int index = Combo->FindString(typed);
+    if (index < 0)
+        return;
+    std::string item = Combo->Items()->Strings(index);
+    FCompleting = true;
+    try {
+        Combo->SetItemIndex(index);
+        std::string text = typed + (item.size() > typed.size() ? item.substr(typed.size()) : std::string());
+        Combo->SetText(text);
+        Combo->SetSelStart(caret);
+        Combo->SetSelLength(static_cast<int>(text.size()) - caret);
+    } catch (...) {
+        FCompleting = false;
+        throw;
+    }
+    FCompleting = false;
+}
+
+// ---- Comparison --------------------------------------------------------------------------
+
+void TForm1::Button1Click(TObject*)
+{
+    // One comparison at a time: a second start would reset the count of finished runners
+    // and compare files that the first pair is still writing.
+    if (FRunning)
+        return;
+    ShowStatus(kStatusStarting);
+    Screen->SetCursor(crHourGlass);
+    FFinished = 0;
+    FDirection = 1;
+    Timer1->SetEnabled(true);
+    FRunning = true;
+    UpdateStartButton();
+    // A dump that fails to write its file must not leave an older one to be compared.
+    for (int side : {1, 2}) {
+        std::string file = WorkFileName(side);
+        if (FileExists(file))
+            DeleteFile(file);
+    }
+    int mode = RadioGroup1->ItemIndex() + 1;
+    if (mode < 1)
+        mode = 1;
+    TKessro* runners[2] = {nullptr, nullptr};
+    try {
+        runners[0] = new TKessro(Edit4->Text(), Edit3->Text(), ComboBox2->Text(), 1, mode);
+        runners[1] = new TKessro(Edit6->Text(), Edit5->Text(), ComboBox3->Text(), 2, mode);
+    } catch (...) {
+        for (TKessro* runner : runners)
+            if (runner) {
+                runner->SetFreeOnTerminate(false);
+                delete runner;
+            }
+        Timer1->SetEnabled(false);
+        Screen->SetCursor(crDefault);
+        FRunning = false;
+        UpdateStartButton();
+        throw;
+    }
+    for (TKessro* runner : runners) {
+        if (!FOptions.DumpProgram.empty())
+            runner->SetProgramPath(FOptions.DumpProgram);
+        runner->SetOnTerminate([this](TObject* s) { ThreadDone(s); });
+        runner->SetOnError([this](TObject* s) { ShowThreadError(s); });
+    }
+    for (TKessro* runner : runners)
+        runner->Start();
+    ShowStatus(kStatusConnecting);
+}
+
+void TForm1::Timer1Timer(TObject*)
+{
+    if (Gauge1->Progress() >= Gauge1->MaxValue())
+        FDirection = -1;
+    else if (Gauge1->Progress() <= Gauge1->MinValue())
+        FDirection = 1;
+    Gauge1->SetProgress(Gauge1->Progress() + FDirection);
+}
+
+void TForm1::ThreadDone(TObject*)
+{
+    if (++FFinished != 2)
+        return;
+    Timer1->SetEnabled(false);
+    Gauge1->SetProgress(0);
+    Screen->SetCursor(crDefault);
+    ShowStatus(kStatusComparing);
+    struct Idle
+    {
+        TForm1* form;
+        ~Idle()
+        {
+            form->FRunning = false;
+            form->ShowStatus("");
+            form->UpdateStartButton();
+        }
+    } idle{this};
+    ShowResultWindow();
+    for (int side : {1, 2}) {
+        try {
+            if (side == 1)
+                AddLoginHistory(Edit4->Text(), Edit3->Text(), ComboBox2->Text());
+            else
+                AddLoginHistory(Edit6->Text(), Edit5->Text(), ComboBox3->Text());
+        } catch (...) {
+            // The history is a convenience: a login that cannot be kept is left out.
+        }
+    }
+}
+
+void TForm1::ShowThreadError(TObject*)
+{
+    ShowStatus(kStatusError);
+}
+
+TResultSources TForm1::ResultSources()
+{
+    TResultSources sources;
+    sources.WorkFile1 = WorkFileName(1);
+    sources.WorkFile2 = WorkFileName(2);
+    sources.LeftLogin = Edit4->Text() + "@" + ComboBox2->Text();
+    sources.RightLogin = Edit6->Text() + "@" + ComboBox3->Text();
+    return sources;
+}
+
+void TForm1::ShowStatus(const std::string& Text)
+{
+    Panel1->SetCaption(Text);
+}
+
+void TForm1::ShowResultWindow()
+{
+    TMainForm* result = CreateForm<TMainForm>(this, ResultSources());
+    result->ShowModal();
+}
+
+// ---- Login history -----------------------------------------------------------------------
+
+void TForm1::AddLoginHistory(const std::string& UserName, const std::string& Password,
+                             const std::string& HostString)
+{
+    ::AddLoginHistory(FHistory.get(), UserName, Password, HostString);
+}
+
+void TForm1::O1Click(TObject*)
+{
+    RefreshLoginMenu();
+}
+
+void TForm1::N1Click(TObject*)
+{
+    Close();
+}
+
+void TForm1::RefreshLoginMenu()
+{
+    for (int i = 0; i < O1->Count(); ++i)
+        O1->Items(i)->SetVisible(false);
+    for (int i = 0; i < FHistory->Count() && i < O1->Count(); ++i) {
+        TMenuItem* item = O1->Items(i);
+        std::string masked = MaskedLoginStr(FHistory->Strings(i));
+        item->SetCaption(masked);
+        item->SetHint(masked);
+        item->SetVisible(true);
+    }
+}
+
+void TForm1::SetLoginStr(TObject* Sender)
+{
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (!item)
+        return;
+    int index = static_cast<int>(item->Tag());
+    if (index < 0 || index >= FHistory->Count())
+        return;
+    std::string user, password, host;
+    SplitLoginStr(FHistory->Strings(index), user, password, host);
+    // The side that holds the focus; the form's active control when another window (the
+    // menu) has it.
+    TWinControl* focus = ActiveControl();
+    for (TWinControl* c : {static_cast<TWinControl*>(Edit4), static_cast<TWinControl*>(Edit3),
+                           static_cast<TWinControl*>(Edit6), static_cast<TWinControl*>(Edit5)})
+        if (c->Focused())
+            focus = c;
+    for (TComboBox* c : {ComboBox2, ComboBox3})
+        if (c->Focused())
+            focus = c;
+    bool target;
+    if (focus == Edit6 || focus == Edit5 || focus == ComboBox3)
+        target = true;
+    else if (focus == Edit4 || focus == Edit3 || focus == ComboBox2)
+        target = false;
+    else
+        target = !Edit4->Text().empty();
+    if (target) {
+        Edit6->SetText(user);
+        Edit5->SetText(password);
+        ComboBox3->SetText(host);
+    } else {
+        Edit4->SetText(user);
+        Edit3->SetText(password);
+        ComboBox2->SetText(host);
+    }
+    UpdateStartButton();
+}
+
+// ---- Registry ----------------------------------------------------------------------------
+
+void TForm1::LoadLoginSettings()
+{
+    TRegIniFile ini(FOptions.RegistryKey);
+    for (int i = 0; i < kLoginHistoryMax; ++i) {
+        std::string login = ini.ReadString(kLoginSection, LoginValueName(i), "");
+        if (!login.empty())
+            FHistory->Add(AnsiUpperCase(login));
+    }
+    ini.ReadInteger(kPlaceSection, "State", 0);
+    SetLeft(ini.ReadInteger(kPlaceSection, "Left", 0));
+    SetTop(ini.ReadInteger(kPlaceSection, "Top", 0));
+}
+
+void TForm1::SaveLoginSettings()
+{
+    TRegIniFile ini(FOptions.RegistryKey);
+    for (int i = 0; i < FHistory->Count(); ++i)
+        ini.WriteString(kLoginSection, LoginValueName(i), FHistory->Strings(i));
+    bool maximised = HandleAllocated() && IsZoomed(FHandle);
+    ini.WriteInteger(kPlaceSection, "State", maximised ? 2 : 0);
+    ini.WriteInteger(kPlaceSection, "Left", Left());
+    ini.WriteInteger(kPlaceSection, "Top", Top());
+    ini.WriteInteger(kPlaceSection, "Width", Width());
+    ini.WriteInteger(kPlaceSection, "Height", Height());
+}
+
+// ---- Version -----------------------------------------------------------------------------
+
+std::string TForm1::GetVersionString(const std::string& ValueName)
+{
+    std::string file = FOptions.VersionFile.empty() ? Application->ExeName() : FOptions.VersionFile;
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+    std::vector<char> data(size ? size : 1);
+    if (!size || !GetFileVersionInfoA(file.c_str(), 0, size, data.data()))
+        throw EAssertionFailed("アサートの? (Unit1)");
+    void* value = nullptr;
+    UINT length = 0;
+    std::string query = kVersionBlock + ValueName;
+    if (!VerQueryValueA(data.data(), query.c_str(), &value, &length) || !value)
+        throw EAssertionFailed("アサートの? (Unit1)");
+    const char* text = static_cast<const char*>(value);
+    return std::string(text, strnlen(text, length));
+}

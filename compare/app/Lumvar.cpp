@@ -1,0 +1,24 @@
+// The comparison program: the start form, and from it the dump program and the result window.
+#include "compare/Unit1.h"
+
+#include "framework/Forms.h"
+
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    Application->Initialize();
+    Application->SetTitle("Lumvar");
+    TForm1* form = nullptr;
+    try {
+        form = CreateForm<TForm1>(Application);
+        Application->SetMainForm(form);
+        form->Show();
+        Application->Run();
+    } catch (...) {
+        Application->HandleCurrentException(nullptr);
+    }
+    // Freed here, before the process ends: destroying the form writes its settings.
+    delete form;
+    return 0;
+}

@@ -1,0 +1,296 @@
+// Lumvar.exe as a user runs it: started with the source login on its command line beside a
+// stand-in dump program, driven through messages posted to its windows, from the start form
+// to the result window and back, with the history it leaves in the registry.
+#include "dump/WorkFile.h"
+
+#include "framework/Forms.h"
+#include "framework/Graphics.h"
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+
+#include "WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kLumvarKey[] = "\\Software\\Tovik\\Lumvar";
+
+std::string ExeDir()
+{
+    return ExtractFilePath(Application->ExeName());
+}
+
+std::string FullPath(const std::string& Path)
+{
+    char full[MAX_PATH];
+    DWORD len = GetFullPathNameA(Path.c_str(), MAX_PATH, full, nullptr);
+    return len && len < MAX_PATH ? std::string(full, len) : Path;
+}
+
+void WriteText(const std::string& FileName, const std::string& Text)
+{
+    ForceDirectories(ExtractFilePath(FileName));
+    TFileStream f(FileName, fmCreate);
+    f.WriteBuffer(Text.data(), Text.size());
+}
+
+void RemoveTree(const std::string& Dir)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((Dir + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = Dir + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(Dir.c_str());
+}
+
+// The text a window of another process answers with (WM_GETTEXT is carried across).
+std::string WindowText(HWND Wnd)
+{
+    char text[1024] = {};
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutA(Wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                             &got))
+        return "<no answer>";
+    return std::string(text, std::min<size_t>(got, sizeof text - 1));
+}
+
+std::string ClassOf(HWND Wnd)
+{
+    char name[256] = {};
+    GetClassNameA(Wnd, name, sizeof name);
+    return name;
+}
+
+// The descendants of Parent of one window class, in creation order.
+std::vector<HWND> Children(HWND Parent, const std::string& ClassName)
+{
+    struct Search
+    {
+        std::string cls;
+        std::vector<HWND> found;
+    } search{ClassName, {}};
+    EnumChildWindows(
+        Parent,
+        [](HWND Wnd, LPARAM Data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(Data);
+            if (ClassOf(Wnd) == s->cls)
+                s->found.push_back(Wnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Waits (up to about 30 s) until Done holds.
+bool WaitFor(const std::function<bool()>& Done)
+{
+    for (int i = 0; i < 1500; ++i) {
+        if (Done())
+            return true;
+        Sleep(20);
+    }
+    return Done();
+}
+
+// The visible top-level window of a class that belongs to Process.
+HWND FindProcessWindow(DWORD Process, const char* ClassName)
+{
+    struct Search
+    {
+        DWORD process;
+        const char* cls;
+        HWND found;
+    } search{Process, ClassName, nullptr};
+    EnumWindows(
+        [](HWND Wnd, LPARAM Data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(Data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(Wnd, &pid);
+            if (pid == s->process && IsWindowVisible(Wnd) && ClassOf(Wnd) == s->cls) {
+                s->found = Wnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The window as it is on the screen, saved into the test output.
+void Screenshot(HWND Wnd, const std::string& FileName)
+{
+    // Painted first: the owning process repaints on request and answers once it is idle.
+    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 5; ++i) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(Wnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        Sleep(100);
+    }
+    RECT r;
+    GetWindowRect(Wnd, &r);
+    TBitmap bitmap(r.right - r.left, r.bottom - r.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(bitmap.Canvas()->Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    EXPECT_FALSE(harness::SavePng(bitmap, FileName).empty());
+}
+
+void Type(HWND Wnd, const std::string& Text)
+{
+    for (char c : Text)
+        PostMessageA(Wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+class LumvarRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dir = GetTempDir() + "lumvar e2e " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
+        RemoveTree(Dir);
+        ASSERT_TRUE(ForceDirectories(Dir + "\\app"));
+        ASSERT_TRUE(ForceDirectories(Dir + "\\home\\Bin"));
+        std::string lumvar = FullPath(ExeDir() + "..\\bin\\Lumvar.exe");
+        ASSERT_TRUE(CopyFileA(lumvar.c_str(), (Dir + "\\app\\Lumvar.exe").c_str(), FALSE)) << lumvar;
+        std::string stub = FullPath(ExeDir() + "..\\ocistub\\23.5\\oci.dll");
+        ASSERT_TRUE(CopyFileA(stub.c_str(), (Dir + "\\home\\Bin\\oci.dll").c_str(), FALSE)) << stub;
+        WriteText(Dir + "\\home\\Network\\Admin\\TNSNames.ora",
+                  "ORCL = (DESCRIPTION = (SID = ORCL))\r\nDEMO = (DESCRIPTION = (SID = DEMO))\r\n");
+        TRegistry().DeleteKey(kLumvarKey);
+        DeleteFile(WorkFileName(1));
+        DeleteFile(WorkFileName(2));
+    }
+
+    void TearDown() override
+    {
+        if (Process.hProcess) {
+            if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(Process.hProcess, 1);
+            WaitForSingleObject(Process.hProcess, 10000);
+            CloseHandle(Process.hProcess);
+            CloseHandle(Process.hThread);
+        }
+        TRegistry().DeleteKey(kLumvarKey);
+        DeleteFile(WorkFileName(1));
+        DeleteFile(WorkFileName(2));
+        RemoveTree(Dir);
+    }
+
+    // Starts Lumvar.exe with Arguments, the stand-in client on its PATH and the dump
+    // program's gate set, and waits for its start form.
+    HWND Start(const std::string& Arguments, const std::string& Gate)
+    {
+        char buffer[32768];
+        DWORD len = GetEnvironmentVariableA("PATH", buffer, sizeof buffer);
+        std::string path(buffer, len < sizeof buffer ? len : 0);
+        SetEnvironmentVariableA("PATH", (Dir + "\\home\\Bin;" + path).c_str());
+        SetEnvironmentVariableA("DUMPFAKE_GATE", Gate.c_str());
+        std::string command = "\"" + Dir + "\\app\\Lumvar.exe\" " + Arguments;
+        std::vector<char> line(command.begin(), command.end());
+        line.push_back('\0');
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      (Dir + "\\app").c_str(), &startup, &Process);
+        SetEnvironmentVariableA("PATH", path.c_str());
+        SetEnvironmentVariableA("DUMPFAKE_GATE", nullptr);
+        if (!started) {
+            ADD_FAILURE() << "cannot start " << command;
+            return nullptr;
+        }
+        HWND form = nullptr;
+        WaitFor([&] { return (form = FindProcessWindow(Process.dwProcessId, "TForm1")) != nullptr; });
+        return form;
+    }
+
+    std::string Dir;
+    PROCESS_INFORMATION Process{};
+};
+
+TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
+{
+    std::string fake = ExeDir() + "tools\\dumpfake.exe";
+    ASSERT_TRUE(CopyFileA(fake.c_str(), (Dir + "\\app\\KessroC.exe").c_str(), FALSE)) << fake;
+    std::string gate = Dir + "\\go";
+    HWND form = Start("scott tiger ORCL", gate);
+    ASSERT_NE(form, nullptr) << "no start form";
+    EXPECT_EQ(WindowText(form), "Lumvar");
+
+    std::vector<HWND> edits = Children(form, "TEdit");
+    std::vector<HWND> combos = Children(form, "TComboBox");
+    std::vector<HWND> buttons = Children(form, "TButton");
+    std::vector<HWND> panels = Children(form, "TPanel");
+    ASSERT_EQ(edits.size(), 4u);
+    ASSERT_EQ(combos.size(), 2u);
+    ASSERT_EQ(buttons.size(), 1u);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(WindowText(edits[0]), "scott");
+    EXPECT_EQ(WindowText(combos[0]), "ORCL");
+    EXPECT_EQ(SendMessageA(combos[1], CB_GETCOUNT, 0, 0), 2);
+    EXPECT_FALSE(IsWindowEnabled(buttons[0]));
+
+    // The target login, typed; the host is completed from the names file.
+    HWND targetHost = GetWindow(combos[1], GW_CHILD);
+    ASSERT_NE(targetHost, nullptr);
+    Type(edits[2], "system");
+    Type(edits[3], "manager");
+    Type(targetHost, "DE");
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << WindowText(combos[1]);
+    EXPECT_EQ(WindowText(combos[1]), "DEMO");
+    Screenshot(form, "lumvar-start-form.png");
+
+    // Enter in the target password starts the comparison.
+    PostMessageA(edits[3], WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(edits[3], WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+    EXPECT_TRUE(WaitFor([&] { return WindowText(panels[0]) == "データベースに接続しています。"; }))
+        << WindowText(panels[0]);
+    EXPECT_FALSE(IsWindowEnabled(buttons[0]));
+
+    WriteText(gate, "");
+    HWND result = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (result = FindProcessWindow(Process.dwProcessId, "TMainForm")) != nullptr; }));
+    std::vector<HWND> statusBars = Children(result, "TStatusBar");
+    ASSERT_EQ(statusBars.size(), 1u);
+    EXPECT_TRUE(WaitFor([&] { return WindowText(statusBars[0]).find("Changes: ") != std::string::npos; }))
+        << WindowText(statusBars[0]);
+    EXPECT_EQ(WindowText(panels[0]), "比較中です。");
+    std::vector<std::string> captions;
+    for (HWND panel : Children(result, "TPanel"))
+        captions.push_back(WindowText(panel));
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "scott@ORCL"), captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "system@DEMO"), captions.end());
+    Screenshot(result, "lumvar-result-window.png");
+    // The result window deleted the work files it loaded.
+    EXPECT_FALSE(FileExists(WorkFileName(1)));
+    EXPECT_FALSE(FileExists(WorkFileName(2)));
+
+    PostMessageA(result, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return WindowText(panels[0]).empty(); })) << WindowText(panels[0]);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; }));
+
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(Process.hProcess, 30000), WAIT_OBJECT_0);
+    TRegIniFile ini(kLumvarKey);
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login0", ""), "system/manager@DEMO");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login1", ""), "scott/tiger@ORCL");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login2", ""), "");
+}
+
+} // namespace

@@ -1,0 +1,540 @@
+// The start form: login strings and history, the start rule, host completion, the history
+// menu, settings in the registry, and a comparison run against a stand-in dump program.
+#include "compare/Unit1.h"
+
+#include "dump/WorkFile.h"
+#include "oracle/OciLib.h"
+
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+
+#include "WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// ---- Pure routines -------------------------------------------------------------------------
+
+struct SplitCase
+{
+    const char* Login;
+    const char* User;
+    const char* Password;
+    const char* Host;
+};
+
+class SplitLogin : public testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(SplitLogin, GivesUserPasswordAndHost)
+{
+    std::string user = "x", password = "x", host = "x";
+    SplitLoginStr(GetParam().Login, user, password, host);
+    EXPECT_EQ(user, GetParam().User);
+    EXPECT_EQ(password, GetParam().Password);
+    EXPECT_EQ(host, GetParam().Host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitLogin,
+    testing::Values(SplitCase{"scott/tiger@orcl", "scott", "tiger", "orcl"},
+                    SplitCase{"scott/tiger", "scott", "tiger", ""},
+                    SplitCase{"scott/tiger@", "scott", "tiger", ""},
+                    SplitCase{"scott/ti/ger@db@x", "scott", "ti/ger", "db@x"},
+                    SplitCase{"", "", "", ""},
+                    // A double-byte character whose trail byte is "@" (0x40) is not a separator.
+                    SplitCase{"\x83\x40/p\x83\x40w@h", "\x83\x40", "p\x83\x40w", "h"}));
+
+TEST(LoginStrings, MaskOnePerPasswordByte)
+{
+    EXPECT_EQ(MaskedLoginStr("scott/tiger@orcl"), "scott/*****@orcl");
+    EXPECT_EQ(MaskedLoginStr("scott/tiger"), "scott/*****");
+    EXPECT_EQ(MaskedLoginStr("u/\x83\x70@h"), "u/**@h");
+}
+
+struct HistoryCase
+{
+    const char* Name;
+    std::vector<std::string> Before;
+    std::vector<const char*> Login; // user, password, host
+    std::vector<std::string> After;
+};
+
+std::vector<std::string> Items(TStrings* List)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < List->Count(); ++i)
+        items.push_back(List->Strings(i));
+    return items;
+}
+
+std::vector<std::string> Numbered(int From, int To)
+{
+    std::vector<std::string> items;
+    for (int i = From; i <= To; ++i)
+        items.push_back(Format("u%d/p@h", i));
+    return items;
+}
+
+TEST(LoginHistory, KeepsTenNewestFirstIgnoringCase)
+{
+    std::vector<std::string> ten = Numbered(0, 9);
+    std::vector<std::string> dropped = Numbered(0, 8);
+    dropped.insert(dropped.begin(), "new/p@h");
+    std::vector<std::string> moved = ten;
+    moved.erase(moved.begin() + 4);
+    moved.insert(moved.begin(), "U4/P@H");
+    std::vector<HistoryCase> cases = {
+        {"first", {}, {"scott", "tiger", "orcl"}, {"scott/tiger@orcl"}},
+        {"no host", {"a/b@c"}, {"scott", "tiger", ""}, {"scott/tiger", "a/b@c"}},
+        {"oldest dropped", ten, {"new", "p", "h"}, dropped},
+        {"moved to the top", ten, {"U4", "P", "H"}, moved},
+        {"incomplete", {"a/b@c"}, {"scott", "", "orcl"}, {"a/b@c"}},
+    };
+    for (const HistoryCase& c : cases) {
+        TStringList list;
+        for (const std::string& s : c.Before)
+            list.Add(s);
+        AddLoginHistory(&list, c.Login[0], c.Login[1], c.Login[2]);
+        EXPECT_EQ(Items(&list), c.After) << c.Name;
+    }
+}
+
+TEST(StartButton, NeedsAllSixTextsAndNoRunningComparison)
+{
+    struct Case
+    {
+        std::vector<const char*> Texts;
+        bool Running;
+        bool Enabled;
+    };
+    std::vector<Case> cases = {
+        {{"u", "p", "h", "u2", "p2", "h2"}, false, true},
+        {{"u", "p", "h", "u2", "p2", "h2"}, true, false},
+        {{" ", "p", "h", "u2", "p2", "h2"}, false, false},
+        {{"u", "", "h", "u2", "p2", "h2"}, false, false},
+        {{"u", "p", "", "u2", "p2", "h2"}, false, false},
+        {{"u", "p", "h", "", "p2", "h2"}, false, false},
+        {{"u", "p", "h", "u2", "\t", "h2"}, false, false},
+        {{"u", "p", "h", "u2", "p2", ""}, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CanStartComparison(c.Texts[0], c.Texts[1], c.Texts[2], c.Texts[3], c.Texts[4], c.Texts[5],
+                                     c.Running),
+                  c.Enabled)
+            << c.Texts[0] << "|" << c.Texts[1] << "|" << c.Texts[2] << "|" << c.Texts[3] << "|" << c.Texts[4]
+            << "|" << c.Texts[5] << " running " << c.Running;
+}
+
+// ---- The form ------------------------------------------------------------------------------
+
+std::string ExeDir()
+{
+    return ExtractFilePath(Application->ExeName());
+}
+
+std::string FullPath(const std::string& Path)
+{
+    char full[MAX_PATH];
+    DWORD len = GetFullPathNameA(Path.c_str(), MAX_PATH, full, nullptr);
+    return len && len < MAX_PATH ? std::string(full, len) : Path;
+}
+
+void WriteText(const std::string& FileName, const std::string& Text)
+{
+    ForceDirectories(ExtractFilePath(FileName));
+    TFileStream f(FileName, fmCreate);
+    f.WriteBuffer(Text.data(), Text.size());
+}
+
+void RemoveTree(const std::string& Dir)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((Dir + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = Dir + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(Dir.c_str());
+}
+
+// A start form whose result window and status line are recorded instead of shown.
+class TTestForm1 : public TForm1
+{
+public:
+    using TForm1::TForm1;
+    std::vector<std::string> Statuses;
+    std::vector<TResultSources> Results;
+    std::vector<bool> WorkFilesAtResult;
+
+protected:
+    void ShowStatus(const std::string& Text) override
+    {
+        Statuses.push_back(Text);
+        TForm1::ShowStatus(Text);
+    }
+    void ShowResultWindow() override
+    {
+        Results.push_back(ResultSources());
+        WorkFilesAtResult.push_back(FileExists(WorkFileName(1)) && FileExists(WorkFileName(2)));
+    }
+};
+
+// A stand-in Oracle home on PATH whose names file offers ORCL, DEMO.WORLD and TEST (one more
+// alias sits inside a description and one in a comment), a registry key of the test's own,
+// and the messages that reached the application's exception handler.
+class StartForm : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Home = GetTempDir() + "lumvar start " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
+        RemoveTree(Home);
+        ForceDirectories(Home + "\\Bin");
+        std::string stub = FullPath(ExeDir() + "..\\ocistub\\23.5\\oci.dll");
+        ASSERT_TRUE(CopyFileA(stub.c_str(), (Home + "\\Bin\\oci.dll").c_str(), FALSE)) << stub;
+        WriteText(Home + "\\Network\\Admin\\TNSNames.ora",
+                  "# DEMO.OLD = (DESCRIPTION = (SID = OLD))\r\n"
+                  "ORCL = (DESCRIPTION = (ADDRESS = (HOST = localhost)) (CONNECT_DATA = (SID = ORCL)))\r\n"
+                  "TEST =\r\n  (DESCRIPTION =\r\n    (INNER = (A = B))\r\n  )\r\n"
+                  "DEMO.WORLD = (DESCRIPTION = (SID = DEMO))\r\n");
+        char buffer[32768];
+        DWORD len = GetEnvironmentVariableA("PATH", buffer, sizeof buffer);
+        SavedPath = len < sizeof buffer ? std::string(buffer, len) : std::string();
+        SetEnvironmentVariableA("PATH", (Home + "\\Bin;" + SavedPath).c_str());
+        ResetOCIClient();
+    }
+
+    static void TearDownTestSuite()
+    {
+        ResetOCIClient();
+        SetEnvironmentVariableA("PATH", SavedPath.c_str());
+        RemoveTree(Home);
+    }
+
+    void SetUp() override
+    {
+        Key = "\\Software\\Tovik\\LumvarTest" + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
+        DeleteKey();
+        Application->SetOnException([this](TObject*, const Exception& E) { Reported.push_back(E.Message()); });
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        Application->SetOnException(nullptr);
+        DeleteKey();
+    }
+
+    void DeleteKey()
+    {
+        TRegistry reg;
+        reg.DeleteKey(Key);
+    }
+
+    TTestForm1* Open(std::vector<std::string> Arguments = {})
+    {
+        TStartOptions options;
+        options.Arguments = std::move(Arguments);
+        options.RegistryKey = Key;
+        options.VersionFile = FullPath(ExeDir() + "..\\bin\\Lumvar.exe");
+        options.DumpProgram = DumpProgram;
+        Form.reset(CreateForm<TTestForm1>(nullptr, options));
+        Form->HandleNeeded();
+        return Form.get();
+    }
+
+    void WriteHistory(const std::vector<std::string>& Logins)
+    {
+        TRegIniFile ini(Key);
+        for (size_t i = 0; i < Logins.size(); ++i)
+            ini.WriteString("LOGIN", "Login" + IntToStr(static_cast<int>(i)), Logins[i]);
+    }
+
+    // Opens the history menu as the menu bar does, then chooses entry Index.
+    void ChooseHistory(int Index)
+    {
+        SendMessageA(Form->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Form->O1->Handle()), 1);
+        Form->O1->Items(Index)->Click();
+    }
+
+    static std::string Home, SavedPath;
+    std::string Key;
+    std::string DumpProgram;
+    std::vector<std::string> Reported;
+    std::unique_ptr<TTestForm1> Form;
+};
+
+std::string StartForm::Home, StartForm::SavedPath;
+
+TEST_F(StartForm, FillsTheSourceFromTheArgumentsAndOffersTheNamesFileAliases)
+{
+    TTestForm1* form = Open({"scott", "tiger", "ORCL"});
+    EXPECT_TRUE(Reported.empty()) << Reported.front();
+    EXPECT_EQ(form->Caption(), "Lumvar");
+    EXPECT_EQ(form->ClientWidth(), 421);
+    EXPECT_EQ(form->ClientHeight(), 301);
+    LONG style = GetWindowLongA(form->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_EQ(form->Edit4->Text(), "scott");
+    EXPECT_EQ(form->Edit3->Text(), "tiger");
+    EXPECT_EQ(form->ComboBox2->Text(), "ORCL");
+    EXPECT_EQ(form->Edit3->PasswordChar(), '*');
+    std::vector<std::string> aliases = {"DEMO.WORLD", "ORCL", "TEST"};
+    EXPECT_EQ(Items(form->ComboBox2->Items()), aliases);
+    EXPECT_EQ(Items(form->ComboBox3->Items()), aliases);
+    EXPECT_EQ(SendMessageA(form->ComboBox3->Handle(), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(form->Label1->Caption(), "Lumvar ver 1.0.0.0");
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
+    EXPECT_EQ(form->RadioGroup1->ButtonCount(), 4);
+    EXPECT_FALSE(form->Button1->Enabled());
+
+    form->FormShow(form);
+    EXPECT_EQ(form->ActiveControl(), form->Edit6);
+    form->Edit6->SetText("system");
+    form->Edit5->SetText("manager");
+    EXPECT_FALSE(form->Button1->Enabled());
+    form->ComboBox3->SetText("DEMO.WORLD");
+    form->ComboBox2Change(form->ComboBox3);
+    EXPECT_TRUE(form->Button1->Enabled());
+}
+
+TEST_F(StartForm, WithoutArgumentsTheSourceUserHasTheFocus)
+{
+    TTestForm1* form = Open();
+    form->FormShow(form);
+    EXPECT_EQ(form->ActiveControl(), form->Edit4);
+    EXPECT_EQ(form->Edit4->Text(), "");
+}
+
+TEST_F(StartForm, CompletesATypedHostButNotAfterBackspace)
+{
+    TTestForm1* form = Open();
+    HWND edit = form->ComboBox3->EditHandle();
+    ASSERT_NE(edit, nullptr);
+    harness::TypeBytes(edit, "or");
+    EXPECT_EQ(form->ComboBox3->Text(), "orCL");
+    EXPECT_EQ(form->ComboBox3->SelStart(), 2);
+    EXPECT_EQ(form->ComboBox3->SelLength(), 2);
+    EXPECT_EQ(form->ComboBox3->ItemIndex(), 1);
+
+    harness::PressKey(edit, VK_BACK);
+    EXPECT_EQ(form->ComboBox3->Text(), "or");
+
+    // Nothing in the list begins with the text: it stays as typed.
+    harness::TypeBytes(edit, "x");
+    EXPECT_EQ(form->ComboBox3->Text(), "orx");
+}
+
+TEST_F(StartForm, EnterStartsOnlyWhenTheButtonIsEnabledAndEscIsSwallowed)
+{
+    DumpProgram = GetTempDir() + "no such folder\\KessroC.exe";
+    TTestForm1* form = Open({"scott", "tiger", "ORCL"});
+    char esc = VK_ESCAPE;
+    form->FormKeyPress(form, esc);
+    EXPECT_EQ(esc, 0);
+    char enter = VK_RETURN;
+    form->FormKeyPress(form, enter);
+    EXPECT_EQ(enter, 0);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(form->Statuses.empty());
+}
+
+TEST_F(StartForm, HistoryComesBackInUpperCaseAndFillsTheFocusedSide)
+{
+    WriteHistory({"scott/tiger@orcl", "system/manager", "hr/hr@test"});
+    TTestForm1* form = Open();
+    EXPECT_EQ(Items(form->LoginHistory()),
+              (std::vector<std::string>{"SCOTT/TIGER@ORCL", "SYSTEM/MANAGER", "HR/HR@TEST"}));
+    form->FormShow(form);
+    ASSERT_EQ(form->O1->Count(), 10);
+
+    HMENU menu = form->O1->Handle();
+    SendMessageA(form->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 1);
+    EXPECT_EQ(form->O1->Handle(), menu);
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    char text[64];
+    GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "SCOTT/*****@ORCL");
+    GetMenuStringA(menu, 1, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "SYSTEM/*******");
+    EXPECT_EQ(form->O1->Items(2)->Hint(), "HR/**@TEST");
+
+    // The focus in the target password: the target side.
+    form->SetActiveControl(form->Edit5);
+    ChooseHistory(0);
+    EXPECT_EQ(form->Edit6->Text(), "SCOTT");
+    EXPECT_EQ(form->Edit5->Text(), "TIGER");
+    EXPECT_EQ(form->ComboBox3->Text(), "ORCL");
+    EXPECT_EQ(form->Edit4->Text(), "");
+
+    // The focus in the source host: the source side.
+    form->SetActiveControl(form->ComboBox2);
+    ChooseHistory(2);
+    EXPECT_EQ(form->Edit4->Text(), "HR");
+    EXPECT_EQ(form->Edit3->Text(), "HR");
+    EXPECT_EQ(form->ComboBox2->Text(), "TEST");
+    EXPECT_TRUE(form->Button1->Enabled());
+
+    // No login control focused and the source user filled: the target side.
+    form->SetActiveControl(form->Button1);
+    ChooseHistory(1);
+    EXPECT_EQ(form->Edit6->Text(), "SYSTEM");
+    EXPECT_EQ(form->Edit5->Text(), "MANAGER");
+    EXPECT_EQ(form->ComboBox3->Text(), "");
+    EXPECT_FALSE(form->Button1->Enabled());
+}
+
+TEST_F(StartForm, WritesHistoryAndPlaceToTheRegistry)
+{
+    WriteHistory({"a/b@c", "d/e", "f/g", "h/i"});
+    TTestForm1* form = Open();
+    form->SetBounds(33, 44, form->Width(), form->Height());
+    int width = form->Width(), height = form->Height();
+    form->AddLoginHistory("d", "E", "");
+    form->AddLoginHistory("new", "pw", "orcl");
+    Form.reset();
+
+    TRegIniFile ini(Key);
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login0", ""), "new/pw@orcl");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login1", ""), "d/E");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login2", ""), "A/B@C");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login3", ""), "F/G");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login4", ""), "H/I");
+    EXPECT_EQ(ini.ReadInteger("BASYO", "State", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("BASYO", "Left", -1), 33);
+    EXPECT_EQ(ini.ReadInteger("BASYO", "Top", -1), 44);
+    EXPECT_EQ(ini.ReadInteger("BASYO", "Width", -1), width);
+    EXPECT_EQ(ini.ReadInteger("BASYO", "Height", -1), height);
+
+    TTestForm1* again = Open();
+    EXPECT_EQ(again->Left(), 33);
+    EXPECT_EQ(again->Top(), 44);
+    EXPECT_EQ(again->LoginHistory()->Strings(0), "NEW/PW@ORCL");
+}
+
+// Pumps until the form has no comparison running (at most about 30 s).
+void WaitIdle(TForm1* Form)
+{
+    for (int i = 0; i < 3000 && Form->Running(); ++i) {
+        Application->ProcessMessages();
+        Sleep(10);
+    }
+}
+
+TEST_F(StartForm, RunsBothDumpsThenTheResultWindowOneComparisonAtATime)
+{
+    std::string dir = GetTempDir() + "lumvar run " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
+    RemoveTree(dir);
+    ForceDirectories(dir);
+    DumpProgram = dir + "\\KessroC.exe";
+    std::string fake = ExeDir() + "tools\\dumpfake.exe";
+    ASSERT_TRUE(CopyFileA(fake.c_str(), DumpProgram.c_str(), FALSE)) << fake;
+    std::string gate = dir + "\\go";
+    SetEnvironmentVariableA("DUMPFAKE_GATE", gate.c_str());
+    // Files of an earlier comparison must not be taken for this one's.
+    WriteText(WorkFileName(1), "old\r\n");
+    WriteText(WorkFileName(2), "old\r\n");
+
+    TTestForm1* form = Open({"scott", "tiger", "ORCL"});
+    form->Edit6->SetText("system");
+    form->Edit5->SetText("manager");
+    form->ComboBox3->SetText("TEST");
+    form->RadioGroup1->SetItemIndex(2);
+    form->UpdateStartButton();
+    ASSERT_TRUE(form->Button1->Enabled());
+
+    char enter = VK_RETURN;
+    form->FormKeyPress(form, enter);
+    EXPECT_TRUE(form->Running());
+    EXPECT_FALSE(FileExists(WorkFileName(1)));
+    EXPECT_FALSE(FileExists(WorkFileName(2)));
+    EXPECT_EQ(form->Panel1->Caption(), "データベースに接続しています。");
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    EXPECT_TRUE(form->Timer1->Enabled());
+    // A second start while the dumps run is refused.
+    EXPECT_FALSE(form->Button1->Enabled());
+    enter = VK_RETURN;
+    form->FormKeyPress(form, enter);
+    form->Button1Click(form->Button1);
+    form->Timer1Timer(form->Timer1);
+    EXPECT_EQ(form->Gauge1->Progress(), 1);
+
+    WriteText(gate, "");
+    WaitIdle(form);
+    SetEnvironmentVariableA("DUMPFAKE_GATE", nullptr);
+    EXPECT_EQ(form->Statuses, (std::vector<std::string>{"比較を開始します。", "データベースに接続しています。",
+                                                         "比較中です。", ""}));
+    ASSERT_EQ(form->Results.size(), 1u);
+    EXPECT_EQ(form->Results[0].LeftLogin, "scott@ORCL");
+    EXPECT_EQ(form->Results[0].RightLogin, "system@TEST");
+    EXPECT_EQ(form->Results[0].WorkFile1, WorkFileName(1));
+    EXPECT_TRUE(form->WorkFilesAtResult[0]);
+    std::unique_ptr<TStringList> dump = std::make_unique<TStringList>();
+    dump->LoadFromFile(WorkFileName(2));
+    EXPECT_EQ(dump->Strings(0), "LOGIN system/manager@TEST MODE 3");
+    EXPECT_EQ(Items(form->LoginHistory()), (std::vector<std::string>{"system/manager@TEST", "scott/tiger@ORCL"}));
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_EQ(form->Gauge1->Progress(), 0);
+    EXPECT_TRUE(form->Button1->Enabled());
+    DeleteFile(WorkFileName(1));
+    DeleteFile(WorkFileName(2));
+    RemoveTree(dir);
+}
+
+TEST_F(StartForm, AMissingDumpProgramShowsErrorAndStillOpensTheResult)
+{
+    DumpProgram = GetTempDir() + "no such folder\\KessroC.exe";
+    TTestForm1* form = Open({"scott", "tiger", "ORCL"});
+    form->Edit6->SetText("system");
+    form->Edit5->SetText("manager");
+    form->ComboBox3->SetText("TEST");
+    form->UpdateStartButton();
+    form->Button1Click(form->Button1);
+    WaitIdle(form);
+    EXPECT_EQ(form->Statuses, (std::vector<std::string>{"比較を開始します。", "データベースに接続しています。", "Error",
+                                                         "Error", "比較中です。", ""}));
+    EXPECT_EQ(form->Results.size(), 1u);
+    EXPECT_FALSE(FileExists(WorkFileName(1)));
+}
+
+TEST_F(StartForm, WithoutAClientTheFormOpensWithoutHostsHistoryAndVersion)
+{
+    WriteHistory({"a/b@c"});
+    ResetOCIClient();
+    char buffer[32768];
+    DWORD len = GetEnvironmentVariableA("PATH", buffer, sizeof buffer);
+    std::string path(buffer, len < sizeof buffer ? len : 0);
+    SetEnvironmentVariableA("PATH", SavedPath.c_str());
+    TTestForm1* form = Open({"scott", "tiger", "ORCL"});
+    SetEnvironmentVariableA("PATH", path.c_str());
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_NE(Reported[0].find("オラクル接続ソフト"), std::string::npos) << Reported[0];
+    EXPECT_EQ(form->ComboBox2->Items()->Count(), 0);
+    EXPECT_EQ(form->LoginHistory()->Count(), 0);
+    EXPECT_EQ(form->Label1->Caption(), "");
+    EXPECT_EQ(form->Edit4->Text(), "scott");
+    EXPECT_FALSE(form->Button1->Enabled());
+    Form.reset();
+    ResetOCIClient();
+    // The history the form never read stays in the registry.
+    EXPECT_EQ(TRegIniFile(Key).ReadString("LOGIN", "Login0", ""), "a/b@c");
+}
+
+} // namespace
