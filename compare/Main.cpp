@@ -1153,16 +1153,6 @@ void TMainForm::SaveOptions()
 
 // ---- Find --------------------------------------------------------------------------------
 
-bool TMainForm::IsWholeWord(const std::string& Line, int Position, int Length)
-{
-    auto word = [](unsigned char c) { return c < 128 && (std::isalnum(c) != 0); };
-    if (Position > 0 && word(static_cast<unsigned char>(Line[Position - 1])))
-        return false;
-    if (Position + Length >= static_cast<int>(Line.size()))
-        return true;
-    return !word(static_cast<unsigned char>(Line[Position + Length]));
-}
-
 void TMainForm::Find1Click(TObject* Sender)
 {
     if (FComparing)
@@ -1183,56 +1173,20 @@ void TMainForm::FindNext1Click(TObject* Sender)
         return;
     }
     TDiffEdit* pane = ActiveControl() == FRightPane ? FRightPane : FLeftPane;
-    bool found = FFindInfo.Forward ? FindForward(pane) : FindBackward(pane);
-    if (!found)
+    if (!FindInPane(pane))
         Beep();
 }
 
-bool TMainForm::FindForward(TDiffEdit* Pane)
+bool TMainForm::FindInPane(TDiffEdit* Pane)
 {
-    TLines* lines = Pane->Lines();
-    int length = FSearch->PatternLength();
-    POINT caret = Pane->CaretPt();
-    for (int row = std::max<int>(0, caret.y); row < lines->Count(); ++row) {
-        std::string line = lines->Strings(row);
-        int from = row == caret.y ? caret.x : 0;
-        FSearch->SetBuffer(line.data(), static_cast<int>(line.size()));
-        int pos = FSearch->FindFirst();
-        while (pos >= 0 && (pos < from || (FFindInfo.WholeWord && !IsWholeWord(line, pos, length))))
-            pos = FSearch->FindNext();
-        FSearch->SetBuffer(nullptr, 0);
-        if (pos >= 0) {
-            Pane->GotoPos(POINT{pos, row});
-            Pane->SetSelLength(length);
-            Pane->ScrollCaretIntoView();
-            return true;
-        }
+    POINT match{0, 0};
+    bool found = FFindInfo.Forward
+                     ? FindForwardInLines(*FSearch, Pane->Lines(), Pane->CaretPt(), FFindInfo.WholeWord, match)
+                     : FindBackwardInLines(*FSearch, Pane->Lines(), Pane->CaretPt(), FFindInfo.WholeWord, match);
+    if (found) {
+        Pane->GotoPos(match);
+        Pane->SetSelLength(FSearch->PatternLength());
+        Pane->ScrollCaretIntoView();
     }
-    return false;
-}
-
-bool TMainForm::FindBackward(TDiffEdit* Pane)
-{
-    TLines* lines = Pane->Lines();
-    if (lines->Count() == 0)
-        return false;
-    int length = FSearch->PatternLength();
-    POINT caret = Pane->CaretPt();
-    for (int row = std::min<int>(caret.y, lines->Count() - 1); row >= 0; --row) {
-        std::string line = lines->Strings(row);
-        int limit = row == caret.y ? caret.x - length : INT_MAX;
-        FSearch->SetBuffer(line.data(), static_cast<int>(line.size()));
-        int last = -1;
-        for (int pos = FSearch->FindFirst(); pos >= 0 && pos < limit; pos = FSearch->FindNext())
-            if (!FFindInfo.WholeWord || IsWholeWord(line, pos, length))
-                last = pos;
-        FSearch->SetBuffer(nullptr, 0);
-        if (last >= 0) {
-            Pane->GotoPos(POINT{last, row});
-            Pane->SetSelLength(length);
-            Pane->ScrollCaretIntoView();
-            return true;
-        }
-    }
-    return false;
+    return found;
 }

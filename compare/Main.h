@@ -99,9 +99,8 @@ public:
     void mnuFontClick(TObject* Sender);
     void Find1Click(TObject* Sender);
     void FindNext1Click(TObject* Sender);
-    bool FindForward(TDiffEdit* Pane);
-    bool FindBackward(TDiffEdit* Pane);
-    static bool IsWholeWord(const std::string& Line, int Position, int Length);
+    // Finds the dialog's text from the pane's caret on and selects it.
+    bool FindInPane(TDiffEdit* Pane);
     void ReloadChangedFiles(TObject* Sender);
     void BuildResultView();
     void DrawOverview();

@@ -8,6 +8,7 @@
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 
+#include "TestFiles.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -38,26 +39,6 @@ void WriteText(const std::string& FileName, const std::string& Text)
     ForceDirectories(ExtractFilePath(FileName));
     TFileStream f(FileName, fmCreate);
     f.WriteBuffer(Text.data(), Text.size());
-}
-
-void RemoveTree(const std::string& Dir)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((Dir + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = Dir + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(Dir.c_str());
 }
 
 // The text a window of another process answers with (WM_GETTEXT is carried across).
@@ -164,7 +145,7 @@ protected:
     void SetUp() override
     {
         Dir = GetTempDir() + "lumvar e2e " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
-        RemoveTree(Dir);
+        RemoveTestTree(Dir);
         ASSERT_TRUE(ForceDirectories(Dir + "\\app"));
         ASSERT_TRUE(ForceDirectories(Dir + "\\home\\Bin"));
         std::string lumvar = FullPath(ExeDir() + "..\\bin\\Lumvar.exe");
@@ -190,7 +171,7 @@ protected:
         TRegistry().DeleteKey(kLumvarKey);
         DeleteFile(WorkFileName(1));
         DeleteFile(WorkFileName(2));
-        RemoveTree(Dir);
+        RemoveTestTree(Dir);
     }
 
     // Starts Lumvar.exe with Arguments, the stand-in client on its PATH and the dump

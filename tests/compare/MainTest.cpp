@@ -325,11 +325,6 @@ TEST_F(ResultWindow, FindsForwardBackwardAndWholeWords)
     EXPECT_EQ(pane->SelStart(), row2);
     form->FindNext1Click(nullptr);
     EXPECT_EQ(pane->SelStart(), 6);
-
-    EXPECT_TRUE(TMainForm::IsWholeWord("a c", 2, 1));
-    EXPECT_FALSE(TMainForm::IsWholeWord("xcx", 1, 1));
-    EXPECT_FALSE(TMainForm::IsWholeWord("cx", 0, 1));
-    EXPECT_TRUE(TMainForm::IsWholeWord("c-", 0, 1));
 }
 
 TEST_F(ResultWindow, OptionsRoundTripThroughACreatedFolder)

@@ -8,6 +8,7 @@
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 
+#include "TestFiles.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -152,26 +153,6 @@ void WriteText(const std::string& FileName, const std::string& Text)
     f.WriteBuffer(Text.data(), Text.size());
 }
 
-void RemoveTree(const std::string& Dir)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((Dir + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = Dir + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(Dir.c_str());
-}
-
 // A start form whose result window and status line are recorded instead of shown.
 class TTestForm1 : public TForm1
 {
@@ -203,7 +184,7 @@ protected:
     static void SetUpTestSuite()
     {
         Home = GetTempDir() + "lumvar start " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
-        RemoveTree(Home);
+        RemoveTestTree(Home);
         ForceDirectories(Home + "\\Bin");
         std::string stub = FullPath(ExeDir() + "..\\ocistub\\23.5\\oci.dll");
         ASSERT_TRUE(CopyFileA(stub.c_str(), (Home + "\\Bin\\oci.dll").c_str(), FALSE)) << stub;
@@ -223,7 +204,7 @@ protected:
     {
         ResetOCIClient();
         SetEnvironmentVariableA("PATH", SavedPath.c_str());
-        RemoveTree(Home);
+        RemoveTestTree(Home);
     }
 
     void SetUp() override
@@ -440,7 +421,7 @@ void WaitIdle(TForm1* Form)
 TEST_F(StartForm, RunsBothDumpsThenTheResultWindowOneComparisonAtATime)
 {
     std::string dir = GetTempDir() + "lumvar run " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
-    RemoveTree(dir);
+    RemoveTestTree(dir);
     ForceDirectories(dir);
     DumpProgram = dir + "\\KessroC.exe";
     std::string fake = ExeDir() + "tools\\dumpfake.exe";
@@ -495,7 +476,7 @@ TEST_F(StartForm, RunsBothDumpsThenTheResultWindowOneComparisonAtATime)
     EXPECT_TRUE(form->Button1->Enabled());
     DeleteFile(WorkFileName(1));
     DeleteFile(WorkFileName(2));
-    RemoveTree(dir);
+    RemoveTestTree(dir);
 }
 
 TEST_F(StartForm, AMissingDumpProgramShowsErrorAndStillOpensTheResult)
