@@ -20,6 +20,18 @@ bool IsAsciiWordByte(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// 0 single byte, 1 lead byte, 2 trail byte, for every byte of a line.
+std::vector<char> ByteKinds(const std::string& Line)
+{
+    std::vector<char> kind(Line.size(), 0);
+    for (size_t i = 0; i < Line.size(); i += CharLengthAt(Line, i))
+        if (CharLengthAt(Line, i) == 2) {
+            kind[i] = 1;
+            kind[i + 1] = 2;
+        }
+    return kind;
+}
+
 // Holds a TLines update open for a scope.
 struct UpdateScope
 {
@@ -879,13 +891,7 @@ void TDiffEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
                 std::string line = FLines->Strings(pos.y);
                 int length = static_cast<int>(line.size());
                 if (length > 0) {
-                    // Classify every byte by walking the line: 0 single, 1 lead, 2 trail.
-                    std::vector<char> kind(length, 0);
-                    for (int i = 0; i < length; ++i)
-                        if (IsDBCSLeadByte(static_cast<BYTE>(line[i])) && i + 1 < length) {
-                            kind[i] = 1;
-                            kind[++i] = 2;
-                        }
+                    std::vector<char> kind = ByteKinds(line);
                     int at = std::min(static_cast<int>(pos.x), length - 1);
                     if (kind[at] == 0 && IsAsciiWordByte(line[at])) {
                         int start = at, end = at + 1;
@@ -1006,23 +1012,6 @@ void TDiffEdit::WndProc(TMessage& Message)
 }
 
 // ---- TDiffEdit: keyboard navigation ------------------------------------------------------------
-
-namespace {
-
-// 0 single byte, 1 lead byte, 2 trail byte, for every byte of a line.
-std::vector<char> ByteKinds(const std::string& Line)
-{
-    int length = static_cast<int>(Line.size());
-    std::vector<char> kind(static_cast<size_t>(length), 0);
-    for (int i = 0; i < length; ++i)
-        if (IsDBCSLeadByte(static_cast<BYTE>(Line[i])) && i + 1 < length) {
-            kind[i] = 1;
-            kind[++i] = 2;
-        }
-    return kind;
-}
-
-} // namespace
 
 void TDiffEdit::FinishMove(bool Extend)
 {
@@ -1242,10 +1231,7 @@ void TDiffEdit::ProcessChar(char Ch)
                     FLines->Delete(y + 1);
                 }
             } else {
-                int bytes = IsDBCSLeadByte(static_cast<BYTE>(line[x])) && x + 1 < length &&
-                                    !IsInsideDoubleByte(line, x)
-                                ? 2
-                                : 1;
+                int bytes = IsInsideDoubleByte(line, x) ? 1 : CharLengthAt(line, x);
                 entry = NewUndoEntry(1, line.substr(x, bytes), bytes);
                 FLines->SetStrings(y, line.erase(x, bytes));
             }

@@ -47,7 +47,7 @@ std::string QuoteCommandLineArg(const std::string& Arg)
     size_t backslashes = 0;
     for (size_t i = 0; i < Arg.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(Arg[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < Arg.size()) {
+        if (CharLengthAt(Arg, i) == 2) {
             result += Arg[i];
             result += Arg[++i];
             backslashes = 0;

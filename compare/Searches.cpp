@@ -1,17 +1,8 @@
 #include "compare/Searches.h"
 
-#include <windows.h>
+#include "framework/SysUtils.h"
 
 #include <algorithm>
-
-namespace {
-
-bool IsLead(unsigned char C)
-{
-    return IsDBCSLeadByte(C) != 0;
-}
-
-} // namespace
 
 TBaseSearch::TBaseSearch(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -65,7 +56,7 @@ void TBaseSearch::Prepare()
         FShift[Fold(static_cast<unsigned char>(FPattern[j - 1]))] = n - j;
     FPatternSingle.assign(static_cast<size_t>(n), '\1');
     for (int j = 0; j < n;) {
-        if (IsLead(static_cast<unsigned char>(FPattern[j])) && j + 1 < n) {
+        if (CharLengthAt(FPattern, j) == 2) {
             FPatternSingle[j] = FPatternSingle[j + 1] = '\0';
             j += 2;
         } else {
@@ -86,8 +77,9 @@ bool TBaseSearch::IsBoundary(int Pos)
 {
     if (Pos < FScanPos)
         FScanPos = 0; // searched backwards: walk again from the start
+    const std::string_view buffer(FBufStart, static_cast<size_t>(FBufLength));
     while (FScanPos < Pos)
-        FScanPos += IsLead(static_cast<unsigned char>(FBufStart[FScanPos])) && FScanPos + 1 < FBufLength ? 2 : 1;
+        FScanPos += CharLengthAt(buffer, static_cast<size_t>(FScanPos));
     return FScanPos == Pos || Pos >= FBufLength;
 }
 
@@ -171,7 +163,7 @@ bool SingleByteBefore(const std::string& Line, int Pos)
     int last = -1;
     while (i < Pos) {
         last = i;
-        i += IsLead(static_cast<unsigned char>(Line[i])) && i + 1 < static_cast<int>(Line.size()) ? 2 : 1;
+        i += CharLengthAt(Line, i);
     }
     return last >= 0 && i - last == 1;
 }

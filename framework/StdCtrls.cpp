@@ -1,5 +1,7 @@
 #include "framework/StdCtrls.h"
 
+#include "framework/SysUtils.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -28,22 +30,16 @@ char AccelCharOf(const std::string& Caption)
     char result = 0;
     size_t n = Caption.size();
     for (size_t i = 0; i < n;) {
-        unsigned char c = static_cast<unsigned char>(Caption[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < n) {
+        if (CharLengthAt(Caption, i) == 2) {
             i += 2;
-        } else if (c == '&' && i + 1 < n) {
+        } else if (Caption[i] == '&' && i + 1 < n) {
             if (Caption[i + 1] == '&') {
                 i += 2;
             } else {
-                unsigned char next = static_cast<unsigned char>(Caption[i + 1]);
                 // A double-byte character cannot be typed with Alt.
-                if (IsDBCSLeadByte(next) && i + 2 < n) {
-                    result = 0;
-                    i += 3;
-                } else {
-                    result = static_cast<char>(next);
-                    i += 2;
-                }
+                int next = CharLengthAt(Caption, i + 1);
+                result = next == 2 ? 0 : Caption[i + 1];
+                i += 1 + next;
             }
         } else {
             ++i;

@@ -23,7 +23,7 @@ std::string MapSingleBytes(const std::string& S, bool Upper)
         }
     };
     for (size_t i = 0; i < result.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(result[i])) && i + 1 < result.size()) {
+        if (CharLengthAt(result, i) == 2) {
             flush(i);
             run = ++i + 1;
         }
@@ -46,17 +46,6 @@ std::string AnsiUpperCase(const std::string& S)
 
 namespace {
 
-bool IsLead(const std::string& S, size_t I)
-{
-    return IsDBCSLeadByte(static_cast<BYTE>(S[I])) != 0;
-}
-
-// Bytes of the character that starts at 0-based I: 2 for a lead byte with a byte after it.
-size_t CharLen(const std::string& S, size_t I)
-{
-    return IsLead(S, I) && I + 1 < S.size() ? 2 : 1;
-}
-
 char AsciiUpper(char C)
 {
     return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
@@ -76,7 +65,7 @@ bool MatchAt(const std::string& S, size_t I, const std::string& Pattern, bool Ig
     size_t end = I + Pattern.size();
     size_t p = I;
     while (p < end) {
-        size_t len = CharLen(S, p);
+        size_t len = CharLengthAt(S, p);
         if (p + len > end)
             return false; // the match would end inside a double-byte character
         if (len == 1) {
@@ -96,7 +85,7 @@ size_t FindFrom(const std::string& S, size_t From, const std::string& Pattern, b
 {
     if (Pattern.empty())
         return std::string::npos;
-    for (size_t i = From; i < S.size(); i += CharLen(S, i))
+    for (size_t i = From; i < S.size(); i += CharLengthAt(S, i))
         if (MatchAt(S, i, Pattern, IgnoreCase))
             return i;
     return std::string::npos;
@@ -280,7 +269,7 @@ std::string TrimRight(const std::string& S)
 std::string UpperCase(const std::string& S)
 {
     std::string result = S;
-    for (size_t i = 0; i < result.size(); i += CharLen(result, i))
+    for (size_t i = 0; i < result.size(); i += CharLengthAt(result, i))
         result[i] = AsciiUpper(result[i]);
     return result;
 }
@@ -288,7 +277,7 @@ std::string UpperCase(const std::string& S)
 std::string LowerCase(const std::string& S)
 {
     std::string result = S;
-    for (size_t i = 0; i < result.size(); i += CharLen(result, i))
+    for (size_t i = 0; i < result.size(); i += CharLengthAt(result, i))
         result[i] = AsciiLower(result[i]);
     return result;
 }
@@ -367,12 +356,18 @@ TMbcsByteType ByteType(const std::string& S, int Index)
     size_t target = Index - 1;
     size_t i = 0;
     while (i < target) {
-        size_t len = CharLen(S, i);
+        size_t len = CharLengthAt(S, i);
         if (len == 2 && i + 1 == target)
             return mbTrailByte;
         i += len;
     }
-    return CharLen(S, i) == 2 ? mbLeadByte : mbSingleByte;
+    return CharLengthAt(S, i) == 2 ? mbLeadByte : mbSingleByte;
+}
+
+int CharLengthAt(std::string_view S, size_t Index)
+{
+    bool pair = Index < S.size() && S.size() - Index > 1; // written so Index + 1 cannot wrap
+    return pair && IsDBCSLeadByte(static_cast<BYTE>(S[Index])) ? 2 : 1;
 }
 
 int StrCharLength(const char* Str)
@@ -386,14 +381,14 @@ int CharLength(const std::string& S, int Index)
 {
     if (Index < 1 || static_cast<size_t>(Index) > S.size())
         return 0;
-    return static_cast<int>(CharLen(S, Index - 1));
+    return CharLengthAt(S, static_cast<size_t>(Index) - 1);
 }
 
 int LastDelimiter(const std::string& Delimiters, const std::string& S)
 {
     int result = 0;
-    for (size_t i = 0; i < S.size(); i += CharLen(S, i))
-        if (CharLen(S, i) == 1 && Delimiters.find(S[i]) != std::string::npos)
+    for (size_t i = 0; i < S.size(); i += CharLengthAt(S, i))
+        if (CharLengthAt(S, i) == 1 && Delimiters.find(S[i]) != std::string::npos)
             result = static_cast<int>(i) + 1;
     return result;
 }

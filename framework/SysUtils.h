@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Ours takes a std::string; the system's stays reachable as DeleteFileA/DeleteFileW.
 #ifdef DeleteFile
@@ -81,6 +82,11 @@ enum TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 // Kind of the byte at 1-based Index, found by walking S from its start. A lead byte
 // without a following byte is a single byte. Out-of-range indexes give mbSingleByte.
 TMbcsByteType ByteType(const std::string& S, int Index);
+// Bytes of the character that starts at 0-based Index of S: 2 for a lead byte followed by
+// another byte, else 1. A lead byte at the end of S counts as one byte, and so does an
+// Index at or past the end, so a scan `i += CharLengthAt(S, i)` always moves and never
+// reads past S. Embedded NUL bytes are ordinary bytes here.
+int CharLengthAt(std::string_view S, size_t Index);
 // Bytes of the character at Str (0 at the terminating NUL, 1 for a lead byte before it).
 int StrCharLength(const char* Str);
 // Bytes of the character that starts at 1-based Index of S (1 for a lead byte at the end).

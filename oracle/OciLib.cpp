@@ -484,8 +484,8 @@ void ScanNamesFileAliases(const std::string& Text, TStrings* List)
             }
         }
         // A double-byte character moves as a whole, so its trail byte is never read as a
-        // letter, quote or parenthesis.
-        i += (IsDBCSLeadByte(c) && i + 1 < n && Text[i + 1] != '\0') ? 2 : 1;
+        // letter, quote or parenthesis. A NUL ends the text, so it is no trail byte either.
+        i += CharLengthAt(Text, i) == 2 && Text[i + 1] != '\0' ? 2 : 1;
     }
 }
 

@@ -12,13 +12,11 @@ std::vector<unsigned> Characters(const std::string& S)
 {
     std::vector<unsigned> result;
     result.reserve(S.size());
-    for (size_t i = 0; i < S.size(); ++i) {
+    for (size_t i = 0; i < S.size();) {
         unsigned char c = static_cast<unsigned char>(S[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < S.size()) {
-            result.push_back(c * 256u + static_cast<unsigned char>(S[i + 1]));
-            ++i;
-        } else
-            result.push_back(c);
+        int length = CharLengthAt(S, i);
+        result.push_back(length == 2 ? c * 256u + static_cast<unsigned char>(S[i + 1]) : c);
+        i += length;
     }
     return result;
 }

@@ -211,6 +211,23 @@ TEST(SysUtils, ByteTypeScansFromTheStart)
     EXPECT_FALSE(IsPathDelimiter(kHyo, 2));
 }
 
+TEST(SysUtils, CharLengthAtCountsFromZero)
+{
+    // 0x95 0x95 is one character, then 表; the last 0x81 has nothing after it.
+    const std::string text = std::string("a\x95\x95") + kHyo + "\x81";
+    const struct
+    {
+        size_t Index;
+        int Expected;
+    } cases[] = {{0, 1}, {1, 2}, {3, 2}, {5, 1}, {6, 1}, {100, 1}, {SIZE_MAX, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CharLengthAt(text, c.Index), c.Expected) << c.Index;
+    // A NUL is an ordinary byte, also as the second byte of a pair.
+    EXPECT_EQ(CharLengthAt(std::string("\x95\0", 2), 0), 2);
+    EXPECT_EQ(CharLengthAt(std::string_view("\x95\x95x", 1), 0), 1);
+    EXPECT_EQ(CharLengthAt("", 0), 1);
+}
+
 TEST(SysUtils, PathRoutinesAreDoubleByteAware)
 {
     const std::string dir = "C:\\" + kHyo; // ends in a 0x5C trail byte
