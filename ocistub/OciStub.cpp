@@ -170,6 +170,33 @@ void Standin::EndSessionWork(TSession* S)
     if (BeginCall(name, detail, errhp, injected))                                              \
         return injected;
 
+// No exception may unwind into the caller, which is C: the body of every entry point is a
+// function-try-block whose handler ends with OCI_CATCH. The body's lock is already released
+// there (the guard is a local of the body), so Escaped takes it again.
+namespace {
+
+sword Escaped(const char* Name, void* Errhp) noexcept
+{
+    try {
+        TGuard guard(Lock());
+        ClearErrors(Errhp);
+        if (auto* records = RecordsOf(Errhp, OCI_HTYPE_ERROR))
+            records->push_back(EscapedError(Name));
+    } catch (...) {
+        // Out of memory even for the record: the status alone has to do.
+    }
+    return OCI_ERROR;
+}
+
+} // namespace
+
+#define OCI_CATCH_AS(name, errhp)                                                              \
+    catch (...)                                                                                \
+    {                                                                                          \
+        return Escaped(name, errhp);                                                           \
+    }
+#define OCI_CATCH(errhp) OCI_CATCH_AS(__func__, errhp)
+
 // --- Environment
 
 namespace {
@@ -191,14 +218,15 @@ sword NewEnvironment(OCIEnv** Envp, ub4 Mode)
 
 OCI_EXPORT sword OCIInitialize(ub4 mode, dvoid* ctxp, OCIMallocFunc malocfp,
                                OCIReallocFunc ralocfp, OCIFreeFunc mfreefp)
-{
+try {
     CALL_BEGIN("OCIInitialize", Num(mode), nullptr);
     ProcessInitialized = true;
     return OCI_SUCCESS;
 }
+OCI_CATCH(nullptr)
 
 OCI_EXPORT sword OCIEnvInit(OCIEnv** envp, ub4 mode, size_t xtramem_sz, dvoid** usrmempp)
-{
+try {
     CALL_BEGIN("OCIEnvInit", Num(mode), nullptr);
     if (!ProcessInitialized) {
         if (envp)
@@ -207,28 +235,31 @@ OCI_EXPORT sword OCIEnvInit(OCIEnv** envp, ub4 mode, size_t xtramem_sz, dvoid** 
     }
     return NewEnvironment(envp, OCI_DEFAULT);
 }
+OCI_CATCH(nullptr)
 
 #if OCISTUB_VERSION >= 801000000
 OCI_EXPORT sword OCIEnvCreate(OCIEnv** envhpp, ub4 mode, dvoid* ctxp, OCIMallocFunc malocfp,
                               OCIReallocFunc ralocfp, OCIFreeFunc mfreefp, size_t xtramem_sz,
                               dvoid** usrmempp)
-{
+try {
     if (envhpp)
         *envhpp = nullptr;
     CALL_BEGIN("OCIEnvCreate", Num(mode), nullptr);
     return NewEnvironment(envhpp, mode);
 }
+OCI_CATCH(nullptr)
 #endif
 
 // --- Handles and descriptors
 
 OCI_EXPORT sword OCIHandleAlloc(const dvoid* parenth, dvoid** hndlpp, ub4 type,
                                 size_t xtramem_sz, dvoid** usrmempp)
-{
+try {
+    if (hndlpp)
+        *hndlpp = nullptr; // also when the call fails early
     CALL_BEGIN("OCIHandleAlloc", Num(type), nullptr);
     if (!hndlpp)
         return OCI_INVALID_HANDLE;
-    *hndlpp = nullptr;
     TEnv* env = As<TEnv>(parenth, OCI_HTYPE_ENV);
     if (!env)
         return OCI_INVALID_HANDLE;
@@ -247,9 +278,10 @@ OCI_EXPORT sword OCIHandleAlloc(const dvoid* parenth, dvoid** hndlpp, ub4 type,
     *hndlpp = h;
     return OCI_SUCCESS;
 }
+OCI_CATCH(nullptr)
 
 OCI_EXPORT sword OCIHandleFree(dvoid* hndlp, ub4 type)
-{
+try {
     CALL_BEGIN("OCIHandleFree", Num(type), nullptr);
     THandle* h = Find(hndlp, type);
     if (!h || type >= OCI_DTYPE_FIRST)
@@ -257,14 +289,16 @@ OCI_EXPORT sword OCIHandleFree(dvoid* hndlp, ub4 type)
     Release(h);
     return OCI_SUCCESS;
 }
+OCI_CATCH(nullptr)
 
 OCI_EXPORT sword OCIDescriptorAlloc(const dvoid* parenth, dvoid** descpp, ub4 type,
                                     size_t xtramem_sz, dvoid** usrmempp)
-{
+try {
+    if (descpp)
+        *descpp = nullptr; // also when the call fails early
     CALL_BEGIN("OCIDescriptorAlloc", Num(type), nullptr);
     if (!descpp)
         return OCI_INVALID_HANDLE;
-    *descpp = nullptr;
     TEnv* env = As<TEnv>(parenth, OCI_HTYPE_ENV);
     if (!env || type < OCI_DTYPE_FIRST || type > OCI_DTYPE_LAST)
         return OCI_INVALID_HANDLE;
@@ -273,9 +307,10 @@ OCI_EXPORT sword OCIDescriptorAlloc(const dvoid* parenth, dvoid** descpp, ub4 ty
     *descpp = d;
     return OCI_SUCCESS;
 }
+OCI_CATCH(nullptr)
 
 OCI_EXPORT sword OCIDescriptorFree(dvoid* descp, ub4 type)
-{
+try {
     CALL_BEGIN("OCIDescriptorFree", Num(type), nullptr);
     THandle* h = Find(descp, type);
     if (!h || type < OCI_DTYPE_FIRST)
@@ -283,6 +318,7 @@ OCI_EXPORT sword OCIDescriptorFree(dvoid* descp, ub4 type)
     Release(h);
     return OCI_SUCCESS;
 }
+OCI_CATCH(nullptr)
 
 // --- Attributes
 
@@ -329,7 +365,7 @@ sword ToggleNonBlocking(TServer* Srv, void* Errhp)
 
 OCI_EXPORT sword OCIAttrSet(dvoid* trgthndlp, ub4 trghndltyp, dvoid* attributep, ub4 size,
                             ub4 attrtype, OCIError* errhp)
-{
+try {
     CALL_BEGIN("OCIAttrSet", Num(trghndltyp) + " " + Num(attrtype), errhp);
     THandle* h = Find(trgthndlp, trghndltyp);
     if (!h || !Err(errhp))
@@ -398,10 +434,11 @@ OCI_EXPORT sword OCIAttrSet(dvoid* trgthndlp, ub4 trghndltyp, dvoid* attributep,
     }
     return RaiseOra(errhp, 24315);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCIAttrGet(const dvoid* trgthndlp, ub4 trghndltyp, dvoid* attributep,
                             ub4* sizep, ub4 attrtype, OCIError* errhp)
-{
+try {
     CALL_BEGIN("OCIAttrGet", Num(trghndltyp) + " " + Num(attrtype), errhp);
     THandle* h = Find(trgthndlp, trghndltyp);
     if (!h || !Err(errhp))
@@ -449,12 +486,13 @@ OCI_EXPORT sword OCIAttrGet(const dvoid* trgthndlp, ub4 trghndltyp, dvoid* attri
     }
     return RaiseOra(errhp, 24315);
 }
+OCI_CATCH(errhp)
 
 // --- Error records
 
 OCI_EXPORT sword OCIErrorGet(dvoid* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep,
                              OraText* bufp, ub4 bufsiz, ub4 type)
-{
+try {
     CALL_BEGIN("OCIErrorGet", Num(recordno), nullptr);
     std::vector<TErrorRecord>* records = RecordsOf(hndlp, type);
     if (!records)
@@ -469,12 +507,13 @@ OCI_EXPORT sword OCIErrorGet(dvoid* hndlp, ub4 recordno, OraText* sqlstate, sb4*
     CopyOut(r.Text, bufp, bufsiz);
     return OCI_SUCCESS;
 }
+OCI_CATCH(nullptr)
 
 // --- Server
 
 OCI_EXPORT sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink,
                                  sb4 dblink_len, ub4 mode)
-{
+try {
     std::string identifier = Text(dblink, dblink_len);
     CALL_BEGIN("OCIServerAttach", identifier, errhp);
     auto* srv = As<TServer>(srvhp, OCI_HTYPE_SERVER);
@@ -493,9 +532,10 @@ OCI_EXPORT sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraTex
     srv->BreakPending = false;
     return FinishCall("OCIServerAttach", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4 mode)
-{
+try {
     CALL_BEGIN("OCIServerDetach", "", errhp);
     auto* srv = As<TServer>(srvhp, OCI_HTYPE_SERVER);
     if (!srv || !Err(errhp))
@@ -510,10 +550,11 @@ OCI_EXPORT sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4 mode)
     srv->NonBlocking = false;
     return FinishCall("OCIServerDetach", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCIServerVersion(dvoid* hndlp, OCIError* errhp, OraText* bufp, ub4 bufsz,
                                   ub1 hndltype)
-{
+try {
     CALL_BEGIN("OCIServerVersion", Num(hndltype), errhp);
     THandle* h = Find(hndlp, hndltype);
     if (!h || !Err(errhp) || (hndltype != OCI_HTYPE_SVCCTX && hndltype != OCI_HTYPE_SERVER))
@@ -527,6 +568,7 @@ OCI_EXPORT sword OCIServerVersion(dvoid* hndlp, OCIError* errhp, OraText* bufp, 
             bufp, bufsz);
     return FinishCall("OCIServerVersion", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 namespace {
 
@@ -540,7 +582,7 @@ TServer* ServerOf(dvoid* Hndlp)
 } // namespace
 
 OCI_EXPORT sword OCIBreak(dvoid* hndlp, OCIError* errhp)
-{
+try {
     CALL_BEGIN("OCIBreak", "", errhp);
     if (!IsLive(hndlp) || !Err(errhp))
         return OCI_INVALID_HANDLE;
@@ -552,10 +594,11 @@ OCI_EXPORT sword OCIBreak(dvoid* hndlp, OCIError* errhp)
         srv->BreakPending = true;
     return FinishCall("OCIBreak", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 #if OCISTUB_VERSION >= 801000000
 OCI_EXPORT sword OCIReset(dvoid* hndlp, OCIError* errhp)
-{
+try {
     CALL_BEGIN("OCIReset", "", errhp);
     if (!IsLive(hndlp) || !Err(errhp))
         return OCI_INVALID_HANDLE;
@@ -567,6 +610,7 @@ OCI_EXPORT sword OCIReset(dvoid* hndlp, OCIError* errhp)
     srv->PendingCall.clear();
     return FinishCall("OCIReset", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 #endif
 
 // --- Sessions
@@ -617,7 +661,7 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
 
 OCI_EXPORT sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp,
                                  ub4 credt, ub4 mode)
-{
+try {
     CALL_BEGIN("OCISessionBegin", Num(credt) + " " + Num(mode), errhp);
     auto* svc = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
     auto* session = As<TSession>(usrhp, OCI_HTYPE_SESSION);
@@ -637,9 +681,10 @@ OCI_EXPORT sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* 
                credt == OCI_CRED_EXT, mode);
     return FinishCall("OCISessionBegin", errhp, st);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mode)
-{
+try {
     CALL_BEGIN("OCISessionEnd", "", errhp);
     auto* svc = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
     if (!svc || !Err(errhp))
@@ -652,12 +697,13 @@ OCI_EXPORT sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* us
     EndSessionWork(session);
     return FinishCall("OCISessionEnd", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 #ifndef OCISTUB_MISSING_EXPORTS
 OCI_EXPORT sword OCIPasswordChange(OCISvcCtx* svchp, OCIError* errhp, const OraText* user_name,
                                    ub4 usernm_len, const OraText* opasswd, ub4 opasswd_len,
                                    const OraText* npasswd, ub4 npasswd_len, ub4 mode)
-{
+try {
     std::string user = Text(user_name, static_cast<sb4>(usernm_len));
     CALL_BEGIN("OCIPasswordChange", user, errhp);
     auto* svc = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -686,6 +732,7 @@ OCI_EXPORT sword OCIPasswordChange(OCISvcCtx* svchp, OCIError* errhp, const OraT
         st = Logon(svc, session, errhp, user, newPassword, false, OCI_DEFAULT);
     return FinishCall("OCIPasswordChange", errhp, st);
 }
+OCI_CATCH(errhp)
 #endif
 
 // --- Transactions
@@ -714,7 +761,7 @@ sword SessionFor(OCISvcCtx* Svchp, OCIError* Errhp, TSvc*& Svc, TSession*& S)
         return st0;
 
 OCI_EXPORT sword OCITransStart(OCISvcCtx* svchp, OCIError* errhp, uword timeout, ub4 flags)
-{
+try {
     TRANS_BEGIN("OCITransStart", Num(flags));
     TTrans* trans = svc->Trans;
     if (trans && trans->HasXid) {
@@ -749,9 +796,10 @@ OCI_EXPORT sword OCITransStart(OCISvcCtx* svchp, OCIError* errhp, uword timeout,
         return RaiseOra(errhp, 3113);
     return FinishCall("OCITransStart", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCITransDetach(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
-{
+try {
     TRANS_BEGIN("OCITransDetach", Num(flags));
     auto it = Branches().find(session->Branch);
     if (session->Branch.empty() || it == Branches().end() || it->second.State != bsActive)
@@ -759,9 +807,10 @@ OCI_EXPORT sword OCITransDetach(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
     it->second.State = bsDetached;
     return FinishCall("OCITransDetach", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
-{
+try {
     TRANS_BEGIN("OCITransCommit", Num(flags));
     bool proceed = false;
     sword st = Blocking(svc->Server, "OCITransCommit", errhp, proceed);
@@ -771,9 +820,10 @@ OCI_EXPORT sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
         return RaiseOra(errhp, 54);
     return FinishCall("OCITransCommit", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
-{
+try {
     TRANS_BEGIN("OCITransRollback", Num(flags));
     bool proceed = false;
     sword st = Blocking(svc->Server, "OCITransRollback", errhp, proceed);
@@ -783,9 +833,10 @@ OCI_EXPORT sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
         return RaiseOra(errhp, 54);
     return FinishCall("OCITransRollback", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCITransPrepare(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
-{
+try {
     TRANS_BEGIN("OCITransPrepare", Num(flags));
     if (!session->InTransaction)
         return RaiseOra(errhp, 24756);
@@ -801,9 +852,10 @@ OCI_EXPORT sword OCITransPrepare(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
         it->second.State = bsPrepared;
     return FinishCall("OCITransPrepare", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCITransForget(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
-{
+try {
     TRANS_BEGIN("OCITransForget", Num(flags));
     TTrans* trans = svc->Trans;
     if (!trans || !trans->HasXid)
@@ -817,12 +869,13 @@ OCI_EXPORT sword OCITransForget(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
         return RaiseOra(errhp, 54);
     return FinishCall("OCITransForget", errhp, OCI_SUCCESS);
 }
+OCI_CATCH(errhp)
 
 // --- Statements (preparation only so far; execution answers "unimplemented feature")
 
 OCI_EXPORT sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt,
                                 ub4 stmt_len, ub4 language, ub4 mode)
-{
+try {
     CALL_BEGIN("OCIStmtPrepare", "", errhp);
     auto* s = As<TStmt>(stmtp, OCI_HTYPE_STMT);
     if (!s || !Err(errhp))
@@ -832,11 +885,12 @@ OCI_EXPORT sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* 
     s->RowCount = 0;
     return OCI_SUCCESS;
 }
+OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters,
                                 ub4 rowoff, const OCISnapshot* snap_in, OCISnapshot* snap_out,
                                 ub4 mode)
-{
+try {
     TRANS_BEGIN("OCIStmtExecute", "");
     auto* s = As<TStmt>(stmtp, OCI_HTYPE_STMT);
     if (!s)
@@ -849,6 +903,7 @@ OCI_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errh
         return st;
     return RaiseOra(errhp, 3001);
 }
+OCI_CATCH(errhp)
 
 // --- Everything else fails as not implemented. A generic shell is made for each entry point
 // that has no implementation above (the probe below tells them apart).
@@ -890,12 +945,12 @@ OCI_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errh
 #define STUB_UNLESS(cond) STUB_CAT(STUB_IF_, cond)
 
 #define OCI_STUB(name, params)                                                                 \
-    STUB_UNLESS(STUB_IS_IMPLEMENTED(name))(OCI_EXPORT sword name params {                      \
+    STUB_UNLESS(STUB_IS_IMPLEMENTED(name))(OCI_EXPORT sword name params try {                  \
         TGuard guard(Lock());                                                                  \
         sword injected = OCI_ERROR;                                                            \
         BeginCall(#name, "", nullptr, injected);                                               \
         return OCI_ERROR;                                                                      \
-    })
+    } OCI_CATCH_AS(#name, nullptr))
 
 // Every client from 8.0 on.
 OCI_ENTRIES_INIT80(OCI_STUB)
@@ -918,11 +973,23 @@ OCI_ENTRIES_DIRPATH_S2S(OCI_STUB)
 // --- Test control (never called by the product): see StandinControl.h.
 
 OCI_EXPORT int StandinControl(const char* Command, char* Reply, int ReplySize)
-{
+try {
     TGuard guard(Lock());
     std::string reply;
     int rc = Control(Command ? Command : "", reply);
     if (Reply && ReplySize > 0)
         CopyOut(reply, reinterpret_cast<OraText*>(Reply), static_cast<ub4>(ReplySize));
     return rc;
+} catch (...) {
+    // Fails like any other command, with the text of the record an entry point would add.
+    if (Reply && ReplySize > 0) {
+        Reply[0] = 0;
+        try {
+            TGuard guard(Lock());
+            CopyOut(EscapedError("StandinControl").Text, reinterpret_cast<OraText*>(Reply),
+                    static_cast<ub4>(ReplySize));
+        } catch (...) {
+        }
+    }
+    return 1;
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 namespace Standin {
 namespace {
@@ -28,6 +30,7 @@ struct TControlState
     std::vector<std::string> Log;
     std::vector<TFault> Faults;
     std::vector<std::pair<std::string, sb4>> PendingInfo; // success-with-info to add
+    std::map<std::string, std::string> Throws;            // call -> "badalloc" or "other"
 };
 
 TControlState& Ctl()
@@ -116,7 +119,12 @@ size_t LiveCount()
 
 void Register(THandle* H)
 {
-    Live().insert(H);
+    try {
+        Live().insert(H);
+    } catch (...) {
+        delete H;
+        throw;
+    }
 }
 
 std::vector<THandle*> LiveOfType(ub4 Type)
@@ -194,6 +202,7 @@ bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& 
 {
     TControlState& ctl = Ctl();
     ctl.Log.push_back(Detail.empty() ? std::string(Name) : std::string(Name) + " " + Detail);
+    ThrowIfAsked(Name); // before the old records go, so the handler must clear them itself
     ClearErrors(Errhp);
     for (auto it = ctl.Faults.begin(); it != ctl.Faults.end(); ++it) {
         if (it->Call != Name)
@@ -219,6 +228,19 @@ bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& 
     return false;
 }
 
+void ThrowIfAsked(const char* Name)
+{
+    auto& throws = Ctl().Throws;
+    auto it = throws.find(Name);
+    if (it == throws.end())
+        return;
+    std::string kind = it->second;
+    throws.erase(it);
+    if (kind == "other")
+        throw std::runtime_error("thrown by the test control");
+    throw std::bad_alloc();
+}
+
 sword FinishCall(const char* Name, void* Errhp, sword Status)
 {
     auto& pending = Ctl().PendingInfo;
@@ -236,10 +258,25 @@ sword FinishCall(const char* Name, void* Errhp, sword Status)
     return Status;
 }
 
+TErrorRecord EscapedError(const char* Name)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc& e) {
+        // The size that could not be had is not known here.
+        return {4030, OraMessage(4030, std::vector<std::string>{"?", Name, e.what()})};
+    } catch (const std::exception& e) {
+        return {600, OraMessage(600, std::vector<std::string>{Name, e.what()})};
+    } catch (...) {
+        return {600, OraMessage(600, std::vector<std::string>{Name})};
+    }
+}
+
 int StillExecutingSteps = 0;
 
 int Control(const std::string& Command, std::string& Reply)
 {
+    ThrowIfAsked("StandinControl");
     std::vector<std::string> w = Words(Command);
     Reply.clear();
     if (w.empty()) {
@@ -281,6 +318,11 @@ int Control(const std::string& Command, std::string& Reply)
         }
         ctl.Faults.push_back({w[1], ToInt(w[2], OCI_ERROR), codes, ToInt(arg(4), 0),
                               ToInt(arg(5), 1)});
+        return 0;
+    }
+    if (op == "throw" && (w.size() == 2 || w.size() == 3) &&
+        (arg(2).empty() || arg(2) == "badalloc" || arg(2) == "other")) {
+        ctl.Throws[w[1]] = arg(2).empty() ? "badalloc" : arg(2);
         return 0;
     }
     if (op == "stillexecuting" && w.size() == 2) {

@@ -116,6 +116,7 @@ bool IsLive(const void* P);
 THandle* Find(const void* P, ub4 Type);
 template <typename T> T* As(const void* P, ub4 Type) { return static_cast<T*>(Find(P, Type)); }
 size_t LiveCount();
+// Takes H over: when it cannot be registered it is freed before the exception goes on.
 void Register(THandle* H);
 std::vector<THandle*> LiveOfType(ub4 Type);
 // Rolls back a session's work and closes its connection (when it ends or loses its server).
@@ -132,6 +133,8 @@ sword RaiseOra(void* Errhp, sb4 Code, const std::string& Arg = std::string());
 void AddRecord(void* Errhp, sb4 Code, const std::string& Arg = std::string());
 // The text of an Oracle message ("ORA-01017: invalid username/password; logon denied").
 std::string OraMessage(sb4 Code, const std::string& Arg = std::string());
+// The same with each %s of the message filled from Args in turn (missing ones stay empty).
+std::string OraMessage(sb4 Code, const std::vector<std::string>& Args);
 std::vector<TErrorRecord>* RecordsOf(void* Hndlp, ub4 Type);
 
 // --- Test control: call log and fault injection
@@ -140,11 +143,20 @@ std::vector<TErrorRecord>* RecordsOf(void* Hndlp, ub4 Type);
 // call must fail without doing anything (Status may also be OCI_SUCCESS_WITH_INFO, handled
 // by FinishCall).
 bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& Status);
+// Throws the exception that the test control asked of the call, once.
+void ThrowIfAsked(const char* Name);
 // Applies a pending "success with info" fault of the call to a successful result.
 sword FinishCall(const char* Name, void* Errhp, sword Status);
 int Control(const std::string& Command, std::string& Reply);
 // In non-blocking mode, how often a long call answers OCI_STILL_EXECUTING before it runs.
 extern int StillExecutingSteps;
+
+// --- Exceptions at the library's edge
+
+// The record for the exception being handled, which escaped the entry point Name: ORA-04030
+// when memory ran out, else ORA-00600 with Name and the exception's text as its arguments.
+// Call it only from a handler.
+TErrorRecord EscapedError(const char* Name);
 
 // --- Stand-in databases (StandinCatalog.cpp)
 

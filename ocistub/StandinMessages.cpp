@@ -9,7 +9,7 @@ namespace {
 struct TMessage
 {
     sb4 Code;
-    const char* Text; // may hold one %s
+    const char* Text; // each %s takes the next argument
 };
 
 const TMessage kMessages[] = {
@@ -40,10 +40,13 @@ const TMessage kMessages[] = {
     {1456, "may not perform insert/delete/update operation inside a READ ONLY transaction"},
     {1722, "invalid number"},
     {2289, "sequence does not exist"},
+    {600, "internal error code, arguments: [%s], [%s], [%s], [%s], [%s], [%s], [%s], [%s], [%s], "
+          "[%s], [%s], [%s]"},
     {3001, "unimplemented feature"},
     {3113, "end-of-file on communication channel"},
     {3114, "not connected to ORACLE"},
     {3123, "operation would block"},
+    {4030, "out of process memory when trying to allocate %s bytes (%s,%s)"},
     {8002, "sequence %s.CURRVAL is not yet defined in this session"},
     {12154, "TNS:could not resolve the connect identifier specified"},
     {12514, "TNS:listener does not currently know of service requested in connect descriptor"},
@@ -70,23 +73,37 @@ const TMessage kMessages[] = {
 
 } // namespace
 
-std::string OraMessage(sb4 Code, const std::string& Arg)
+std::string OraMessage(sb4 Code, const std::vector<std::string>& Args)
 {
     char head[32];
     snprintf(head, sizeof head, "ORA-%05d: ", static_cast<int>(Code));
     for (const TMessage& m : kMessages) {
         if (m.Code != Code)
             continue;
-        std::string text = m.Text;
-        size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, Arg);
-        return head + text + "\n";
+        // Built in one pass, so that an argument holding "%s" is taken as it is.
+        std::string text = head;
+        size_t next = 0;
+        for (const char* p = m.Text; *p; ++p) {
+            if (p[0] == '%' && p[1] == 's') {
+                if (next < Args.size())
+                    text += Args[next];
+                ++next;
+                ++p;
+            } else {
+                text += *p;
+            }
+        }
+        return text + "\n";
     }
     char unknown[96];
     snprintf(unknown, sizeof unknown, "Message %d not found;  product=RDBMS; facility=ORA",
              static_cast<int>(Code));
     return head + std::string(unknown) + "\n";
+}
+
+std::string OraMessage(sb4 Code, const std::string& Arg)
+{
+    return OraMessage(Code, std::vector<std::string>{Arg});
 }
 
 } // namespace Standin

@@ -1,0 +1,217 @@
+// An exception inside the stand-in client must never unwind into its caller: every entry point
+// answers OCI_ERROR instead, with an Oracle record where it has an error handle, and the next
+// call works as before.
+#include "OciTestHome.h"
+
+#include "ocistub/StandinControl.h"
+
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace {
+
+struct TRecord
+{
+    sword Status;
+    sb4 Code;
+    std::string Text;
+};
+
+TRecord Record(void* Errhp, ub4 No)
+{
+    TRecord r{OCI_SUCCESS, 0, std::string()};
+    OraText buffer[512];
+    memset(buffer, 'x', sizeof buffer);
+    r.Status = OCIErrorGet(Errhp, No, nullptr, &r.Code, buffer, sizeof buffer, OCI_HTYPE_ERROR);
+    if (r.Status == OCI_SUCCESS)
+        r.Text = reinterpret_cast<const char*>(buffer);
+    return r;
+}
+
+const char kOther[] = "thrown by the test control";
+
+std::string OutOfMemory(const std::string& Call)
+{
+    return "ORA-04030: out of process memory when trying to allocate ? bytes (" + Call +
+           ",std::bad_alloc)\n";
+}
+
+std::string Internal(const std::string& Call)
+{
+    return "ORA-00600: internal error code, arguments: [" + Call + "], [" + kOther +
+           "], [], [], [], [], [], [], [], [], [], []\n";
+}
+
+class OciStandinGuard : public OciHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        OciHomeTest::SetUp();
+        MakeStandinHome("9.2");
+        ASSERT_EQ(OCIEnvCreate(&Env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+                  OCI_SUCCESS);
+        ASSERT_EQ(Alloc(Err, OCI_HTYPE_ERROR), OCI_SUCCESS);
+        ASSERT_EQ(Alloc(Svc, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
+        ASSERT_EQ(Alloc(Srv, OCI_HTYPE_SERVER), OCI_SUCCESS);
+        ASSERT_EQ(Alloc(Session, OCI_HTYPE_SESSION), OCI_SUCCESS);
+    }
+    void TearDown() override
+    {
+        if (Env) {
+            EXPECT_EQ(OCIHandleFree(Env, OCI_HTYPE_ENV), OCI_SUCCESS);
+        }
+        if (OCILibraryHandle()) {
+            EXPECT_EQ(LiveHandles(), 0);
+        }
+        OciHomeTest::TearDown();
+    }
+    sword Alloc(void*& H, ub4 Type) { return OCIHandleAlloc(Env, &H, Type, 0, nullptr); }
+    void Logon()
+    {
+        const std::string id = "ORCL", user = "SCOTT", password = "TIGER";
+        ASSERT_EQ(OCIServerAttach(static_cast<OCIServer*>(Srv), E(),
+                                  reinterpret_cast<const OraText*>(id.c_str()),
+                                  static_cast<sb4>(id.size()), OCI_DEFAULT),
+                  OCI_SUCCESS);
+        ASSERT_EQ(OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, E()), OCI_SUCCESS);
+        ASSERT_EQ(OCIAttrSet(Session, OCI_HTYPE_SESSION, const_cast<char*>(user.c_str()),
+                             static_cast<ub4>(user.size()), OCI_ATTR_USERNAME, E()),
+                  OCI_SUCCESS);
+        ASSERT_EQ(OCIAttrSet(Session, OCI_HTYPE_SESSION, const_cast<char*>(password.c_str()),
+                             static_cast<ub4>(password.size()), OCI_ATTR_PASSWORD, E()),
+                  OCI_SUCCESS);
+        ASSERT_EQ(OCISessionBegin(S(), E(), static_cast<OCISession*>(Session), OCI_CRED_RDBMS,
+                                  OCI_DEFAULT),
+                  OCI_SUCCESS);
+    }
+    // Leaves a record on the error handle, which a later failure must not keep.
+    void LeaveStaleRecord()
+    {
+        ASSERT_EQ(OCIAttrSet(Srv, OCI_HTYPE_SERVER, nullptr, 0, OCI_ATTR_USERNAME, E()), OCI_ERROR);
+        ASSERT_EQ(Record(Err, 1).Code, 24315);
+    }
+    static TStandinControl Control()
+    {
+        return reinterpret_cast<TStandinControl>(
+            reinterpret_cast<void*>(GetProcAddress(OCILibraryHandle(), "StandinControl")));
+    }
+    OCIError* E() const { return static_cast<OCIError*>(Err); }
+    OCISvcCtx* S() const { return static_cast<OCISvcCtx*>(Svc); }
+
+    OCIEnv* Env = nullptr;
+    void *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Session = nullptr;
+};
+
+TEST_F(OciStandinGuard, CallsWithAnErrorHandleAnswerWithARecord)
+{
+    ASSERT_NO_FATAL_FAILURE(Logon());
+    ub1 mode = 0;
+    OraText version[64];
+    struct
+    {
+        const char* Call;
+        const char* Kind;
+        std::function<sword()> Run; // answers OCI_SUCCESS when nothing is thrown
+        sb4 Code;
+        std::string Text;
+    } cases[] = {
+        {"OCIAttrGet", "badalloc",
+         [&] {
+             return OCIAttrGet(Svc, OCI_HTYPE_SVCCTX, &mode, nullptr, OCI_ATTR_NONBLOCKING_MODE,
+                               E());
+         },
+         4030, OutOfMemory("OCIAttrGet")},
+        {"OCIServerVersion", "other",
+         [&] { return OCIServerVersion(Srv, E(), version, sizeof version, OCI_HTYPE_SERVER); },
+         600, Internal("OCIServerVersion")},
+        {"OCITransCommit", "other", [&] { return OCITransCommit(S(), E(), OCI_DEFAULT); }, 600,
+         Internal("OCITransCommit")},
+        {"OCIBreak", "badalloc", [&] { return OCIBreak(Svc, E()); }, 4030, OutOfMemory("OCIBreak")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call);
+        ASSERT_NO_FATAL_FAILURE(LeaveStaleRecord());
+        Standin(std::string("throw ") + c.Call + " " + c.Kind);
+        EXPECT_EQ(c.Run(), OCI_ERROR);
+        TRecord first = Record(Err, 1);
+        EXPECT_EQ(first.Status, OCI_SUCCESS);
+        EXPECT_EQ(first.Code, c.Code);
+        EXPECT_EQ(first.Text, c.Text);
+        EXPECT_EQ(Record(Err, 2).Status, OCI_NO_DATA);
+        EXPECT_EQ(LiveHandles(), 5);
+        // It struck once.
+        EXPECT_EQ(c.Run(), OCI_SUCCESS);
+        EXPECT_EQ(Record(Err, 1).Status, OCI_NO_DATA);
+    }
+}
+
+TEST_F(OciStandinGuard, CallsWithoutAnErrorHandleOnlyFail)
+{
+    // Nothing is allocated or freed by a call that threw, and the next call works.
+    Standin("throw OCIHandleAlloc");
+    void* stmt = reinterpret_cast<void*>(1);
+    EXPECT_EQ(Alloc(stmt, OCI_HTYPE_STMT), OCI_ERROR);
+    EXPECT_EQ(stmt, nullptr);
+    EXPECT_EQ(LiveHandles(), 5);
+    ASSERT_EQ(Alloc(stmt, OCI_HTYPE_STMT), OCI_SUCCESS);
+    EXPECT_EQ(LiveHandles(), 6);
+
+    Standin("throw OCIHandleFree other");
+    EXPECT_EQ(OCIHandleFree(stmt, OCI_HTYPE_STMT), OCI_ERROR);
+    EXPECT_EQ(LiveHandles(), 6);
+    EXPECT_EQ(OCIHandleFree(stmt, OCI_HTYPE_STMT), OCI_SUCCESS);
+    EXPECT_EQ(LiveHandles(), 5);
+
+    Standin("throw OCIEnvCreate");
+    OCIEnv* env = reinterpret_cast<OCIEnv*>(1);
+    EXPECT_EQ(OCIEnvCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+              OCI_ERROR);
+    EXPECT_EQ(env, nullptr);
+    EXPECT_EQ(LiveHandles(), 5);
+
+    // An entry point the stand-in does not implement fails as always.
+    Standin("throw OCIStmtFetch other");
+    EXPECT_EQ(OCIStmtFetch(nullptr, E(), 1, 0, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(OCIStmtFetch(nullptr, E(), 1, 0, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_NE(Standin("log").find("OCIStmtFetch\nOCIStmtFetch\n"), std::string::npos);
+}
+
+TEST_F(OciStandinGuard, TheControlFailsLikeACommandAndFreesTheLock)
+{
+    TStandinControl control = Control();
+    ASSERT_NE(control, nullptr);
+    Standin("throw StandinControl");
+    char reply[512] = {};
+    EXPECT_EQ(control("live", reply, sizeof reply), 1);
+    EXPECT_STREQ(reply, OutOfMemory("StandinControl").c_str());
+
+    Standin("throw StandinControl other");
+    EXPECT_EQ(control("live", reply, sizeof reply), 1);
+    EXPECT_STREQ(reply, Internal("StandinControl").c_str());
+    EXPECT_EQ(LiveHandles(), 5);
+
+    // The lock the throwing call held is free again: another thread gets through (it would
+    // wait for ever otherwise).
+    Standin("throw OCIAttrGet");
+    ub1 mode = 0;
+    EXPECT_EQ(OCIAttrGet(Srv, OCI_HTYPE_SERVER, &mode, nullptr, OCI_ATTR_NONBLOCKING_MODE, E()),
+              OCI_ERROR);
+    int rc = -1;
+    char other[64] = {};
+    std::thread([&] { rc = control("live", other, sizeof other); }).join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_STREQ(other, "5");
+}
+
+TEST_F(OciStandinGuard, UnknownThrowKindsAreRefused)
+{
+    TStandinControl control = Control();
+    ASSERT_NE(control, nullptr);
+    char reply[256] = {};
+    for (const char* command : {"throw", "throw OCIAttrGet segfault", "throw OCIAttrGet other x"})
+        EXPECT_EQ(control(command, reply, sizeof reply), 1) << command;
+}
+
+} // namespace
