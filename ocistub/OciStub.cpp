@@ -809,29 +809,32 @@ try {
 }
 OCI_CATCH(errhp)
 
-OCI_EXPORT sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
-try {
-    TRANS_BEGIN("OCITransCommit", Num(flags));
+namespace {
+
+// Commit or rollback of the session's work, as OCITransCommit and OCITransRollback share it.
+sword FinishTransaction(OCISvcCtx* svchp, OCIError* errhp, ub4 flags, const char* Name, bool Commit)
+{
+    TRANS_BEGIN(Name, Num(flags));
     bool proceed = false;
-    sword st = Blocking(svc->Server, "OCITransCommit", errhp, proceed);
+    sword st = Blocking(svc->Server, Name, errhp, proceed);
     if (!proceed)
         return st;
-    if (!EndTransaction(session, true))
+    if (!EndTransaction(session, Commit))
         return RaiseOra(errhp, 54);
-    return FinishCall("OCITransCommit", errhp, OCI_SUCCESS);
+    return FinishCall(Name, errhp, OCI_SUCCESS);
+}
+
+} // namespace
+
+OCI_EXPORT sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
+try {
+    return FinishTransaction(svchp, errhp, flags, "OCITransCommit", true);
 }
 OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
 try {
-    TRANS_BEGIN("OCITransRollback", Num(flags));
-    bool proceed = false;
-    sword st = Blocking(svc->Server, "OCITransRollback", errhp, proceed);
-    if (!proceed)
-        return st;
-    if (!EndTransaction(session, false))
-        return RaiseOra(errhp, 54);
-    return FinishCall("OCITransRollback", errhp, OCI_SUCCESS);
+    return FinishTransaction(svchp, errhp, flags, "OCITransRollback", false);
 }
 OCI_CATCH(errhp)
 

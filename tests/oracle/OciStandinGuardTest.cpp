@@ -1,7 +1,7 @@
 // An exception inside the stand-in client must never unwind into its caller: every entry point
 // answers OCI_ERROR instead, with an Oracle record where it has an error handle, and the next
 // call works as before.
-#include "OciTestHome.h"
+#include "OciStandinFixture.h"
 
 #include "ocistub/StandinControl.h"
 
@@ -10,24 +10,6 @@
 #include <thread>
 
 namespace {
-
-struct TRecord
-{
-    sword Status;
-    sb4 Code;
-    std::string Text;
-};
-
-TRecord Record(void* Errhp, ub4 No)
-{
-    TRecord r{OCI_SUCCESS, 0, std::string()};
-    OraText buffer[512];
-    memset(buffer, 'x', sizeof buffer);
-    r.Status = OCIErrorGet(Errhp, No, nullptr, &r.Code, buffer, sizeof buffer, OCI_HTYPE_ERROR);
-    if (r.Status == OCI_SUCCESS)
-        r.Text = reinterpret_cast<const char*>(buffer);
-    return r;
-}
 
 const char kOther[] = "thrown by the test control";
 
@@ -43,49 +25,9 @@ std::string Internal(const std::string& Call)
            "], [], [], [], [], [], [], [], [], [], []\n";
 }
 
-class OciStandinGuard : public OciHomeTest
+class OciStandinGuard : public OciStandin
 {
 protected:
-    void SetUp() override
-    {
-        OciHomeTest::SetUp();
-        MakeStandinHome("9.2");
-        ASSERT_EQ(OCIEnvCreate(&Env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
-                  OCI_SUCCESS);
-        ASSERT_EQ(Alloc(Err, OCI_HTYPE_ERROR), OCI_SUCCESS);
-        ASSERT_EQ(Alloc(Svc, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
-        ASSERT_EQ(Alloc(Srv, OCI_HTYPE_SERVER), OCI_SUCCESS);
-        ASSERT_EQ(Alloc(Session, OCI_HTYPE_SESSION), OCI_SUCCESS);
-    }
-    void TearDown() override
-    {
-        if (Env) {
-            EXPECT_EQ(OCIHandleFree(Env, OCI_HTYPE_ENV), OCI_SUCCESS);
-        }
-        if (OCILibraryHandle()) {
-            EXPECT_EQ(LiveHandles(), 0);
-        }
-        OciHomeTest::TearDown();
-    }
-    sword Alloc(void*& H, ub4 Type) { return OCIHandleAlloc(Env, &H, Type, 0, nullptr); }
-    void Logon()
-    {
-        const std::string id = "ORCL", user = "SCOTT", password = "TIGER";
-        ASSERT_EQ(OCIServerAttach(static_cast<OCIServer*>(Srv), E(),
-                                  reinterpret_cast<const OraText*>(id.c_str()),
-                                  static_cast<sb4>(id.size()), OCI_DEFAULT),
-                  OCI_SUCCESS);
-        ASSERT_EQ(OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, E()), OCI_SUCCESS);
-        ASSERT_EQ(OCIAttrSet(Session, OCI_HTYPE_SESSION, const_cast<char*>(user.c_str()),
-                             static_cast<ub4>(user.size()), OCI_ATTR_USERNAME, E()),
-                  OCI_SUCCESS);
-        ASSERT_EQ(OCIAttrSet(Session, OCI_HTYPE_SESSION, const_cast<char*>(password.c_str()),
-                             static_cast<ub4>(password.size()), OCI_ATTR_PASSWORD, E()),
-                  OCI_SUCCESS);
-        ASSERT_EQ(OCISessionBegin(S(), E(), static_cast<OCISession*>(Session), OCI_CRED_RDBMS,
-                                  OCI_DEFAULT),
-                  OCI_SUCCESS);
-    }
     // Leaves a record on the error handle, which a later failure must not keep.
     void LeaveStaleRecord()
     {
@@ -97,16 +39,11 @@ protected:
         return reinterpret_cast<TStandinControl>(
             reinterpret_cast<void*>(GetProcAddress(OCILibraryHandle(), "StandinControl")));
     }
-    OCIError* E() const { return static_cast<OCIError*>(Err); }
-    OCISvcCtx* S() const { return static_cast<OCISvcCtx*>(Svc); }
-
-    OCIEnv* Env = nullptr;
-    void *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Session = nullptr;
 };
 
 TEST_F(OciStandinGuard, CallsWithAnErrorHandleAnswerWithARecord)
 {
-    ASSERT_NO_FATAL_FAILURE(Logon());
+    ASSERT_EQ(LogonScott(), OCI_SUCCESS);
     ub1 mode = 0;
     OraText version[64];
     struct
