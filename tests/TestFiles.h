@@ -81,12 +81,30 @@ inline std::string ReadFileBytes(const std::string& FileName)
     return bytes;
 }
 
+// Writes Bytes as the whole file, creating its folder when missing.
 inline void WriteFileBytes(const std::string& FileName, const std::string& Bytes)
 {
+    ForceDirectories(ExtractFilePath(FileName));
     HANDLE h = CreateFileA(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD put = 0;
     if (h != INVALID_HANDLE_VALUE) {
         WriteFile(h, Bytes.data(), static_cast<DWORD>(Bytes.size()), &put, nullptr);
         CloseHandle(h);
     }
+}
+
+// The folder of the running test program, with a trailing delimiter.
+inline std::string TestExeDir()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return ExtractFilePath(path);
+}
+
+// Path with "." and ".." resolved.
+inline std::string FullPathOf(const std::string& Path)
+{
+    char full[MAX_PATH];
+    DWORD len = GetFullPathNameA(Path.c_str(), MAX_PATH, full, nullptr);
+    return len && len < MAX_PATH ? std::string(full, len) : Path;
 }

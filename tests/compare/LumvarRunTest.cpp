@@ -22,25 +22,6 @@ namespace {
 
 const char kLumvarKey[] = "\\Software\\Tovik\\Lumvar";
 
-std::string ExeDir()
-{
-    return ExtractFilePath(Application->ExeName());
-}
-
-std::string FullPath(const std::string& Path)
-{
-    char full[MAX_PATH];
-    DWORD len = GetFullPathNameA(Path.c_str(), MAX_PATH, full, nullptr);
-    return len && len < MAX_PATH ? std::string(full, len) : Path;
-}
-
-void WriteText(const std::string& FileName, const std::string& Text)
-{
-    ForceDirectories(ExtractFilePath(FileName));
-    TFileStream f(FileName, fmCreate);
-    f.WriteBuffer(Text.data(), Text.size());
-}
-
 // The text a window of another process answers with (WM_GETTEXT is carried across).
 std::string WindowText(HWND Wnd)
 {
@@ -148,11 +129,11 @@ protected:
         RemoveTestTree(Dir);
         ASSERT_TRUE(ForceDirectories(Dir + "\\app"));
         ASSERT_TRUE(ForceDirectories(Dir + "\\home\\Bin"));
-        std::string lumvar = FullPath(ExeDir() + "..\\bin\\Lumvar.exe");
+        std::string lumvar = FullPathOf(TestExeDir() + "..\\bin\\Lumvar.exe");
         ASSERT_TRUE(CopyFileA(lumvar.c_str(), (Dir + "\\app\\Lumvar.exe").c_str(), FALSE)) << lumvar;
-        std::string stub = FullPath(ExeDir() + "..\\ocistub\\23.5\\oci.dll");
+        std::string stub = FullPathOf(TestExeDir() + "..\\ocistub\\23.5\\oci.dll");
         ASSERT_TRUE(CopyFileA(stub.c_str(), (Dir + "\\home\\Bin\\oci.dll").c_str(), FALSE)) << stub;
-        WriteText(Dir + "\\home\\Network\\Admin\\TNSNames.ora",
+        WriteFileBytes(Dir + "\\home\\Network\\Admin\\TNSNames.ora",
                   "ORCL = (DESCRIPTION = (SID = ORCL))\r\nDEMO = (DESCRIPTION = (SID = DEMO))\r\n");
         TRegistry().DeleteKey(kLumvarKey);
         DeleteFile(WorkFileName(1));
@@ -207,7 +188,7 @@ protected:
 
 TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
 {
-    std::string fake = ExeDir() + "tools\\dumpfake.exe";
+    std::string fake = TestExeDir() + "tools\\dumpfake.exe";
     ASSERT_TRUE(CopyFileA(fake.c_str(), (Dir + "\\app\\KessroC.exe").c_str(), FALSE)) << fake;
     std::string gate = Dir + "\\go";
     HWND form = Start("scott tiger ORCL", gate);
@@ -244,7 +225,7 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
         << WindowText(panels[0]);
     EXPECT_FALSE(IsWindowEnabled(buttons[0]));
 
-    WriteText(gate, "");
+    WriteFileBytes(gate, "");
     HWND result = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (result = FindProcessWindow(Process.dwProcessId, "TMainForm")) != nullptr; }));
     std::vector<HWND> statusBars = Children(result, "TStatusBar");

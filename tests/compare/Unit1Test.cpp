@@ -134,25 +134,6 @@ TEST(StartButton, NeedsAllSixTextsAndNoRunningComparison)
 
 // ---- The form ------------------------------------------------------------------------------
 
-std::string ExeDir()
-{
-    return ExtractFilePath(Application->ExeName());
-}
-
-std::string FullPath(const std::string& Path)
-{
-    char full[MAX_PATH];
-    DWORD len = GetFullPathNameA(Path.c_str(), MAX_PATH, full, nullptr);
-    return len && len < MAX_PATH ? std::string(full, len) : Path;
-}
-
-void WriteText(const std::string& FileName, const std::string& Text)
-{
-    ForceDirectories(ExtractFilePath(FileName));
-    TFileStream f(FileName, fmCreate);
-    f.WriteBuffer(Text.data(), Text.size());
-}
-
 // A start form whose result window and status line are recorded instead of shown.
 class TTestForm1 : public TForm1
 {
@@ -186,9 +167,9 @@ protected:
         Home = GetTempDir() + "lumvar start " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
         RemoveTestTree(Home);
         ForceDirectories(Home + "\\Bin");
-        std::string stub = FullPath(ExeDir() + "..\\ocistub\\23.5\\oci.dll");
+        std::string stub = FullPathOf(TestExeDir() + "..\\ocistub\\23.5\\oci.dll");
         ASSERT_TRUE(CopyFileA(stub.c_str(), (Home + "\\Bin\\oci.dll").c_str(), FALSE)) << stub;
-        WriteText(Home + "\\Network\\Admin\\TNSNames.ora",
+        WriteFileBytes(Home + "\\Network\\Admin\\TNSNames.ora",
                   "# DEMO.OLD = (DESCRIPTION = (SID = OLD))\r\n"
                   "ORCL = (DESCRIPTION = (ADDRESS = (HOST = localhost)) (CONNECT_DATA = (SID = ORCL)))\r\n"
                   "TEST =\r\n  (DESCRIPTION =\r\n    (INNER = (A = B))\r\n  )\r\n"
@@ -232,7 +213,7 @@ protected:
         TStartOptions options;
         options.Arguments = std::move(Arguments);
         options.RegistryKey = Key;
-        options.VersionFile = FullPath(ExeDir() + "..\\bin\\Lumvar.exe");
+        options.VersionFile = FullPathOf(TestExeDir() + "..\\bin\\Lumvar.exe");
         options.DumpProgram = DumpProgram;
         Form.reset(CreateForm<TTestForm1>(nullptr, options));
         Form->HandleNeeded();
@@ -424,13 +405,13 @@ TEST_F(StartForm, RunsBothDumpsThenTheResultWindowOneComparisonAtATime)
     RemoveTestTree(dir);
     ForceDirectories(dir);
     DumpProgram = dir + "\\KessroC.exe";
-    std::string fake = ExeDir() + "tools\\dumpfake.exe";
+    std::string fake = TestExeDir() + "tools\\dumpfake.exe";
     ASSERT_TRUE(CopyFileA(fake.c_str(), DumpProgram.c_str(), FALSE)) << fake;
     std::string gate = dir + "\\go";
     SetEnvironmentVariableA("DUMPFAKE_GATE", gate.c_str());
     // Files of an earlier comparison must not be taken for this one's.
-    WriteText(WorkFileName(1), "old\r\n");
-    WriteText(WorkFileName(2), "old\r\n");
+    WriteFileBytes(WorkFileName(1), "old\r\n");
+    WriteFileBytes(WorkFileName(2), "old\r\n");
 
     TTestForm1* form = Open({"scott", "tiger", "ORCL"});
     form->Edit6->SetText("system");
@@ -456,7 +437,7 @@ TEST_F(StartForm, RunsBothDumpsThenTheResultWindowOneComparisonAtATime)
     form->Timer1Timer(form->Timer1);
     EXPECT_EQ(form->Gauge1->Progress(), 1);
 
-    WriteText(gate, "");
+    WriteFileBytes(gate, "");
     WaitIdle(form);
     SetEnvironmentVariableA("DUMPFAKE_GATE", nullptr);
     EXPECT_EQ(form->Statuses, (std::vector<std::string>{"比較を開始します。", "データベースに接続しています。",

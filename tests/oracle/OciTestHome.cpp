@@ -46,11 +46,7 @@ void OciHomeTest::TearDown()
 
 std::string OciHomeTest::StubLibrary(const std::string& Version)
 {
-    std::string exe = Application->ExeName();
-    std::string path = ExtractFilePath(exe) + "..\\ocistub\\" + Version + "\\oci.dll";
-    char full[MAX_PATH];
-    DWORD len = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return len && len < MAX_PATH ? std::string(full, len) : path;
+    return FullPathOf(TestExeDir() + "..\\ocistub\\" + Version + "\\oci.dll");
 }
 
 std::string OciHomeTest::MakeHome(const std::string& Name, const std::string& Version)

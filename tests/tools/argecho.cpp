@@ -4,39 +4,9 @@
 // - ARGECHO_BARRIER=N: until N ".start" files exist, i.e. until N copies have started
 //   (the record then ends with "barrier=met"; after 60 s it gives up: "barrier=timeout");
 // - else ARGECHO_DELAY=ms, if set.
-#include <windows.h>
-#include <shellapi.h>
-
-#include <string>
+#include "ToolSupport.h"
 
 namespace {
-
-std::string Env(const char* Name)
-{
-    char buffer[4096];
-    DWORD len = GetEnvironmentVariableA(Name, buffer, sizeof buffer);
-    return len && len < sizeof buffer ? std::string(buffer, len) : std::string();
-}
-
-std::string ToAnsi(const wchar_t* Text)
-{
-    int size = WideCharToMultiByte(CP_ACP, 0, Text, -1, nullptr, 0, nullptr, nullptr);
-    std::string result(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_ACP, 0, Text, -1, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
-void WriteAll(const std::string& FileName, const std::string& Text)
-{
-    HANDLE file = CreateFileA(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD put = 0;
-    WriteFile(file, Text.data(), static_cast<DWORD>(Text.size()), &put, nullptr);
-    CloseHandle(file);
-}
 
 int CountStarted(const std::string& Dir)
 {
@@ -63,11 +33,8 @@ int main()
     WriteAll(dir + "\\" + id + ".start", "");
 
     std::string record;
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv && i < argc; ++i)
-        record += ToAnsi(argv[i]) + "\n";
-    LocalFree(argv);
+    for (const std::string& arg : Arguments())
+        record += arg + "\n";
 
     int barrier = atoi(Env("ARGECHO_BARRIER").c_str());
     if (barrier > 0) {
