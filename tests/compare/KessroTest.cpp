@@ -149,29 +149,32 @@ protected:
     bool OnMainThread = true;
 };
 
-TEST_F(KessroRun, ArgumentsWithBlanksAndQuotesArriveWhole)
+TEST_F(KessroRun, ArgumentsArriveWholeAndInPlace)
 {
-    TKessro* runner = NewRunner("scott tiger", "p\"a s\\", "my host\\", 2, 4);
-    runner->Start();
-    PumpUntilEnded();
-    EXPECT_EQ(Events, (std::vector<std::string>{"terminate"}));
-    EXPECT_TRUE(OnMainThread);
-    auto records = Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0],
-              (std::vector<std::string>{"scott tiger", "p\"a s\\", "my host\\", "2", "4"}));
-}
-
-TEST_F(KessroRun, EmptyAndDoubleByteArgumentsKeepTheirPlaces)
-{
-    // "表示" holds 0x5C as a trail byte.
-    TKessro* runner = NewRunner("\x95\x5C\x8E\xA6 user", "", "h", 1, 1);
-    runner->Start();
-    PumpUntilEnded();
-    auto records = Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0],
-              (std::vector<std::string>{"\x95\x5C\x8E\xA6 user", "", "h", "1", "1"}));
+    struct Case
+    {
+        std::string user, password, host;
+        int side, mode;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"scott tiger", "p\"a s\\", "my host\\", 2, 4, {"scott tiger", "p\"a s\\", "my host\\", "2", "4"}},
+        // "表示" holds 0x5C as a trail byte; an empty password keeps its place.
+        {"\x95\x5C\x8E\xA6 user", "", "h", 1, 1, {"\x95\x5C\x8E\xA6 user", "", "h", "1", "1"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : Files("*")) // the previous case's records
+            DeleteFileA((Dir + "\\" + name).c_str());
+        Events.clear();
+        TKessro* runner = NewRunner(c.user, c.password, c.host, c.side, c.mode);
+        runner->Start();
+        PumpUntilEnded();
+        EXPECT_EQ(Events, (std::vector<std::string>{"terminate"}));
+        EXPECT_TRUE(OnMainThread);
+        auto records = Records();
+        ASSERT_EQ(records.size(), 1u) << c.user;
+        EXPECT_EQ(records[0], c.expected);
+    }
 }
 
 TEST_F(KessroRun, AMissingProgramRaisesOnErrorThenEnds)
