@@ -1,7 +1,8 @@
 // The stand-in Oracle client library. It exports the entry points that a client of version
 // OCISTUB_VERSION offers (two digits per version part, 8.1.7.0.0 = 801070000). Handles,
 // attributes, error records, server attach, sessions, password change, transactions, break,
-// reset and non-blocking mode behave as a real client's; the other calls fail with OCI_ERROR.
+// reset and non-blocking mode behave as a real client's; the other calls fail with OCI_ERROR
+// and "ORA-03001: unimplemented feature" on their error handle.
 // Where the stand-in finds its databases and users: StandinCatalog.cpp.
 #include "StandinEngine.h"
 
@@ -505,6 +506,7 @@ try {
     if (!bufp || bufsiz == 0)
         return OCI_ERROR;
     CopyOut(r.Text, bufp, bufsiz);
+    ScribbleIfAsked("OCIErrorGet", bufp, bufsiz, r.Text.size() < bufsiz ? r.Text.size() : bufsiz - 1);
     return OCI_SUCCESS;
 }
 OCI_CATCH(nullptr)
@@ -555,6 +557,10 @@ OCI_CATCH(errhp)
 OCI_EXPORT sword OCIServerVersion(dvoid* hndlp, OCIError* errhp, OraText* bufp, ub4 bufsz,
                                   ub1 hndltype)
 try {
+    {
+        TGuard guard(Lock());
+        ScribbleIfAsked("OCIServerVersion", bufp, bufsz, 0);
+    }
     CALL_BEGIN("OCIServerVersion", Num(hndltype), errhp);
     THandle* h = Find(hndlp, hndltype);
     if (!h || !Err(errhp) || (hndltype != OCI_HTYPE_SVCCTX && hndltype != OCI_HTYPE_SERVER))
@@ -908,8 +914,8 @@ try {
 }
 OCI_CATCH(errhp)
 
-// --- Everything else fails as not implemented. A generic shell is made for each entry point
-// that has no implementation above (the probe below tells them apart).
+// --- Everything else fails as not implemented (ORA-03001). A generic shell is made for each
+// entry point that has no implementation above (the probe below tells them apart).
 
 #define IMPLEMENTED_OCIInitialize ~, 1
 #define IMPLEMENTED_OCIEnvInit ~, 1
@@ -947,13 +953,13 @@ OCI_CATCH(errhp)
 #define STUB_IF_1(code)
 #define STUB_UNLESS(cond) STUB_CAT(STUB_IF_, cond)
 
+// Each of these entry points takes an error handle named errhp: its old records go, and the
+// caller reads why the call failed.
 #define OCI_STUB(name, params)                                                                 \
     STUB_UNLESS(STUB_IS_IMPLEMENTED(name))(OCI_EXPORT sword name params try {                  \
-        TGuard guard(Lock());                                                                  \
-        sword injected = OCI_ERROR;                                                            \
-        BeginCall(#name, "", nullptr, injected);                                               \
-        return OCI_ERROR;                                                                      \
-    } OCI_CATCH_AS(#name, nullptr))
+        CALL_BEGIN(#name, "", errhp);                                                          \
+        return RaiseOra(errhp, 3001);                                                          \
+    } OCI_CATCH_AS(#name, errhp))
 
 // Every client from 8.0 on.
 OCI_ENTRIES_INIT80(OCI_STUB)

@@ -511,13 +511,30 @@ bool SetProperty(const std::string& Path, const std::string& Name, const std::st
 namespace {
 
 // The first column of the first row of a query with one text parameter; false when no row.
+// A prepared statement, finalized however its scope is left (Row's growth may throw).
+class TStmtHolder
+{
+public:
+    TStmtHolder() = default;
+    TStmtHolder(const TStmtHolder&) = delete;
+    TStmtHolder& operator=(const TStmtHolder&) = delete;
+    ~TStmtHolder() { sqlite3_finalize(FStmt); }
+    sqlite3_stmt** Receive() { return &FStmt; }
+    sqlite3_stmt* Get() const { return FStmt; }
+
+private:
+    sqlite3_stmt* FStmt = nullptr;
+};
+
 bool QueryText(sqlite3* Db, const char* Sql, const std::string& Param, std::vector<std::string>& Row)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(Db, Sql, -1, &stmt, nullptr) != SQLITE_OK)
+    TStmtHolder holder;
+    if (sqlite3_prepare_v2(Db, Sql, -1, holder.Receive(), nullptr) != SQLITE_OK)
         return false;
+    sqlite3_stmt* stmt = holder.Get();
     sqlite3_bind_text(stmt, 1, Param.data(), static_cast<int>(Param.size()), SQLITE_TRANSIENT);
     bool found = sqlite3_step(stmt) == SQLITE_ROW;
+    ThrowIfAsked("QueryText");
     if (found)
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
             const unsigned char* t = sqlite3_column_text(stmt, i);
@@ -525,7 +542,6 @@ bool QueryText(sqlite3* Db, const char* Sql, const std::string& Param, std::vect
                                           static_cast<size_t>(sqlite3_column_bytes(stmt, i)))
                             : std::string());
         }
-    sqlite3_finalize(stmt);
     return found;
 }
 

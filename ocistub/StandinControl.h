@@ -15,11 +15,16 @@
 //                               <skip> calls pass, <times> times (default 1, -1 for ever);
 //                               status 1 lets the call run and adds the record as information
 //   throw <call> [badalloc|other]
-//                               the call (an entry point's name, or StandinControl for the
-//                               next command) throws inside its body once: std::bad_alloc
+//                               the call (an entry point's name, StandinControl for the
+//                               next command, or QueryText for the catalog's one-row query
+//                               after its statement ran) throws inside its body once: std::bad_alloc
 //                               (the default) or another std::exception. The call answers
 //                               OCI_ERROR with an ORA-04030 or ORA-00600 record on its error
 //                               handle, if it has one; StandinControl answers 1 with that text
+//   scribble <call>             the call (OCIServerVersion, OCIErrorGet) fills the caller's
+//                               text buffer to its last byte with "#", unterminated, once:
+//                               OCIServerVersion before anything else (a fault still strikes
+//                               after it), OCIErrorGet after the record's text
 //   stillexecuting <n>          in non-blocking mode long calls answer OCI_STILL_EXECUTING
 //                               n times before they run
 //   create <file>               a new stand-in database

@@ -2,6 +2,7 @@
 #include "StandinEngine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <set>
@@ -31,6 +32,7 @@ struct TControlState
     std::vector<TFault> Faults;
     std::vector<std::pair<std::string, sb4>> PendingInfo; // success-with-info to add
     std::map<std::string, std::string> Throws;            // call -> "badalloc" or "other"
+    std::set<std::string> Scribbles;                      // calls that fill their buffer
 };
 
 TControlState& Ctl()
@@ -241,6 +243,13 @@ void ThrowIfAsked(const char* Name)
     throw std::bad_alloc();
 }
 
+void ScribbleIfAsked(const char* Name, OraText* Buf, ub4 Size, size_t From)
+{
+    if (Ctl().Scribbles.erase(Name) == 0 || !Buf || From >= Size)
+        return;
+    memset(Buf + From, '#', Size - From);
+}
+
 sword FinishCall(const char* Name, void* Errhp, sword Status)
 {
     auto& pending = Ctl().PendingInfo;
@@ -323,6 +332,10 @@ int Control(const std::string& Command, std::string& Reply)
     if (op == "throw" && (w.size() == 2 || w.size() == 3) &&
         (arg(2).empty() || arg(2) == "badalloc" || arg(2) == "other")) {
         ctl.Throws[w[1]] = arg(2).empty() ? "badalloc" : arg(2);
+        return 0;
+    }
+    if (op == "scribble" && w.size() == 2) {
+        ctl.Scribbles.insert(w[1]);
         return 0;
     }
     if (op == "stillexecuting" && w.size() == 2) {

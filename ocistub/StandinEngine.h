@@ -145,6 +145,9 @@ std::vector<TErrorRecord>* RecordsOf(void* Hndlp, ub4 Type);
 bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& Status);
 // Throws the exception that the test control asked of the call, once.
 void ThrowIfAsked(const char* Name);
+// Fills Buf from From to its last byte with "#", no terminator, when the test control asked
+// it of the call (once): what a careless client may leave in a caller's buffer.
+void ScribbleIfAsked(const char* Name, OraText* Buf, ub4 Size, size_t From);
 // Applies a pending "success with info" fault of the call to a successful result.
 sword FinishCall(const char* Name, void* Errhp, sword Status);
 int Control(const std::string& Command, std::string& Reply);

@@ -92,7 +92,7 @@ EOCINativeError::EOCINativeError(const std::string& Text, TOCIError* ErrorHandle
                                 OCI_HTYPE_ERROR);
         if (status != OCI_SUCCESS)
             break;
-        buffer[sizeof buffer - 1] = '\0';
+        // A record that fills the buffer may come without its terminator.
         std::string text(buffer, strnlen(buffer, sizeof buffer));
         AddError(text, code, i);
         ErrorHandle->Trace(smError, text);
@@ -107,6 +107,13 @@ void EOCINativeError::AddError(const std::string& Text, int Code, int Level)
 }
 
 EOCISystemError::EOCISystemError(sword Status) : EOCIErrorBase(StatusName(Status)), FErrorCode(Status)
+{
+}
+
+EOCISystemError::EOCISystemError(sword Status, const std::string& Call)
+    : EOCIErrorBase(Call + ": " +
+                    (Status == OCI_ERROR ? std::string("OCI_ERROR") : StatusName(Status))),
+      FErrorCode(Status)
 {
 }
 
@@ -267,6 +274,9 @@ void TOCIHandle::Check(const std::string& Name, sword Status)
         return;
     if (TOCIError* err = ErrorHandle())
         err->CheckStatus(FOwnerComponent, Name, Status);
+    else if (Status == OCI_ERROR)
+        // Nothing can read the records, but the failure must not pass for success.
+        throw EOCISystemError(Status, Name);
     else if (!EOCISystemError::StatusName(Status).empty() && Status != OCI_SUCCESS_WITH_INFO)
         throw EOCISystemError(Status);
 }
@@ -329,14 +339,10 @@ void TOCIError::CheckStatus(TObject* Sender, const std::string& Name, sword Stat
         FWarning = std::move(warning);
         return;
     }
-    case OCI_ERROR: {
-        auto native = std::make_unique<EOCINativeError>(std::string(), this);
-        // Without an error handle (or records) the message still tells which call failed.
-        if (native->ErrorCount() == 0)
-            native->SetMessage("\r\n" + Name + ": OCI_ERROR");
-        e = std::move(native);
+    case OCI_ERROR:
+        // Without records the message stays empty; the trace names the call.
+        e = std::make_unique<EOCINativeError>(std::string(), this);
         break;
-    }
     case OCI_NEED_DATA:
     case OCI_NO_DATA:
     case OCI_INVALID_HANDLE:
@@ -369,9 +375,9 @@ TOCIEnvironment::TOCIEnvironment(TOCIDatabaseModes Modes, TOCIErrorHandler Warni
     sword initStatus = OCI_SUCCESS, envStatus = OCI_SUCCESS;
     OCIEnv* env = nullptr;
     if (before81) {
+        // Both are called and then both checked, so a handler sees each failure.
         initStatus = OCI_CALL(OCIInitialize, mode, nullptr, nullptr, nullptr, nullptr);
-        if (initStatus == OCI_SUCCESS || initStatus == OCI_SUCCESS_WITH_INFO)
-            envStatus = OCI_CALL(OCIEnvInit, &env, OCI_DEFAULT, 0, nullptr);
+        envStatus = OCI_CALL(OCIEnvInit, &env, OCI_DEFAULT, 0, nullptr);
     } else {
         envStatus = OCI_CALL(OCIEnvCreate, &env, mode, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
     }
@@ -392,8 +398,7 @@ TOCIEnvironment::TOCIEnvironment(TOCIDatabaseModes Modes, TOCIErrorHandler Warni
         if (!FHandle)
             throw EOCISystemError(OCI_INVALID_HANDLE);
     } catch (...) {
-        FError.reset();
-        FreeHandle();
+        ReleaseHandles();
         throw;
     }
 }
@@ -412,8 +417,17 @@ TOCIEnvironment::TOCIEnvironment(void* EnvHandle, TOCIErrorHandler WarningHandle
 
 TOCIEnvironment::~TOCIEnvironment()
 {
-    FError.reset();
+    ReleaseHandles();
+}
+
+void TOCIEnvironment::ReleaseHandles()
+{
+    // The error handle is the environment's child, so its OCI handle goes first; the object
+    // itself goes last, because a failure to free the environment is checked through it.
+    if (FError)
+        FError->FreeHandle();
     FreeHandle();
+    FError.reset();
 }
 
 void TOCIEnvironment::InstallError(TOCIError* Error, TOCIErrorHandler WarningHandler,

@@ -99,6 +99,8 @@ class EOCISystemError : public EOCIErrorBase
 {
 public:
     explicit EOCISystemError(sword Status);
+    // A failure that no error handle can describe: "<call>: OCI_ERROR" and the like.
+    EOCISystemError(sword Status, const std::string& Call);
     std::string ClassName() const override { return "EOCISystemError"; }
     std::unique_ptr<Exception> Clone() const override
     {
@@ -151,13 +153,14 @@ public:
     void Trace(int Category, const std::string& Text);
     // Traces the call and maps a failing status to an exception.
     void Check(const std::string& Name, sword Status);
+    // Frees an owned handle now (checked, errors swallowed: destructors never raise); the
+    // object stays usable for checks.
+    void FreeHandle();
 
 protected:
     void SetOwner(TOCIHandle* Value) { FOwner = Value; }
     // Adopts a handle the application owns: it is never freed here.
     void AdoptHandle(void* Value, ub4 Type);
-    // Frees an owned handle (checked, errors swallowed: destructors never raise).
-    void FreeHandle();
 
     void* FHandle = nullptr;
     ub4 FHandleType = 0;
@@ -216,6 +219,8 @@ public:
     TOciLibSQLMonitorClient* SQLMonitor() const { return FSQLMonitor; }
 
 private:
+    // Frees the error handle, then the environment, then the error object.
+    void ReleaseHandles();
     void InstallError(TOCIError* Error, TOCIErrorHandler WarningHandler, TObject* WarningData,
                       TOCIErrorHandler ErrorHandler, TObject* ErrorData);
 

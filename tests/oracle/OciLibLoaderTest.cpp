@@ -3,6 +3,8 @@
 
 #include "oracle/OciLibUtil.h"
 
+#include <functional>
+
 namespace {
 
 const char kHome0[] = "\\Software\\Oracle\\HOME0";
@@ -322,6 +324,55 @@ TEST_F(OciLoader, ARegisteredLibraryThatCannotBeLoadedIsALoadError)
     SetOCIClientMode(2);
     EXPECT_THROW(EnsureOCILoaded(), EOCIDBError);
     EXPECT_FALSE(OCILoaded());
+}
+
+} // namespace
+
+namespace {
+
+// The home fixture's set-up and tear-down around a body, as a test run does them.
+class HomeFixtureRun : public OciHomeTest
+{
+public:
+    void TestBody() override {}
+    void Around(const std::function<void()>& Body)
+    {
+        SetUp();
+        Body();
+        TearDown();
+    }
+};
+
+TEST(OciHomeFixture, HidesWhatThePrefixHoldsAndPutsItBack)
+{
+    const std::string oracle = "\\Software\\Oracle";
+    TRegistrySnapshot before = TRegistrySnapshot::Take(oracle);
+    // What a demo run leaves behind: a registered home, with values of several kinds.
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(oracle + "\\KEY_Demo\\Extra", true));
+        reg.WriteInteger("Count", 7);
+        ASSERT_TRUE(reg.OpenKey(oracle + "\\KEY_Demo", false));
+        reg.WriteString("ORACLE_HOME", "C:\\demo home");
+        reg.WriteExpandString("TNS_ADMIN", "%TEMP%\\admin");
+        ASSERT_TRUE(reg.OpenKey(oracle, false));
+        reg.WriteString("", "default value");
+    }
+    TRegistrySnapshot planted = TRegistrySnapshot::Take(oracle);
+    ASSERT_TRUE(planted.Exists);
+
+    HomeFixtureRun run;
+    run.Around([&] {
+        EXPECT_FALSE(TRegistrySnapshot::Take(oracle).Exists);
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(oracle + "\\HOME0", true));
+        reg.WriteString("ORACLE_HOME", "C:\\test home");
+    });
+    EXPECT_TRUE(TRegistrySnapshot::Take(oracle) == planted);
+    before.Put(oracle);
+    EXPECT_TRUE(TRegistrySnapshot::Take(oracle) == before);
 }
 
 } // namespace

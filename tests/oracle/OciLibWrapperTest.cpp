@@ -5,6 +5,8 @@
 #include "oracle/OciLibWrapper.h"
 
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST_F(OciWrapper, StatusMapping)
     } cases[] = {
         {OCI_SUCCESS, "", ""},
         {OCI_SUCCESS_WITH_INFO, "", ""},
-        {OCI_ERROR, "EOCINativeError", "\r\nX: OCI_ERROR"},
+        {OCI_ERROR, "EOCINativeError", ""}, // no records: the trace names the call
         {OCI_NEED_DATA, "EOCISystemError", "OCI_NEED_DATA"},
         {OCI_NO_DATA, "EOCISystemError", "OCI_NO_DATA"},
         {OCI_INVALID_HANDLE, "EOCISystemError", "OCI_INVALID_HANDLE"},
@@ -204,13 +206,136 @@ TEST_F(OciWrapper, AFailedEnvironmentIsReportedAndNothingIsAllocatedFromIt)
     Standin("clearlog");
     EXPECT_THROW(MakeEnvironment(), EOCINativeError);
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], "\r\nOCIEnvCreate: OCI_ERROR");
+    EXPECT_EQ(Errors[0], "");
     EXPECT_EQ(Standin("log"), "OCIEnvCreate 0\n");
     // Suppressed by the handler, the failure still leaves no environment behind.
     Standin("fault OCIEnvCreate -1");
     Suppress = true;
     EXPECT_THROW(MakeEnvironment(), EOCISystemError);
     EXPECT_EQ(LiveHandles(), 0);
+}
+
+TEST_F(OciWrapper, BeforeEightOneBothInitialisationsAreMadeThenBothChecked)
+{
+    MakeStandinHome("8.0.5");
+    Standin("fault OCIInitialize -1");
+    Standin("clearlog");
+    EXPECT_THROW(MakeEnvironment(), EOCINativeError);
+    EXPECT_EQ(Standin("log"), "OCIInitialize 0\nOCIEnvInit 0\n");
+    EXPECT_EQ(Errors.size(), 1u);
+    // A handler that lets the first failure pass sees the second.
+    Errors.clear();
+    Standin("fault OCIInitialize -1");
+    Suppress = true;
+    EXPECT_THROW(MakeEnvironment(), EOCISystemError);
+    EXPECT_EQ(Errors.size(), 2u);
+    EXPECT_EQ(LiveHandles(), 0);
+}
+
+TEST_F(OciWrapper, AFailedFreeOfTheEnvironmentIsCheckedThroughALiveErrorObject)
+{
+    MakeStandinHome("9.2");
+    MakeEnvironment();
+    ASSERT_EQ(Env->ErrorHandle(), Env->Error()); // looked up, and so kept by the environment
+    void* env = Env->Handle();
+    Standin("clearlog");
+    Standin("fault OCIHandleFree -1 0 1"); // the error handle goes, the environment stays
+    EXPECT_NO_THROW(Env.reset());
+    EXPECT_EQ(Standin("log"), "OCIHandleFree 2\nOCIHandleFree 1\n");
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "");
+    EXPECT_EQ(OCIHandleFree(env, OCI_HTYPE_ENV), OCI_SUCCESS);
+}
+
+struct ErrorRecordsCase
+{
+    const char* Name;
+    std::vector<std::string> Commands; // after the attach fault with three records
+    int Count;
+    std::string First;
+};
+
+void PrintTo(const ErrorRecordsCase& C, std::ostream* Out)
+{
+    *Out << C.Name;
+}
+
+std::string ManyCodes(int N)
+{
+    std::string codes;
+    for (int i = 1; i <= N; ++i)
+        codes += (i > 1 ? "," : "") + std::to_string(20000 + i);
+    return codes;
+}
+
+class OciWrapperRecords : public OciWrapper, public testing::WithParamInterface<ErrorRecordsCase>
+{
+};
+
+TEST_P(OciWrapperRecords, AreReadUntilTheHandleStopsAnswering)
+{
+    const ErrorRecordsCase& c = GetParam();
+    MakeStandinHome("9.2");
+    MakeEnvironment();
+    Service = std::make_unique<TOCIService>(Env.get());
+    Server = std::make_unique<TOCIServer>(Service.get());
+    Standin("fault OCIServerAttach -1 12541,1013,3114");
+    for (const std::string& command : c.Commands)
+        Standin(command);
+    try {
+        Server->Attach("ORCL");
+        FAIL() << "no error";
+    } catch (const EOCINativeError& e) {
+        ASSERT_EQ(e.ErrorCount(), c.Count);
+        for (int i = 0; i < c.Count; ++i)
+            EXPECT_EQ(e.Errors(i).Level(), i + 1);
+        EXPECT_EQ(e.Errors(0).Message(), c.First);
+        EXPECT_EQ(e.Message(), "\r\n" + c.First);
+    }
+}
+
+const std::string kNoListener = "ORA-12541: TNS:no listener\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Loop, OciWrapperRecords,
+    testing::Values(
+        ErrorRecordsCase{"UntilNoData", {}, 3, kNoListener},
+        ErrorRecordsCase{"InvalidHandleMidLoop", {"fault OCIErrorGet -2 0 1"}, 1, kNoListener},
+        ErrorRecordsCase{"ErrorMidLoop", {"fault OCIErrorGet -1 0 2"}, 2, kNoListener},
+        ErrorRecordsCase{"UnterminatedFullRecord", {"scribble OCIErrorGet"}, 3,
+                         kNoListener + std::string(512 - kNoListener.size(), '#')},
+        ErrorRecordsCase{"MoreRecordsThanTheBound",
+                         {"reset", "fault OCIServerAttach -1 " + ManyCodes(70)},
+                         EOCINativeError::kMaxRecords,
+                         "ORA-20001: Message 20001 not found;  product=RDBMS; facility=ORA\n"}),
+    [](const testing::TestParamInfo<ErrorRecordsCase>& info) { return info.param.Name; });
+
+TEST(OciHandleWithoutEnvironment, FailuresAreRaisedWithoutAnErrorObject)
+{
+    struct TLoose : TOCIHandle
+    {
+    } loose;
+    struct
+    {
+        sword Status;
+        const char* Message; // "" when nothing is raised
+    } cases[] = {
+        {OCI_ERROR, "OCIStmtFetch: OCI_ERROR"},
+        {OCI_INVALID_HANDLE, "OCI_INVALID_HANDLE"},
+        {OCI_NO_DATA, "OCI_NO_DATA"},
+        {OCI_SUCCESS_WITH_INFO, ""},
+        {2, ""},
+    };
+    for (const auto& c : cases) {
+        std::string raised;
+        try {
+            loose.Check("OCIStmtFetch", c.Status);
+        } catch (const EOCISystemError& e) {
+            raised = e.Message();
+            EXPECT_EQ(e.ErrorCode(), c.Status);
+        }
+        EXPECT_EQ(raised, c.Message) << c.Status;
+    }
 }
 
 TEST_F(OciWrapper, AttachLoginVersionAndLogoff)
@@ -250,6 +375,11 @@ TEST_F(OciWrapper, ServerVersionOfAServerThatCannotTellIsEmpty)
     EXPECT_EQ(Server->ServerVersion(), "");
     Standin("property \"" + db + "\" SERVER_VERSION " + std::string(1500, 'v'));
     Server->Attach("ORCL");
+    EXPECT_EQ(Server->ServerVersion(), std::string(1023, 'v'));
+    // What a failing call left in the buffer is not the version.
+    Standin("scribble OCIServerVersion");
+    Standin("fault OCIServerVersion -1 3113");
+    EXPECT_EQ(Server->ServerVersion(), "");
     EXPECT_EQ(Server->ServerVersion(), std::string(1023, 'v'));
 }
 

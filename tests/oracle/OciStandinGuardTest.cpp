@@ -115,6 +115,17 @@ TEST_F(OciStandinGuard, CallsWithoutAnErrorHandleOnlyFail)
     EXPECT_NE(Standin("log").find("OCIStmtFetch\nOCIStmtFetch\n"), std::string::npos);
 }
 
+TEST_F(OciStandinGuard, AQueryThatThrowsLeavesNoDatabaseOpen)
+{
+    ASSERT_EQ(Attach("ORCL"), OCI_SUCCESS);
+    Standin("throw QueryText");
+    OraText version[64];
+    EXPECT_EQ(OCIServerVersion(Srv, E(), version, sizeof version, OCI_HTYPE_SERVER), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 4030);
+    // Its statement was finalized, so the connection closed with it and the file is free.
+    EXPECT_TRUE(DeleteFileA(Db.c_str())) << GetLastError();
+}
+
 TEST_F(OciStandinGuard, TheControlFailsLikeACommandAndFreesTheLock)
 {
     TStandinControl control = Control();

@@ -3,6 +3,7 @@
 #include "OciStandinFixture.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -124,6 +125,49 @@ TEST_F(OciStandin, ServerVersionIsCutToTheBuffer)
     ASSERT_EQ(Attach("ORCL"), OCI_SUCCESS);
     EXPECT_EQ(OCIServerVersion(Srv, E(), buffer, sizeof buffer, OCI_HTYPE_SERVER), OCI_SUCCESS);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer), "Oracle8i Enterp");
+}
+
+TEST_F(OciStandin, AScribbledServerVersionFillsTheBufferAndStillFails)
+{
+    ASSERT_EQ(Attach("ORCL"), OCI_SUCCESS);
+    OraText buffer[16];
+    memset(buffer, 0, sizeof buffer);
+    Standin("scribble OCIServerVersion");
+    Standin("fault OCIServerVersion -1 3113");
+    EXPECT_EQ(OCIServerVersion(Srv, E(), buffer, sizeof buffer, OCI_HTYPE_SERVER), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 3113);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), sizeof buffer),
+              std::string(sizeof buffer, '#'));
+}
+
+TEST_F(OciStandin, UnimplementedCallsReplaceTheOldRecordsWithTheirOwn)
+{
+    ASSERT_EQ(LogonScott(), OCI_SUCCESS);
+    ub4 length = 0;
+    OCIBool flag = 0;
+    struct
+    {
+        const char* Call;
+        std::function<sword()> Run;
+    } cases[] = {
+        {"OCIStmtFetch", [&] { return OCIStmtFetch(nullptr, E(), 1, 0, OCI_DEFAULT); }},
+        {"OCILobGetLength", [&] { return OCILobGetLength(S(), E(), nullptr, &length); }},
+        {"OCILobIsOpen", [&] { return OCILobIsOpen(S(), E(), nullptr, &flag); }},
+        {"OCIDescribeAny",
+         [&] { return OCIDescribeAny(S(), E(), nullptr, 0, 0, 0, 0, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call);
+        // A record of an earlier call on the same handle.
+        ASSERT_EQ(Attach("ORCL"), OCI_ERROR);
+        ASSERT_EQ(Record(Err, 1).Code, 24309);
+        EXPECT_EQ(c.Run(), OCI_ERROR);
+        TRecord first = Record(Err, 1);
+        EXPECT_EQ(first.Status, OCI_SUCCESS);
+        EXPECT_EQ(first.Code, 3001);
+        EXPECT_EQ(first.Text, "ORA-03001: unimplemented feature\n");
+        EXPECT_EQ(Record(Err, 2).Status, OCI_NO_DATA);
+    }
 }
 
 TEST_F(OciStandin, GlobalTransactionBranches)

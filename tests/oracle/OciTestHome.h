@@ -1,6 +1,7 @@
 // Stand-in Oracle homes for the loader tests: folders with the stand-in client library and a
 // names file, registry entries under HKEY_LOCAL_MACHINE\Software\Oracle, and PATH. Everything
-// is made by the fixture and removed again, and the loader is reset before and after.
+// is made by the fixture and removed again, the loader is reset before and after, and the
+// Oracle key the prefix held before is put back as it was.
 #pragma once
 
 #include "framework/Forms.h"
@@ -13,6 +14,26 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// A registry key below HKEY_LOCAL_MACHINE with its values and subkeys, as it was read.
+struct TRegistrySnapshot
+{
+    struct TValue
+    {
+        std::string Name;
+        DWORD Type;
+        std::string Data;
+    };
+    bool Exists = false;
+    std::vector<TValue> Values;
+    std::vector<std::pair<std::string, TRegistrySnapshot>> Subkeys;
+
+    static TRegistrySnapshot Take(const std::string& Key);
+    // Replaces the key with the snapshot (removes it when it did not exist).
+    void Put(const std::string& Key) const;
+};
+bool operator==(const TRegistrySnapshot::TValue& A, const TRegistrySnapshot::TValue& B);
+bool operator==(const TRegistrySnapshot& A, const TRegistrySnapshot& B);
 
 class OciHomeTest : public testing::Test
 {
@@ -44,4 +65,5 @@ protected:
 
 private:
     std::string FSavedPath;
+    TRegistrySnapshot FSavedOracleKey;
 };
