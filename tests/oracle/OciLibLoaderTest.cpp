@@ -4,6 +4,7 @@
 #include "oracle/OciLibUtil.h"
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -130,6 +131,13 @@ struct PathOrderCase
     const char* Expected;
 };
 
+void PrintTo(const PathOrderCase& C, std::ostream* Out)
+{
+    *Out << "PATH";
+    for (const std::string& home : C.PathHomes)
+        *Out << " " << home;
+}
+
 class OciLoaderPathOrder : public OciHomeTest, public testing::WithParamInterface<PathOrderCase>
 {
 };
@@ -187,6 +195,13 @@ struct NamesFileCase
     const char* Expected;                       // below the test root
 };
 
+void PrintTo(const NamesFileCase& C, std::ostream* Out)
+{
+    *Out << C.Version;
+    for (const auto& [name, value] : C.Values)
+        *Out << " " << name << "=" << value;
+}
+
 class OciLoaderNamesFile : public OciHomeTest, public testing::WithParamInterface<NamesFileCase>
 {
 };
@@ -226,6 +241,11 @@ struct VersionCase
     int64_t Version;
     int Bound;
 };
+
+void PrintTo(const VersionCase& C, std::ostream* Out)
+{
+    *Out << C.Folder;
+}
 
 class OciLoaderVersions : public OciHomeTest, public testing::WithParamInterface<VersionCase>
 {

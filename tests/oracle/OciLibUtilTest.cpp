@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 namespace {
@@ -15,6 +16,11 @@ struct MsgCase
     int Code;
     const char* Expected;
 };
+
+void PrintTo(const MsgCase& C, std::ostream* Out)
+{
+    *Out << "OAE" << C.Code;
+}
 
 class OciMsgText : public testing::TestWithParam<MsgCase>
 {
@@ -117,6 +123,12 @@ struct MaskCase
     bool Expected;
 };
 
+void PrintTo(const MaskCase& C, std::ostream* Out)
+{
+    *Out << "text " << testing::PrintToString(std::string(C.Text)) << " mask "
+         << testing::PrintToString(std::string(C.Mask)) << (C.IgnoreCase ? " ignoring case" : "");
+}
+
 class MatchMaskTable : public testing::TestWithParam<MaskCase>
 {
 };
@@ -169,6 +181,11 @@ struct VersionCase
     const char* Text;
     int64_t Expected;
 };
+
+void PrintTo(const VersionCase& C, std::ostream* Out)
+{
+    *Out << testing::PrintToString(std::string(C.Text));
+}
 
 class VersionToNumberTable : public testing::TestWithParam<VersionCase>
 {

@@ -1,6 +1,8 @@
 // Aliases of the client's names file.
 #include "OciTestHome.h"
 
+#include <ostream>
+
 namespace {
 
 std::vector<std::string> Items(const TStrings& List)
@@ -17,6 +19,11 @@ struct AliasCase
     std::string Text;
     std::vector<std::string> Expected;
 };
+
+void PrintTo(const AliasCase& C, std::ostream* Out)
+{
+    *Out << C.Name;
+}
 
 class NamesFileScan : public testing::TestWithParam<AliasCase>
 {
