@@ -141,6 +141,26 @@ TEST_F(OciWrapper, ObjNameIsTheFirstParenthesisOfTheFirstLine)
         EXPECT_EQ(TOCIErrorMessage(c.Text, 1, 1).ObjName(), c.ObjName) << c.Text;
 }
 
+TEST_F(OciWrapper, ACallTheClientDoesNotImplementIsReportedWithItsOwnText)
+{
+    MakeStandinHome("9.2");
+    MakeEnvironment();
+    Service = std::make_unique<TOCIService>(Env.get());
+    Server = std::make_unique<TOCIServer>(Service.get());
+    EXPECT_THROW(Server->Attach("NOWHERE"), EOCINativeError); // leaves ORA-12154 behind
+    ub4 length = 0;
+    try {
+        Service->Check("OCILobGetLength",
+                       OCILobGetLength(static_cast<OCISvcCtx*>(Service->Handle()),
+                                       static_cast<OCIError*>(Env->Error()->Handle()), nullptr,
+                                       &length));
+        FAIL() << "no error";
+    } catch (const EOCINativeError& e) {
+        EXPECT_EQ(e.Message(), "\r\nORA-03001: unimplemented feature\n");
+        EXPECT_EQ(e.ErrorCount(), 1);
+    }
+}
+
 TEST_F(OciWrapper, AHandlerThatClearsTheErrorSuppressesIt)
 {
     MakeStandinHome("9.2");
