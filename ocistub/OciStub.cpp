@@ -506,7 +506,8 @@ try {
     if (!bufp || bufsiz == 0)
         return OCI_ERROR;
     CopyOut(r.Text, bufp, bufsiz);
-    ScribbleIfAsked("OCIErrorGet", bufp, bufsiz, r.Text.size() < bufsiz ? r.Text.size() : bufsiz - 1);
+    ScribbleIfAsked("OCIErrorGet", bufp, bufsiz,
+                    r.Text.size() < bufsiz ? r.Text.size() : bufsiz - 1);
     return OCI_SUCCESS;
 }
 OCI_CATCH(nullptr)

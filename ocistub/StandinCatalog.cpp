@@ -510,7 +510,6 @@ bool SetProperty(const std::string& Path, const std::string& Name, const std::st
 
 namespace {
 
-// The first column of the first row of a query with one text parameter; false when no row.
 // A prepared statement, finalized however its scope is left (Row's growth may throw).
 class TStmtHolder
 {
@@ -526,6 +525,7 @@ private:
     sqlite3_stmt* FStmt = nullptr;
 };
 
+// The first column of the first row of a query with one text parameter; false when no row.
 bool QueryText(sqlite3* Db, const char* Sql, const std::string& Param, std::vector<std::string>& Row)
 {
     TStmtHolder holder;

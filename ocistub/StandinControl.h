@@ -17,10 +17,11 @@
 //   throw <call> [badalloc|other]
 //                               the call (an entry point's name, StandinControl for the
 //                               next command, or QueryText for the catalog's one-row query
-//                               after its statement ran) throws inside its body once: std::bad_alloc
-//                               (the default) or another std::exception. The call answers
-//                               OCI_ERROR with an ORA-04030 or ORA-00600 record on its error
-//                               handle, if it has one; StandinControl answers 1 with that text
+//                               after its statement ran) throws inside its body once:
+//                               std::bad_alloc (the default) or another std::exception.
+//                               The entry point it ran in answers OCI_ERROR with an ORA-04030
+//                               or ORA-00600 record on its error handle, if it has one;
+//                               StandinControl answers 1 with that text
 //   scribble <call>             the call (OCIServerVersion, OCIErrorGet) fills the caller's
 //                               text buffer to its last byte with "#", unterminated, once:
 //                               OCIServerVersion before anything else (a fault still strikes
