@@ -1,6 +1,6 @@
 #include "framework/Clipbrd.h"
 
-#include "framework/Forms.h"
+#include "framework/Messages.h"
 
 #include <cstring>
 #include <memory>
@@ -34,15 +34,19 @@ TClipboard::~TClipboard()
 {
     if (FOpenRefCount > 0)
         CloseClipboard();
+    DeallocateHWnd(FWindow);
 }
 
 void TClipboard::Open()
 {
     if (FOpenRefCount == 0) {
+        // The clipboard needs an owner window, or SetClipboardData fails after emptying it.
+        if (!FWindow)
+            FWindow = AllocateHWnd(nullptr);
         // Another program may hold the clipboard for a moment.
         bool opened = false;
         for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-            opened = OpenClipboard(Application->Handle()) != 0;
+            opened = OpenClipboard(FWindow) != 0;
             if (!opened)
                 Sleep(10);
         }

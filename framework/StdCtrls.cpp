@@ -1,5 +1,6 @@
 #include "framework/StdCtrls.h"
 
+#include "framework/Forms.h"
 #include "framework/SysUtils.h"
 
 #include <windows.h>
@@ -762,11 +763,9 @@ LRESULT CALLBACK TComboBox::EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARA
     if (!combo)
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
     WNDPROC def = combo->FEditDefProc;
-    try {
-        return combo->EditMessage(Msg, WParam, LParam);
-    } catch (...) {
-        Application->HandleCurrentException(combo);
-    }
+    LRESULT result = 0;
+    if (CallAtBoundary(combo, [&] { result = combo->EditMessage(Msg, WParam, LParam); }))
+        return result;
     return def ? CallWindowProcA(def, Wnd, Msg, WParam, LParam) : 0;
 }
 

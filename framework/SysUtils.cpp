@@ -510,3 +510,16 @@ std::string GetTempDir()
         buffer.assign(len + 1, '\0');
     }
 }
+
+std::string GetModuleName(HMODULE Module)
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD len = GetModuleFileNameA(Module, path.data(), static_cast<DWORD>(path.size()));
+        if (len < path.size()) {
+            path.resize(len);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}

@@ -119,3 +119,5 @@ int64_t FileAge(const std::string& FileName);
 int64_t FileGetDate(HANDLE Handle);
 // The user's temporary folder, with a trailing delimiter.
 std::string GetTempDir();
+// The full file name of a loaded module (the program's for nullptr).
+std::string GetModuleName(HMODULE Module);
