@@ -1,5 +1,6 @@
 #include "framework/Clipbrd.h"
 
+#include "framework/Handles.h"
 #include "framework/Messages.h"
 
 #include <cstring>
@@ -86,10 +87,8 @@ std::string TClipboard::AsText()
     const char* text = static_cast<const char*>(GlobalLock(data));
     if (!text)
         return std::string();
-    size_t limit = GlobalSize(data);
-    std::string result(text, strnlen(text, limit));
-    GlobalUnlock(data);
-    return result;
+    TScopeExit unlock([data] { GlobalUnlock(data); });
+    return std::string(text, strnlen(text, GlobalSize(data)));
 }
 
 void TClipboard::SetBuffer(UINT Format, const void* Data, size_t Size)

@@ -1,6 +1,7 @@
 #include "framework/StdCtrls.h"
 
 #include "framework/Forms.h"
+#include "framework/Handles.h"
 #include "framework/SysUtils.h"
 
 #include <windows.h>
@@ -310,14 +311,13 @@ void TLabel::AdjustSize()
 {
     if (!FAutoSize || IsDestroying())
         return;
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    // Making the font's handle may throw: the screen's DC must still go back.
+    TWindowDC dc;
+    TSelectObject font(dc.Get(), Font()->Handle());
     RECT r{0, 0, 0, 0};
     std::string text = TControl::Text().empty() ? std::string(" ") : TControl::Text();
     UINT flags = DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (FShowAccelChar ? 0 : DT_NOPREFIX);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, flags);
     SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
 }
 

@@ -1,5 +1,7 @@
 #include "framework/System.h"
 
+#include "framework/Handles.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -11,11 +13,10 @@ std::string SysErrorMessage(unsigned long code)
     DWORD len = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                    FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
                                nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    TScopeExit release([buffer] { LocalFree(buffer); });
     std::string text;
-    if (buffer) {
+    if (buffer)
         text.assign(buffer, len);
-        LocalFree(buffer);
-    }
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
                              text.back() == '.'))
         text.pop_back();
