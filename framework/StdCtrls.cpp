@@ -229,7 +229,7 @@ void TCustomEdit::WndProc(TMessage& Message)
                 CallWindowProcA(DefWndProc(), FHandle, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
             return;
         }
-        if (IsDBCSLeadByte(c)) {
+        if (IsLeadByte(c)) {
             FLeadByte = c;
             Message.Result = 0;
             return;

@@ -364,17 +364,32 @@ TMbcsByteType ByteType(const std::string& S, int Index)
     return CharLengthAt(S, i) == 2 ? mbLeadByte : mbSingleByte;
 }
 
+bool IsLeadByte(unsigned char B)
+{
+    // Asked once: text walks call this for every byte.
+    static const struct LeadBytes
+    {
+        bool Lead[256];
+        LeadBytes()
+        {
+            for (int b = 0; b < 256; ++b)
+                Lead[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != 0;
+        }
+    } table;
+    return table.Lead[B];
+}
+
 int CharLengthAt(std::string_view S, size_t Index)
 {
     bool pair = Index < S.size() && S.size() - Index > 1; // written so Index + 1 cannot wrap
-    return pair && IsDBCSLeadByte(static_cast<BYTE>(S[Index])) ? 2 : 1;
+    return pair && IsLeadByte(static_cast<unsigned char>(S[Index])) ? 2 : 1;
 }
 
 int StrCharLength(const char* Str)
 {
     if (!Str || !*Str)
         return 0;
-    return IsDBCSLeadByte(static_cast<BYTE>(*Str)) && Str[1] ? 2 : 1;
+    return IsLeadByte(static_cast<unsigned char>(*Str)) && Str[1] ? 2 : 1;
 }
 
 int CharLength(const std::string& S, int Index)
