@@ -518,8 +518,9 @@ std::string GetTempDir()
     std::string buffer(MAX_PATH + 1, '\0');
     for (;;) {
         DWORD len = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+        // An empty folder would put files in the root of the current drive.
         if (len == 0)
-            return std::string();
+            throw EOSError("Cannot find the temporary folder. " + SysErrorMessage(GetLastError()));
         if (len < buffer.size())
             return IncludeTrailingPathDelimiter(buffer.substr(0, len));
         buffer.assign(len + 1, '\0');

@@ -122,7 +122,8 @@ bool DeleteFile(const std::string& FileName);
 // Last-write time (FILETIME as 64 bits), or -1 when the file cannot be read.
 int64_t FileAge(const std::string& FileName);
 int64_t FileGetDate(HANDLE Handle);
-// The user's temporary folder, with a trailing delimiter.
+// The user's temporary folder, with a trailing delimiter. Raises EOSError when the system
+// cannot tell it (a TMP longer than a path may be, say).
 std::string GetTempDir();
 // The full file name of a loaded module (the program's for nullptr).
 std::string GetModuleName(HMODULE Module);
