@@ -226,13 +226,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
 
 TCustomForm::~TCustomForm()
 {
-    if (FOnDestroy) {
-        try {
-            FOnDestroy(this);
-        } catch (...) {
-            Application->HandleCurrentException(this);
-        }
-    }
+    if (FOnDestroy)
+        CallAtBoundary(this, [this] { FOnDestroy(this); });
     Destroying();
     DestroyHandle();
 }
@@ -348,11 +343,13 @@ struct DisabledWindows
 BOOL CALLBACK DisableWindow(HWND Wnd, LPARAM Data)
 {
     auto* list = reinterpret_cast<DisabledWindows*>(Data);
-    if (Wnd != list->except && IsWindowVisible(Wnd) && IsWindowEnabled(Wnd)) {
-        EnableWindow(Wnd, FALSE);
+    if (Wnd == list->except || !IsWindowVisible(Wnd) || !IsWindowEnabled(Wnd))
+        return TRUE;
+    // Listed before it is disabled, so that a failing list leaves no window disabled for good.
+    return CallAtBoundary(nullptr, [&] {
         list->windows.push_back(Wnd);
-    }
-    return TRUE;
+        EnableWindow(Wnd, FALSE);
+    });
 }
 
 } // namespace
