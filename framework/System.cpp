@@ -70,9 +70,9 @@ void ShowPlainError(const Exception& E) noexcept
 
 } // namespace
 
-void SetApplicationHooks(TApplicationHooks Hooks_)
+void SetApplicationHooks(TApplicationHooks Value)
 {
-    Hooks() = std::move(Hooks_);
+    Hooks() = std::move(Value);
 }
 
 void ApplicationProcessMessages()
@@ -116,8 +116,10 @@ void ApplicationHandleException(TObject* Sender, const Exception& E) noexcept
         else
             ShowPlainError(E);
     } catch (...) {
+        // The report itself failed: show its failure plainly. Only converting it (out of
+        // memory) can throw here.
         try {
-            WithCurrentException([](const Exception& failure) { ShowPlainError(failure); });
+            WithCurrentException([](const Exception& Failure) { ShowPlainError(Failure); });
         } catch (...) {
         }
     }
