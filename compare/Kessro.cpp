@@ -1,6 +1,5 @@
 #include "compare/Kessro.h"
 
-#include "framework/Forms.h"
 #include "framework/SysUtils.h"
 
 #include <vector>
@@ -72,7 +71,7 @@ std::string QuoteCommandLineArg(const std::string& Arg)
 TKessro::TKessro(const std::string& UserName, const std::string& Password,
                  const std::string& HostString, int Side, int Mode)
     : FUserName(UserName), FPassword(Password), FHostString(HostString), FSide(Side),
-      FMode(Mode), FProgramPath(ExtractFilePath(Application->ExeName()) + kDumpProgram)
+      FMode(Mode), FProgramPath(ExtractFilePath(GetModuleName(nullptr)) + kDumpProgram)
 {
     SetFreeOnTerminate(true);
 }
@@ -89,13 +88,7 @@ void TKessro::DoError()
 {
     if (!FOnError)
         return;
-    Synchronize([this] {
-        try {
-            FOnError(this);
-        } catch (...) {
-            Application->HandleCurrentException(this);
-        }
-    });
+    Synchronize([this] { CallAtBoundary(this, [this] { FOnError(this); }); });
 }
 
 void TKessro::Execute()

@@ -5,6 +5,8 @@
 std::string WorkFileNameIn(const std::string& TempPath, int Side)
 {
     std::string folder = TempPath.substr(0, TempPath.find('\0'));
+    if (folder.empty())
+        throw EOSError("No temporary folder for the work file");
     return IncludeTrailingPathDelimiter(folder) + "OraWork" + std::to_string(Side) + ".txt";
 }
 

@@ -1,6 +1,7 @@
 #include "framework/Clipbrd.h"
 
-#include "framework/Forms.h"
+#include "framework/Handles.h"
+#include "framework/Messages.h"
 
 #include <cstring>
 #include <memory>
@@ -34,15 +35,19 @@ TClipboard::~TClipboard()
 {
     if (FOpenRefCount > 0)
         CloseClipboard();
+    DeallocateHWnd(FWindow);
 }
 
 void TClipboard::Open()
 {
     if (FOpenRefCount == 0) {
+        // The clipboard needs an owner window, or SetClipboardData fails after emptying it.
+        if (!FWindow)
+            FWindow = AllocateHWnd(nullptr);
         // Another program may hold the clipboard for a moment.
         bool opened = false;
         for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-            opened = OpenClipboard(Application->Handle()) != 0;
+            opened = OpenClipboard(FWindow) != 0;
             if (!opened)
                 Sleep(10);
         }
@@ -82,10 +87,8 @@ std::string TClipboard::AsText()
     const char* text = static_cast<const char*>(GlobalLock(data));
     if (!text)
         return std::string();
-    size_t limit = GlobalSize(data);
-    std::string result(text, strnlen(text, limit));
-    GlobalUnlock(data);
-    return result;
+    TScopeExit unlock([data] { GlobalUnlock(data); });
+    return std::string(text, strnlen(text, GlobalSize(data)));
 }
 
 void TClipboard::SetBuffer(UINT Format, const void* Data, size_t Size)

@@ -29,6 +29,7 @@ public:
 
 private:
     void SetBuffer(UINT Format, const void* Data, size_t Size);
+    HWND FWindow = nullptr;
     int FOpenRefCount = 0;
     bool FEmptied = false;
 };

@@ -538,11 +538,7 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPAR
     if (!control)
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
     TMessage message{Msg, WParam, LParam, 0};
-    try {
-        control->WndProc(message);
-    } catch (...) {
-        Application->HandleCurrentException(control);
-    }
+    CallAtBoundary(control, [&] { control->WndProc(message); });
     // The control may be gone now (a form that freed itself): touch nothing of it here.
     return message.Result;
 }

@@ -11,13 +11,8 @@ TMessageBoxHook gMessageBoxHook;
 
 UINT_PTR CALLBACK DialogHookProc(HWND Dialog, UINT Msg, WPARAM, LPARAM)
 {
-    if (Msg == WM_INITDIALOG && gDialogHook) {
-        try {
-            gDialogHook(Dialog);
-        } catch (...) {
-            Application->HandleCurrentException(nullptr);
-        }
-    }
+    if (Msg == WM_INITDIALOG && gDialogHook)
+        CallAtBoundary(nullptr, [&] { gDialogHook(Dialog); });
     return 0;
 }
 

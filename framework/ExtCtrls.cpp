@@ -1,6 +1,6 @@
 #include "framework/ExtCtrls.h"
 
-#include "framework/Forms.h"
+#include "framework/System.h"
 
 #include <algorithm>
 
@@ -57,7 +57,8 @@ void TTimer::WndProc(TMessage& Message)
     try {
         Timer();
     } catch (...) {
-        Application->HandleCurrentException(*alive ? this : nullptr);
+        // The tick may have freed the timer: then there is no sender to name.
+        ApplicationHandleCurrentException(*alive ? this : nullptr);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "framework/Forms.h"
 
+#include "framework/SysUtils.h"
+
 #include <algorithm>
 #include <typeinfo>
 #include <vector>
@@ -29,22 +31,17 @@ TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
 static ApplicationHolder gApplicationHolder;
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FTitle(ApplicationTitle())
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name = path;
-    size_t slash = name.find_last_of("\\/:");
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    FTitle = name;
+    // Before the hooks: the title above is the program's name.
+    SetApplicationHooks({[this] { ProcessMessages(); },
+                         [this](TObject* Sender, const Exception& E) { HandleException(Sender, E); },
+                         [this] { return FTitle; }});
 }
 
 TApplication::~TApplication()
 {
+    SetApplicationHooks({});
     Destroying();
     DestroyComponents();
     DeallocateHWnd(FHandle);
@@ -68,15 +65,7 @@ void TApplication::SetTitle(const std::string& Value)
 
 std::string TApplication::ExeName() const
 {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD len = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (len < path.size()) {
-            path.resize(len);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    return GetModuleName(nullptr);
 }
 
 void TApplication::SetMainForm(TCustomForm* Value)
@@ -178,25 +167,22 @@ void TApplication::Terminate()
 
 void TApplication::HandleException(TObject* Sender, const Exception& E)
 {
-    if (FOnException)
-        FOnException(Sender, E);
-    else
+    if (!FOnException) {
         ShowException(E);
+        return;
+    }
+    try {
+        FOnException(Sender, E);
+    } catch (...) {
+        // A failing handler must not take its caller (a window procedure, a loop) down with
+        // it: its own failure is shown instead.
+        WithCurrentException([this](const Exception& Failure) { ShowException(Failure); });
+    }
 }
 
 void TApplication::HandleCurrentException(TObject* Sender)
 {
-    try {
-        throw;
-    } catch (const Exception& e) {
-        HandleException(Sender, e);
-    } catch (const std::bad_alloc&) {
-        HandleException(Sender, Exception("Out of memory"));
-    } catch (const std::exception& e) {
-        HandleException(Sender, Exception(e.what()));
-    } catch (...) {
-        HandleException(Sender, Exception("Unknown exception"));
-    }
+    WithCurrentException([this, Sender](const Exception& E) { HandleException(Sender, E); });
 }
 
 void TApplication::ShowException(const Exception& E)
@@ -240,13 +226,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
 
 TCustomForm::~TCustomForm()
 {
-    if (FOnDestroy) {
-        try {
-            FOnDestroy(this);
-        } catch (...) {
-            Application->HandleCurrentException(this);
-        }
-    }
+    if (FOnDestroy)
+        CallAtBoundary(this, [this] { FOnDestroy(this); });
     Destroying();
     DestroyHandle();
 }
@@ -362,11 +343,13 @@ struct DisabledWindows
 BOOL CALLBACK DisableWindow(HWND Wnd, LPARAM Data)
 {
     auto* list = reinterpret_cast<DisabledWindows*>(Data);
-    if (Wnd != list->except && IsWindowVisible(Wnd) && IsWindowEnabled(Wnd)) {
-        EnableWindow(Wnd, FALSE);
+    if (Wnd == list->except || !IsWindowVisible(Wnd) || !IsWindowEnabled(Wnd))
+        return TRUE;
+    // Listed before it is disabled, so that a failing list leaves no window disabled for good.
+    return CallAtBoundary(nullptr, [&] {
         list->windows.push_back(Wnd);
-    }
-    return TRUE;
+        EnableWindow(Wnd, FALSE);
+    });
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "framework/Messages.h"
 
-#include "framework/Forms.h"
+#include "framework/System.h"
 
 namespace {
 
@@ -14,11 +14,7 @@ LRESULT CALLBACK UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     TMessage message{msg, wParam, lParam, 0};
     // A copy, because the handler may deallocate the window and its method.
     TWndMethod handler = *method;
-    try {
-        handler(message);
-    } catch (...) {
-        Application->HandleCurrentException(nullptr);
-    }
+    CallAtBoundary(nullptr, [&] { handler(message); });
     return message.Result;
 }
 

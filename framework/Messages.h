@@ -21,7 +21,7 @@ constexpr UINT CM_RELEASE = CM_BASE + 33; // a form frees itself once the queue 
 
 // Creates a hidden top-level window whose messages go to Method; messages it leaves
 // with Result 0 and that it does not handle should be passed to DefWindowProc by it.
-// An exception leaving Method is handed to Application->HandleException.
+// An exception leaving Method is handed to the application (ApplicationHandleException).
 HWND AllocateHWnd(TWndMethod Method);
 void DeallocateHWnd(HWND Wnd);
 

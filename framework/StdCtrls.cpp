@@ -1,5 +1,7 @@
 #include "framework/StdCtrls.h"
 
+#include "framework/Forms.h"
+#include "framework/Handles.h"
 #include "framework/SysUtils.h"
 
 #include <windows.h>
@@ -227,7 +229,7 @@ void TCustomEdit::WndProc(TMessage& Message)
                 CallWindowProcA(DefWndProc(), FHandle, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
             return;
         }
-        if (IsDBCSLeadByte(c)) {
+        if (IsLeadByte(c)) {
             FLeadByte = c;
             Message.Result = 0;
             return;
@@ -309,14 +311,13 @@ void TLabel::AdjustSize()
 {
     if (!FAutoSize || IsDestroying())
         return;
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    // Making the font's handle may throw: the screen's DC must still go back.
+    TWindowDC dc;
+    TSelectObject font(dc.Get(), Font()->Handle());
     RECT r{0, 0, 0, 0};
     std::string text = TControl::Text().empty() ? std::string(" ") : TControl::Text();
     UINT flags = DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (FShowAccelChar ? 0 : DT_NOPREFIX);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, flags);
     SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
 }
 
@@ -762,11 +763,9 @@ LRESULT CALLBACK TComboBox::EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARA
     if (!combo)
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
     WNDPROC def = combo->FEditDefProc;
-    try {
-        return combo->EditMessage(Msg, WParam, LParam);
-    } catch (...) {
-        Application->HandleCurrentException(combo);
-    }
+    LRESULT result = 0;
+    if (CallAtBoundary(combo, [&] { result = combo->EditMessage(Msg, WParam, LParam); }))
+        return result;
     return def ? CallWindowProcA(def, Wnd, Msg, WParam, LParam) : 0;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "framework/Controls.h"
-#include "framework/Forms.h"
 
 #include <memory>
 #include <string>

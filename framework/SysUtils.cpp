@@ -364,17 +364,32 @@ TMbcsByteType ByteType(const std::string& S, int Index)
     return CharLengthAt(S, i) == 2 ? mbLeadByte : mbSingleByte;
 }
 
+bool IsLeadByte(unsigned char B)
+{
+    // Asked once: text walks call this for every byte.
+    static const struct LeadBytes
+    {
+        bool Lead[256];
+        LeadBytes()
+        {
+            for (int b = 0; b < 256; ++b)
+                Lead[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != 0;
+        }
+    } table;
+    return table.Lead[B];
+}
+
 int CharLengthAt(std::string_view S, size_t Index)
 {
     bool pair = Index < S.size() && S.size() - Index > 1; // written so Index + 1 cannot wrap
-    return pair && IsDBCSLeadByte(static_cast<BYTE>(S[Index])) ? 2 : 1;
+    return pair && IsLeadByte(static_cast<unsigned char>(S[Index])) ? 2 : 1;
 }
 
 int StrCharLength(const char* Str)
 {
     if (!Str || !*Str)
         return 0;
-    return IsDBCSLeadByte(static_cast<BYTE>(*Str)) && Str[1] ? 2 : 1;
+    return IsLeadByte(static_cast<unsigned char>(*Str)) && Str[1] ? 2 : 1;
 }
 
 int CharLength(const std::string& S, int Index)
@@ -503,10 +518,24 @@ std::string GetTempDir()
     std::string buffer(MAX_PATH + 1, '\0');
     for (;;) {
         DWORD len = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+        // An empty folder would put files in the root of the current drive.
         if (len == 0)
-            return std::string();
+            throw EOSError("Cannot find the temporary folder. " + SysErrorMessage(GetLastError()));
         if (len < buffer.size())
             return IncludeTrailingPathDelimiter(buffer.substr(0, len));
         buffer.assign(len + 1, '\0');
+    }
+}
+
+std::string GetModuleName(HMODULE Module)
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD len = GetModuleFileNameA(Module, path.data(), static_cast<DWORD>(path.size()));
+        if (len < path.size()) {
+            path.resize(len);
+            return path;
+        }
+        path.resize(path.size() * 2);
     }
 }

@@ -78,6 +78,11 @@ using TReplaceFlags = unsigned;
 std::string StringReplace(const std::string& S, const std::string& OldPattern,
                           const std::string& NewPattern, TReplaceFlags Flags);
 
+// Whether B starts a double-byte character of the ANSI code page (932): the one lead-byte
+// rule of the whole program, the system's answer asked once per byte value. A lead byte
+// takes the byte after it, whatever that is, as the system's ANSI routines do.
+bool IsLeadByte(unsigned char B);
+
 enum TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 // Kind of the byte at 1-based Index, found by walking S from its start. A lead byte
 // without a following byte is a single byte. Out-of-range indexes give mbSingleByte.
@@ -117,5 +122,8 @@ bool DeleteFile(const std::string& FileName);
 // Last-write time (FILETIME as 64 bits), or -1 when the file cannot be read.
 int64_t FileAge(const std::string& FileName);
 int64_t FileGetDate(HANDLE Handle);
-// The user's temporary folder, with a trailing delimiter.
+// The user's temporary folder, with a trailing delimiter. Raises EOSError when the system
+// cannot tell it (a TMP longer than a path may be, say).
 std::string GetTempDir();
+// The full file name of a loaded module (the program's for nullptr).
+std::string GetModuleName(HMODULE Module);

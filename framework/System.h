@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class TObject
 {
@@ -71,3 +72,43 @@ DECLARE_EXCEPTION(EWriteError, EStreamError);
 [[noreturn]] void RaiseLastOSError();
 // The system's message text for a Win32 error code, without the trailing line break.
 std::string SysErrorMessage(unsigned long code);
+
+// ---- The application as the units below the forms see it ----------------------------------
+// The application object installs these hooks when it is made and removes them when it is
+// freed, so that utility windows, timers, threads, the clipboard and the libraries can pump
+// messages and report exceptions without depending on the forms. Without hooks: a plain
+// message pump, a message box, and the program's file name as the title.
+struct TApplicationHooks
+{
+    std::function<void()> ProcessMessages;
+    std::function<void(TObject* Sender, const Exception& E)> HandleException;
+    std::function<std::string()> Title;
+};
+void SetApplicationHooks(TApplicationHooks Hooks);
+
+// Dispatches every message waiting in the calling thread's queue.
+void ApplicationProcessMessages();
+// Reports an exception that no code handled. Never throws: a failing report is shown by a
+// plain message box, and a failure of that is dropped.
+void ApplicationHandleException(TObject* Sender, const Exception& E) noexcept;
+// Same for the exception being handled; call it only inside a catch block.
+void ApplicationHandleCurrentException(TObject* Sender) noexcept;
+std::string ApplicationTitle();
+
+// Calls Fn with the exception being handled (inside a catch block) as an Exception: ours keep
+// their dynamic type, others become an Exception with their text.
+void WithCurrentException(const std::function<void(const Exception& E)>& Fn);
+
+// Runs Fn where no exception may pass: window procedures, hooks, thread and COM entries.
+// An exception leaving Fn goes to ApplicationHandleCurrentException. True when Fn returned.
+template <typename F>
+bool CallAtBoundary(TObject* Sender, F&& Fn) noexcept
+{
+    try {
+        std::forward<F>(Fn)();
+        return true;
+    } catch (...) {
+        ApplicationHandleCurrentException(Sender);
+        return false;
+    }
+}

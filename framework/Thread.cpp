@@ -1,6 +1,6 @@
 #include "framework/Thread.h"
 
-#include "framework/Forms.h"
+#include "framework/Handles.h"
 #include "framework/Messages.h"
 
 #include <process.h>
@@ -28,7 +28,7 @@ struct TSyncState
     std::mutex Lock;
     std::deque<TSyncRequest*> Queue;
     // Set whenever a request is queued, for the main thread waiting in WaitFor.
-    HANDLE Queued = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    TKernelHandle Queued{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
     // Lives on the main thread; a posted message wakes the main thread's message pump.
     HWND Window = nullptr;
 
@@ -36,7 +36,6 @@ struct TSyncState
     {
         if (Window && GetCurrentThreadId() == MainThreadID)
             DeallocateHWnd(Window);
-        CloseHandle(Queued);
     }
 };
 
@@ -64,18 +63,16 @@ void EnsureSyncWindow()
 
 void RunRequest(TSyncRequest& Request)
 {
+    if (Request.HandleOnMainThread) {
+        CallAtBoundary(nullptr, Request.Method);
+        return;
+    }
     try {
         Request.Method();
     } catch (const Exception& e) {
-        if (Request.HandleOnMainThread)
-            Application->HandleException(nullptr, e);
-        else
-            Request.Error = e.Clone();
+        Request.Error = e.Clone();
     } catch (...) {
-        if (Request.HandleOnMainThread)
-            Application->HandleCurrentException(nullptr);
-        else
-            Request.ForeignError = true;
+        Request.ForeignError = true;
     }
 }
 
@@ -86,18 +83,19 @@ void SynchronizeRequest(TSyncRequest& Request)
         return;
     }
     TSyncState& sync = Sync();
-    Request.Done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!Request.Done)
+    // Owned here: the queue may fail to take the request (out of memory) after it is made.
+    TKernelHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!done)
         RaiseLastOSError();
+    Request.Done = done.Get();
     {
         std::lock_guard<std::mutex> guard(sync.Lock);
         sync.Queue.push_back(&Request);
     }
-    SetEvent(sync.Queued);
+    SetEvent(sync.Queued.Get());
     if (sync.Window)
         PostMessageA(sync.Window, CM_EXECPROC, 0, 0);
-    WaitForSingleObject(Request.Done, INFINITE);
-    CloseHandle(Request.Done);
+    WaitForSingleObject(done.Get(), INFINITE);
     Request.Done = nullptr;
 }
 
@@ -165,7 +163,7 @@ void TThread::Start()
 int TThread::WaitFor()
 {
     if (GetCurrentThreadId() == MainThreadID) {
-        HANDLE handles[] = {FHandle, Sync().Queued};
+        HANDLE handles[] = {FHandle, Sync().Queued.Get()};
         while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0)
             CheckSynchronize();
         // A call queued just before the end has been answered; leave nothing behind.
@@ -212,11 +210,9 @@ unsigned __stdcall TThread::ThreadProc(void* Parameter)
     const bool freeThread = thread->FFreeOnTerminate;
     const unsigned result = static_cast<unsigned>(thread->FReturnValue);
     thread->FFinished = true;
-    try {
-        thread->DoTerminate();
-    } catch (...) {
-        // Nothing may leave a thread; DoTerminate reports on the main thread itself.
-    }
+    // OnTerminate's own exceptions are reported on the main thread; this catches the
+    // hand-over failing.
+    CallAtBoundary(thread, [thread] { thread->DoTerminate(); });
     if (freeThread)
         delete thread;
     return result;

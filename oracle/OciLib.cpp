@@ -1,6 +1,5 @@
 #include "oracle/OciLib.h"
 
-#include "framework/Forms.h"
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 #include "oracle/OciLibUtil.h"
@@ -401,10 +400,7 @@ void* GetEntryPoint(const char* Name)
         try {
             RaiseLibraryErrorFmt(nullptr, OciMsg(oaeEntryPointNotFound), Name);
         } catch (const Exception& e) {
-            if (Application)
-                Application->HandleException(nullptr, e);
-            else
-                MessageBoxA(nullptr, e.Message().c_str(), nullptr, MB_OK | MB_ICONSTOP);
+            ApplicationHandleException(nullptr, e);
         }
     }
     return entry;

@@ -1,6 +1,5 @@
 #include "oracle/OciLibSQLMon.h"
 
-#include "framework/Forms.h"
 #include "framework/SysUtils.h"
 
 #include <random>
@@ -99,14 +98,15 @@ std::string TOciLibSQLMonitorClient::ClientTitle() const
 {
     if (!FClientTitle.empty())
         return FClientTitle;
-    if (Application && !Application->Title().empty())
-        return Application->Title();
+    std::string title = ApplicationTitle();
+    if (!title.empty())
+        return title;
     return "RUDIR8";
 }
 
 bool TOciLibSQLMonitorClient::ClientTitleStored() const
 {
-    return !FClientTitle.empty() && (!Application || FClientTitle != Application->Title());
+    return !FClientTitle.empty() && FClientTitle != ApplicationTitle();
 }
 
 void TOciLibSQLMonitorClient::SetClientTitle(const std::string& Value)
@@ -207,13 +207,10 @@ void TOciLibSQLMonitorClient::AddStatement(int Category, const std::string& Text
 void __stdcall TOciLibSQLMonitorClient::Signal(void* Instance, int32_t Flags)
 {
     auto* self = static_cast<TOciLibSQLMonitorClient*>(Instance);
-    try {
+    // Called by the monitor: nothing may travel back across COM.
+    CallAtBoundary(self, [&] {
         self->FTraceFlags = static_cast<uint16_t>(Flags);
         if (self->FOnTraceFlagChange)
             self->FOnTraceFlagChange(self);
-    } catch (...) {
-        // Called by the monitor: nothing may travel back across COM.
-        if (Application)
-            Application->HandleCurrentException(self);
-    }
+    });
 }

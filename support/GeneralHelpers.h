@@ -14,11 +14,6 @@ inline int32_t Min(int32_t A, int32_t B)
     return B < A ? B : A;
 }
 
-// Whether Byte starts a double-byte character of code page 932.
-bool IsLeadByte932(unsigned char Byte);
-// Whether Byte may follow a lead byte of code page 932.
-bool IsTrailByte932(unsigned char Byte);
-
 // S without its trailing spaces, TABs and ideographic spaces ($81 $40), in any mix. Only
 // whole characters are removed; every other byte stays as it is.
 std::string TrimRightBlanks(const std::string& S);

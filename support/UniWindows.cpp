@@ -48,33 +48,39 @@ DWORD WideGetFullPathName(const wchar_t* FileName, DWORD BufferLength, wchar_t* 
     if (Win32PlatformIsUnicode)
         return GetFullPathNameW(FileName, BufferLength, Buffer, FilePart);
 
-    std::string name = UniWideToAnsi(FileName ? FileName : L"");
-    // A result longer than the buffer comes back as the size it needs: grow and ask again.
-    std::vector<char> ansi(520);
-    char* ansiPart = nullptr;
-    DWORD r;
-    for (;;) {
-        r = GetFullPathNameA(name.c_str(), static_cast<DWORD>(ansi.size()), ansi.data(),
-                             &ansiPart);
-        if (r < ansi.size())
-            break;
-        ansi.resize(r + 1);
-    }
+    size_t partOffset = std::string::npos;
+    std::string ansi = AnsiFullPathName(UniWideToAnsi(FileName ? FileName : L""), partOffset);
     if (FilePart)
         *FilePart = nullptr;
-    if (r == 0) {
+    if (ansi.empty()) {
         if (BufferLength > 0 && Buffer)
             Buffer[0] = L'\0';
         return 0;
     }
-    std::wstring wide = UniAnsiToWide(std::string(ansi.data(), r));
+    std::wstring wide = UniAnsiToWide(ansi);
     DWORD result = CopyWideResult(wide, Buffer, BufferLength, TCopyMode::ZeroSmallBuffer);
-    if (FilePart && ansiPart && result < BufferLength) {
+    if (FilePart && partOffset != std::string::npos && result < BufferLength) {
         // The file part lies after as many wide characters as the ANSI text before it makes.
-        std::wstring before = UniAnsiToWide(std::string(ansi.data(), ansiPart - ansi.data()));
+        std::wstring before = UniAnsiToWide(ansi.substr(0, partOffset));
         *FilePart = Buffer + before.size();
     }
     return result;
+}
+
+std::string AnsiFullPathName(const std::string& Name, size_t& PartOffset, size_t FirstSize)
+{
+    // A result longer than the buffer comes back as the size it needs: grow and ask again.
+    std::vector<char> ansi(FirstSize > 0 ? FirstSize : 1);
+    char* part = nullptr;
+    DWORD r;
+    for (;;) {
+        r = GetFullPathNameA(Name.c_str(), static_cast<DWORD>(ansi.size()), ansi.data(), &part);
+        if (r < ansi.size())
+            break;
+        ansi.resize(r + 1);
+    }
+    PartOffset = r != 0 && part ? static_cast<size_t>(part - ansi.data()) : std::string::npos;
+    return std::string(ansi.data(), r);
 }
 
 int DrawTextWideOrAnsi(HDC DC, const wchar_t* Text, int Count, RECT* Rect, UINT Format)

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <string>
+
 HANDLE WideCreateFile(const wchar_t* FileName, DWORD DesiredAccess, DWORD ShareMode,
                       LPSECURITY_ATTRIBUTES SecurityAttributes, DWORD CreationDisposition,
                       DWORD FlagsAndAttributes, HANDLE TemplateFile);
@@ -12,6 +15,11 @@ HANDLE WideCreateFile(const wchar_t* FileName, DWORD DesiredAccess, DWORD ShareM
 // BufferLength is too small, or 0 on failure.
 DWORD WideGetFullPathName(const wchar_t* FileName, DWORD BufferLength, wchar_t* Buffer,
                           wchar_t** FilePart);
+
+// The ANSI branch of WideGetFullPathName: the full path of Name asked into FirstSize bytes,
+// and again into the size the system says it needs; "" on failure. PartOffset is the byte
+// offset of the file part, or npos. Tests give a small FirstSize to reach the second call.
+std::string AnsiFullPathName(const std::string& Name, size_t& PartOffset, size_t FirstSize = 520);
 
 int DrawTextWideOrAnsi(HDC DC, const wchar_t* Text, int Count, RECT* Rect, UINT Format);
 

@@ -1,5 +1,7 @@
 #include "dump/WorkFile.h"
 
+#include "framework/System.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -99,4 +101,28 @@ TEST(WorkFileName, TempPathLongerThanClassicBuffer)
     TEnvGuard tmp("TMP", longTemp);
     TEnvGuard temp("TEMP", longTemp);
     EXPECT_EQ(WorkFileName(2), longTemp + "OraWork2.txt");
+}
+
+// The system cannot give a temporary path longer than a path may be: then there is no work
+// file, rather than one in the root of the current drive.
+TEST(WorkFileName, NoTemporaryFolderIsAnError)
+{
+    std::string tooLong = "C:\\" + std::string(300, 'a');
+    TEnvGuard tmp("TMP", tooLong);
+    TEnvGuard temp("TEMP", tooLong);
+    char buffer[MAX_PATH + 1];
+    ASSERT_EQ(GetTempPathA(sizeof buffer, buffer), 0u) << "the system call did not fail";
+    try {
+        WorkFileName(1);
+        ADD_FAILURE() << "no error";
+    } catch (const EOSError& e) {
+        // The system's reason reaches the user.
+        EXPECT_EQ(e.Message().rfind("Cannot find the temporary folder. ", 0), 0u) << e.Message();
+    }
+}
+
+TEST(WorkFileName, AnEmptyTempPathIsAnError)
+{
+    for (const std::string& temp : {std::string(), std::string("\0C:\\TEMP", 8)})
+        EXPECT_THROW(WorkFileNameIn(temp, 1), EOSError) << testing::PrintToString(temp);
 }

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
 namespace {
 
 // Pumps the queue until Done() or the round limit; never measures time.
@@ -124,3 +130,149 @@ TEST(Timer, DisabledTimerDoesNotTick)
     EXPECT_GE(disabledTicks, 2);
     EXPECT_EQ(enabledTicks, before);
 }
+
+namespace {
+
+// Answers, from another thread, every message box that the test's thread shows, and keeps
+// the texts the boxes showed.
+class TMessageBoxAnswerer
+{
+public:
+    TMessageBoxAnswerer() : FOwner(GetCurrentThreadId()), FThread([this] { Run(); }) {}
+    ~TMessageBoxAnswerer()
+    {
+        FStop = true;
+        FThread.join();
+    }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FTexts;
+    }
+
+private:
+    void Run()
+    {
+        while (!FStop) {
+            EnumThreadWindows(FOwner, Visit, reinterpret_cast<LPARAM>(this));
+            Sleep(10);
+        }
+    }
+    static BOOL CALLBACK Visit(HWND Wnd, LPARAM Self)
+    {
+        auto* self = reinterpret_cast<TMessageBoxAnswerer*>(Self);
+        char cls[16] = {};
+        GetClassNameA(Wnd, cls, sizeof cls);
+        if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(Wnd) || self->FAnswered.count(Wnd))
+            return TRUE;
+        std::string text;
+        EnumChildWindows(Wnd, CollectStatic, reinterpret_cast<LPARAM>(&text));
+        {
+            std::lock_guard<std::mutex> guard(self->FLock);
+            self->FTexts.push_back(text);
+        }
+        self->FAnswered.insert(Wnd);
+        PostMessageA(Wnd, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    static BOOL CALLBACK CollectStatic(HWND Wnd, LPARAM Text)
+    {
+        char cls[16] = {}, buffer[512] = {};
+        GetClassNameA(Wnd, cls, sizeof cls);
+        if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(Wnd, buffer, sizeof buffer) > 0)
+            *reinterpret_cast<std::string*>(Text) += buffer;
+        return TRUE;
+    }
+
+    DWORD FOwner;
+    std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    std::vector<std::string> FTexts;
+    std::set<HWND> FAnswered;
+    std::thread FThread;
+};
+
+const UINT WM_THROW = WM_USER + 7;
+
+class TThrowingForm : public TForm
+{
+public:
+    using TForm::TForm;
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == WM_THROW)
+            throw EConvertError("bad value");
+        TForm::WndProc(Message);
+    }
+};
+
+// A way for an exception to reach the application from a callback of the system.
+struct TBoundaryCase
+{
+    const char* Name;
+    // Makes something whose callback throws EConvertError("bad value") once the queue is
+    // pumped; the returned object is freed after the pump.
+    std::function<std::shared_ptr<void>()> Arm;
+};
+
+void PrintTo(const TBoundaryCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+const TBoundaryCase kBoundaryCases[] = {
+    {"UtilityWindow",
+     [] {
+         HWND wnd = AllocateHWnd([](TMessage& m) {
+             if (m.Msg == WM_THROW)
+                 throw EConvertError("bad value");
+         });
+         PostMessageA(wnd, WM_THROW, 0, 0);
+         return std::shared_ptr<void>(wnd, [](HWND w) { DeallocateHWnd(w); });
+     }},
+    {"ControlWindow",
+     [] {
+         auto form = std::make_shared<TThrowingForm>(nullptr);
+         PostMessageA(form->Handle(), WM_THROW, 0, 0);
+         return std::shared_ptr<void>(form);
+     }},
+    {"Timer",
+     [] {
+         auto timer = std::make_shared<TTimer>(nullptr);
+         timer->SetInterval(1);
+         timer->SetOnTimer([](TObject* sender) {
+             static_cast<TTimer*>(sender)->SetEnabled(false);
+             throw EConvertError("bad value");
+         });
+         return std::shared_ptr<void>(timer);
+     }},
+};
+
+class ThrowingExceptionHandler : public testing::TestWithParam<TBoundaryCase>
+{
+};
+
+} // namespace
+
+// The handler of last resort fails too: its failure is shown, and nothing crosses the system's
+// callback into the pump (where it would end the program).
+TEST_P(ThrowingExceptionHandler, IsReportedAndStaysInsideTheCallback)
+{
+    TExceptionEvent saved = Application->OnException();
+    std::vector<std::string> seen;
+    Application->SetOnException([&](TObject*, const Exception& e) {
+        seen.push_back(e.Message());
+        throw EListError("handler failed");
+    });
+    TMessageBoxAnswerer answerer;
+    {
+        std::shared_ptr<void> armed = GetParam().Arm();
+        EXPECT_NO_THROW(PumpUntil([&] { return !seen.empty() && !answerer.Texts().empty(); }));
+    }
+    Application->SetOnException(saved);
+    EXPECT_EQ(seen, (std::vector<std::string>{"bad value"}));
+    EXPECT_EQ(answerer.Texts(), (std::vector<std::string>{"handler failed."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ThrowingExceptionHandler, testing::ValuesIn(kBoundaryCases),
+                         [](const testing::TestParamInfo<TBoundaryCase>& Info) { return Info.param.Name; });

@@ -1,3 +1,4 @@
+#include "framework/Forms.h"
 #include "framework/StdCtrls.h"
 
 #include "WindowHarness.h"

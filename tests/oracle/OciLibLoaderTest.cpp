@@ -3,6 +3,9 @@
 
 #include "oracle/OciLibUtil.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <functional>
 #include <ostream>
 
@@ -345,6 +348,79 @@ TEST_F(OciLoader, ARegisteredLibraryThatCannotBeLoadedIsALoadError)
     EXPECT_THROW(EnsureOCILoaded(), EOCIDBError);
     EXPECT_FALSE(OCILoaded());
 }
+
+// Every key under HKEY_LOCAL_MACHINE\Software\Oracle refuses writing while this lives, as the
+// machine's keys do for a standard user: a loader that opens one for writing fails to find it.
+class TReadOnlyOracleKeys
+{
+public:
+    TReadOnlyOracleKeys() { Apply("Software\\Oracle", "D:P(A;;KRWD;;;WD)"); }
+    ~TReadOnlyOracleKeys() { Apply("Software\\Oracle", "D:P(A;;KA;;;WD)"); }
+
+private:
+    static void Apply(const std::string& Path, const char* Sddl)
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Path.c_str(), 0, KEY_READ | WRITE_DAC, &key) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "cannot open " << Path;
+            return;
+        }
+        std::vector<std::string> children;
+        char name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD len = sizeof name;
+            if (RegEnumKeyExA(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            children.emplace_back(name, len);
+        }
+        for (const std::string& child : children)
+            Apply(Path + "\\" + child, Sddl);
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorA(Sddl, SDDL_REVISION_1, &sd, nullptr)) {
+            EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS) << Path;
+            LocalFree(sd);
+        }
+        RegCloseKey(key);
+    }
+};
+
+struct ReadOnlyCase
+{
+    const char* Name;
+    const char* HomeKey;   // the key that names the home, below HKEY_LOCAL_MACHINE
+    const char* NamesFile; // below the test root
+};
+
+void PrintTo(const ReadOnlyCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class OciLoaderReadOnly : public OciHomeTest, public testing::WithParamInterface<ReadOnlyCase>
+{
+};
+
+TEST_P(OciLoaderReadOnly, FindsTheHomeInKeysThatRefuseWriting)
+{
+    std::string home = MakeHome("home", "9.2");
+    WriteHomeCounter("1");
+    WriteKey(GetParam().HomeKey, {{"ORACLE_HOME", home}, {"TNS_ADMIN", Root + "net admin"}});
+    SetPath({home + "\\Bin"});
+    SetOCIClientMode(2);
+    {
+        TReadOnlyOracleKeys locked;
+        // A key opened for writing would have failed here, and the home been missed.
+        ASSERT_NO_THROW(EnsureOCILoaded());
+    }
+    EXPECT_TRUE(SameText(OCILibraryPath(), home + "\\Bin\\OCI.DLL")) << OCILibraryPath();
+    EXPECT_TRUE(SameText(OCINamesFilePath(), Root + GetParam().NamesFile)) << OCINamesFilePath();
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, OciLoaderReadOnly,
+                         testing::Values(ReadOnlyCase{"CountedHome", kHome0, "net admin\\TNSNames.ora"},
+                                         ReadOnlyCase{"KeyHome", "\\Software\\Oracle\\KEY_OraDb92",
+                                                      "home\\Network\\Admin\\TNSNames.ora"}),
+                         [](const testing::TestParamInfo<ReadOnlyCase>& Info) { return Info.param.Name; });
 
 } // namespace
 

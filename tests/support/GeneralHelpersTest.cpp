@@ -1,4 +1,6 @@
 #include "support/GeneralHelpers.h"
+
+#include "framework/SysUtils.h"
 #include "support/PlatformChars.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +48,9 @@ TEST(GeneralHelpers, TrimRightBlanks)
         {"\x82\x40", "\x82\x40"},
         // A lead byte at the very end is one byte of its own.
         {"abc\x81", "abc\x81"},
-        {"abc\x81 ", "abc\x81"},
         {"\x81", "\x81"},
+        // Elsewhere it takes the next byte, as the system does: this is no trailing space.
+        {"abc\x81 ", "abc\x81 "},
         {"\x81\x40x", "\x81\x40x"},
         {std::string("a\0 ", 3), std::string("a\0", 2)},
     };
@@ -71,6 +74,21 @@ TEST(GeneralHelpers, HasTrailingBlank)
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasTrailingBlank(c.s), c.expected) << testing::PrintToString(c.s);
+}
+
+// The blank tests find characters by the framework's one lead-byte rule: a trailing space or
+// ideographic space counts exactly when the framework says that a character starts there.
+TEST(GeneralHelpers, BlanksFollowTheFrameworksCharacterRule)
+{
+    for (int b = 1; b < 256; ++b) {
+        for (const std::string blank : {" ", "\t", "\x81\x40"}) {
+            std::string s = std::string(1, static_cast<char>(b)) + blank;
+            bool starts = ByteType(s, 2) != mbTrailByte;
+            EXPECT_EQ(HasTrailingBlank(s), starts) << testing::PrintToString(s);
+            EXPECT_EQ(TrimRightBlanks(s), starts ? s.substr(0, b == ' ' || b == '\t' ? 0 : 1) : s)
+                << testing::PrintToString(s);
+        }
+    }
 }
 
 TEST(GeneralHelpers, IsPlatformDependentChar)

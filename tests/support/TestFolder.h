@@ -37,6 +37,14 @@ private:
     std::wstring FPath;
 };
 
+// Whether Path is an existing folder. A missing one is none, though its attributes
+// (INVALID_FILE_ATTRIBUTES) have every bit set.
+inline bool IsFolder(const std::wstring& Path)
+{
+    const DWORD attributes = GetFileAttributesW(Path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Whether files named Name can be made in Dir. Wine stores names through the Unix
 // locale: without a generated UTF-8 locale, names outside ASCII cannot be stored.
 inline bool CanHoldName(const std::wstring& Dir, const std::wstring& Name)

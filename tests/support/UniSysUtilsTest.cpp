@@ -195,6 +195,22 @@ TEST(UniSysUtils, ExpandFileNameOfLongPaths)
     }
 }
 
+// The ANSI branch asks again when its first buffer is too small. Under this system that
+// branch takes no name whose full path outgrows the real first buffer, so the test gives
+// it a smaller one.
+TEST(UniWindows, AnsiFullPathAsksAgainWithTheSizeNeeded)
+{
+    std::string folder = "C:\\";
+    while (folder.size() < 300)
+        folder += "\x93\xFA\x96\x7B\x95\x5C\x8E\xA6\\"; // 日本表示 (表 ends in $5C)
+    const std::string name = folder + "\x95\x5C.txt";
+    for (size_t first : {size_t{1}, size_t{16}, name.size(), name.size() + 1, size_t{520}}) {
+        size_t part = 0;
+        EXPECT_EQ(AnsiFullPathName(name, part, first), name) << "first buffer " << first;
+        EXPECT_EQ(part, folder.size()) << "first buffer " << first;
+    }
+}
+
 TEST(UniWindows, ModuleFileNameOnBothPlatforms)
 {
     wchar_t wide[MAX_PATH];

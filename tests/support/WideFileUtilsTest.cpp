@@ -221,7 +221,7 @@ TEST(WideFiles, ForceDirectories)
     TTestFolder dir;
     const std::wstring deep = dir / L"a\\b\\c";
     EXPECT_TRUE(WideForceDirectories(deep));
-    EXPECT_NE(GetFileAttributesW(deep.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_TRUE(IsFolder(deep));
     EXPECT_TRUE(WideForceDirectories(deep + L"\\"));
     // A file in the way cannot become a folder.
     THandleHolder(WideFileCreate(dir / L"file"));
