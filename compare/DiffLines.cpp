@@ -84,10 +84,14 @@ TLines::~TLines()
 
 void TLines::AddBlock(int Size)
 {
+    // Everything that can fail comes first, so that a failure leaves the pool as it was.
+    auto block = std::make_unique<TDiffLineObj[]>(Size);
+    FBlocks.reserve(FBlocks.size() + 1);
+    FFree.reserve(FFree.size() + static_cast<size_t>(FBlockSize - FBlockUsed));
     // The unused tail of the current block stays usable.
     for (int i = FBlockUsed; i < FBlockSize; ++i)
         FFree.push_back(&FBlocks.back()[i]);
-    FBlocks.push_back(std::make_unique<TDiffLineObj[]>(Size));
+    FBlocks.push_back(std::move(block));
     FBlockSize = Size;
     FBlockUsed = 0;
 }
