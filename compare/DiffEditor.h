@@ -1,7 +1,10 @@
 // The side-by-side text pane of the result window: lines with their own background colours
 // and gutter numbers in a fixed-pitch layout, a caret and a selection in character offsets,
-// and scrolling by lines and columns.
+// and scrolling by lines and columns. The lines live in TLines (DiffLines.h); painting,
+// caret, mouse and scrolling are in DiffEditor.cpp, keys and editing in DiffEditorEdit.cpp.
 #pragma once
+
+#include "compare/DiffLines.h"
 
 #include "framework/Classes.h"
 #include "framework/Controls.h"
@@ -10,115 +13,28 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-class TDiffEdit;
-
-// What every line of a pane carries.
-class TDiffLineObj : public TObject
-{
-public:
-    std::string ClassName() const override { return "TDiffLineObj"; }
-
-    int Length = 0;      // bytes of the line
-    int Offset = 0;      // character offset of its first byte; a line break counts 2
-    bool Modified = false;
-    TColor Color = clWindow;
-    int Number = 0;      // number shown in the gutter by the owner; 0 shows nothing
-};
-
-// The lines of a pane. Offsets are kept up to date on every insert, put and delete, so
-// that Offset(i) is always the sum of (Length + 2) over the lines before i. Knows nothing
-// of painting; the editor (which may be null) is told about changes.
-class TLines : public TStringList
-{
-public:
-    explicit TLines(TDiffEdit* AEditor);
-    ~TLines() override;
-    std::string ClassName() const override { return "TLines"; }
-
-    int Add(const std::string& S) override;
-    void Delete(int Index) override;
-    void Clear() override;
-    int AddObject(const std::string& S, TObject* AObject) override;
-    void InsertObject(int Index, const std::string& S, TObject* AObject);
-    void AddStrings(TStrings* Strings) override;
-    void Assign(TPersistent* Source) override;
-
-    TDiffLineObj* GetLineObj(int Index) const;
-    bool Modified() const { return FModified; }
-    void SetAllModified(bool Flag);
-    bool Updating() const { return FUpdating; }
-    TDiffEdit* Editor() const { return FEditor; }
-
-protected:
-    void InsertItem(int Index, const std::string& S, TObject* AObject) override;
-    void Put(int Index, const std::string& S) override;
-    void PutObject(int Index, TObject* AObject) override;
-    void SetUpdateState(bool Updating) override;
-    void Changed() override;
-
-private:
-    void ShiftOffsets(int From, int Delta);
-    void EditorChanged();
-
-    TDiffEdit* FEditor;
-    bool FModified = false;
-    bool FUpdating = false;
-    // Set while an operation is in progress, so that the change is announced once the
-    // offsets are right again.
-    bool FDeferChanged = false;
-    bool FChangePending = false;
-};
-
-// The pane's undo ring: recorded by the editing operations, read back by none.
-class TUndo : public TObject
-{
-public:
-    struct TEntry
-    {
-        int Kind = 0; // 0 typed, 1 Delete/Backspace, 2 selection deleted, 3 text inserted
-        std::string Text;
-        int Bytes = 1;
-        POINT Caret{0, 0};
-        int CaretOffset = 0;
-        int SelStart = 0;
-        int SelLength = 0;
-    };
-    static constexpr int Capacity = 100;
-
-    void Clear()
-    {
-        FEntries.clear();
-        FCurrent = 0;
-    }
-    void Add(TEntry Entry);
-    int Count() const { return static_cast<int>(FEntries.size()); }
-    int Current() const { return FCurrent; }
-    const TEntry& Entries(int Index) const { return FEntries.at(Index); }
-
-private:
-    std::vector<TEntry> FEntries;
-    int FCurrent = 0;
-};
 
 using TPaintLeftMarginEvent =
     std::function<void(TObject* Sender, TCanvas* Canvas, const RECT& Rect, int LineIndex, int Number)>;
 using TDropFilesEvent = std::function<void(TObject* Sender, const std::string& FileName, bool& Handled)>;
 
-class TDiffEdit : public TCustomControl
+class TDiffEdit : public TCustomControl, private TLinesObserver
 {
 public:
     static constexpr int LeftMargin = 4;
     static constexpr int TopMargin = 4;
     static constexpr int MinLongestLine = 60;
+    // A column past every line's end: moves to it stop at the line's end.
+    static constexpr int EndOfLine = 65535;
 
     explicit TDiffEdit(TComponent* AOwner);
     ~TDiffEdit() override;
     std::string ClassName() const override { return "TDiffEdit"; }
 
-    TLines* Lines() const { return FLines; }
+    TLines* Lines() const { return FLines.get(); }
     void SetColor(TColor Value) override;
     TColor ModifiedLineColor() const { return FModifiedLineColor; }
     void SetModifiedLineColor(TColor Value);
@@ -211,13 +127,15 @@ protected:
     void DoExit() override;
 
 private:
-    friend class TLines;
     enum TMouseMode { mmNone, mmSelecting, mmDragging };
 
-    // Called by TLines.
-    void LinesCleared();
-    void LineLengthSeen(int Length);
-    void LinesChanged();
+    // What TLines reports.
+    TColor NewLineColor() const override { return Color(); }
+    void LineLengthSeen(int Length) override;
+    void LinesCleared() override;
+    void LinesAssigning() override { FUndo.Clear(); }
+    void LinesChanged() override;
+    void LineFlagsChanged() override { Invalidate(); }
 
     void UpdateMetrics();
     void UpdatePageSize();
@@ -248,7 +166,7 @@ private:
     void FinishEdit();
     TUndo::TEntry NewUndoEntry(int Kind, const std::string& Text, int Bytes) const;
 
-    TLines* FLines;
+    std::unique_ptr<TLines> FLines;
     TUndo FUndo;
     TColor FModifiedLineColor = 0xE0E0E0;
     bool FAutoLineNum = true;
@@ -283,6 +201,3 @@ private:
 
 // Number of decimal digits of N (at least 1).
 int DecimalDigits(int N);
-// True when byte X of Line is the trail byte of a double-byte character, found by walking
-// the line from its start.
-bool IsInsideDoubleByte(const std::string& Line, int X);

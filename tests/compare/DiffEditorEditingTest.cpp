@@ -23,6 +23,9 @@ public:
     using TDiffEdit::TDiffEdit;
     using TDiffEdit::DropSelection;
     using TDiffEdit::KeyDown;
+    using TDiffEdit::MouseDown;
+    using TDiffEdit::MouseMove;
+    using TDiffEdit::MouseUp;
     using TDiffEdit::ProcessChar;
     void Key(WORD key, TShiftState shift = 0) { KeyDown(key, shift); }
 };
@@ -386,6 +389,25 @@ TEST_F(DiffEditingWindow, DragInAReadOnlyPaneChangesNothing)
     EXPECT_EQ(editor->SelLength(), 2);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(editor->Undo()->Count(), 0);
+}
+
+// A handler of the lines that fails while the selection moves: the error comes out of the
+// button-up, and the pane is no longer dragging.
+TEST_F(DiffEditingWindow, AFailedDropStillEndsTheDrag)
+{
+    Load(editor, {"abcdef", "ghi"}, {4, 0}, {1, 0});
+    POINT grab = At(2, 0), drop = At(1, 1), later = At(2, 1);
+    editor->MouseDown(mbLeft, ssLeft, grab.x, grab.y);
+    ASSERT_EQ(editor->Cursor(), crDrag);
+    editor->MouseMove(ssLeft, drop.x, drop.y);
+    editor->Lines()->SetOnChange([](TObject*) { throw Exception("refused"); });
+    EXPECT_THROW(editor->MouseUp(mbLeft, 0, drop.x, drop.y), Exception);
+    editor->Lines()->SetOnChange(nullptr);
+    EXPECT_EQ(editor->Cursor(), crIBeam);
+    POINT caret = editor->CaretPt();
+    editor->MouseMove(ssLeft, later.x, later.y); // a move with the button down selects nothing now
+    EXPECT_EQ(editor->CaretPt().x, caret.x);
+    EXPECT_EQ(editor->CaretPt().y, caret.y);
 }
 
 TEST_F(DiffEditingWindow, TypedDoubleByteCharactersArriveAsTwoMessages)

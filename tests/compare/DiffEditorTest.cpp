@@ -6,25 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+
+#include <shellapi.h>
+#include <shlobj.h>
 
 namespace {
 
 // 一 is $88 $EA: its trail byte has a lead-byte value. ア is $83 $41: its trail byte is "A".
 const std::string kIchi = "\x88\xEA";
 const std::string kA = "\x83\x41";
-
-// Every line's Offset is the sum of (Length + 2) over the lines before it.
-void ExpectOffsetsConsistent(TLines* lines)
-{
-    int offset = 0;
-    for (int i = 0; i < lines->Count(); ++i) {
-        const TDiffLineObj* obj = lines->GetLineObj(i);
-        EXPECT_EQ(obj->Offset, offset) << "line " << i;
-        EXPECT_EQ(obj->Length, static_cast<int>(lines->Strings(i).size())) << "line " << i;
-        offset += obj->Length + 2;
-    }
-}
 
 std::unique_ptr<TDiffEdit> NewEditor(const std::vector<std::string>& text)
 {
@@ -36,112 +28,24 @@ std::unique_ptr<TDiffEdit> NewEditor(const std::vector<std::string>& text)
 
 } // namespace
 
-// ---- TLines without a window ------------------------------------------------------------------
+// ---- What the lines tell the pane -----------------------------------------------------------------
 
-TEST(DiffLines, OffsetsFollowEveryInsertPutAndDelete)
-{
-    auto editor = NewEditor({"abc", "", kIchi + "x"});
-    TLines* lines = editor->Lines();
-    EXPECT_EQ(lines->GetLineObj(0)->Offset, 0);
-    EXPECT_EQ(lines->GetLineObj(1)->Offset, 5);
-    EXPECT_EQ(lines->GetLineObj(2)->Offset, 7);
-
-    lines->Insert(0, "first");
-    lines->Insert(2, "\t");
-    ExpectOffsetsConsistent(lines);
-    lines->SetStrings(1, "a longer line than before");
-    ExpectOffsetsConsistent(lines);
-    lines->SetStrings(1, "");
-    ExpectOffsetsConsistent(lines);
-    lines->Delete(0);
-    lines->Delete(lines->Count() - 1);
-    ExpectOffsetsConsistent(lines);
-    EXPECT_EQ(lines->Text(), "\r\n\t\r\n\r\n");
-    EXPECT_THROW(lines->Delete(7), EStringListError);
-    ExpectOffsetsConsistent(lines);
-}
-
-TEST(DiffLines, NewLinesAreModifiedAndTakeTheEditorColour)
+TEST(DiffPane, NewLinesTakeThePaneColourAndAssignClearsTheUndoRing)
 {
     auto editor = NewEditor({"a"});
     editor->SetColor(clYellow);
     editor->Lines()->Add("b");
-    TDiffLineObj* a = editor->Lines()->GetLineObj(0);
-    TDiffLineObj* b = editor->Lines()->GetLineObj(1);
-    EXPECT_TRUE(a->Modified);
-    EXPECT_TRUE(b->Modified);
-    EXPECT_EQ(a->Color, clYellow); // followed the editor's colour change
-    EXPECT_EQ(b->Color, clYellow);
-    EXPECT_EQ(b->Number, 0);
-    EXPECT_TRUE(editor->Lines()->Modified());
-    editor->Lines()->SetAllModified(false);
-    EXPECT_FALSE(a->Modified);
-    EXPECT_FALSE(editor->Lines()->Modified());
-    editor->Lines()->SetStrings(0, "changed");
-    EXPECT_TRUE(a->Modified);
-    EXPECT_FALSE(b->Modified);
+    EXPECT_EQ(editor->Lines()->GetLineObj(0)->Color, clYellow); // followed the colour change
+    EXPECT_EQ(editor->Lines()->GetLineObj(1)->Color, clYellow);
+
+    auto source = NewEditor({"one", "two"});
+    editor->Undo()->Add({});
+    editor->Lines()->Assign(source->Lines());
+    EXPECT_EQ(editor->Undo()->Count(), 0);
+    EXPECT_EQ(editor->Lines()->Text(), "one\r\ntwo\r\n");
 }
 
-TEST(DiffLines, InvalidMethodsAndIndicesRaiseTheirMessages)
-{
-    auto editor = NewEditor({"a"});
-    TLines* lines = editor->Lines();
-    struct Case
-    {
-        std::function<void()> call;
-        std::string message;
-    } cases[] = {
-        {[&] { lines->AddObject("x", nullptr); }, "TLines.AddObject - invalid method"},
-        {[&] { lines->InsertObject(0, "x", nullptr); }, "TLines.InsertObject - invalid method"},
-        {[&] { lines->GetLineObj(1); }, "TLines.GeTDiffLineObj() - index out of bounds."},
-        {[&] { lines->GetLineObj(-1); }, "TLines.GeTDiffLineObj() - index out of bounds."},
-    };
-    for (const Case& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << "no error for " << c.message;
-        } catch (const EStringListError& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
-    }
-    EXPECT_EQ(lines->Count(), 1);
-}
-
-TEST(DiffLines, AssignCopiesColoursAndNumbersAndClearsModified)
-{
-    auto source = NewEditor({"one", "two", "three"});
-    source->Lines()->GetLineObj(1)->Color = 0x6FFB8A;
-    source->Lines()->GetLineObj(1)->Number = 42;
-    auto target = NewEditor({"old"});
-    target->Undo()->Add({});
-    int changes = 0;
-    target->Lines()->SetOnChange([&](TObject*) { ++changes; });
-    target->Lines()->Assign(source->Lines());
-    EXPECT_EQ(changes, 1); // one update
-    EXPECT_EQ(target->Undo()->Count(), 0);
-    ASSERT_EQ(target->Lines()->Count(), 3);
-    EXPECT_EQ(target->Lines()->Strings(2), "three");
-    EXPECT_EQ(target->Lines()->GetLineObj(1)->Color, 0x6FFB8A);
-    EXPECT_EQ(target->Lines()->GetLineObj(1)->Number, 42);
-    EXPECT_FALSE(target->Lines()->GetLineObj(0)->Modified);
-    EXPECT_FALSE(target->Lines()->Modified());
-    ExpectOffsetsConsistent(target->Lines());
-
-    TStringList plain;
-    plain.Add("x");
-    plain.Add("y");
-    target->Lines()->Assign(&plain);
-    EXPECT_EQ(target->Lines()->Text(), "x\r\ny\r\n");
-    EXPECT_EQ(target->Lines()->GetLineObj(1)->Offset, 3);
-    EXPECT_FALSE(target->Lines()->GetLineObj(1)->Modified);
-
-    // Adding to a list that already holds lines appends.
-    target->Lines()->AddStrings(&plain);
-    EXPECT_EQ(target->Lines()->Text(), "x\r\ny\r\nx\r\ny\r\n");
-    ExpectOffsetsConsistent(target->Lines());
-}
-
-TEST(DiffLines, ClearResetsTheEditor)
+TEST(DiffPane, ClearResetsTheEditor)
 {
     auto editor = NewEditor({std::string(200, 'x'), "b", "c"});
     EXPECT_EQ(editor->LongestLine(), 200);
@@ -153,20 +57,6 @@ TEST(DiffLines, ClearResetsTheEditor)
     EXPECT_EQ(editor->CaretPt().y, 0);
     EXPECT_EQ(editor->CaretOffset(), 0);
     EXPECT_EQ(editor->TopLine(), 0);
-}
-
-TEST(DiffLines, UndoRingDropsTheOldestPastItsCapacity)
-{
-    TUndo undo;
-    for (int i = 0; i < TUndo::Capacity + 5; ++i) {
-        TUndo::TEntry e;
-        e.Text = std::to_string(i);
-        undo.Add(e);
-    }
-    EXPECT_EQ(undo.Count(), TUndo::Capacity);
-    EXPECT_EQ(undo.Entries(0).Text, "5");
-    EXPECT_EQ(undo.Entries(TUndo::Capacity - 1).Text, std::to_string(TUndo::Capacity + 4));
-    EXPECT_EQ(undo.Current(), TUndo::Capacity);
 }
 
 // ---- Positions without a window ---------------------------------------------------------------
@@ -590,3 +480,56 @@ TEST_F(DiffEditWindow, DraggingSelectsAndCaretFollowsIntoView)
     editor->SetWantTabs(true);
     EXPECT_EQ(SendMessageA(editor->Handle(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTTAB);
 }
+
+namespace {
+
+// A drop of one file as the shell hands it over: moveable memory holding DROPFILES.
+HDROP NewDrop(const std::string& name)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + name.size() + 2);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = FALSE;
+    memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), name.data(), name.size());
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+} // namespace
+
+TEST_F(DiffEditWindow, DroppedFileReachesTheHandlerAndTheDropIsFreed)
+{
+    TDiffEdit* editor = AddEditor();
+    const std::string file = "C:\\dropped\\" + kIchi + ".txt";
+    struct Case
+    {
+        const char* name;
+        bool handled;
+        bool fails;
+    } cases[] = {
+        {"handled", true, false},
+        {"left to others", false, false},
+        {"the handler fails", false, true},
+    };
+    for (const Case& c : cases) {
+        std::string received;
+        editor->SetOnDropFiles([&](TObject*, const std::string& name, bool& handled) {
+            received = name;
+            if (c.fails)
+                throw Exception("refused");
+            handled = c.handled;
+        });
+        HDROP drop = NewDrop(file);
+        TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
+        if (c.fails) {
+            EXPECT_THROW(editor->WndProc(message), Exception) << c.name;
+        } else {
+            editor->WndProc(message);
+            EXPECT_EQ(message.Result, c.handled ? 1 : 0) << c.name;
+        }
+        EXPECT_EQ(received, file) << c.name;
+        EXPECT_EQ(GlobalFlags(drop), static_cast<UINT>(GMEM_INVALID_HANDLE)) << c.name << ": the drop was not freed";
+    }
+    editor->SetOnDropFiles(nullptr);
+}
+

@@ -1,0 +1,336 @@
+#include "compare/DiffLines.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+// 一 is $88 $EA: its trail byte has a lead-byte value.
+const std::string kIchi = "\x88\xEA";
+
+// Every line's Offset is the sum of (Length + 2) over the lines before it.
+testing::AssertionResult OffsetsConsistent(const TLines& lines)
+{
+    int offset = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const TDiffLineObj* obj = lines.GetLineObj(i);
+        if (obj->Offset != offset || obj->Length != static_cast<int>(lines.Strings(i).size()))
+            return testing::AssertionFailure() << "line " << i << ": offset " << obj->Offset << " (expected "
+                                               << offset << "), length " << obj->Length;
+        offset += obj->Length + 2;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Stands in for the pane: answers the colour of new lines and records what it is told.
+struct TRecorder : TLinesObserver
+{
+    TColor color = clWindow;
+    int longest = 0;
+    int cleared = 0, assigning = 0, changed = 0, flags = 0;
+    // The offsets as they were each time a change was announced.
+    bool offsetsRightWhenChanged = true;
+    const TLines* lines = nullptr;
+
+    TColor NewLineColor() const override { return color; }
+    void LineLengthSeen(int Length) override { longest = std::max(longest, Length); }
+    void LinesCleared() override { ++cleared; }
+    void LinesAssigning() override { ++assigning; }
+    void LinesChanged() override
+    {
+        ++changed;
+        if (lines && !OffsetsConsistent(*lines))
+            offsetsRightWhenChanged = false;
+    }
+    void LineFlagsChanged() override { ++flags; }
+};
+
+struct DiffLines : testing::Test
+{
+    TRecorder observer;
+    TLines lines{&observer};
+    void SetUp() override { observer.lines = &lines; }
+    void Fill(std::initializer_list<std::string> text)
+    {
+        for (const std::string& s : text)
+            lines.Add(s);
+    }
+};
+
+} // namespace
+
+TEST_F(DiffLines, OffsetsFollowEveryInsertPutAndDelete)
+{
+    Fill({"abc", "", kIchi + "x"});
+    EXPECT_EQ(lines.GetLineObj(0)->Offset, 0);
+    EXPECT_EQ(lines.GetLineObj(1)->Offset, 5);
+    EXPECT_EQ(lines.GetLineObj(2)->Offset, 7);
+
+    lines.Insert(0, "first");
+    lines.Insert(2, "\t");
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    lines.SetStrings(1, "a longer line than before");
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    lines.SetStrings(1, "");
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    lines.Delete(0);
+    lines.Delete(lines.Count() - 1);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    EXPECT_EQ(lines.Text(), "\r\n\t\r\n\r\n");
+    EXPECT_THROW(lines.Delete(7), EStringListError);
+    EXPECT_THROW(lines.SetStrings(7, "x"), EStringListError);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+TEST_F(DiffLines, NewLinesAreModifiedAndTakeThePaneColour)
+{
+    Fill({"a"});
+    observer.color = clYellow;
+    lines.Add("b");
+    TDiffLineObj* a = lines.GetLineObj(0);
+    TDiffLineObj* b = lines.GetLineObj(1);
+    EXPECT_TRUE(a->Modified);
+    EXPECT_TRUE(b->Modified);
+    EXPECT_EQ(a->Color, clWindow);
+    EXPECT_EQ(b->Color, clYellow);
+    EXPECT_EQ(b->Number, 0);
+    EXPECT_TRUE(lines.Modified());
+
+    lines.SetAllModified(false);
+    EXPECT_FALSE(a->Modified);
+    EXPECT_FALSE(lines.Modified());
+    EXPECT_EQ(observer.flags, 1);
+    lines.SetAllModified(false); // no change: nothing to repaint
+    EXPECT_EQ(observer.flags, 1);
+    lines.SetStrings(0, "changed");
+    EXPECT_TRUE(a->Modified);
+    EXPECT_FALSE(b->Modified);
+    EXPECT_EQ(observer.longest, 7);
+
+    // Without a pane the lines still work and take the window colour.
+    TLines alone;
+    alone.Add("x");
+    EXPECT_EQ(alone.GetLineObj(0)->Color, clWindow);
+    alone.Clear();
+    EXPECT_EQ(alone.Count(), 0);
+}
+
+TEST_F(DiffLines, InvalidMethodsAndIndicesRaiseTheirMessages)
+{
+    Fill({"a"});
+    struct Case
+    {
+        std::function<void()> call;
+        std::string message;
+    } cases[] = {
+        {[&] { lines.AddObject("x", nullptr); }, "TLines.AddObject - invalid method"},
+        {[&] { lines.InsertObject(0, "x", nullptr); }, "TLines.InsertObject - invalid method"},
+        {[&] { lines.GetLineObj(1); }, "TLines.GeTDiffLineObj() - index out of bounds."},
+        {[&] { lines.GetLineObj(-1); }, "TLines.GeTDiffLineObj() - index out of bounds."},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const EStringListError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(lines.Count(), 1);
+}
+
+TEST_F(DiffLines, AssignCopiesColoursAndNumbersAndClearsModified)
+{
+    TLines source;
+    for (const char* s : {"one", "two", "three"})
+        source.Add(s);
+    source.GetLineObj(1)->Color = 0x6FFB8A;
+    source.GetLineObj(1)->Number = 42;
+    Fill({"old"});
+    int changes = 0;
+    lines.SetOnChange([&](TObject*) { ++changes; });
+    observer.changed = 0;
+    lines.Assign(&source);
+    EXPECT_EQ(changes, 1); // one update
+    EXPECT_EQ(observer.changed, 1);
+    EXPECT_EQ(observer.assigning, 1);
+    ASSERT_EQ(lines.Count(), 3);
+    EXPECT_EQ(lines.Strings(2), "three");
+    EXPECT_EQ(lines.GetLineObj(1)->Color, 0x6FFB8A);
+    EXPECT_EQ(lines.GetLineObj(1)->Number, 42);
+    EXPECT_FALSE(lines.GetLineObj(0)->Modified);
+    EXPECT_FALSE(lines.Modified());
+    EXPECT_TRUE(OffsetsConsistent(lines));
+
+    TStringList plain;
+    plain.Add("x");
+    plain.Add("y");
+    lines.Assign(&plain);
+    EXPECT_EQ(lines.Text(), "x\r\ny\r\n");
+    EXPECT_EQ(lines.GetLineObj(1)->Offset, 3);
+    EXPECT_EQ(lines.GetLineObj(1)->Number, 0);
+    EXPECT_FALSE(lines.GetLineObj(1)->Modified);
+
+    // Adding to a list that already holds lines appends, also from itself.
+    lines.AddStrings(&plain);
+    EXPECT_EQ(lines.Text(), "x\r\ny\r\nx\r\ny\r\n");
+    lines.AddStrings(&lines);
+    EXPECT_EQ(lines.Count(), 8);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+// The pane repaints and measures from the offsets, so it must hear of a change only once
+// they are right again, and inside an update only once, at its end.
+TEST_F(DiffLines, ThePaneHearsOfChangesOnceTheOffsetsAreRight)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TLines&)> change;
+        int announcements;
+    } cases[] = {
+        {"insert in the middle", [](TLines& l) { l.Insert(1, "new line"); }, 1},
+        {"put a longer line", [](TLines& l) { l.SetStrings(0, "a much longer first line"); }, 1},
+        {"delete the first line", [](TLines& l) { l.Delete(0); }, 1},
+        {"several in one update",
+         [](TLines& l) {
+             TLinesUpdate update(&l);
+             l.Insert(0, "x");
+             l.SetStrings(2, "yy");
+             l.Delete(1);
+         },
+         1},
+        {"clear", [](TLines& l) { l.Clear(); }, 1},
+    };
+    for (const Case& c : cases) {
+        lines.Clear();
+        Fill({"abc", "de", "f"});
+        observer.changed = 0;
+        observer.offsetsRightWhenChanged = true;
+        c.change(lines);
+        EXPECT_EQ(observer.changed, c.announcements) << c.name;
+        EXPECT_TRUE(observer.offsetsRightWhenChanged) << c.name;
+        EXPECT_TRUE(OffsetsConsistent(lines)) << c.name;
+    }
+    EXPECT_GE(observer.cleared, 1);
+}
+
+TEST_F(DiffLines, ReserveMakesRoomForABulkBuildOnce)
+{
+    Fill({"kept"});
+    const int rows = 5000;
+    lines.Reserve(rows);
+    EXPECT_GE(lines.Capacity(), rows);
+    int capacity = lines.Capacity();
+    {
+        TLinesUpdate update(&lines);
+        for (int i = 1; i < rows; ++i)
+            lines.Add(std::to_string(i));
+    }
+    EXPECT_EQ(lines.Capacity(), capacity); // the row list never grew again
+    // The reserved rows' objects are one block, in the order the rows were added.
+    EXPECT_EQ(lines.GetLineObj(rows - 1) - lines.GetLineObj(1), rows - 2);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    EXPECT_EQ(lines.GetLineObj(rows - 1)->Offset, lines.GetLineObj(rows - 2)->Offset + 4 + 2);
+
+    // Reserving less than the lines held keeps them; a clear empties, and room reserved on
+    // the empty list is kept by a further clear.
+    lines.Reserve(3);
+    EXPECT_EQ(lines.Count(), rows);
+    lines.Clear();
+    lines.Reserve(100);
+    lines.Clear();
+    for (int i = 0; i < 100; ++i)
+        lines.Add("r");
+    EXPECT_EQ(lines.GetLineObj(99) - lines.GetLineObj(0), 99);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+TEST_F(DiffLines, LineObjectsStayPutWhileLinesComeAndGo)
+{
+    Fill({"first"});
+    TDiffLineObj* first = lines.GetLineObj(0);
+    first->Number = 7;
+    for (int i = 0; i < 3000; ++i)
+        lines.Add("line");
+    for (int i = 0; i < 1000; ++i)
+        lines.Delete(1);
+    EXPECT_EQ(lines.GetLineObj(0), first);
+    EXPECT_EQ(first->Number, 7);
+}
+
+// Random edits against a plain model: text, offsets, flags, colours and numbers stay right,
+// also for line objects that are used again after a delete.
+TEST_F(DiffLines, RandomEditsMatchAPlainModel)
+{
+    struct Row
+    {
+        std::string text;
+        bool modified;
+        TColor color;
+        int number;
+    };
+    std::vector<Row> model;
+    std::mt19937 random(12345);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto text = [&] { return std::string(pick(12), static_cast<char>('a' + pick(26))); };
+    for (int step = 0; step < 3000; ++step) {
+        int count = static_cast<int>(model.size());
+        int op = pick(100);
+        observer.color = op % 2 ? clWindow : 0x123456;
+        if (op < 35 || count == 0) {
+            int at = pick(count + 1);
+            std::string s = text();
+            lines.Insert(at, s);
+            model.insert(model.begin() + at, Row{s, true, observer.color, 0});
+        } else if (op < 55) {
+            int at = pick(count);
+            std::string s = text();
+            lines.SetStrings(at, s);
+            model[at].text = s;
+            model[at].modified = true;
+        } else if (op < 85) {
+            int at = pick(count);
+            lines.Delete(at);
+            model.erase(model.begin() + at);
+        } else if (op < 93) {
+            int at = pick(count);
+            lines.GetLineObj(at)->Number = step;
+            lines.GetLineObj(at)->Color = step;
+            model[at].number = step;
+            model[at].color = step;
+        } else if (op < 99 || pick(10) > 0) {
+            lines.SetAllModified(false);
+            for (Row& r : model)
+                r.modified = false;
+        } else { // rarely, so that freed line objects are used again
+            lines.Clear();
+            model.clear();
+        }
+        ASSERT_EQ(lines.Count(), static_cast<int>(model.size())) << "step " << step;
+        for (int i = 0; i < lines.Count(); ++i) {
+            const TDiffLineObj* obj = lines.GetLineObj(i);
+            ASSERT_EQ(lines.Strings(i), model[i].text) << "step " << step << ", line " << i;
+            ASSERT_EQ(obj->Modified, model[i].modified) << "step " << step << ", line " << i;
+            ASSERT_EQ(obj->Color, model[i].color) << "step " << step << ", line " << i;
+            ASSERT_EQ(obj->Number, model[i].number) << "step " << step << ", line " << i;
+        }
+        ASSERT_TRUE(OffsetsConsistent(lines)) << "step " << step;
+    }
+}
+
+TEST(DiffUndo, RingDropsTheOldestPastItsCapacity)
+{
+    TUndo undo;
+    for (int i = 0; i < TUndo::Capacity + 5; ++i) {
+        TUndo::TEntry e;
+        e.Text = std::to_string(i);
+        undo.Add(e);
+    }
+    EXPECT_EQ(undo.Count(), TUndo::Capacity);
+    EXPECT_EQ(undo.Entries(0).Text, "5");
+    EXPECT_EQ(undo.Entries(TUndo::Capacity - 1).Text, std::to_string(TUndo::Capacity + 4));
+    EXPECT_EQ(undo.Current(), TUndo::Capacity);
+}
