@@ -227,7 +227,7 @@ void TDiffEdit::ProcessChar(char Ch)
                     FLines->Delete(y);
                 } else {
                     std::string next = FLines->Strings(y + 1);
-                    TLinesUpdate update(FLines.get());
+                    TStringsUpdate update(FLines.get());
                     if (!next.empty())
                         FLines->SetStrings(y, line + next);
                     FLines->Delete(y + 1);
@@ -250,7 +250,7 @@ void TDiffEdit::ProcessChar(char Ch)
                     FLines->Delete(y - 1);
                     FCaretPt.y = y - 1;
                 } else {
-                    TLinesUpdate update(FLines.get());
+                    TStringsUpdate update(FLines.get());
                     if (!line.empty())
                         FLines->SetStrings(y - 1, previous + line);
                     FLines->Delete(y);
@@ -287,7 +287,7 @@ void TDiffEdit::ProcessChar(char Ch)
         } else if (x >= length) {
             FLines->Insert(y + 1, "");
         } else {
-            TLinesUpdate update(FLines.get());
+            TStringsUpdate update(FLines.get());
             FLines->SetStrings(y, line.substr(0, x));
             FLines->Insert(y + 1, line.substr(x));
         }
@@ -330,7 +330,7 @@ void TDiffEdit::DeleteSelection()
         return;
     }
     {
-        TLinesUpdate update(FLines.get());
+        TStringsUpdate update(FLines.get());
         std::string head = FLines->Strings(s.y).substr(0, s.x);
         std::string tail = FLines->Strings(e.y).substr(e.x);
         if (s.x > 0) {
@@ -382,7 +382,7 @@ void TDiffEdit::InsertText(const std::string& Text)
     std::string head = line.substr(0, x), tail = line.substr(x);
     POINT caret{x, y};
     {
-        TLinesUpdate update(FLines.get());
+        TStringsUpdate update(FLines.get());
         if (x > 0) {
             if (endsWithBreak)
                 pieces.emplace_back();

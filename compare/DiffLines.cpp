@@ -235,7 +235,7 @@ void TLines::InsertObject(int Index, const std::string& S, TObject* AObject)
 
 void TLines::AddStrings(TStrings* Strings)
 {
-    TLinesUpdate update(this);
+    TStringsUpdate update(this);
     // Taken first: the source may be this list.
     std::vector<std::string> items;
     items.reserve(Strings->Count());
@@ -252,7 +252,7 @@ void TLines::Assign(TPersistent* Source)
         FObserver->LinesAssigning();
     if (auto* lines = dynamic_cast<TLines*>(Source)) {
         if (lines != this) {
-            TLinesUpdate update(this);
+            TStringsUpdate update(this);
             Clear();
             AddStrings(lines);
             for (int i = 0; i < Count(); ++i) {

@@ -6,7 +6,6 @@
 #include "framework/Classes.h"
 #include "framework/Graphics.h"
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,35 +130,6 @@ public:
 private:
     std::vector<TEntry> FEntries;
     int FCurrent = 0;
-};
-
-// Holds an update of a string list open for a scope. Ending the update announces the change,
-// whose handlers may fail: that error comes out of the scope, unless the scope is already
-// left by another one.
-class TLinesUpdate
-{
-public:
-    explicit TLinesUpdate(TStrings* Strings) : FStrings(Strings), FErrors(std::uncaught_exceptions())
-    {
-        FStrings->BeginUpdate();
-    }
-    TLinesUpdate(const TLinesUpdate&) = delete;
-    TLinesUpdate& operator=(const TLinesUpdate&) = delete;
-    ~TLinesUpdate() noexcept(false)
-    {
-        if (std::uncaught_exceptions() == FErrors) {
-            FStrings->EndUpdate();
-            return;
-        }
-        try {
-            FStrings->EndUpdate();
-        } catch (...) {
-        }
-    }
-
-private:
-    TStrings* FStrings;
-    int FErrors;
 };
 
 // True when byte X of Line is the trail byte of a double-byte character, found by walking

@@ -587,19 +587,6 @@ namespace {
 const char kDuplicateString[] = "String list does not allow duplicates";
 const char kSortedListError[] = "Operation not allowed on sorted list";
 
-// Ends an update on every path out of a scope.
-class TUpdateGuard
-{
-public:
-    explicit TUpdateGuard(TStrings* Strings) : FStrings(Strings) { FStrings->BeginUpdate(); }
-    ~TUpdateGuard() { FStrings->EndUpdate(); }
-    TUpdateGuard(const TUpdateGuard&) = delete;
-    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
-
-private:
-    TStrings* FStrings;
-};
-
 } // namespace
 
 void TStrings::Error(const char* Msg, int Data) const
@@ -623,7 +610,7 @@ int TStrings::AddObject(const std::string& S, TObject* AObject)
 
 void TStrings::AddStrings(TStrings* Strings)
 {
-    TUpdateGuard update(this);
+    TStringsUpdate update(this);
     if (Strings == this) {
         // Adding a list to itself: take the items as they are before the first add.
         int count = GetCount();
@@ -650,7 +637,7 @@ void TStrings::Put(int Index, const std::string& S)
 
 void TStrings::Exchange(int Index1, int Index2)
 {
-    TUpdateGuard update(this);
+    TStringsUpdate update(this);
     std::string s1 = Get(Index1);
     TObject* o1 = GetObject(Index1);
     Put(Index1, Get(Index2));
@@ -663,7 +650,7 @@ void TStrings::Move(int CurIndex, int NewIndex)
 {
     if (CurIndex == NewIndex)
         return;
-    TUpdateGuard update(this);
+    TStringsUpdate update(this);
     std::string s = Get(CurIndex);
     TObject* o = GetObject(CurIndex);
     Delete(CurIndex);
@@ -749,7 +736,7 @@ std::string TStrings::GetTextStr() const
 
 void TStrings::SetTextStr(const std::string& Value)
 {
-    TUpdateGuard update(this);
+    TStringsUpdate update(this);
     Clear();
     size_t end = Value.find('\0');
     if (end == std::string::npos)
@@ -799,7 +786,7 @@ std::string TStrings::CommaText() const
 
 void TStrings::SetCommaText(const std::string& Value)
 {
-    TUpdateGuard update(this);
+    TStringsUpdate update(this);
     Clear();
     size_t i = 0, n = Value.size();
     auto skipBlanks = [&] {
@@ -843,7 +830,7 @@ void TStrings::Assign(TPersistent* Source)
     if (auto* strings = dynamic_cast<TStrings*>(Source)) {
         if (strings == this)
             return;
-        TUpdateGuard update(this);
+        TStringsUpdate update(this);
         Clear();
         AddStrings(strings);
         return;
@@ -874,7 +861,7 @@ void TStrings::LoadFromFile(const std::string& FileName)
 
 void TStrings::LoadFromStream(TStream* Stream)
 {
-    TUpdateGuard update(this);
+    TStringsUpdate update(this);
     int64_t left = Stream->Size() - Stream->Position();
     std::string bytes(static_cast<size_t>(std::max<int64_t>(left, 0)), '\0');
     if (!bytes.empty())

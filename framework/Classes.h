@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -335,6 +336,35 @@ protected:
 
 private:
     int FUpdateCount = 0;
+};
+
+// Holds an update of a string list open for a scope. Ending the update announces the change,
+// whose handlers may fail: that error comes out of the scope, unless the scope is already
+// left by another one.
+class TStringsUpdate
+{
+public:
+    explicit TStringsUpdate(TStrings* Strings) : FStrings(Strings), FErrors(std::uncaught_exceptions())
+    {
+        FStrings->BeginUpdate();
+    }
+    TStringsUpdate(const TStringsUpdate&) = delete;
+    TStringsUpdate& operator=(const TStringsUpdate&) = delete;
+    ~TStringsUpdate() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == FErrors) {
+            FStrings->EndUpdate();
+            return;
+        }
+        try {
+            FStrings->EndUpdate();
+        } catch (...) {
+        }
+    }
+
+private:
+    TStrings* FStrings;
+    int FErrors;
 };
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };

@@ -196,7 +196,7 @@ TEST_F(DiffLines, ThePaneHearsOfChangesOnceTheOffsetsAreRight)
         {"delete the first line", [](TLines& l) { l.Delete(0); }, 1},
         {"several in one update",
          [](TLines& l) {
-             TLinesUpdate update(&l);
+             TStringsUpdate update(&l);
              l.Insert(0, "x");
              l.SetStrings(2, "yy");
              l.Delete(1);
@@ -225,7 +225,7 @@ TEST_F(DiffLines, ReserveMakesRoomForABulkBuildOnce)
     EXPECT_GE(lines.Capacity(), rows);
     int capacity = lines.Capacity();
     {
-        TLinesUpdate update(&lines);
+        TStringsUpdate update(&lines);
         for (int i = 1; i < rows; ++i)
             lines.Add(std::to_string(i));
     }

@@ -344,3 +344,20 @@ TEST(StringList, LoadFromStreamTakesTheRest)
     list.SaveToStream(&out);
     EXPECT_EQ(out.DataString(), "one\r\ntwo\r\n");
 }
+
+// A change handler that fails when a bulk change ends: its error reaches the caller, the list
+// holds the change and takes further updates.
+TEST(StringList, AFailingChangeHandlerAtTheEndOfABulkChangeReachesTheCaller)
+{
+    TStringList list;
+    bool fail = true;
+    list.SetOnChange([&](TObject*) {
+        if (fail)
+            throw Exception("change refused");
+    });
+    EXPECT_THROW(list.SetText("a\r\nb"), Exception);
+    EXPECT_EQ(ItemsOf(list), (Lines{"a", "b"}));
+    fail = false;
+    list.SetText("c");
+    EXPECT_EQ(ItemsOf(list), (Lines{"c"}));
+}
