@@ -1,4 +1,4 @@
-#include "compare/HashUnit.h"
+#include "compare/engine/HashUnit.h"
 
 #include <gtest/gtest.h>
 
