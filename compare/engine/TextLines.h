@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,25 +16,28 @@ public:
     void LoadFromFile(const std::string& FileName);
     // Lines end at CR LF, CR or LF; a NUL byte ends the text; a final line break adds no
     // empty line (the string lists' rule).
-    void SetText(std::string Text);
+    void SetText(const std::string& Text);
     void Clear();
 
     int Count() const { return static_cast<int>(FLines.size()); }
     std::string_view Line(int Index) const
     {
         const TSpan& s = FLines[static_cast<size_t>(Index)];
-        return std::string_view(FText.data() + s.Start, s.Length);
+        return std::string_view(FText.get() + s.Start, s.Length);
     }
     std::string Strings(int Index) const { return std::string(Line(Index)); }
 
 private:
     struct TSpan
     {
-        size_t Start;
-        size_t Length;
+        uint32_t Start;
+        uint32_t Length;
     };
     void Split();
 
-    std::string FText;
+    // Left uninitialised before the read: under Wine touching fresh pages twice (fill, then
+    // read) costs as much as the read itself.
+    std::unique_ptr<char[]> FText;
+    size_t FSize = 0;
     std::vector<TSpan> FLines;
 };
