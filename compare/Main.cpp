@@ -47,10 +47,15 @@ void AddRow(TLines* Lines, const std::string& Text, TColor Color, int Number)
     obj->Number = Number;
 }
 
-// The text of a row: empty for a filler (index -1).
-std::string LineOf(const TTextLines& Lines, int Index)
+// The text of a row into Text, whose buffer is reused from row to row: empty for a filler
+// (index -1).
+const std::string& LineOf(const TTextLines& Lines, int Index, std::string& Text)
 {
-    return Index >= 0 && Index < Lines.Count() ? Lines.Strings(Index) : std::string();
+    if (Index >= 0 && Index < Lines.Count())
+        Text.assign(Lines.Line(Index));
+    else
+        Text.clear();
+    return Text;
 }
 
 // A pane takes a loaded file's lines as they are: no colours, nothing modified, no undo.
@@ -66,8 +71,9 @@ void FillPane(TLines* Pane, const TTextLines& Source)
             ~End() { p->EndUpdate(); }
         } end{Pane};
         Pane->SetCapacity(Source.Count());
+        std::string text;
         for (int i = 0; i < Source.Count(); ++i)
-            Pane->Add(Source.Strings(i));
+            Pane->Add(LineOf(Source, i, text));
     }
     Pane->SetAllModified(false);
 }
@@ -645,10 +651,11 @@ void TMainForm::BuildResultView()
     left->SetCapacity(static_cast<int>(rows.size()));
     right->SetCapacity(static_cast<int>(rows.size()));
     const TColor colors[] = {clWindow, FAddColor, FModColor, FDelColor};
+    std::string text;
     for (const TAlignedRow& row : rows) {
         const TColor color = colors[row.Kind];
-        AddRow(left, LineOf(*FLeftSource, row.Left), color, row.LeftNumber());
-        AddRow(right, LineOf(*FRightSource, row.Right), color, row.RightNumber());
+        AddRow(left, LineOf(*FLeftSource, row.Left, text), color, row.LeftNumber());
+        AddRow(right, LineOf(*FRightSource, row.Right, text), color, row.RightNumber());
     }
 }
 
