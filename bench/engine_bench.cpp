@@ -56,10 +56,10 @@ int main(int argc, char** argv)
 {
     const int mb = argc > 1 ? std::atoi(argv[1]) : 64;
     std::vector<unsigned char> data(static_cast<size_t>(mb) << 20);
-    uint32_t seed = 1;
+    uint32_t state = 1;
     for (unsigned char& b : data) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<unsigned char>(seed >> 16);
+        state = state * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(state >> 16);
     }
 
     double t0 = Seconds();

@@ -34,10 +34,10 @@ TEST(Crc32, AgreesWithTheBitwiseDefinitionAtEveryLengthAndAlignment)
         return ~crc;
     };
     unsigned char bytes[96];
-    uint32_t seed = 12345;
+    uint32_t state = 12345;
     for (unsigned char& b : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<unsigned char>(seed >> 16);
+        state = state * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(state >> 16);
     }
     for (int start = 0; start < 8; ++start)
         for (int n = 0; n <= 80; ++n)
