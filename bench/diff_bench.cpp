@@ -4,11 +4,14 @@
 //   diff_bench [--chunks] [--no-pump] [--ignore-case] [--ignore-blanks] FILE1 FILE2
 //
 // Prints "name: value" lines; with --chunks also every chunk as "add|delete|modify POS1 POS2 COUNT".
-// --no-pump leaves the message queue alone (the search alone is timed).
-#include "compare/DiffUnit.h"
-#include "compare/HashUnit.h"
+// The pump is the window's: the message queue at most every 5 ms. --no-pump leaves the
+// message queue alone (the search alone is timed).
+#include "compare/engine/DiffUnit.h"
+#include "compare/engine/LineIdentities.h"
+#include "compare/engine/Pump.h"
+#include "compare/engine/TextLines.h"
 
-#include "framework/Forms.h"
+#include "framework/System.h"
 
 #include <windows.h>
 
@@ -33,32 +36,15 @@ double Freq()
     return static_cast<double>(v.QuadPart);
 }
 
-bool LoadFile(const char* name, std::string& out)
+// The queue of a program without windows of its own: what the window's pump does
+// without the framework.
+void RunQueue()
 {
-    FILE* f = std::fopen(name, "rb");
-    if (!f)
-        return false;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
-// Lines end at LF; a CR before it belongs to the line end. A last line without LF counts.
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t lf = text.find('\n', start);
-        size_t end = lf == std::string::npos ? text.size() : lf;
-        size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
-        lines.emplace_back(text, start, stop - start);
-        start = lf == std::string::npos ? text.size() : lf + 1;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
-    return lines;
 }
 
 } // namespace
@@ -91,20 +77,22 @@ int main(int argc, char** argv)
     auto ms = [freq](int64_t ticks) { return ticks * 1000.0 / freq; };
 
     int64_t t0 = Now();
-    std::string text[2];
-    for (int i = 0; i < 2; ++i)
-        if (!LoadFile(files[i], text[i])) {
-            std::fprintf(stderr, "diff_bench: cannot read %s\n", files[i]);
-            return 1;
-        }
-    int64_t t1 = Now();
-    std::vector<std::string> lines[2] = {SplitLines(text[0]), SplitLines(text[1])};
+    TTextLines lines[2];
+    try {
+        for (int i = 0; i < 2; ++i)
+            lines[i].LoadFromFile(files[i]);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "diff_bench: %s\n", e.Message().c_str());
+        return 1;
+    }
     int64_t t2 = Now();
+    // Line identities, as the window compares them.
+    TLineIdentities ids(ignoreCase, ignoreBlanks);
     std::vector<uint32_t> hashes[2];
     for (int i = 0; i < 2; ++i) {
-        hashes[i].reserve(lines[i].size());
-        for (const std::string& s : lines[i])
-            hashes[i].push_back(LineHash(s, ignoreCase, ignoreBlanks));
+        hashes[i].resize(static_cast<size_t>(lines[i].Count()));
+        for (int j = 0; j < lines[i].Count(); ++j)
+            hashes[i][j] = ids.Identify(lines[i].Line(j));
     }
     int64_t t3 = Now();
 
@@ -116,15 +104,20 @@ int main(int argc, char** argv)
         ++progressEvents;
         lastPercent = percent;
     });
+    long long steps = 0;
+    TPumpThrottle throttle([&] {
+        int64_t s = Now();
+        RunQueue();
+        pumpTicks += Now() - s;
+        ++pumps;
+    });
     if (pump)
         diff.SetMessagePump([&] {
-            int64_t s = Now();
-            Application->ProcessMessages();
-            pumpTicks += Now() - s;
-            ++pumps;
+            ++steps;
+            throttle();
         });
     else
-        diff.SetMessagePump([&] { ++pumps; });
+        diff.SetMessagePump([&] { ++steps; });
 
     static const uint32_t none = 0;
     const uint32_t* a = hashes[0].empty() ? &none : hashes[0].data();
@@ -146,10 +139,10 @@ int main(int argc, char** argv)
     }
 
     std::printf("result: %s\n", ok ? "ok" : "failed");
-    std::printf("lines1: %zu\nlines2: %zu\n", lines[0].size(), lines[1].size());
-    std::printf("read_ms: %.1f\nsplit_ms: %.1f\nhash_ms: %.1f\ncompare_ms: %.1f\n", ms(t1 - t0),
-                ms(t2 - t1), ms(t3 - t2), ms(t5 - t4));
-    std::printf("pumps: %lld\npump_ms: %.1f\npump_us_each: %.2f\nclock_us: %.3f\n", pumps,
+    std::printf("lines1: %d\nlines2: %d\n", lines[0].Count(), lines[1].Count());
+    std::printf("read_ms: %.1f\nsplit_ms: %.1f\nhash_ms: %.1f\ncompare_ms: %.1f\n", ms(t2 - t0), 0.0,
+                ms(t3 - t2), ms(t5 - t4));
+    std::printf("steps: %lld\npumps: %lld\npump_ms: %.1f\npump_us_each: %.2f\nclock_us: %.3f\n", steps, pumps,
                 ms(pumpTicks), pumps ? ms(pumpTicks) * 1000.0 / pumps : 0.0, clockUs);
     std::printf("progress_events: %d\nlast_percent: %d\n", progressEvents, lastPercent);
     std::printf("chunks: %d\nadded: %lld\ndeleted: %lld\nmodified: %lld\nchanged_lines: %lld\n",

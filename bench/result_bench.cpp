@@ -71,9 +71,11 @@ int main(int argc, char** argv)
     }
     long long pumps = 0, messages = 0;
     Application->SetOnMessage([&](MSG&, bool&) { ++messages; });
+    // Counts the window's own pump calls (one per search step; the queue runs at most every 5 ms).
+    TMessagePump windowPump = form->Engine()->MessagePump();
     form->Engine()->SetMessagePump([&] {
         ++pumps;
-        Application->ProcessMessages();
+        windowPump();
     });
     int64_t t2 = Now();
     form->mnuCompareClick(nullptr);
@@ -98,7 +100,7 @@ int main(int argc, char** argv)
     std::printf("load_s: %.3f\ncompare_rebuild_s: %.3f\nrebuild_s: %.3f\ncompare_s: %.3f\npaint_s: %.3f\n",
                 Seconds(t1 - t0), Seconds(t3 - t2), Seconds(t4 - t3), Seconds((t3 - t2) - (t4 - t3)),
                 Seconds(paint));
-    std::printf("pumps: %lld\nmessages: %lld\n", pumps, messages);
+    std::printf("steps: %lld\nmessages: %lld\n", pumps, messages);
     std::printf("peak_working_set_mb: %.1f\npeak_pagefile_mb: %.1f\n", pmc.PeakWorkingSetSize / 1048576.0,
                 pmc.PeakPagefileUsage / 1048576.0);
     std::fflush(stdout);

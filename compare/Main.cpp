@@ -1,6 +1,8 @@
 #include "compare/Main.h"
 
-#include "compare/HashUnit.h"
+#include "compare/engine/Alignment.h"
+#include "compare/engine/LineIdentities.h"
+#include "compare/engine/Pump.h"
 #include "dump/WorkFile.h"
 #include "support/SpecialFolders.h"
 #include "support/UniSystem.h"
@@ -45,9 +47,35 @@ void AddRow(TLines* Lines, const std::string& Text, TColor Color, int Number)
     obj->Number = Number;
 }
 
-std::string LineOf(TStringList* List, int Index)
+// The text of a row into Text, whose buffer is reused from row to row: empty for a filler
+// (index -1).
+const std::string& LineOf(const TTextLines& Lines, int Index, std::string& Text)
 {
-    return Index >= 0 && Index < List->Count() ? List->Strings(Index) : std::string();
+    if (Index >= 0 && Index < Lines.Count())
+        Text.assign(Lines.Line(Index));
+    else
+        Text.clear();
+    return Text;
+}
+
+// A pane takes a loaded file's lines as they are: no colours, nothing modified, no undo.
+void FillPane(TLines* Pane, const TTextLines& Source)
+{
+    TStringList none;
+    Pane->Assign(&none);
+    {
+        Pane->BeginUpdate();
+        struct End
+        {
+            TLines* p;
+            ~End() { p->EndUpdate(); }
+        } end{Pane};
+        Pane->SetCapacity(Source.Count());
+        std::string text;
+        for (int i = 0; i < Source.Count(); ++i)
+            Pane->Add(LineOf(Source, i, text));
+    }
+    Pane->SetAllModified(false);
 }
 
 // The selected bytes of a pane, lines joined by CR LF.
@@ -88,68 +116,6 @@ TResultSources TResultSources::FromCommandLine()
     sources.WorkFile1 = WorkFileName(1);
     sources.WorkFile2 = WorkFileName(2);
     return sources;
-}
-
-std::string NormaliseLine(const std::string& Line, bool IgnoreCase, bool IgnoreBlanks)
-{
-    std::string copy = Line;
-    if (IgnoreBlanks)
-        copy.erase(std::remove_if(copy.begin(), copy.end(), [](char c) { return c == '\t' || c == ' '; }),
-                   copy.end());
-    if (IgnoreCase)
-        copy = AnsiLowerCase(copy);
-    return copy;
-}
-
-void TLineIdentities::Grow()
-{
-    size_t size = std::max<size_t>(1024, FBuckets.size() * 2);
-    std::vector<std::pair<uint32_t, uint32_t>> buckets(size, {0, 0});
-    size_t mask = size - 1;
-    for (const auto& b : FBuckets) {
-        if (!b.second)
-            continue;
-        size_t i = (b.first * 2654435761u) & mask;
-        while (buckets[i].second)
-            i = (i + 1) & mask;
-        buckets[i] = b;
-    }
-    FBuckets.swap(buckets);
-}
-
-uint32_t TLineIdentities::Identify(const std::string& Line)
-{
-    std::string normalised;
-    const std::string* text = &Line;
-    if (FIgnoreCase || FIgnoreBlanks) {
-        normalised = NormaliseLine(Line, FIgnoreCase, FIgnoreBlanks);
-        text = &normalised;
-    }
-    uint32_t hash = LineHash(Line, FIgnoreCase, FIgnoreBlanks);
-    if ((FUsed + 1) * 2 > FBuckets.size())
-        Grow();
-    size_t mask = FBuckets.size() - 1;
-    size_t i = (hash * 2654435761u) & mask;
-    while (FBuckets[i].second) {
-        if (FBuckets[i].first == hash) {
-            for (uint32_t id = FBuckets[i].second; id; id = FNext[id - 1])
-                if (FTexts[id - 1] == *text)
-                    return id - 1;
-            // Same CRC, different text: a line of its own in the same bucket.
-            uint32_t id = static_cast<uint32_t>(FTexts.size());
-            FTexts.push_back(*text);
-            FNext.push_back(FBuckets[i].second);
-            FBuckets[i].second = id + 1;
-            return id;
-        }
-        i = (i + 1) & mask;
-    }
-    uint32_t id = static_cast<uint32_t>(FTexts.size());
-    FTexts.push_back(*text);
-    FNext.push_back(0);
-    FBuckets[i] = {hash, id + 1};
-    ++FUsed;
-    return id;
 }
 
 // ---- Construction ------------------------------------------------------------------------
@@ -361,10 +327,16 @@ void TMainForm::CreateComponents()
 
 void TMainForm::FormCreate(TObject*)
 {
-    FLeftSource = std::make_unique<TStringList>();
-    FRightSource = std::make_unique<TStringList>();
+    FLeftSource = std::make_unique<TTextLines>();
+    FRightSource = std::make_unique<TTextLines>();
     FEngine = new TDiff(this);
     FEngine->SetOnProgress([this](TObject* s, int p) { EngineProgress(s, p); });
+    // The queue runs at most every 5 ms: a pump costs far more than a search step, and
+    // nothing a person sees is faster.
+    FEngine->SetMessagePump(TPumpThrottle([] { Application->ProcessMessages(); }));
+    FProgressTimer = new TTimer(this);
+    FProgressTimer->SetEnabled(false);
+    FProgressTimer->SetOnTimer([this](TObject*) { FEngine->ProgressTick(); });
     for (TDiffEdit** pane : {&FLeftPane, &FRightPane}) {
         bool left = pane == &FLeftPane;
         *pane = new TDiffEdit(this);
@@ -538,11 +510,11 @@ void TMainForm::LoadFile(const std::string& FileName, bool Left)
         return;
     FCompared = false;
     SetScrollCoupling(false);
-    TStringList* source = Left ? FLeftSource.get() : FRightSource.get();
+    TTextLines* source = Left ? FLeftSource.get() : FRightSource.get();
     TDiffEdit* pane = Left ? FLeftPane : FRightPane;
     TPanel* caption = Left ? pnlCaptionLeft : pnlCaptionRight;
     source->LoadFromFile(FileName);
-    pane->Lines()->Assign(source);
+    FillPane(pane->Lines(), *source);
     int64_t age = FileAge(FileName);
     (Left ? FLeftFileName : FRightFileName) = FileName;
     (Left ? FLeftFileAge : FRightFileAge) = age < 0 ? 0 : age;
@@ -585,9 +557,9 @@ void TMainForm::mnuCompareClick(TObject*)
     TLineIdentities ids(mnuIgnoreCase->Checked(), mnuIgnoreBlanks->Checked());
     std::vector<uint32_t> left(FLeftSource->Count()), right(FRightSource->Count());
     for (int i = 0; i < FLeftSource->Count(); ++i)
-        left[i] = ids.Identify(FLeftSource->Strings(i));
+        left[i] = ids.Identify(FLeftSource->Line(i));
     for (int i = 0; i < FRightSource->Count(); ++i)
-        right[i] = ids.Identify(FRightSource->Strings(i));
+        right[i] = ids.Identify(FRightSource->Line(i));
 
     FComparing = true;
     mnuCompare->SetEnabled(false);
@@ -600,6 +572,7 @@ void TMainForm::mnuCompareClick(TObject*)
         TMainForm* f;
         ~Done()
         {
+            f->FProgressTimer->SetEnabled(false);
             f->FComparing = false;
             f->SetInputCommandsEnabled(true);
             f->UpdateCompareCommands();
@@ -610,6 +583,8 @@ void TMainForm::mnuCompareClick(TObject*)
     bool ok;
     {
         Done done{this};
+        FProgressTimer->SetInterval(FEngine->ProgressInterval());
+        FProgressTimer->SetEnabled(true);
         ok = FEngine->Compare(left.data(), right.data(), static_cast<int>(left.size()),
                               static_cast<int>(right.size()));
     }
@@ -671,51 +646,17 @@ void TMainForm::BuildResultView()
     FLeftPane->SetGutterWidth((DecimalDigits(FLeftSource->Count()) + 1) * FLeftPane->CharWidth());
     FRightPane->SetGutterWidth((DecimalDigits(FRightSource->Count()) + 1) * FRightPane->CharWidth());
 
-    bool diffsOnly = mnuShowDiffsOnly->Checked();
-    TStringList* a = FLeftSource.get();
-    TStringList* b = FRightSource.get();
-    int l = 0, r = 0;
-    for (int c = 0; c < FEngine->ChunkCount(); ++c) {
-        TDiffChunk chunk = FEngine->GetChunk(c);
-        if (diffsOnly) {
-            r += chunk.Pos1 - l;
-            l = chunk.Pos1;
-        } else
-            for (; l < chunk.Pos1; ++l, ++r) {
-                AddRow(left, LineOf(a, l), clWindow, l + 1);
-                AddRow(right, LineOf(b, r), clWindow, r + 1);
-            }
-        switch (chunk.Kind) {
-        case dkAdd:
-            for (int j = 0; j < chunk.Count; ++j, ++r) {
-                AddRow(left, "", FAddColor, 0);
-                AddRow(right, LineOf(b, r), FAddColor, r + 1);
-            }
-            l = chunk.Pos1;
-            r = chunk.Pos2 + chunk.Count;
-            break;
-        case dkModify:
-            for (int j = 0; j < chunk.Count; ++j) {
-                AddRow(left, LineOf(a, chunk.Pos1 + j), FModColor, chunk.Pos1 + j + 1);
-                AddRow(right, LineOf(b, r + j), FModColor, r + j + 1);
-            }
-            l = chunk.Pos1 + chunk.Count;
-            r = chunk.Pos2 + chunk.Count;
-            break;
-        case dkDelete:
-            for (int i = chunk.Pos1; i < chunk.Pos1 + chunk.Count; ++i) {
-                AddRow(left, LineOf(a, i), FDelColor, i + 1);
-                AddRow(right, "", FDelColor, 0);
-            }
-            l = chunk.Pos1 + chunk.Count;
-            break;
-        }
+    const std::vector<TAlignedRow> rows =
+        AlignRows(FEngine->Chunks(), FLeftSource->Count(), mnuShowDiffsOnly->Checked());
+    left->SetCapacity(static_cast<int>(rows.size()));
+    right->SetCapacity(static_cast<int>(rows.size()));
+    const TColor colors[] = {clWindow, FAddColor, FModColor, FDelColor};
+    std::string text;
+    for (const TAlignedRow& row : rows) {
+        const TColor color = colors[row.Kind];
+        AddRow(left, LineOf(*FLeftSource, row.Left, text), color, row.LeftNumber());
+        AddRow(right, LineOf(*FRightSource, row.Right, text), color, row.RightNumber());
     }
-    if (!diffsOnly)
-        for (; l < a->Count(); ++l, ++r) {
-            AddRow(left, LineOf(a, l), clWindow, l + 1);
-            AddRow(right, LineOf(b, r), clWindow, r + 1);
-        }
 }
 
 // ---- Overview and painting ---------------------------------------------------------------

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "compare/DiffEditor.h"
-#include "compare/DiffUnit.h"
+#include "compare/engine/DiffUnit.h"
+#include "compare/engine/TextLines.h"
 #include "compare/FindReplace.h"
-#include "compare/Searches.h"
+#include "compare/engine/Searches.h"
 
 #include "framework/ComCtrls.h"
 #include "framework/Dialogs.h"
@@ -36,28 +37,6 @@ struct TResultSources
     // The first two command-line arguments and the two work files.
     static TResultSources FromCommandLine();
 };
-
-// Numbers for lines that are equal exactly when their texts are equal under the
-// comparison's options. The CRC of a line picks its bucket; the text decides, so two
-// different lines with the same CRC never count as equal.
-class TLineIdentities
-{
-public:
-    TLineIdentities(bool IgnoreCase, bool IgnoreBlanks) : FIgnoreCase(IgnoreCase), FIgnoreBlanks(IgnoreBlanks) {}
-    uint32_t Identify(const std::string& Line);
-    int DistinctCount() const { return static_cast<int>(FTexts.size()); }
-
-private:
-    bool FIgnoreCase, FIgnoreBlanks;
-    std::vector<std::pair<uint32_t, uint32_t>> FBuckets; // open addressing: hash, id + 1
-    std::vector<std::string> FTexts;                     // normalised text per id
-    std::vector<uint32_t> FNext;                         // next id with the same hash + 1
-    size_t FUsed = 0;
-    void Grow();
-};
-
-// The line as the comparison sees it: TABs and blanks removed, case folded, by the options.
-std::string NormaliseLine(const std::string& Line, bool IgnoreCase, bool IgnoreBlanks);
 
 class TMainForm : public TForm
 {
@@ -110,8 +89,8 @@ public:
     // State.
     TDiffEdit* LeftPane() const { return FLeftPane; }
     TDiffEdit* RightPane() const { return FRightPane; }
-    TStringList* LeftSource() const { return FLeftSource.get(); }
-    TStringList* RightSource() const { return FRightSource.get(); }
+    TTextLines* LeftSource() const { return FLeftSource.get(); }
+    TTextLines* RightSource() const { return FRightSource.get(); }
     TDiff* Engine() const { return FEngine; }
     bool Compared() const { return FCompared; }
     bool Comparing() const { return FComparing; }
@@ -183,10 +162,12 @@ private:
 
     TResultSources FSources;
     std::string FSettingsFile;
-    std::unique_ptr<TStringList> FLeftSource, FRightSource;
+    // The loaded files, each one buffer with its lines as views.
+    std::unique_ptr<TTextLines> FLeftSource, FRightSource;
     TDiffEdit* FLeftPane = nullptr;
     TDiffEdit* FRightPane = nullptr;
     TDiff* FEngine = nullptr;
+    TTimer* FProgressTimer = nullptr; // ticks the engine's progress while it compares
     TSearch* FSearch = nullptr;
     TFindInfo FFindInfo;
     bool FCompared = false;

@@ -222,8 +222,13 @@ void TMenuItem::Changed(bool Structure)
     if (Structure)
         StructureChanged(FParent);
     else if (!FParentHandle) {
-        // A hidden item has no system item to update.
-        if (FVisible)
+        // An item with no system item is hidden, or lies in a hidden menu: its state is read
+        // when the menu is built. Rebuilding the menu bar of a shown window for it costs a
+        // frame change and a layout of the whole window.
+        bool shown = FVisible;
+        for (TMenuItem* up = FParent; shown && up && up->FParent; up = up->FParent)
+            shown = up->FVisible;
+        if (shown)
             StructureChanged(FParent);
     } else {
         UpdateSystemItem();

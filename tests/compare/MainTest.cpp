@@ -2,7 +2,8 @@
 // navigation, block copy, find, options, and the guards around a running comparison.
 #include "compare/Main.h"
 
-#include "compare/HashUnit.h"
+#include "compare/engine/HashUnit.h"
+#include "compare/engine/LineIdentities.h"
 
 #include "framework/Clipbrd.h"
 #include "framework/IniFiles.h"
@@ -387,6 +388,34 @@ TEST_F(ResultWindow, CommandsWaitWhileAComparisonRuns)
     EXPECT_EQ(Rows(form).size(), 2u);
     EXPECT_TRUE(form->mnuCompare->Enabled());
     EXPECT_FALSE(form->mnuCancel->Enabled());
+}
+
+TEST_F(ResultWindow, ProgressShowsWhileComparing)
+{
+    // The window's timer ticks the engine's report into the status bar while it compares.
+    Lines left, right;
+    for (int i = 0; i < 400; ++i) {
+        left.push_back("L" + std::to_string(i));
+        right.push_back("R" + std::to_string(i));
+    }
+    TMainForm* form = Open(left, right);
+    form->Engine()->SetProgressInterval(10);
+    std::vector<std::string> shown;
+    // A slow pump gives the timer time to fire between steps.
+    form->Engine()->SetMessagePump([&] {
+        Sleep(1);
+        Application->ProcessMessages();
+        if (shown.empty() || shown.back() != form->StatusText())
+            shown.push_back(form->StatusText());
+    });
+    form->mnuCompareClick(nullptr);
+    ASSERT_TRUE(form->Compared());
+    ASSERT_FALSE(shown.empty());
+    int reports = 0;
+    for (const std::string& s : shown)
+        reports += s.rfind("Approx. ", 0) == 0 && s.find("% complete") != std::string::npos;
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(form->StatusText(), "  Changes: 1 ");
 }
 
 TEST_F(ResultWindow, ClosingDuringAComparisonFreesTheWindowAfterIt)

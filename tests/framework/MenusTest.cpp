@@ -158,3 +158,37 @@ TEST(Menus, MainMenuShowsInAWindow)
     EXPECT_EQ(GetMenu(wnd), nullptr);
     DestroyWindow(wnd);
 }
+
+TEST(Menus, ItemsOfAHiddenMenuChangeWithoutRebuildingTheBar)
+{
+    // Enabling or checking an item that has no system item (it lies in a hidden menu) must
+    // not rebuild the window's menu bar: that changes the frame and lays the window out.
+    MenuFixture f;
+    f.Item(f.menu->Items(), "File");
+    TMenuItem* hidden = f.Item(f.menu->Items(), "Actions");
+    TMenuItem* inHidden = f.Item(hidden, "Compare");
+    TMenuItem* hiddenItem = f.Item(f.menu->Items()->Items(0), "Secret");
+    hidden->SetVisible(false);
+    hiddenItem->SetVisible(false);
+    HWND wnd = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    f.menu->SetWindow(wnd);
+    const HMENU bar = GetMenu(wnd);
+    ASSERT_EQ(GetMenuItemCount(bar), 1);
+    inHidden->SetEnabled(false);
+    inHidden->SetChecked(true);
+    hiddenItem->SetEnabled(false);
+    EXPECT_EQ(GetMenu(wnd), bar);
+    EXPECT_EQ(f.menu->Handle(), bar);
+
+    // The state is there when the menu is shown.
+    hidden->SetVisible(true);
+    ASSERT_EQ(GetMenuItemCount(GetMenu(wnd)), 2);
+    HMENU actions = GetSubMenu(GetMenu(wnd), 1);
+    ASSERT_NE(actions, nullptr);
+    const UINT state = GetMenuState(actions, 0, MF_BYPOSITION);
+    EXPECT_TRUE(state & MF_GRAYED);
+    EXPECT_TRUE(state & MF_CHECKED);
+    f.menu->SetWindow(nullptr);
+    DestroyWindow(wnd);
+}

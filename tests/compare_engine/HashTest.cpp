@@ -1,8 +1,9 @@
-#include "compare/HashUnit.h"
+#include "compare/engine/HashUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -17,6 +18,30 @@ TEST(Crc32, KnownValues)
     EXPECT_EQ(CrcOf("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
     const unsigned char high[] = {0x00, 0xFF, 0x80, 0x7F};
     EXPECT_EQ(Crc32(high, 4), 0x64E51F17u);
+}
+
+TEST(Crc32, AgreesWithTheBitwiseDefinitionAtEveryLengthAndAlignment)
+{
+    // The register shifted bit by bit, no table: every length 0..80 from every start 0..7,
+    // so blocks of eight, their tails and unaligned starts all meet the definition.
+    auto bitwise = [](const unsigned char* p, int n) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (int i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int b = 0; b < 8; ++b)
+                crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+        }
+        return ~crc;
+    };
+    unsigned char bytes[96];
+    uint32_t state = 12345;
+    for (unsigned char& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(state >> 16);
+    }
+    for (int start = 0; start < 8; ++start)
+        for (int n = 0; n <= 80; ++n)
+            ASSERT_EQ(Crc32(bytes + start, n), bitwise(bytes + start, n)) << "start " << start << " length " << n;
 }
 
 TEST(Crc32, EmptyOrNegativeCountGivesZero)
@@ -34,6 +59,11 @@ struct LineHashCase
     bool ignoreBlanks;
     const char* same;
 };
+
+void PrintTo(const LineHashCase& c, std::ostream* os)
+{
+    *os << "\"" << c.line << "\" case " << c.ignoreCase << " blanks " << c.ignoreBlanks;
+}
 
 class LineHashTable : public testing::TestWithParam<LineHashCase> {};
 

@@ -1,4 +1,4 @@
-#include "compare/Searches.h"
+#include "compare/engine/Searches.h"
 
 #include "framework/SysUtils.h"
 
@@ -36,7 +36,7 @@ void TBaseSearch::SetBuffer(const char* Buffer, int Length)
     FBufLength = 0;
     FBufEnd = nullptr;
     FWindowEnd = nullptr;
-    FScanPos = 0;
+    FBoundaries.clear();
     if (!Buffer || Length <= 0)
         return;
     FBufStart = Buffer;
@@ -75,12 +75,18 @@ void TBaseSearch::Prepare()
 
 bool TBaseSearch::IsBoundary(int Pos)
 {
-    if (Pos < FScanPos)
-        FScanPos = 0; // searched backwards: walk again from the start
-    const std::string_view buffer(FBufStart, static_cast<size_t>(FBufLength));
-    while (FScanPos < Pos)
-        FScanPos += CharLengthAt(buffer, static_cast<size_t>(FScanPos));
-    return FScanPos == Pos || Pos >= FBufLength;
+    if (Pos >= FBufLength)
+        return true;
+    if (Pos < 0)
+        return false;
+    if (FBoundaries.empty()) {
+        FBoundaries.assign(static_cast<size_t>(FBufLength), 0);
+        const std::string_view buffer(FBufStart, static_cast<size_t>(FBufLength));
+        for (int i = 0; i < FBufLength; i += CharLengthAt(buffer, static_cast<size_t>(i)))
+            FBoundaries[i] = 1;
+        FBoundarySteps += FBufLength;
+    }
+    return FBoundaries[Pos] != 0;
 }
 
 bool TBaseSearch::MatchesAt(int Start)
@@ -100,7 +106,6 @@ bool TBaseSearch::MatchesAt(int Start)
 int TBaseSearch::FindFirst()
 {
     FWindowEnd = FBufStart ? FBufStart + PatternLength() - 1 : nullptr;
-    FScanPos = 0;
     return FindNext();
 }
 
@@ -139,8 +144,6 @@ int TBaseSearch::FindFrom(int Pos)
         return -1;
     }
     FWindowEnd = FBufStart + Pos + PatternLength() - 1;
-    if (Pos < FScanPos)
-        FScanPos = 0;
     return FindNext();
 }
 
@@ -166,6 +169,17 @@ bool SingleByteBefore(const std::string& Line, int Pos)
         i += CharLengthAt(Line, i);
     }
     return last >= 0 && i - last == 1;
+}
+
+// IsWholeWord for a match of the search's current buffer, on its boundary map rather than
+// a walk from the start of the line for every match.
+bool WholeWordInBuffer(TBaseSearch& Search, int Pos, int Length)
+{
+    const char* line = Search.Buffer();
+    const int size = Search.BufferLength();
+    if (Pos > 0 && IsAsciiAlnum(static_cast<unsigned char>(line[Pos - 1])) && Search.IsBoundary(Pos - 1))
+        return false;
+    return Pos + Length >= size || !IsAsciiAlnum(static_cast<unsigned char>(line[Pos + Length]));
 }
 
 // Every match of the search's pattern in Line that starts at From or later, in order,
@@ -203,7 +217,7 @@ bool FindForwardInLines(TBaseSearch& Search, TStrings* Lines, POINT Caret, bool 
         int from = y == Caret.y ? static_cast<int>(Caret.x) : 0;
         int found = -1;
         ForEachMatch(Search, line, from, [&](int pos) {
-            if (WholeWord && !IsWholeWord(line, pos, n))
+            if (WholeWord && !WholeWordInBuffer(Search, pos, n))
                 return true;
             found = pos;
             return false;
@@ -227,13 +241,14 @@ bool FindBackwardInLines(TBaseSearch& Search, TStrings* Lines, POINT Caret, bool
         bool caretLine = y == Caret.y;
         int limit = static_cast<int>(Caret.x) - n;
         int found = -1;
-        ForEachMatch(Search, line, 0, [&](int pos) {
+        Search.SetBuffer(line.data(), static_cast<int>(line.size()));
+        for (int pos = Search.FindFirst(); pos >= 0; pos = Search.FindNext()) {
             if (caretLine && pos >= limit)
-                return false;
-            if (!WholeWord || IsWholeWord(line, pos, n))
+                break;
+            if (!WholeWord || WholeWordInBuffer(Search, pos, n))
                 found = pos;
-            return true;
-        });
+        }
+        Search.SetBuffer(nullptr, 0);
         if (found >= 0) {
             Match = POINT{found, y};
             return true;

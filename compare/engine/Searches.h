@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class TBaseSearch : public TComponent
 {
@@ -36,12 +38,15 @@ public:
     // found by asking again from the found position + 1.
     int FindFrom(int Pos);
 
+    // True when Pos is a character boundary of the buffer (the buffer's end is one).
+    // The boundaries are found in one pass over the buffer, on first need.
+    bool IsBoundary(int Pos);
+    // Bytes walked to find character boundaries, over all buffers so far.
+    int64_t BoundarySteps() const { return FBoundarySteps; }
+
 private:
     void Prepare();
     unsigned char Fold(unsigned char C) const { return FCaseSensitive ? C : FLowerMap[C]; }
-    // True when Pos is a character boundary of the buffer (walked forward from the last
-    // boundary found, so a pass over the buffer walks it once).
-    bool IsBoundary(int Pos);
     bool MatchesAt(int Start);
 
     std::string FPattern;
@@ -57,7 +62,9 @@ private:
     int FBufLength = 0;
     const char* FBufEnd = nullptr;
     const char* FWindowEnd = nullptr;
-    int FScanPos = 0;
+    // One flag per byte of the buffer: a character starts there. Empty until first needed.
+    std::vector<uint8_t> FBoundaries;
+    int64_t FBoundarySteps = 0;
 };
 
 class TSearch : public TBaseSearch
@@ -77,6 +84,8 @@ bool IsWholeWord(const std::string& Line, int Pos, int Length);
 // first match of each following line. Backwards: the last match of the caret's line that
 // starts before caret column - pattern length (so a match just found and selected, with the
 // caret at its end, is passed over), else the last match of each preceding line. With
-// WholeWord only matches that pass IsWholeWord count. Match gets column and line.
+// WholeWord only matches that pass IsWholeWord count. Forwards every match counts, overlapping
+// ones included (a rejected whole-word candidate must not hide the next); backwards the
+// matches are those FindFirst and FindNext give, which never overlap. Match gets column and line.
 bool FindForwardInLines(TBaseSearch& Search, TStrings* Lines, POINT Caret, bool WholeWord, POINT& Match);
 bool FindBackwardInLines(TBaseSearch& Search, TStrings* Lines, POINT Caret, bool WholeWord, POINT& Match);

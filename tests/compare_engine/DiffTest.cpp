@@ -1,9 +1,6 @@
-#include "compare/DiffUnit.h"
-
-#include "framework/Forms.h"
+#include "compare/engine/DiffUnit.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <random>
@@ -312,41 +309,33 @@ TEST_F(DiffTest, ErrorFromThePumpLeavesTheEngineUsable)
     EXPECT_EQ(Diff("ab", "c"), (std::vector<Chunk>{{dkModify, 0, 0, 1}, {dkDelete, 1, 0, 1}}));
 }
 
-TEST(DiffProgress, TimerReportsWhileComparing)
+// Every access to the diagonal vectors is bounds-checked in the tests' build of the engine:
+// a read or write beside them throws. A range with delta <= 0 looks one diagonal below its
+// lowest, -(M+1), which lies beyond -MaxD when M is the longer length.
+TEST_F(DiffTest, DiagonalVectorsAreNeverReadOutside)
 {
-    TDiff diff(nullptr);
-    EXPECT_EQ(diff.ProgressInterval(), 1000u);
-    diff.SetProgressInterval(10);
-    std::vector<int> percents;
-    diff.SetOnProgress([&](TObject* sender, int percent) {
-        EXPECT_EQ(sender, &diff);
-        percents.push_back(percent);
-    });
-    // A slow pump gives the timer time to fire between steps.
-    diff.SetMessagePump([] {
-        Sleep(1);
-        Application->ProcessMessages();
-    });
-    Seq a(400), b(400);
-    for (int i = 0; i < 400; ++i) {
-        a[i] = i;
-        b[i] = 1000 + i;
+    struct Case
+    {
+        const char *a, *b;
+    };
+    const Case cases[] = {{"x", "aaaaxaa"}, {"xy", "aaaaxaaya"}, {"", "abc"}, {"a", "bcdefg"},
+                          {"ab", "ba"},     {"abc", "cba"},     {"q", "q"},   {"ab", "xaybz"}};
+    for (const Case& c : cases) {
+        const Seq a = Lines(c.a), b = Lines(c.b);
+        EXPECT_NO_THROW(CompareSeqs(diff, a, b)) << c.a << " / " << c.b;
+        EXPECT_NO_THROW(CompareSeqs(diff, b, a)) << c.b << " / " << c.a;
     }
-    ASSERT_TRUE(CompareSeqs(diff, a, b));
-    ASSERT_FALSE(percents.empty());
-    // The search closes in from both ends, then time is measured against the meeting.
-    for (size_t i = 0; i < percents.size(); ++i) {
-        EXPECT_GE(percents[i], 0);
-        if (i > 0) {
-            EXPECT_GE(percents[i], percents[i - 1]);
-        }
+    // Random pairs where the second is the longer, so M reaches MaxD.
+    std::mt19937 rng(99);
+    for (int round = 0; round < 2000; ++round) {
+        std::uniform_int_distribution<int> len(0, 12);
+        Seq a(len(rng)), b(a.size() + len(rng));
+        for (auto& v : a)
+            v = rng() % 3;
+        for (auto& v : b)
+            v = rng() % 3;
+        int changed = -1;
+        ASSERT_NO_THROW(CompareSeqs(diff, a, b)) << "round " << round;
+        ASSERT_TRUE(ValidScript(a, b, Chunks(diff), &changed)) << "round " << round;
     }
-
-    // The timer stops with the comparison.
-    const size_t seen = percents.size();
-    for (int i = 0; i < 5; ++i) {
-        Sleep(15);
-        Application->ProcessMessages();
-    }
-    EXPECT_EQ(percents.size(), seen);
 }

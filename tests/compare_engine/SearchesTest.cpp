@@ -1,4 +1,4 @@
-#include "compare/Searches.h"
+#include "compare/engine/Searches.h"
 
 #include <gtest/gtest.h>
 
@@ -286,7 +286,7 @@ TEST(Searches, OverlappingCandidatesAreNotSkipped)
         {{1, 0}, true, false, {1, 0}},  // the match at 1 overlaps the one at 0
         {{0, 1}, true, true, {5, 1}},   // "aaab" holds no word, and its candidates must not hide "aa"
         {{1, 1}, true, false, {1, 1}},
-        {{4, 1}, false, false, {1, 1}}, // backwards: the last match before the caret's reach
+        {{4, 1}, false, false, {0, 1}}, // backwards: FindNext gives 0 and 5, never the overlapping 1
     };
     for (const Case& c : cases) {
         POINT m{-1, -1};
@@ -295,5 +295,67 @@ TEST(Searches, OverlappingCandidatesAreNotSkipped)
         ASSERT_TRUE(found) << c.caret.x << "," << c.caret.y;
         EXPECT_EQ(m.x, c.expected.x) << c.caret.x << "," << c.caret.y;
         EXPECT_EQ(m.y, c.expected.y) << c.caret.x << "," << c.caret.y;
+    }
+}
+
+TEST(Searches, BackwardTakesTheMatchesThatFindNextFinds)
+{
+    // FindFirst and FindNext never overlap, so backwards from the end of "aaaa" the match
+    // at 2 ends at the caret and is passed over, and the one before it is at 0, not 1.
+    struct Case
+    {
+        const char* line;
+        int caret;
+        bool wholeWord;
+        int expected; // -1: nothing in the line
+    };
+    const Case cases[] = {
+        {"aaaa", 4, false, 0},
+        {"aaaa", 1, false, -1},
+        {"aaaaaa", 6, false, 2},
+        {"aaaaa", 5, false, 2},  // matches 0 and 2, both before 5 - 2
+        {"aa aaa", 6, true, 0},  // "aaa" holds no whole word
+        {"aaa aa", 6, true, -1}, // the match at 4 ends at the caret; 0 is inside "aaa"
+    };
+    TSearch search(nullptr);
+    search.SetPattern("aa");
+    for (const Case& c : cases) {
+        TStringList lines;
+        lines.Add(c.line);
+        POINT m{-1, -1};
+        const bool found = FindBackwardInLines(search, &lines, POINT{c.caret, 0}, c.wholeWord, m);
+        EXPECT_EQ(found, c.expected >= 0) << c.line << " from " << c.caret;
+        if (found) {
+            EXPECT_EQ(m.x, c.expected) << c.line << " from " << c.caret;
+        }
+    }
+}
+
+TEST(Searches, LongLinesAreWalkedOncePerSearch)
+{
+    // Every candidate in a line of one letter needs a boundary check; finding the
+    // boundaries must not walk the line again for each of them.
+    for (int length : {4096, 1 << 20}) {
+        TStringList lines;
+        lines.Add(std::string(static_cast<size_t>(length), 'a'));
+        lines.Add("aa");
+        TSearch search(nullptr);
+        search.SetPattern("aa");
+        POINT m{-1, -1};
+
+        int64_t before = search.BoundarySteps();
+        ASSERT_TRUE(FindBackwardInLines(search, &lines, POINT{length, 0}, false, m));
+        EXPECT_EQ(m.x, length - 4);
+        ASSERT_LE(search.BoundarySteps() - before, length) << length;
+
+        // Whole words: no candidate of the long line is one, so each is looked at in turn.
+        before = search.BoundarySteps();
+        ASSERT_TRUE(FindForwardInLines(search, &lines, POINT{0, 0}, true, m));
+        EXPECT_EQ(m.y, 1);
+        ASSERT_LE(search.BoundarySteps() - before, length + 2) << length;
+
+        before = search.BoundarySteps();
+        EXPECT_FALSE(FindBackwardInLines(search, &lines, POINT{length, 0}, true, m));
+        ASSERT_LE(search.BoundarySteps() - before, length) << length;
     }
 }

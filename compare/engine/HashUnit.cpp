@@ -1,13 +1,14 @@
-#include "compare/HashUnit.h"
+#include "compare/engine/HashUnit.h"
 
 #include "framework/SysUtils.h"
 
-#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
 // Entry n: the CRC register after shifting byte n through eight steps.
-const uint32_t CrcTable[256] = {
+constexpr uint32_t CrcTable[256] = {
     0x00000000, 0x77073096, 0xEE0E612C, 0x990951BA, 0x076DC419, 0x706AF48F,
     0xE963A535, 0x9E6495A3, 0x0EDB8832, 0x79DCB8A4, 0xE0D5E91E, 0x97D2D988,
     0x09B64C2B, 0x7EB17CBD, 0xE7B82D07, 0x90BF1D91, 0x1DB71064, 0x6AB020F2,
@@ -53,25 +54,84 @@ const uint32_t CrcTable[256] = {
     0xB40BBE37, 0xC30C8EA1, 0x5A05DF1B, 0x2D02EF8D,
 };
 
+// Slicing by eight: table t, entry n is the register after byte n followed by t zero bytes,
+// so eight bytes are folded with eight independent look-ups. Derived from the table above
+// by the compiler; nothing is computed at start.
+using TSliceTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr TSliceTables MakeSliceTables()
+{
+    TSliceTables t{};
+    for (int n = 0; n < 256; ++n)
+        t[0][n] = CrcTable[n];
+    for (int s = 1; s < 8; ++s)
+        for (int n = 0; n < 256; ++n)
+            t[s][n] = (t[s - 1][n] >> 8) ^ CrcTable[t[s - 1][n] & 0xFF];
+    return t;
+}
+
+constexpr TSliceTables Slices = MakeSliceTables();
+
+uint32_t CrcUpdate(uint32_t Crc, const unsigned char* P, size_t N)
+{
+    while (N >= 8) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, P, 4);
+        std::memcpy(&hi, P + 4, 4);
+        lo ^= Crc; // little-endian: byte 0 of the block meets the low byte of the register
+        Crc = Slices[7][lo & 0xFF] ^ Slices[6][(lo >> 8) & 0xFF] ^ Slices[5][(lo >> 16) & 0xFF] ^
+              Slices[4][lo >> 24] ^ Slices[3][hi & 0xFF] ^ Slices[2][(hi >> 8) & 0xFF] ^
+              Slices[1][(hi >> 16) & 0xFF] ^ Slices[0][hi >> 24];
+        P += 8;
+        N -= 8;
+    }
+    while (N--)
+        Crc = CrcTable[(Crc ^ *P++) & 0xFF] ^ (Crc >> 8);
+    return Crc;
+}
+
 } // namespace
 
 uint32_t Crc32(const void* Data, int Count)
 {
-    const auto* p = static_cast<const unsigned char*>(Data);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (int i = 0; i < Count; ++i)
-        crc = CrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    if (Count <= 0)
+        return 0;
+    return ~CrcUpdate(0xFFFFFFFFu, static_cast<const unsigned char*>(Data), static_cast<size_t>(Count));
 }
 
-uint32_t LineHash(const std::string& Line, bool IgnoreCase, bool IgnoreBlanks)
+std::string NormaliseLine(std::string_view Line, bool IgnoreCase, bool IgnoreBlanks)
 {
-    std::string s = Line;
-    // Blanks go before case is folded; a full-width blank is text, not white space here.
-    if (IgnoreBlanks)
-        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\t' || c == ' '; }),
-                s.end());
+    std::string copy;
+    copy.reserve(Line.size());
+    if (IgnoreBlanks) {
+        for (char c : Line)
+            if (!IsIgnorableBlank(c))
+                copy += c;
+    } else {
+        copy.assign(Line);
+    }
+    // Blanks go before case is folded.
     if (IgnoreCase)
-        s = AnsiLowerCase(s);
-    return Crc32(s.data(), static_cast<int>(s.size()));
+        copy = AnsiLowerCase(copy);
+    return copy;
+}
+
+uint32_t LineHash(std::string_view Line, bool IgnoreCase, bool IgnoreBlanks)
+{
+    if (IgnoreCase) {
+        std::string s = NormaliseLine(Line, IgnoreCase, IgnoreBlanks);
+        return Crc32(s.data(), static_cast<int>(s.size()));
+    }
+    if (!IgnoreBlanks)
+        return Crc32(Line.data(), static_cast<int>(Line.size()));
+    // Blanks only: the runs between blanks go through the register in turn, no copy made.
+    uint32_t crc = 0xFFFFFFFFu;
+    size_t kept = 0, start = 0;
+    for (size_t i = 0; i <= Line.size(); ++i)
+        if (i == Line.size() || IsIgnorableBlank(Line[i])) {
+            crc = CrcUpdate(crc, reinterpret_cast<const unsigned char*>(Line.data()) + start, i - start);
+            kept += i - start;
+            start = i + 1;
+        }
+    return kept ? ~crc : 0;
 }

@@ -1,10 +1,8 @@
-#include "compare/DiffUnit.h"
+#include "compare/engine/DiffUnit.h"
 
-#include "framework/ExtCtrls.h"
-#include "framework/Forms.h"
+#include <windows.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -22,16 +20,9 @@ int64_t Counter()
 
 TDiff::TDiff(TComponent* AOwner) : TComponent(AOwner)
 {
-    FTimer = new TTimer(this);
-    FTimer->SetEnabled(false);
-    FTimer->SetInterval(FProgressInterval);
-    FTimer->SetOnTimer([this](TObject* Sender) { ProgressTimer(Sender); });
     LARGE_INTEGER freq;
-    FCounterAvailable = QueryPerformanceFrequency(&freq) != 0;
-    FMessagePump = [] {
-        if (Application)
-            Application->ProcessMessages();
-    };
+    if (QueryPerformanceFrequency(&freq))
+        FCounter = Counter;
 }
 
 TDiff::~TDiff() = default;
@@ -79,16 +70,13 @@ bool TDiff::Compare(const uint32_t* Seq1, const uint32_t* Seq2, int Len1, int Le
             d->FRStore = {};
             d->FF = d->FR = nullptr;
             d->A = d->B = nullptr;
-            d->FTimer->SetEnabled(false);
             d->FComparing = false;
         }
     } cleanup{this};
 
     bool result = false;
     try {
-        FTimer->SetInterval(FProgressInterval);
-        FTimer->SetEnabled(true);
-        FStartTime = Counter();
+        FStartTime = FCounter ? FCounter() : 0;
         FMeetTime = 0;
 
         // Diagonals -(MaxD+1)..MaxD+1: a range reads one cell beyond its lowest diagonal -M.
@@ -122,6 +110,16 @@ bool TDiff::Compare(const uint32_t* Seq1, const uint32_t* Seq2, int Len1, int Le
     return result;
 }
 
+// The vectors' cells by diagonal. A checked build bounds-checks every access, so a test
+// sees a read or write beside the vectors as an error.
+#ifdef LUMVAR_CHECKED_VECTORS
+int32_t& TDiff::Fwd(int k) { return FFStore.at(static_cast<size_t>(k + FMaxD + 1)); }
+int32_t& TDiff::Bwd(int k) { return FRStore.at(static_cast<size_t>(k + FMaxD + 1)); }
+#else
+inline int32_t& TDiff::Fwd(int k) { return FF[k]; }
+inline int32_t& TDiff::Bwd(int k) { return FR[k]; }
+#endif
+
 bool TDiff::DiffRange(int x0, int y0, int x1, int y1)
 {
     if (x1 == x0) {
@@ -139,17 +137,14 @@ bool TDiff::DiffRange(int x0, int y0, int x1, int y1)
     const int M = y1 - y0;
     const int delta = N - M;
     const bool oddDelta = (delta & 1) != 0;
-    int32_t* F = FF;
-    int32_t* R = FR;
-
-    F[0] = x0;
-    R[delta] = x1;
-    F[N] = x1;
-    R[N] = x1;
+    Fwd(0) = x0;
+    Bwd(delta) = x1;
+    Fwd(N) = x1;
+    Bwd(N) = x1;
     // Both passes may look one diagonal below -M; what an earlier range left there
     // would send the search outside this range.
-    F[-(M + 1)] = x0;
-    R[-(M + 1)] = x0;
+    Fwd(-(M + 1)) = x0;
+    Bwd(-(M + 1)) = x0;
 
     for (int D = 1; D <= FMaxD; ++D) {
         if (FMessagePump)
@@ -164,18 +159,18 @@ bool TDiff::DiffRange(int x0, int y0, int x1, int y1)
         int hi = Min(D, N - 1);
         for (; k <= hi; k += 2) {
             int x;
-            if (k == -D || (k < D && F[k - 1] < F[k + 1]))
-                x = F[k + 1];
+            if (k == -D || (k < D && Fwd(k - 1) < Fwd(k + 1)))
+                x = Fwd(k + 1);
             else
-                x = F[k - 1] + 1;
+                x = Fwd(k - 1) + 1;
             int y = x - x0 + y0 - k;
             while (x < x1 && y < y1 && A[x] == B[y]) {
                 ++x;
                 ++y;
             }
-            F[k] = x;
+            Fwd(k) = x;
             FFurthestForward = Max(FFurthestForward, x);
-            if (oddDelta && delta - D < k && k < delta + D && F[k] >= R[k]) {
+            if (oddDelta && delta - D < k && k < delta + D && Fwd(k) >= Bwd(k)) {
                 const int sx = x, sy = y;
                 while (x > x0 && y > y0 && A[x - 1] == B[y - 1]) {
                     --x;
@@ -195,18 +190,18 @@ bool TDiff::DiffRange(int x0, int y0, int x1, int y1)
         hi = Min(delta + D, N - 1);
         for (; k <= hi; k += 2) {
             int x;
-            if (k == delta + D || (k != delta - D && R[k + 1] > R[k - 1]))
-                x = R[k - 1];
+            if (k == delta + D || (k != delta - D && Bwd(k + 1) > Bwd(k - 1)))
+                x = Bwd(k - 1);
             else
-                x = R[k + 1] - 1;
+                x = Bwd(k + 1) - 1;
             int y = x - x0 + y0 - k;
             while (x > x0 && y > y0 && A[x - 1] == B[y - 1]) {
                 --x;
                 --y;
             }
-            R[k] = x;
+            Bwd(k) = x;
             FNearestBackward = Min(FNearestBackward, x);
-            if (!oddDelta && -D <= k && k <= D && F[k] >= R[k]) {
+            if (!oddDelta && -D <= k && k <= D && Fwd(k) >= Bwd(k)) {
                 if (x1 == x0 + 1 && y1 == y0 + 1) {
                     AddStep(x0, y0);
                     DeleteStep(x0);
@@ -310,9 +305,9 @@ void TDiff::ClearPending()
     FHasAdd = FHasDelete = FHasModify = false;
 }
 
-void TDiff::ProgressTimer(TObject*)
+void TDiff::ProgressTick()
 {
-    if (!FCounterAvailable || !FOnProgress)
+    if (!FComparing || !FCounter || !FOnProgress)
         return;
     int percent;
     if (FFurthestForward < FNearestBackward) {
@@ -323,8 +318,8 @@ void TDiff::ProgressTimer(TObject*)
     } else {
         // Afterwards the time to the meeting is taken as 46 per cent of the whole.
         if (FMeetTime == 0)
-            FMeetTime = Counter();
-        FCurrentTime = Counter();
+            FMeetTime = FCounter();
+        FCurrentTime = FCounter();
         const int64_t span = FMeetTime - FStartTime;
         percent = span > 0 ? static_cast<int>((FCurrentTime - FStartTime) * 46 / span) : 46;
     }

@@ -1,5 +1,7 @@
 // Line difference engine: a shortest edit script between two sequences of line hashes,
-// found by the linear-space, bidirectional O(ND) method.
+// found by the linear-space, bidirectional O(ND) method. No window in here: the host runs
+// its message queue through MessagePump and drives the progress report from its own timer
+// (ProgressTick every ProgressInterval milliseconds while Comparing).
 #pragma once
 
 #include "framework/Classes.h"
@@ -7,8 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-class TTimer;
 
 enum TDiffKind : uint8_t { dkAdd = 0, dkDelete = 1, dkModify = 2 };
 
@@ -26,6 +26,8 @@ struct TDiffChunk
 using TDiffProgressEvent = std::function<void(TObject* Sender, int Percent)>;
 // Runs the caller's message queue once; called once per search step.
 using TMessagePump = std::function<void()>;
+// A high-resolution counter reading (QueryPerformanceCounter by default).
+using TCounterRead = std::function<int64_t()>;
 
 class TDiff : public TComponent
 {
@@ -46,15 +48,22 @@ public:
 
     int ChunkCount() const { return static_cast<int>(FChunks.size()); }
     TDiffChunk GetChunk(int Index) const;
+    const std::vector<TDiffChunk>& Chunks() const { return FChunks; }
 
+    // The interval the host's progress timer should tick at while Comparing.
     unsigned ProgressInterval() const { return FProgressInterval; }
     void SetProgressInterval(unsigned Value) { FProgressInterval = Value; }
+    // One progress report: OnProgress with the percentage of the running comparison.
+    // Nothing outside a comparison, without a counter or without OnProgress.
+    void ProgressTick();
     const TDiffProgressEvent& OnProgress() const { return FOnProgress; }
     void SetOnProgress(TDiffProgressEvent Value) { FOnProgress = std::move(Value); }
-    // The message pump; by default the application's ProcessMessages, none when empty. A test or a
-    // program without windows can count or replace it.
+    // The message pump; none by default. A test or a program without windows can count or
+    // replace it.
     const TMessagePump& MessagePump() const { return FMessagePump; }
     void SetMessagePump(TMessagePump Value) { FMessagePump = std::move(Value); }
+    // The clock of the progress report; empty: no counter, no reports.
+    void SetCounter(TCounterRead Value) { FCounter = std::move(Value); }
 
 private:
     bool DiffRange(int x0, int y0, int x1, int y1);
@@ -64,7 +73,8 @@ private:
     void FlushAdd();
     void FlushDelete();
     void ClearPending();
-    void ProgressTimer(TObject* Sender);
+    int32_t& Fwd(int k);
+    int32_t& Bwd(int k);
 
     std::vector<TDiffChunk> FChunks;
     const uint32_t* A = nullptr;
@@ -81,9 +91,8 @@ private:
 
     bool FCancelled = false;
     bool FComparing = false;
-    TTimer* FTimer = nullptr;
     unsigned FProgressInterval = 1000;
-    bool FCounterAvailable = false;
+    TCounterRead FCounter;
     int64_t FStartTime = 0, FMeetTime = 0, FCurrentTime = 0;
     int FTotal = 0;
     int FFurthestForward = 0, FNearestBackward = 0;
