@@ -35,6 +35,12 @@ struct LineHashCase
     const char* same;
 };
 
+// A failing case names its line and options.
+void PrintTo(const LineHashCase& c, std::ostream* os)
+{
+    *os << "\"" << c.line << "\"" << (c.ignoreCase ? " ignoring case" : "") << (c.ignoreBlanks ? " ignoring blanks" : "");
+}
+
 class LineHashTable : public testing::TestWithParam<LineHashCase> {};
 
 TEST_P(LineHashTable, HashesAsReference)

@@ -512,6 +512,17 @@ TEST_F(ResultWindow, ScreenshotOfAComparison)
     EXPECT_EQ(form->pnlLeft->Height(), form->pnlMain->ClientHeight() / 2);
     auto split = harness::CaptureClient(form->Handle());
     EXPECT_FALSE(harness::SavePng(*split, "ResultWindowHorizontal.png").empty());
+    // The right pane now lies below the left one, its rows still coloured where they were.
+    RECT leftRect, rightRect;
+    GetWindowRect(lp->Handle(), &leftRect);
+    GetWindowRect(rp->Handle(), &rightRect);
+    EXPECT_GE(rightRect.top, leftRect.bottom);
+    shot = std::move(split);
+    ASSERT_EQ(lp->TopLine(), 0);
+    ASSERT_EQ(rp->TopLine(), 0);
+    EXPECT_EQ(probe(lp, 3), harness::Rgb(kMod));
+    EXPECT_EQ(probe(rp, 3), harness::Rgb(kMod));
+    EXPECT_EQ(probe(rp, 6), harness::Rgb(kAdd));
 
     bool destroyed = false;
     form->SetOnDestroy([&](TObject*) { destroyed = true; });

@@ -3,6 +3,8 @@
 #include "support/UniSysUtils.h"
 #include "support/WideFileUtils.h"
 
+#include "TestIsolation.h"
+
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -32,23 +34,27 @@ TEST(SpecialFolders, SettingsFilePath)
     EXPECT_EQ(GetSettingsFilePath(), UniWideToAnsi(appData + L"TovikSoft\\test_support.ini"));
 }
 
+// In a fresh application-data folder (named outside code page 932) the settings folder is
+// missing: asking for the name creates nothing, asking to write creates it.
 TEST(SpecialFolders, WritingCreatesTheSettingsFolder)
 {
-    const std::wstring folder = GetAppDataFolderW();
-    const bool existed = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!existed) {
-        // Only asking for the name creates nothing.
-        EXPECT_EQ(GetSettingsFilePathW(false), folder + L"\\test_support.ini");
-        EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
-    }
+    TTestFolder root;
+    const std::wstring appData = root / L"Zo\u00EB Roaming";
+    ASSERT_TRUE(CreateDirectoryW(appData.c_str(), nullptr));
+    TMovedAppData moved(appData);
+    ASSERT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), appData);
+    const std::wstring folder = appData + L"\\TovikSoft";
+    auto isFolder = [](const std::wstring& Path) {
+        DWORD attributes = GetFileAttributesW(Path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+
+    EXPECT_EQ(GetSettingsFilePathW(false), folder + L"\\test_support.ini");
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 
     const std::wstring file = GetSettingsFilePathW(true);
-    EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    {
-        THandleHolder h(WideFileCreate(file));
-        EXPECT_TRUE(h.Valid());
-    }
-    DeleteFileW(file.c_str());
-    if (!existed)
-        RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(file, folder + L"\\test_support.ini");
+    EXPECT_TRUE(isFolder(folder));
+    THandleHolder h(WideFileCreate(file));
+    EXPECT_TRUE(h.Valid());
 }
