@@ -101,10 +101,10 @@ HWND FindProcessWindow(DWORD Process, const char* ClassName)
     return search.found;
 }
 
-// Whether the client area of Part, as the screen shows it, holds a pixel of the RGB colour
-// Rgb. The owning process paints on request; the screen is polled until the colour shows (at
+// Whether the client area of Part, less Inset pixels on every side, as the screen shows it,
+// holds a pixel of the RGB colour Rgb. The owning process paints on request; the screen is polled until the colour shows (at
 // most about 20 s). The whole window Wnd is then saved into the test output for review.
-bool ShowsColour(HWND Wnd, HWND Part, TColor Rgb, const std::string& FileName)
+bool ShowsColour(HWND Wnd, HWND Part, TColor Rgb, const std::string& FileName, int Inset = 0)
 {
     bool found = false;
     for (int attempt = 0; attempt < 200 && !found; ++attempt) {
@@ -121,8 +121,8 @@ bool ShowsColour(HWND Wnd, HWND Part, TColor Rgb, const std::string& FileName)
         HDC screen = GetDC(nullptr);
         BitBlt(part.Canvas()->Handle(), 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
         ReleaseDC(nullptr, screen);
-        for (int y = 0; y < r.bottom && !found; ++y)
-            for (int x = 0; x < r.right && !found; ++x)
+        for (int y = Inset; y < r.bottom - Inset && !found; ++y)
+            for (int x = Inset; x < r.right - Inset && !found; ++x)
                 found = part.Pixel(x, y) == Rgb;
     }
     RECT r;
@@ -246,8 +246,9 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     Type(targetHost, "DE");
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << WindowText(combos[1]);
     EXPECT_EQ(WindowText(combos[1]), "DEMO");
-    // The start button is drawn enabled: its caption in the button text colour, not greyed.
-    EXPECT_TRUE(ShowsColour(form, buttons[0], ColorToRGB(clBtnText) & 0xFFFFFF, "lumvar-start-form.png"));
+    // The start button is drawn enabled: inside its frame, its caption in the button text
+    // colour, not greyed.
+    EXPECT_TRUE(ShowsColour(form, buttons[0], ColorToRGB(clBtnText) & 0xFFFFFF, "lumvar-start-form.png", 4));
 
     // Enter in the target password starts the comparison.
     PostMessageA(edits[3], WM_KEYDOWN, VK_RETURN, 1);
