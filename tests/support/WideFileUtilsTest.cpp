@@ -221,7 +221,9 @@ TEST(WideFiles, ForceDirectories)
     TTestFolder dir;
     const std::wstring deep = dir / L"a\\b\\c";
     EXPECT_TRUE(WideForceDirectories(deep));
-    EXPECT_NE(GetFileAttributesW(deep.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    const DWORD attributes = GetFileAttributesW(deep.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES); // which has the directory bit set too
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_TRUE(WideForceDirectories(deep + L"\\"));
     // A file in the way cannot become a folder.
     THandleHolder(WideFileCreate(dir / L"file"));
