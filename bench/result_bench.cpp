@@ -7,6 +7,7 @@
 //
 // Prints "name: value" lines.
 #include "compare/Main.h"
+#include "support/UniSysUtils.h"
 
 #include "framework/Forms.h"
 
@@ -59,7 +60,8 @@ int main(int argc, char** argv)
     sources.RightFile = files[1];
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    sources.SettingsFile = std::string(temp) + "result_bench.ini";
+    std::string settings = std::string(temp) + "result_bench.ini";
+    sources.SettingsFile = UniAnsiToWide(settings);
 
     int64_t t0 = Now();
     TMainForm* form = CreateForm<TMainForm>(nullptr, sources);
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
     std::printf("peak_working_set_mb: %.1f\npeak_pagefile_mb: %.1f\n", pmc.PeakWorkingSetSize / 1048576.0,
                 pmc.PeakPagefileUsage / 1048576.0);
     std::fflush(stdout);
-    DeleteFileA(sources.SettingsFile.c_str());
+    DeleteFileA(settings.c_str());
     // Tearing down a shown window costs seconds under Wine and measures nothing.
     ExitProcess(form->Compared() ? 0 : 1);
 }

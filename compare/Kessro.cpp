@@ -38,34 +38,26 @@ void ProcessThreadMessages()
 
 } // namespace
 
-std::string QuoteCommandLineArg(const std::string& Arg)
+std::string QuoteCommandLineArg(const std::string& Arg, const std::string& What)
 {
-    if (!Arg.empty() && Arg.find_first_of(" \t\n\v\"") == std::string::npos)
-        return Arg;
-    std::string result = "\"";
-    size_t backslashes = 0;
-    for (size_t i = 0; i < Arg.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(Arg[i]);
-        if (CharLengthAt(Arg, i) == 2) {
-            result += Arg[i];
-            result += Arg[++i];
-            backslashes = 0;
-        } else if (c == '\\') {
-            result += '\\';
-            ++backslashes;
-        } else if (c == '"') {
-            result.append(backslashes + 1, '\\');
-            result += '"';
-            backslashes = 0;
-        } else {
-            result += Arg[i];
-            backslashes = 0;
-        }
-    }
-    // Backslashes before the closing quote are doubled so that they stay backslashes.
-    result.append(backslashes, '\\');
-    result += '"';
-    return result;
+    if (Arg.empty())
+        throw EDumpArgument(What + " is empty: the dump program cannot receive an empty argument.");
+    if (Arg.find_first_of(std::string("\"\0", 2)) != std::string::npos)
+        throw EDumpArgument(What + " holds a double quote or NUL: the dump program cannot receive it.");
+    // The command line reaches the program in UTF-16: bytes that do not convert there and back
+    // would arrive changed.
+    int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, Arg.data(), static_cast<int>(Arg.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, Arg.data(), static_cast<int>(Arg.size()), wide.data(), n);
+    std::string back(wide.size() * 2, '\0');
+    int m = n > 0 ? WideCharToMultiByte(CP_ACP, 0, wide.data(), n, back.data(), static_cast<int>(back.size()),
+                                        nullptr, nullptr)
+                  : 0;
+    back.resize(static_cast<size_t>(m > 0 ? m : 0));
+    if (back != Arg)
+        throw EDumpArgument(What + " is not code-page-932 text: the dump program cannot receive it as it is.");
+    return "\"" + Arg + "\"";
 }
 
 TKessro::TKessro(const std::string& UserName, const std::string& Password,
@@ -78,14 +70,15 @@ TKessro::TKessro(const std::string& UserName, const std::string& Password,
 
 std::string TKessro::CommandLine() const
 {
-    // The program name is always quoted: a folder with a blank must not split it.
-    return "\"" + FProgramPath + "\" " + QuoteCommandLineArg(FUserName) + " " +
-           QuoteCommandLineArg(FPassword) + " " + QuoteCommandLineArg(FHostString) + " " +
-           IntToStr(FSide) + " " + IntToStr(FMode);
+    return QuoteCommandLineArg(FProgramPath, "The dump program's path") + " " +
+           QuoteCommandLineArg(FUserName, "The user name") + " " + QuoteCommandLineArg(FPassword, "The password") +
+           " " + QuoteCommandLineArg(FHostString, "The host string") + " " + IntToStr(FSide) + " " +
+           IntToStr(FMode);
 }
 
-void TKessro::DoError()
+void TKessro::DoError(const std::string& Message)
 {
+    FErrorMessage = Message;
     if (!FOnError)
         return;
     Synchronize([this] { CallAtBoundary(this, [this] { FOnError(this); }); });
@@ -93,7 +86,13 @@ void TKessro::DoError()
 
 void TKessro::Execute()
 {
-    std::string commandLine = CommandLine();
+    std::string commandLine;
+    try {
+        commandLine = CommandLine();
+    } catch (const EDumpArgument& E) {
+        DoError(E.Message()); // nothing is started: the program would get other arguments
+        return;
+    }
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back('\0');
     STARTUPINFOA startup{};
@@ -102,7 +101,7 @@ void TKessro::Execute()
     PROCESS_INFORMATION info{};
     if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
                         nullptr, nullptr, &startup, &info)) {
-        DoError();
+        DoError("Cannot start " + FProgramPath + ": " + SysErrorMessage(GetLastError()));
         return;
     }
     THandleHolder process(info.hProcess);
@@ -115,7 +114,7 @@ void TKessro::Execute()
             ProcessThreadMessages();
         } else {
             if (wait == WAIT_FAILED)
-                DoError(); // we cannot tell when the program ends: not a normal end
+                DoError("Cannot wait for " + FProgramPath + ": " + SysErrorMessage(GetLastError())); // we cannot tell when the program ends: not a normal end
             break;
         }
     }

@@ -5,11 +5,15 @@
 
 #include <string>
 
-// Quotes one argument so that a command line split by the usual Windows rules gives it back
-// whole: an argument that is empty or holds blanks or quotes is put in quotes, a quote inside
-// is escaped, and backslashes before a quote are doubled. Code page 932 aware: the trail byte
-// of a double-byte character is never taken for a backslash.
-std::string QuoteCommandLineArg(const std::string& Arg);
+// An argument that the dump program's command line cannot carry.
+DECLARE_EXCEPTION(EDumpArgument, Exception);
+
+// Quotes one argument for the dump program, which splits its command line with
+// ParseWideParam: no escape characters, a quoted part runs to the next double quote, and an
+// empty "" is skipped. So the argument goes whole between two quotes; one that is empty,
+// holds a double quote or NUL, or is not code-page-932 text cannot arrive as it was, and
+// raises EDumpArgument naming What ("The password").
+std::string QuoteCommandLineArg(const std::string& Arg, const std::string& What);
 
 // Created suspended and freeing itself when it ends: set OnTerminate and OnError, then Start.
 // OnError (the dump program could not be started) and OnTerminate both run on the main thread.
@@ -27,13 +31,16 @@ public:
     const std::string& ProgramPath() const { return FProgramPath; }
     void SetProgramPath(const std::string& Value) { FProgramPath = Value; }
     // The program and its five arguments: user name, password, host string, side, mode.
+    // Raises EDumpArgument when an argument cannot be carried.
     std::string CommandLine() const;
+    // Why the dump program was not started; set before OnError runs.
+    const std::string& ErrorMessage() const { return FErrorMessage; }
 
 protected:
     void Execute() override;
 
 private:
-    void DoError();
+    void DoError(const std::string& Message);
 
     std::string FUserName;
     std::string FPassword;
@@ -42,4 +49,5 @@ private:
     int FMode;
     std::string FProgramPath;
     TNotifyEvent FOnError;
+    std::string FErrorMessage;
 };

@@ -7,6 +7,7 @@
 #include "support/SpecialFolders.h"
 #include "support/UniSystem.h"
 #include "support/UniSysUtils.h"
+#include "support/WideFileUtils.h"
 
 #include "framework/Clipbrd.h"
 #include "framework/IniFiles.h"
@@ -125,7 +126,7 @@ TMainForm::TMainForm(TComponent* AOwner, TResultSources Sources) : TForm(AOwner)
     SetCaption("VozuRove");
     SetKeyPreview(true);
     SetBounds(60, 40, 900, 640);
-    FSettingsFile = FSources.SettingsFile.empty() ? GetSettingsFilePath(false) : FSources.SettingsFile;
+    FSettingsFile = FSources.SettingsFile.empty() ? GetSettingsFilePathW(false) : FSources.SettingsFile;
     CreateComponents();
     SetOnCreate([this](TObject* s) { FormCreate(s); });
     SetOnShow([this](TObject* s) { FormShow(s); });
@@ -165,7 +166,7 @@ void TMainForm::CreateComponents()
     TMenuItem* root = MainMenu1->Items();
     mnuFile = NewItem(root, kFileMenu, scNone, nullptr);
     mnuSaveReport = NewItem(mnuFile, kSaveReport, scCtrl | 'S', nullptr);
-    mnuExit = NewItem(mnuFile, kCloseItem, scCtrl | 'W', [this](TObject*) { Close(); });
+    mnuExit = NewItem(mnuFile, kCloseItem, scCtrl | 'W', [this](TObject*) { Perform(WM_CLOSE, 0, 0); });
     mnuEdit = NewItem(root, kEditMenu, scNone, on(&TMainForm::EditMenuClick));
     mnuCopy = NewItem(mnuEdit, "C&opy", scCtrl | 'C', on(&TMainForm::mnuCopyClick));
     mnuSearch = NewItem(root, kSearchMenu, scNone, nullptr);
@@ -197,8 +198,7 @@ void TMainForm::CreateComponents()
         item->SetEnabled(false);
     mnuActions->SetVisible(false);
     mnuHelp = NewItem(root, "&Help", scNone, nullptr);
-    // No help file comes with the program: the help commands have nothing to show.
-    mnuContents = NewItem(mnuHelp, "&Contents", VK_F1, nullptr);
+    mnuContents = NewItem(mnuHelp, "&Contents", VK_F1, on(&TMainForm::mnuContentsClick));
     mnuAbout = NewItem(mnuHelp, "&About", scNone, nullptr);
     mnuHelp->SetVisible(false);
     mnuDiff = NewItem(root, kDiffMenu, scNone, nullptr);
@@ -385,6 +385,13 @@ void TMainForm::FormShow(TObject*)
         pnlCaptionRight->SetCaption(FSources.RightLogin);
     }
     mnuCompareClick(this);
+    // Shown modally, this runs before the modal loop: a close during the comparison set only
+    // ModalResult, and the loop would end at once without asking FormClose or freeing the
+    // window. Close again from within the loop.
+    if (Modal() && ModalResult() != mrNone) {
+        SetModalResult(mrNone);
+        PostMessageA(Handle(), WM_CLOSE, 0, 0);
+    }
     for (const std::string& file : {FSources.WorkFile1, FSources.WorkFile2})
         if (!file.empty() && FileExists(file))
             DeleteFile(file);
@@ -407,11 +414,13 @@ void TMainForm::FormClose(TObject*, TCloseAction& Action)
 {
     try {
         SaveOptions();
-    } catch (const Exception&) {
-        // Settings that cannot be written must not keep the window open.
+    } catch (const Exception& E) {
+        // Settings that cannot be written must not keep the window open, nor be lost unsaid.
+        ShowMessageBox("The settings could not be saved.\n" + E.Message(), Application->Title(),
+                       MB_OK | MB_ICONWARNING);
     }
     if (HandleAllocated())
-        WinHelpA(Handle(), nullptr, HELP_QUIT, 0);
+        HelpCommand(HELP_QUIT);
     // Each window holds both dumps: a closed one is freed, not kept until the program ends.
     Action = caFree;
 }
@@ -458,6 +467,10 @@ void TMainForm::CreateWnd()
 
 void TMainForm::WndProc(TMessage& Message)
 {
+    // A modal window's Close only sets ModalResult and asks FormCloseQuery later: the
+    // comparison stops now, not after it has run on and rebuilt the view.
+    if (Message.Msg == WM_CLOSE && FComparing && !IsDestroying())
+        FEngine->Cancel();
     if (!IsDestroying() && MainMenu1 && MainMenu1->DispatchMessage(Message))
         return;
     TForm::WndProc(Message);
@@ -467,6 +480,22 @@ void TMainForm::Beep()
 {
     ++FBeepCount;
     MessageBeep(MB_OK);
+}
+
+std::string TMainForm::HelpFile() const
+{
+    return ChangeFileExt(Application->ExeName(), ".hlp");
+}
+
+void TMainForm::HelpCommand(UINT Command)
+{
+    std::string file = HelpFile();
+    WinHelpA(Handle(), Command == HELP_QUIT ? nullptr : file.c_str(), Command, 0);
+}
+
+void TMainForm::mnuContentsClick(TObject*)
+{
+    HelpCommand(HELP_CONTENTS);
 }
 
 // ---- Loading and comparing ---------------------------------------------------------------
@@ -1071,9 +1100,9 @@ void TMainForm::SaveOptions()
 {
     // The settings folder may not exist yet.
     if (FSources.SettingsFile.empty())
-        FSettingsFile = GetSettingsFilePath(true);
+        FSettingsFile = GetSettingsFilePathW(true);
     else
-        ForceDirectories(ExtractFilePath(FSettingsFile));
+        WideForceDirectories(WideExtractFilePath(FSettingsFile));
     TIniFile ini(FSettingsFile);
     bool normal = !HandleAllocated() || (!IsIconic(Handle()) && !IsZoomed(Handle()));
     if (normal) {

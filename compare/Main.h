@@ -32,7 +32,7 @@ struct TResultSources
     // captions keep the file names.
     std::string LeftLogin, RightLogin;
     // The settings file; empty: the program's settings file in the application-data folder.
-    std::string SettingsFile;
+    std::wstring SettingsFile;
 
     // The first two command-line arguments and the two work files.
     static TResultSources FromCommandLine();
@@ -76,6 +76,7 @@ public:
     void ModColorClick(TObject* Sender);
     void DelColorClick(TObject* Sender);
     void mnuFontClick(TObject* Sender);
+    void mnuContentsClick(TObject* Sender);
     void Find1Click(TObject* Sender);
     void FindNext1Click(TObject* Sender);
     // Finds the dialog's text from the pane's caret on and selects it.
@@ -104,7 +105,9 @@ public:
     TSearch* Search() const { return FSearch; }
     std::string StatusText() const { return StatusBar1->Panels(3)->Text(); }
     int BeepCount() const { return FBeepCount; }
-    const std::string& SettingsFile() const { return FSettingsFile; }
+    const std::wstring& SettingsFile() const { return FSettingsFile; }
+    // The program's help file: its own name with the extension ".hlp".
+    std::string HelpFile() const;
     TBitmap* OverviewBitmap() const { return FOverview.get(); }
 
     // Components.
@@ -133,6 +136,8 @@ protected:
     void CreateWnd() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     virtual void Beep();
+    // Asks the help system (WinHelp) for Command on the program's help file.
+    virtual void HelpCommand(UINT Command);
 
 private:
     void CreateComponents();
@@ -161,7 +166,7 @@ private:
     bool SearchRow(TDiffEdit* Pane, int Row, int From, int Before, bool Last, int& Found);
 
     TResultSources FSources;
-    std::string FSettingsFile;
+    std::wstring FSettingsFile;
     // The loaded files, each one buffer with its lines as views.
     std::unique_ptr<TTextLines> FLeftSource, FRightSource;
     TDiffEdit* FLeftPane = nullptr;

@@ -314,6 +314,7 @@ void TForm1::FormShow(TObject*)
         auto* item = new TMenuItem(this);
         item->SetCaption("AAA");
         item->SetTag(i);
+        item->SetImageIndex(1);
         item->SetOnClick([this](TObject* s) { SetLoginStr(s); });
         O1->Add(item);
     }

@@ -6,23 +6,52 @@
 
 #include <vector>
 
+namespace {
+
+std::wstring Wide(const std::string& Text)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+    std::wstring result(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), result.data(), n);
+    return result;
+}
+
+std::string Narrow(const wchar_t* Text, size_t Length)
+{
+    int n = WideCharToMultiByte(CP_ACP, 0, Text, static_cast<int>(Length), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, Text, static_cast<int>(Length), result.data(), n, nullptr, nullptr);
+    return result;
+}
+
+} // namespace
+
+TIniFile::TIniFile(const std::string& AFileName) : FFileName(Wide(AFileName)) {}
+
+void TIniFile::WriteError() const
+{
+    throw EIniFileException("Unable to write to " + Narrow(FFileName.data(), FFileName.size()));
+}
+
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const
 {
-    std::vector<char> buffer(2048);
+    std::wstring section = Wide(Section), ident = Wide(Ident), def = Wide(Default);
+    std::vector<wchar_t> buffer(2048);
     for (;;) {
-        DWORD n = GetPrivateProfileStringA(Section.c_str(), Ident.c_str(), Default.c_str(), buffer.data(),
+        DWORD n = GetPrivateProfileStringW(section.c_str(), ident.c_str(), def.c_str(), buffer.data(),
                                            static_cast<DWORD>(buffer.size()), FFileName.c_str());
         if (n + 1 < buffer.size() || buffer.size() >= (1u << 20))
-            return std::string(buffer.data(), n);
+            return Narrow(buffer.data(), n);
         buffer.resize(buffer.size() * 4);
     }
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
-    if (!WritePrivateProfileStringA(Section.c_str(), Ident.c_str(), Value.c_str(), FFileName.c_str()))
-        throw EIniFileException("Unable to write to " + FFileName);
+    if (!WritePrivateProfileStringW(Wide(Section).c_str(), Wide(Ident).c_str(), Wide(Value).c_str(),
+                                    FFileName.c_str()))
+        WriteError();
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const
@@ -56,16 +85,16 @@ bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident)
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident)
 {
-    WritePrivateProfileStringA(Section.c_str(), Ident.c_str(), nullptr, FFileName.c_str());
+    WritePrivateProfileStringW(Wide(Section).c_str(), Wide(Ident).c_str(), nullptr, FFileName.c_str());
 }
 
 void TIniFile::EraseSection(const std::string& Section)
 {
-    if (!WritePrivateProfileStringA(Section.c_str(), nullptr, nullptr, FFileName.c_str()))
-        throw EIniFileException("Unable to write to " + FFileName);
+    if (!WritePrivateProfileStringW(Wide(Section).c_str(), nullptr, nullptr, FFileName.c_str()))
+        WriteError();
 }
 
 void TIniFile::UpdateFile()
 {
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, FFileName.c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, FFileName.c_str());
 }

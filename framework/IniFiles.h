@@ -1,4 +1,6 @@
-// Settings in an ini file through the system's profile functions (ANSI, code page 932).
+// Settings in an ini file through the system's profile functions. The file is named by its
+// wide name, so a path with characters outside code page 932 (an application-data folder
+// under "Zoë") is written where it says; sections, keys and values are code-page-932 text.
 #pragma once
 
 #include "framework/System.h"
@@ -10,10 +12,12 @@ DECLARE_EXCEPTION(EIniFileException, Exception);
 class TIniFile : public TObject
 {
 public:
-    explicit TIniFile(std::string AFileName) : FFileName(std::move(AFileName)) {}
+    // A name in code page 932.
+    explicit TIniFile(const std::string& AFileName);
+    explicit TIniFile(std::wstring AFileName) : FFileName(std::move(AFileName)) {}
     std::string ClassName() const override { return "TIniFile"; }
 
-    const std::string& FileName() const { return FFileName; }
+    const std::wstring& FileName() const { return FFileName; }
 
     std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
     // Raises EIniFileException when the value cannot be written (a missing folder, no rights).
@@ -32,5 +36,7 @@ public:
     void UpdateFile();
 
 private:
-    std::string FFileName;
+    [[noreturn]] void WriteError() const;
+
+    std::wstring FFileName;
 };

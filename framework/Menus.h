@@ -45,6 +45,9 @@ public:
     void SetVisible(bool Value);
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Value) { FHint = Value; }
+    // The item's image in the image list of whatever paints the menu; -1 for none.
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value) { FImageIndex = Value; }
 
     // Child items; an item with children opens a submenu.
     int Count() const { return static_cast<int>(FItems.size()); }
@@ -83,6 +86,7 @@ private:
     bool FChecked = false;
     bool FVisible = true;
     std::string FHint;
+    int FImageIndex = -1;
     std::vector<TMenuItem*> FItems;
     TMenuItem* FParent = nullptr;
     TMenu* FMenu = nullptr; // set on the root item only

@@ -1,6 +1,9 @@
 // The dump-runner thread against a stand-in dump program that records its command line.
 #include "compare/Kessro.h"
 
+#include "support/UniSystem.h"
+#include "support/UniSysUtils.h"
+
 #include "framework/Forms.h"
 #include "framework/SysUtils.h"
 
@@ -14,30 +17,103 @@
 
 namespace {
 
+// The dump program's own view of a command line: the parameters ParseWideParam gives, back in
+// the ANSI code page.
+std::vector<std::string> ParsedArguments(const std::string& CommandLine)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, CommandLine.data(), static_cast<int>(CommandLine.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, CommandLine.data(), static_cast<int>(CommandLine.size()), wide.data(), n);
+    std::vector<std::string> args;
+    const wchar_t* p = wide.c_str();
+    for (;;) {
+        std::wstring param;
+        p = ParseWideParam(p, param);
+        if (param.empty())
+            return args;
+        args.push_back(UniWideToAnsi(param));
+    }
+}
+
 struct QuoteCase
 {
-    const char* Arg;
-    const char* Expected;
+    const char* Name;
+    std::string Arg;
 };
+
+void PrintTo(const QuoteCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class QuoteArg : public testing::TestWithParam<QuoteCase>
 {
 };
 
-TEST_P(QuoteArg, FollowsTheWindowsRules)
+TEST_P(QuoteArg, ArrivesWholeThroughTheDumpProgramsParser)
 {
-    EXPECT_EQ(QuoteCommandLineArg(GetParam().Arg), GetParam().Expected);
+    const std::string& arg = GetParam().Arg;
+    std::string line = "prog " + QuoteCommandLineArg(arg, "The argument") + " " +
+                       QuoteCommandLineArg("next", "The next") + " 1";
+    EXPECT_EQ(ParsedArguments(line), (std::vector<std::string>{"prog", arg, "next", "1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuoteArg,
-    testing::Values(QuoteCase{"scott", "scott"}, QuoteCase{"", "\"\""},
-                    QuoteCase{"a b", "\"a b\""}, QuoteCase{"a\tb", "\"a\tb\""},
-                    QuoteCase{"a\"b", "\"a\\\"b\""}, QuoteCase{"a\\\"b", "\"a\\\\\\\"b\""},
-                    QuoteCase{"c:\\x y\\", "\"c:\\x y\\\\\""}, QuoteCase{"c:\\x\\", "c:\\x\\"},
-                    QuoteCase{"a\\\\b c", "\"a\\\\b c\""},
-                    // "表" ends in 0x5C: not a backslash to double before the closing quote.
-                    QuoteCase{"x \x95\x5C", "\"x \x95\x5C\""}));
+    testing::Values(QuoteCase{"plain", "scott"}, QuoteCase{"blank", "a b"}, QuoteCase{"leading blank", " a"},
+                    QuoteCase{"tab", "a\tb"}, QuoteCase{"control character", "a\x1F" "b"},
+                    QuoteCase{"trailing backslash", "my host\\"},
+                    QuoteCase{"folder with a blank", "c:\\x y\\"}, QuoteCase{"double backslash", "a\\\\b c"},
+                    QuoteCase{"login separators", "u/p@h"},
+                    // "表" ends in 0x5C, "ｱｲ" are single-byte kana.
+                    QuoteCase{"trail byte 0x5C", "x \x95\x5C"}, QuoteCase{"half-width kana", "\xB1\xB2"}),
+    [](const testing::TestParamInfo<QuoteCase>& info) {
+        std::string name;
+        for (const char* c = info.param.Name; *c; ++c)
+            name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+struct RefusedCase
+{
+    const char* Name;
+    std::string Arg;
+    const char* Reason;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RefusedArg : public testing::TestWithParam<RefusedCase>
+{
+};
+
+// What the parser cannot carry: an empty "" is skipped (every later argument would shift), a
+// quote ends a quoted part, NUL ends the line, and bytes outside code page 932 change on the way.
+TEST_P(RefusedArg, RaisesAClearError)
+{
+    try {
+        QuoteCommandLineArg(GetParam().Arg, "The password");
+        ADD_FAILURE() << "quoted";
+    } catch (const EDumpArgument& E) {
+        EXPECT_EQ(E.Message().rfind("The password ", 0), 0u) << E.Message();
+        EXPECT_NE(E.Message().find(GetParam().Reason), std::string::npos) << E.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedArg,
+                         testing::Values(RefusedCase{"empty", "", "empty"},
+                                         RefusedCase{"double quote", "p\"a s\\", "double quote"},
+                                         RefusedCase{"NUL", std::string("a\0b", 3), "NUL"},
+                                         RefusedCase{"lone lead byte", "a\x81", "code-page-932"}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.Name; *c; ++c)
+                                 name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 TEST(Kessro, BuildsTheCommandLineForTheDumpProgram)
 {
@@ -45,7 +121,7 @@ TEST(Kessro, BuildsTheCommandLineForTheDumpProgram)
     EXPECT_EQ(runner->ProgramPath(), ExtractFilePath(Application->ExeName()) + "KessroC.exe");
     runner->SetProgramPath("C:\\Program Files\\Lumvar\\KessroC.exe");
     EXPECT_EQ(runner->CommandLine(),
-              "\"C:\\Program Files\\Lumvar\\KessroC.exe\" scott tiger orcl 1 3");
+              "\"C:\\Program Files\\Lumvar\\KessroC.exe\" \"scott\" \"tiger\" \"orcl\" 1 3");
     EXPECT_TRUE(runner->FreeOnTerminate());
     runner->SetFreeOnTerminate(false);
     delete runner; // never started: ends without running
@@ -70,6 +146,7 @@ protected:
     {
         SetEnvironmentVariableA("ARGECHO_DIR", nullptr);
         SetEnvironmentVariableA("ARGECHO_BARRIER", nullptr);
+        SetEnvironmentVariableA("ARGECHO_DELAY", nullptr);
         Clear();
     }
 
@@ -153,28 +230,91 @@ TEST_F(KessroRun, ArgumentsArriveWholeAndInPlace)
 {
     struct Case
     {
+        const char* name;
         std::string user, password, host;
         int side, mode;
-        std::vector<std::string> expected;
+        std::vector<std::string> expected; // empty: refused before anything starts
+        const char* error;
     };
     const Case cases[] = {
-        {"scott tiger", "p\"a s\\", "my host\\", 2, 4, {"scott tiger", "p\"a s\\", "my host\\", "2", "4"}},
-        // "表示" holds 0x5C as a trail byte; an empty password keeps its place.
-        {"\x95\x5C\x8E\xA6 user", "", "h", 1, 1, {"\x95\x5C\x8E\xA6 user", "", "h", "1", "1"}},
+        {"blanks and trailing backslashes", "scott tiger", "pa s\\", "my host\\", 2, 4,
+         {"scott tiger", "pa s\\", "my host\\", "2", "4"}, ""},
+        // "表示" holds 0x5C as a trail byte.
+        {"double-byte user", "\x95\x5C\x8E\xA6 user", "p w", "h", 1, 1, {"\x95\x5C\x8E\xA6 user", "p w", "h", "1", "1"},
+         ""},
+        {"quote in the password", "scott", "p\"a s\\", "h", 1, 1, {}, "The password holds a double quote"},
+        {"empty password", "scott", "", "h", 1, 1, {}, "The password is empty"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const std::string& name : Files("*")) // the previous case's records
             DeleteFileA((Dir + "\\" + name).c_str());
         Events.clear();
         TKessro* runner = NewRunner(c.user, c.password, c.host, c.side, c.mode);
+        std::string message;
+        runner->SetOnError([&](TObject* Sender) {
+            Record("error", Sender);
+            message = static_cast<TKessro*>(Sender)->ErrorMessage();
+        });
         runner->Start();
         PumpUntilEnded();
-        EXPECT_EQ(Events, (std::vector<std::string>{"terminate"}));
         EXPECT_TRUE(OnMainThread);
         auto records = Records();
-        ASSERT_EQ(records.size(), 1u) << c.user;
+        if (c.expected.empty()) {
+            EXPECT_EQ(Events, (std::vector<std::string>{"error", "terminate"}));
+            EXPECT_EQ(message.rfind(c.error, 0), 0u) << message;
+            EXPECT_TRUE(Files("*.start").empty());
+            continue;
+        }
+        EXPECT_EQ(Events, (std::vector<std::string>{"terminate"}));
+        ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0], c.expected);
     }
+}
+
+// The runner sleeps while the program runs (the process spends next to no processor time on
+// three waits of 1.5 s) and closes every handle it opened.
+TEST_F(KessroRun, WaitsWithoutSpinningAndClosesItsHandles)
+{
+    auto cpu = [] {
+        FILETIME created, exited, kernel, user;
+        GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+        auto value = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+        return (value(kernel) + value(user)) / 10000; // ms
+    };
+    // The handles the process holds, counted one by one (Wine answers GetProcessHandleCount
+    // with 0): handle values are small multiples of 4.
+    auto handles = [] {
+        DWORD count = 0, flags = 0;
+        for (uintptr_t h = 4; h < 0x1000; h += 4)
+            if (GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags))
+                ++count;
+        return count;
+    };
+    // A first run leaves what lives as long as the process (the thread machinery's own window).
+    NewRunner("warm", "up", "h", 1, 1)->Start();
+    PumpUntilEnded();
+    DWORD before = handles();
+
+    SetEnvironmentVariableA("ARGECHO_DELAY", "1500");
+    uint64_t cpuBefore = cpu();
+    for (int i = 0; i < 3; ++i) {
+        NewRunner("u", "p", "h", 1, 1)->Start();
+        PumpUntilEnded();
+    }
+    uint64_t spent = cpu() - cpuBefore;
+    SetEnvironmentVariableA("ARGECHO_DELAY", nullptr);
+    EXPECT_LT(spent, 1500u) << "ms of processor time while three programs ran 1.5 s each";
+    // A runner frees itself just after its OnTerminate: give the last one the moment it needs.
+    DWORD after = handles();
+    for (int i = 0; i < 100 && after > before; ++i) {
+        Sleep(10);
+        Application->ProcessMessages();
+        after = handles();
+    }
+    EXPECT_EQ(after, before);
+
+    EXPECT_EQ(Records().size(), 4u);
 }
 
 TEST_F(KessroRun, AMissingProgramRaisesOnErrorThenEnds)

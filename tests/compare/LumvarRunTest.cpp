@@ -2,6 +2,7 @@
 // stand-in dump program, driven through messages posted to its windows, from the start form
 // to the result window and back, with the history it leaves in the registry.
 #include "dump/WorkFile.h"
+#include "support/UniSysUtils.h"
 
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
@@ -9,18 +10,23 @@
 #include "framework/SysUtils.h"
 
 #include "TestFiles.h"
+#include "TestIsolation.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char kLumvarKey[] = "\\Software\\Tovik\\Lumvar";
+// The colours of modified and added rows in the result window.
+constexpr TColor kModColor = 7338890;
+constexpr TColor kAddColor = 15781032;
 
 // The text a window of another process answers with (WM_GETTEXT is carried across).
 std::string WindowText(HWND Wnd)
@@ -95,15 +101,29 @@ HWND FindProcessWindow(DWORD Process, const char* ClassName)
     return search.found;
 }
 
-// The window as it is on the screen, saved into the test output.
-void Screenshot(HWND Wnd, const std::string& FileName)
+// Whether the client area of Part, less Inset pixels on every side, as the screen shows it,
+// holds a pixel of the RGB colour Rgb. The owning process paints on request; the screen is polled until the colour shows (at
+// most about 20 s). The whole window Wnd is then saved into the test output for review.
+bool ShowsColour(HWND Wnd, HWND Part, TColor Rgb, const std::string& FileName, int Inset = 0)
 {
-    // Painted first: the owning process repaints on request and answers once it is idle.
-    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int i = 0; i < 5; ++i) {
+    bool found = false;
+    for (int attempt = 0; attempt < 200 && !found; ++attempt) {
+        if (attempt > 0)
+            Sleep(100);
+        RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(Wnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-        Sleep(100);
+        RECT r;
+        GetClientRect(Part, &r);
+        POINT origin{0, 0};
+        ClientToScreen(Part, &origin);
+        TBitmap part(std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom));
+        HDC screen = GetDC(nullptr);
+        BitBlt(part.Canvas()->Handle(), 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+        for (int y = Inset; y < r.bottom - Inset && !found; ++y)
+            for (int x = Inset; x < r.right - Inset && !found; ++x)
+                found = part.Pixel(x, y) == Rgb;
     }
     RECT r;
     GetWindowRect(Wnd, &r);
@@ -112,6 +132,7 @@ void Screenshot(HWND Wnd, const std::string& FileName)
     BitBlt(bitmap.Canvas()->Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
     ReleaseDC(nullptr, screen);
     EXPECT_FALSE(harness::SavePng(bitmap, FileName).empty());
+    return found;
 }
 
 void Type(HWND Wnd, const std::string& Text)
@@ -135,9 +156,15 @@ protected:
         ASSERT_TRUE(CopyFileA(stub.c_str(), (Dir + "\\home\\Bin\\oci.dll").c_str(), FALSE)) << stub;
         WriteFileBytes(Dir + "\\home\\Network\\Admin\\TNSNames.ora",
                   "ORCL = (DESCRIPTION = (SID = ORCL))\r\nDEMO = (DESCRIPTION = (SID = DEMO))\r\n");
-        TRegistry().DeleteKey(kLumvarKey);
-        DeleteFile(WorkFileName(1));
-        DeleteFile(WorkFileName(2));
+        // The program's own settings key and work files stay as another run left them: the
+        // key is set aside and the work files go to a temporary folder of this test.
+        SavedKey = std::make_unique<TSetAsideKey>(HKEY_CURRENT_USER, std::string(kLumvarKey + 1));
+        ASSERT_TRUE(ForceDirectories(Dir + "\\temp"));
+        Temp = std::make_unique<TPrivateTemp>(Dir + "\\temp");
+        ASSERT_EQ(WorkFileName(1), Dir + "\\temp\\" + ExtractFileName(WorkFileName(1)));
+        // The result window's settings file, too, lands in the test's folder.
+        ASSERT_TRUE(ForceDirectories(Dir + "\\appdata"));
+        AppData = std::make_unique<TMovedAppData>(UniAnsiToWide(Dir + "\\appdata"));
     }
 
     void TearDown() override
@@ -149,9 +176,9 @@ protected:
             CloseHandle(Process.hProcess);
             CloseHandle(Process.hThread);
         }
-        TRegistry().DeleteKey(kLumvarKey);
-        DeleteFile(WorkFileName(1));
-        DeleteFile(WorkFileName(2));
+        Temp.reset();
+        SavedKey.reset();
+        AppData.reset();
         RemoveTestTree(Dir);
     }
 
@@ -183,6 +210,9 @@ protected:
     }
 
     std::string Dir;
+    std::unique_ptr<TSetAsideKey> SavedKey;
+    std::unique_ptr<TPrivateTemp> Temp;
+    std::unique_ptr<TMovedAppData> AppData;
     PROCESS_INFORMATION Process{};
 };
 
@@ -216,7 +246,9 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     Type(targetHost, "DE");
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << WindowText(combos[1]);
     EXPECT_EQ(WindowText(combos[1]), "DEMO");
-    Screenshot(form, "lumvar-start-form.png");
+    // The start button is drawn enabled: inside its frame, its caption in the button text
+    // colour, not greyed.
+    EXPECT_TRUE(ShowsColour(form, buttons[0], ColorToRGB(clBtnText) & 0xFFFFFF, "lumvar-start-form.png", 4));
 
     // Enter in the target password starts the comparison.
     PostMessageA(edits[3], WM_KEYDOWN, VK_RETURN, 1);
@@ -238,7 +270,11 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
         captions.push_back(WindowText(panel));
     EXPECT_NE(std::find(captions.begin(), captions.end(), "scott@ORCL"), captions.end());
     EXPECT_NE(std::find(captions.begin(), captions.end(), "system@DEMO"), captions.end());
-    Screenshot(result, "lumvar-result-window.png");
+    // The changed and the added line of the dumps are coloured in the panes.
+    std::vector<HWND> panes = Children(result, "TDiffEdit");
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_TRUE(ShowsColour(result, panes[0], kModColor, "lumvar-result-window.png"));
+    EXPECT_TRUE(ShowsColour(result, panes[1], kAddColor, "lumvar-result-window.png"));
     // The result window deleted the work files it loaded.
     EXPECT_FALSE(FileExists(WorkFileName(1)));
     EXPECT_FALSE(FileExists(WorkFileName(2)));
@@ -249,6 +285,7 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
 
     PostMessageA(form, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(Process.hProcess, 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(FileExists(Dir + "\\appdata\\TovikSoft\\Lumvar.ini"));
     TRegIniFile ini(kLumvarKey);
     EXPECT_EQ(ini.ReadString("LOGIN", "Login0", ""), "system/manager@DEMO");
     EXPECT_EQ(ini.ReadString("LOGIN", "Login1", ""), "scott/tiger@ORCL");

@@ -4,6 +4,8 @@
 
 #include "compare/engine/HashUnit.h"
 #include "compare/engine/LineIdentities.h"
+#include "compare/FindReplace.h"
+#include "support/UniSysUtils.h"
 
 #include "framework/Clipbrd.h"
 #include "framework/IniFiles.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +67,48 @@ std::vector<Row> Rows(TMainForm* Form)
     return rows;
 }
 
+// A result window whose help requests are recorded instead of opening the help system.
+class TProbedMainForm : public TMainForm
+{
+public:
+    using TMainForm::TMainForm;
+    std::vector<UINT> HelpCommands;
+
+protected:
+    void HelpCommand(UINT Command) override { HelpCommands.push_back(Command); }
+};
+
+// Runs an action from inside a modal loop: a hidden window that acts on a posted message.
+struct LoopAction
+{
+    explicit LoopAction(std::function<void()> action)
+        : wnd(AllocateHWnd([this, action](TMessage& m) {
+              if (m.Msg == WM_APP)
+                  action();
+              else
+                  m.Result = DefWindowProcA(wnd, m.Msg, m.WParam, m.LParam);
+          }))
+    {
+    }
+    ~LoopAction() { DeallocateHWnd(wnd); }
+    void Post() { PostMessageA(wnd, WM_APP, 0, 0); }
+    HWND wnd;
+};
+
+// A key pressed as the keyboard would: posted to the window with the focus, with Ctrl held
+// in the thread's key state when asked.
+void PressKey(WORD Key, bool Ctrl = false)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE old = keys[VK_CONTROL];
+    keys[VK_CONTROL] = Ctrl ? 0x80 : 0;
+    SetKeyboardState(keys);
+    harness::PressKey(GetFocus(), Key);
+    keys[VK_CONTROL] = old;
+    SetKeyboardState(keys);
+}
+
 class ResultWindow : public testing::Test
 {
 protected:
@@ -77,7 +122,7 @@ protected:
         sources.LeftFile = FDir.File("left.txt");
         sources.RightFile = FDir.File("right.txt");
         if (sources.SettingsFile.empty())
-            sources.SettingsFile = FDir.File("settings.ini");
+            sources.SettingsFile = UniAnsiToWide(FDir.File("settings.ini"));
         WriteLines(sources.LeftFile, Left);
         WriteLines(sources.RightFile, Right);
         FForm.reset(CreateForm<TMainForm>(nullptr, sources));
@@ -252,7 +297,7 @@ TEST_F(ResultWindow, AMissingFileLeavesNothingToCompare)
     TResultSources sources;
     sources.LeftFile = FDir.File("left.txt");
     sources.RightFile = FDir.File("missing.txt");
-    sources.SettingsFile = FDir.File("settings.ini");
+    sources.SettingsFile = UniAnsiToWide(FDir.File("settings.ini"));
     std::unique_ptr<TMainForm> lone(CreateForm<TMainForm>(nullptr, sources));
     EXPECT_FALSE(lone->mnuCompare->Enabled());
     lone->mnuCompareClick(nullptr);
@@ -331,7 +376,7 @@ TEST_F(ResultWindow, FindsForwardBackwardAndWholeWords)
 TEST_F(ResultWindow, OptionsRoundTripThroughACreatedFolder)
 {
     TResultSources sources;
-    sources.SettingsFile = FDir.File("new\\folder\\Lumvar.ini");
+    sources.SettingsFile = UniAnsiToWide(FDir.File("new\\folder\\Lumvar.ini"));
     TMainForm* form = Open({"a"}, {"a"}, sources);
     form->SetAddColor(0x123456);
     form->mnuSplitHorizontallyClick(nullptr);
@@ -453,7 +498,7 @@ TEST_F(ResultWindow, ScreenshotOfAComparison)
     right.insert(right.begin() + 6, "NEW_COLUMN          \x93\xFA\x95\x74  DATE");
     right.erase(right.begin() + 13);
     TResultSources sources;
-    sources.SettingsFile = FDir.File("shot.ini");
+    sources.SettingsFile = UniAnsiToWide(FDir.File("shot.ini"));
     TMainForm* form = Open(left, right, sources);
     FForm.release();
     form->SetBounds(20, 20, 900, 560);
@@ -496,6 +541,17 @@ TEST_F(ResultWindow, ScreenshotOfAComparison)
     EXPECT_EQ(form->pnlLeft->Height(), form->pnlMain->ClientHeight() / 2);
     auto split = harness::CaptureClient(form->Handle());
     EXPECT_FALSE(harness::SavePng(*split, "ResultWindowHorizontal.png").empty());
+    // The right pane now lies below the left one, its rows still coloured where they were.
+    RECT leftRect, rightRect;
+    GetWindowRect(lp->Handle(), &leftRect);
+    GetWindowRect(rp->Handle(), &rightRect);
+    EXPECT_GE(rightRect.top, leftRect.bottom);
+    shot = std::move(split);
+    ASSERT_EQ(lp->TopLine(), 0);
+    ASSERT_EQ(rp->TopLine(), 0);
+    EXPECT_EQ(probe(lp, 3), harness::Rgb(kMod));
+    EXPECT_EQ(probe(rp, 3), harness::Rgb(kMod));
+    EXPECT_EQ(probe(rp, 6), harness::Rgb(kAdd));
 
     bool destroyed = false;
     form->SetOnDestroy([&](TObject*) { destroyed = true; });
@@ -503,4 +559,238 @@ TEST_F(ResultWindow, ScreenshotOfAComparison)
     for (int i = 0; i < 5 && !destroyed; ++i)
         harness::Pump();
     EXPECT_TRUE(destroyed);
+}
+
+namespace {
+
+struct ModalCloseCase
+{
+    const char* Name;
+    // Started by F9 from within the modal loop, after the comparison of showing has ended.
+    bool ByKey;
+};
+
+void PrintTo(const ModalCloseCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class ModalResultWindow : public testing::TestWithParam<ModalCloseCase>
+{
+protected:
+    ModalResultWindow() : FDir("modal") {}
+    TScratchDir FDir;
+};
+
+// Shown modally, as the start form shows it: a close during the comparison stops the engine
+// at once, runs FormClose (the options are written) and frees the window.
+TEST_P(ModalResultWindow, ClosingDuringAComparisonCancelsSavesAndFrees)
+{
+    TResultSources sources;
+    sources.WorkFile1 = FDir.File("OraWork1.txt");
+    sources.WorkFile2 = FDir.File("OraWork2.txt");
+    sources.SettingsFile = UniAnsiToWide(FDir.File("modal.ini"));
+    Lines left, right;
+    for (int i = 0; i < 200; ++i) {
+        left.push_back("L" + IntToStr(i));
+        right.push_back(i % 3 ? "L" + IntToStr(i) : "R" + IntToStr(i));
+    }
+    WriteLines(sources.WorkFile1, left);
+    WriteLines(sources.WorkFile2, right);
+    auto* form = CreateForm<TProbedMainForm>(nullptr, sources);
+    bool destroyed = false;
+    form->SetOnDestroy([&](TObject*) { destroyed = true; });
+
+    bool armed = !GetParam().ByKey, closed = false;
+    int pumpsAfterClose = 0, closes = 0;
+    int chunksAtClose = -1;
+    form->Engine()->SetMessagePump([&] {
+        if (closed)
+            ++pumpsAfterClose;
+        else if (armed) {
+            closed = true;
+            PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+        }
+        Application->ProcessMessages();
+    });
+    TCloseEvent close = form->OnClose();
+    form->SetOnClose([&](TObject* Sender, TCloseAction& Action) {
+        ++closes;
+        chunksAtClose = form->Engine()->ChunkCount(); // a cancelled comparison keeps none
+        close(Sender, Action);
+    });
+    if (GetParam().ByKey) {
+        TNotifyEvent show = form->OnShow();
+        form->SetOnShow([&](TObject* Sender) {
+            show(Sender);
+            armed = true;
+            PostMessageA(form->LeftPane()->Handle(), WM_KEYDOWN, VK_F9, 1);
+        });
+    }
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(pumpsAfterClose, 0) << "the comparison ran on after the close";
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(chunksAtClose, 0);
+    EXPECT_EQ(TIniFile(sources.SettingsFile).ReadString("Options", "AddColor", ""), "$00F0CCA8");
+    for (int i = 0; i < 5 && !destroyed; ++i)
+        harness::Pump();
+    EXPECT_TRUE(destroyed);
+    if (!destroyed)
+        delete form;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ModalResultWindow,
+                         testing::Values(ModalCloseCase{"ComparisonOfShowing", false},
+                                         ModalCloseCase{"ComparisonStartedByF9", true}),
+                         [](const testing::TestParamInfo<ModalCloseCase>& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+// The settings file lies where its wide name says, also under a folder whose name has no
+// code-page-932 form; a save that fails is reported and the window closes all the same.
+TEST_F(ResultWindow, OptionsAreSavedByTheWideNameAndAFailedSaveIsReported)
+{
+    const std::wstring folder = UniAnsiToWide(FDir.Path()) + L"Zo\u00EB";
+    TResultSources sources;
+    sources.SettingsFile = folder + L"\\Lumvar.ini";
+    TMainForm* form = Open({"a"}, {"a"}, sources);
+    form->SetModColor(0x00ABCDEF);
+    std::vector<std::string> messages;
+    SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        messages.push_back(text);
+        return IDOK;
+    });
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caFree);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    DWORD attributes = GetFileAttributesW(sources.SettingsFile.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TIniFile(sources.SettingsFile).ReadString("Options", "ModColor", ""), "$00ABCDEF");
+
+    // A file where the settings folder should be: nothing can be written below it.
+    WriteFileBytes(FDir.File("blocker"), "x");
+    sources.SettingsFile = UniAnsiToWide(FDir.File("blocker\\Lumvar.ini"));
+    form = Open({"a"}, {"a"}, sources);
+    action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caFree);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The settings could not be saved.\n", 0), 0u) << messages[0];
+}
+
+// The keys reach the commands the way a user presses them: posted to the focused pane, through
+// the form's key preview and its menu shortcuts.
+TEST_F(ResultWindow, KeysActThroughTheWindowsKeyHandling)
+{
+    TResultSources sources;
+    sources.LeftFile = FDir.File("left.txt");
+    sources.RightFile = FDir.File("right.txt");
+    sources.SettingsFile = UniAnsiToWide(FDir.File("keys.ini"));
+    WriteLines(sources.LeftFile, {"a", "bc", "c", "d", "e"});
+    WriteLines(sources.RightFile, {"X", "bc", "c", "d", "Y"});
+    auto* form = CreateForm<TProbedMainForm>(nullptr, sources);
+    FForm.reset(form);
+    form->SetBounds(20, 20, 700, 400);
+    form->Show();
+    form->mnuCompareClick(nullptr);
+    harness::Pump();
+    TDiffEdit* pane = form->LeftPane();
+    ASSERT_EQ(GetFocus(), pane->Handle());
+
+    PressKey(VK_F5);
+    EXPECT_EQ(pane->CaretPt().y, 4);
+    PressKey(VK_F6);
+    EXPECT_EQ(pane->CaretPt().y, 0);
+
+    form->mnuIgnoreCaseClick(nullptr);
+    PressKey(VK_F9);
+    EXPECT_EQ(form->StatusText(), "  Changes: 2   (Case Ignored)");
+
+    PressKey(VK_F1);
+    EXPECT_EQ(form->HelpCommands, std::vector<UINT>{HELP_CONTENTS});
+    EXPECT_EQ(form->HelpFile(), ChangeFileExt(Application->ExeName(), ".hlp"));
+
+    // Ctrl+F opens the find dialog; the pattern typed there is found forward from the caret.
+    LoopAction find([&] {
+        harness::TypeBytes(FindForm->FindEdit()->Handle(), "c");
+        PostMessageA(FindForm->FindEdit()->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    });
+    // The action is queued behind the key, so it runs inside the dialog's modal loop.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageA(GetFocus(), WM_KEYDOWN, 'F', 1);
+    find.Post();
+    harness::Pump();
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    ASSERT_NE(FindForm, nullptr);
+    EXPECT_EQ(form->FindInfo().Pattern, "c");
+    EXPECT_EQ(pane->CaretPt().y, 1);
+    EXPECT_EQ(pane->SelLength(), 1);
+    PressKey(VK_F3);
+    EXPECT_EQ(pane->CaretPt().y, 2);
+    PressKey(VK_F3);
+    EXPECT_EQ(form->BeepCount(), 1);
+
+    // Esc during a comparison cancels it.
+    bool sent = false;
+    form->Engine()->SetMessagePump([&] {
+        if (!sent) {
+            sent = true;
+            PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+        }
+        Application->ProcessMessages();
+    });
+    PressKey(VK_F9);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(form->StatusText(), "Compare cancelled.");
+    EXPECT_FALSE(form->Comparing());
+
+    // Closing asks the help system to quit.
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(form->HelpCommands, (std::vector<UINT>{HELP_CONTENTS, HELP_QUIT}));
+    delete FindForm;
+}
+
+// After a comparison the panes scroll together through the window's own scroll handler: by
+// scroll bar, by column and by the mouse wheel over either pane; after loading a file they
+// scroll alone.
+TEST_F(ResultWindow, PanesScrollTogetherAfterAComparison)
+{
+    Lines text;
+    for (int i = 0; i < 150; ++i)
+        text.push_back("LINE " + IntToStr(i) + std::string(200, 'x'));
+    TMainForm* form = Open(text, text);
+    form->SetBounds(20, 20, 700, 400);
+    form->Show();
+    form->mnuCompareClick(nullptr);
+    harness::Pump();
+    TDiffEdit* left = form->LeftPane();
+    TDiffEdit* right = form->RightPane();
+    ASSERT_EQ(right->TopLine(), 0);
+
+    for (int i = 0; i < 3; ++i)
+        SendMessageA(left->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(left->TopLine(), 3);
+    EXPECT_EQ(right->TopLine(), 3);
+    SendMessageA(right->Handle(), WM_HSCROLL, SB_LINERIGHT, 0);
+    EXPECT_EQ(right->LeftCol(), 1);
+    EXPECT_EQ(left->LeftCol(), 1);
+    // One notch down over the right pane moves the left one line, and the right follows.
+    POINT centre{right->Width() / 2, right->Height() / 2};
+    ClientToScreen(right->Handle(), &centre);
+    SendMessageA(right->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                 MAKELPARAM(centre.x, centre.y));
+    harness::Pump();
+    EXPECT_EQ(left->TopLine(), 4);
+    EXPECT_EQ(right->TopLine(), 4);
+
+    form->LoadFile(FDir.File("left.txt"), true);
+    SendMessageA(left->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(right->TopLine(), 4);
 }

@@ -9,6 +9,7 @@
 #include "framework/SysUtils.h"
 
 #include "TestFiles.h"
+#include "TestIsolation.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,12 @@ struct SplitCase
     const char* Password;
     const char* Host;
 };
+
+// A failing case names its login string.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << "\"" << c.Login << "\"";
+}
 
 class SplitLogin : public testing::TestWithParam<SplitCase>
 {
@@ -190,6 +197,9 @@ protected:
 
     void SetUp() override
     {
+        // Work files of this test's comparisons go to a temporary folder of its own.
+        ForceDirectories(Home + "\\temp");
+        Temp = std::make_unique<TPrivateTemp>(Home + "\\temp");
         Key = "\\Software\\Tovik\\LumvarTest" + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
         DeleteKey();
         Application->SetOnException([this](TObject*, const Exception& E) { Reported.push_back(E.Message()); });
@@ -200,6 +210,8 @@ protected:
         Form.reset();
         Application->SetOnException(nullptr);
         DeleteKey();
+        Temp.reset();
+        RemoveTestTree(Home + "\\temp");
     }
 
     void DeleteKey()
@@ -239,6 +251,7 @@ protected:
     std::string DumpProgram;
     std::vector<std::string> Reported;
     std::unique_ptr<TTestForm1> Form;
+    std::unique_ptr<TPrivateTemp> Temp;
 };
 
 std::string StartForm::Home, StartForm::SavedPath;
@@ -325,6 +338,10 @@ TEST_F(StartForm, HistoryComesBackInUpperCaseAndFillsTheFocusedSide)
               (std::vector<std::string>{"SCOTT/TIGER@ORCL", "SYSTEM/MANAGER", "HR/HR@TEST"}));
     form->FormShow(form);
     ASSERT_EQ(form->O1->Count(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(form->O1->Items(i)->Tag(), i);
+        EXPECT_EQ(form->O1->Items(i)->ImageIndex(), 1) << i;
+    }
 
     HMENU menu = form->O1->Handle();
     SendMessageA(form->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 1);
@@ -479,6 +496,8 @@ TEST_F(StartForm, AMissingDumpProgramShowsErrorAndStillOpensTheResult)
 TEST_F(StartForm, WithoutAClientTheFormOpensWithoutHostsHistoryAndVersion)
 {
     WriteHistory({"a/b@c"});
+    // Oracle homes registered in the prefix (the demo's, another program's) would be found.
+    TSetAsideKey homes(HKEY_LOCAL_MACHINE, "Software\\Oracle");
     ResetOCIClient();
     char buffer[32768];
     DWORD len = GetEnvironmentVariableA("PATH", buffer, sizeof buffer);

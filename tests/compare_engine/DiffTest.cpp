@@ -148,6 +148,12 @@ struct EdgeCase
     std::vector<Chunk> chunks;
 };
 
+// A failing case names its two sequences.
+void PrintTo(const EdgeCase& c, std::ostream* os)
+{
+    *os << "\"" << c.a << "\" / \"" << c.b << "\"";
+}
+
 class DiffEdgeCases : public DiffTest, public testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(DiffEdgeCases, GivesExactChunks)

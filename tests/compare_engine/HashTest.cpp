@@ -60,9 +60,10 @@ struct LineHashCase
     const char* same;
 };
 
+// A failing case names its line and options.
 void PrintTo(const LineHashCase& c, std::ostream* os)
 {
-    *os << "\"" << c.line << "\" case " << c.ignoreCase << " blanks " << c.ignoreBlanks;
+    *os << "\"" << c.line << "\"" << (c.ignoreCase ? " ignoring case" : "") << (c.ignoreBlanks ? " ignoring blanks" : "");
 }
 
 class LineHashTable : public testing::TestWithParam<LineHashCase> {};

@@ -42,3 +42,21 @@ TEST(IniFiles, WritingIntoAMissingFolderFails)
     EXPECT_THROW(ini.WriteString("Options", "A", "1"), EIniFileException);
     EXPECT_EQ(ini.ReadString("Options", "A", "none"), "none");
 }
+
+// A file named outside code page 932 (an application-data folder under "Zoë") is written and
+// read by its own name, not by a lossy 8-bit form of it.
+TEST(IniFiles, AWideNameIsKeptWhole)
+{
+    TScratchDir dir("ini-wide");
+    int n = MultiByteToWideChar(CP_ACP, 0, dir.Path().c_str(), -1, nullptr, 0);
+    std::wstring folder(static_cast<size_t>(n - 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, dir.Path().c_str(), -1, folder.data(), n);
+    folder += L"Zo\u00EB";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring file = folder + L"\\a.ini";
+    TIniFile ini(file);
+    EXPECT_EQ(ini.FileName(), file);
+    ini.WriteString("Options", "Font.Name", "\x82l\x82r \x83S\x83V\x83\x62\x83N");
+    EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TIniFile(file).ReadString("Options", "Font.Name", ""), "\x82l\x82r \x83S\x83V\x83\x62\x83N");
+}

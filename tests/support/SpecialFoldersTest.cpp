@@ -3,6 +3,8 @@
 #include "support/UniSysUtils.h"
 #include "support/WideFileUtils.h"
 
+#include "TestIsolation.h"
+
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -32,46 +34,22 @@ TEST(SpecialFolders, SettingsFilePath)
     EXPECT_EQ(GetSettingsFilePath(), UniWideToAnsi(appData + L"TovikSoft\\test_support.ini"));
 }
 
-namespace {
-
-// Moves a folder that an earlier run (or the program) left aside for one test and puts it
-// back afterwards, so that the test starts without it whatever the prefix holds.
-class TFolderSetAside
-{
-public:
-    explicit TFolderSetAside(std::wstring Folder)
-        : FFolder(std::move(Folder)), FAside(FFolder + L".aside" + std::to_wstring(GetCurrentProcessId()))
-    {
-        FMoved = GetFileAttributesW(FFolder.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                 MoveFileW(FFolder.c_str(), FAside.c_str());
-    }
-    ~TFolderSetAside()
-    {
-        RemoveTestTree(FFolder);
-        if (FMoved)
-            MoveFileW(FAside.c_str(), FFolder.c_str());
-    }
-    TFolderSetAside(const TFolderSetAside&) = delete;
-    TFolderSetAside& operator=(const TFolderSetAside&) = delete;
-
-private:
-    std::wstring FFolder, FAside;
-    bool FMoved = false;
-};
-
-} // namespace
-
+// In a fresh application-data folder (named outside code page 932) the settings folder is
+// missing: asking for the name creates nothing, asking to write creates it.
 TEST(SpecialFolders, WritingCreatesTheSettingsFolder)
 {
-    const std::wstring folder = GetAppDataFolderW();
-    TFolderSetAside aside(folder);
-    ASSERT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "cannot set the folder aside";
+    TTestFolder root;
+    const std::wstring appData = root / L"Zo\u00EB Roaming";
+    ASSERT_TRUE(CreateDirectoryW(appData.c_str(), nullptr));
+    TMovedAppData moved(appData);
+    ASSERT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), appData);
+    const std::wstring folder = appData + L"\\TovikSoft";
 
-    // Only asking for the name creates nothing.
     EXPECT_EQ(GetSettingsFilePathW(false), folder + L"\\test_support.ini");
     EXPECT_FALSE(IsFolder(folder));
 
     const std::wstring file = GetSettingsFilePathW(true);
+    EXPECT_EQ(file, folder + L"\\test_support.ini");
     EXPECT_TRUE(IsFolder(folder));
     THandleHolder h(WideFileCreate(file));
     EXPECT_TRUE(h.Valid());

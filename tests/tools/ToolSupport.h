@@ -1,8 +1,9 @@
 // What the small programs the tests start share: environment, arguments and files.
 #pragma once
 
+#include "support/UniSystem.h"
+
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,21 +16,22 @@ inline std::string Env(const char* Name)
     return len && len < sizeof buffer ? std::string(buffer, len) : std::string();
 }
 
-// The program's arguments (without its name), split by the usual Windows rules and given back
-// in the ANSI code page.
+// The program's arguments (without its name) as the dump program reads them: split by the
+// framework's WideParamStr and given back in the ANSI code page. The first empty one ends them.
 inline std::vector<std::string> Arguments()
 {
     std::vector<std::string> result;
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv && i < argc; ++i) {
-        int size = WideCharToMultiByte(CP_ACP, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(size > 0 ? size - 1 : 0, '\0');
-        if (size > 1)
-            WideCharToMultiByte(CP_ACP, 0, argv[i], -1, arg.data(), size, nullptr, nullptr);
-        result.push_back(arg);
+    for (int i = 1;; ++i) {
+        std::wstring arg = WideParamStr(i);
+        if (arg.empty())
+            break;
+        int size = WideCharToMultiByte(CP_ACP, 0, arg.data(), static_cast<int>(arg.size()), nullptr, 0, nullptr,
+                                       nullptr);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        WideCharToMultiByte(CP_ACP, 0, arg.data(), static_cast<int>(arg.size()), bytes.data(), size, nullptr,
+                            nullptr);
+        result.push_back(bytes);
     }
-    LocalFree(argv);
     return result;
 }
 

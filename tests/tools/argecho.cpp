@@ -1,5 +1,5 @@
-// A stand-in for a program started by the tests. It splits its command line by the usual
-// Windows rules and records its arguments, one per line, in ARGECHO_DIR\<process id>.txt.
+// A stand-in for a program started by the tests. It splits its command line as the dump
+// program does (WideParamStr) and records its arguments, one per line, in ARGECHO_DIR\<process id>.txt.
 // Before it records them it leaves ARGECHO_DIR\<process id>.start and then waits:
 // - ARGECHO_BARRIER=N: until N ".start" files exist, i.e. until N copies have started
 //   (the record then ends with "barrier=met"; after 60 s it gives up: "barrier=timeout");
