@@ -70,19 +70,6 @@ HMODULE SafeLoadLibrary(const std::string& FileName)
     return module;
 }
 
-std::string ModuleFileName(HMODULE Module)
-{
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD len = GetModuleFileNameA(Module, path.data(), static_cast<DWORD>(path.size()));
-        if (len < path.size()) {
-            path.resize(len);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 std::string EnvironmentVariable(const char* Name)
 {
     DWORD size = GetEnvironmentVariableA(Name, nullptr, 0);
@@ -293,7 +280,7 @@ void LoadClientLibrary()
 
     if (State.Handle) {
         // A library found by name: its home is the folder above its own folder.
-        State.LibraryPath = ModuleFileName(State.Handle);
+        State.LibraryPath = GetModuleName(State.Handle);
         State.HomeFolder =
             ExcludeTrailingPathDelimiter(ExtractFilePath(ExcludeTrailingPathDelimiter(
                 ExtractFilePath(State.LibraryPath))));

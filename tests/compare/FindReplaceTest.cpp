@@ -29,23 +29,6 @@ RECT WindowRect(TWinControl* control)
     return r;
 }
 
-// Runs an action from inside the modal loop: a hidden window that acts on a posted message.
-struct LoopAction
-{
-    explicit LoopAction(std::function<void()> action)
-        : wnd(AllocateHWnd([this, action](TMessage& m) {
-              if (m.Msg == WM_APP)
-                  action();
-              else
-                  m.Result = DefWindowProcA(wnd, m.Msg, m.WParam, m.LParam);
-          }))
-    {
-    }
-    ~LoopAction() { DeallocateHWnd(wnd); }
-    void Post() { PostMessageA(wnd, WM_APP, 0, 0); }
-    HWND wnd;
-};
-
 } // namespace
 
 TEST(FindForm, LayoutCaptionsAndButtons)
@@ -139,7 +122,7 @@ TEST(FindForm, ShowFindDialogOkAndCancel)
     std::string textAtStart;
     ASSERT_EQ(FindForm, nullptr);
     // The first call creates the dialog; the actions run once it is up.
-    LoopAction type([&] {
+    harness::LoopAction type([&] {
         TEdit* edit = FindForm->FindEdit();
         focusedFindEdit = GetFocus() == edit->Handle();
         textAtStart = edit->Text();
@@ -168,7 +151,7 @@ TEST(FindForm, ShowFindDialogOkAndCancel)
 
     // Esc cancels and leaves the settings alone.
     TFindInfo before = info;
-    LoopAction cancel([&] { PostMessageA(FindForm->FindEdit()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); });
+    harness::LoopAction cancel([&] { PostMessageA(FindForm->FindEdit()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); });
     cancel.Post();
     EXPECT_FALSE(ShowFindDialog(caller, info));
     EXPECT_EQ(info.Pattern, before.Pattern);

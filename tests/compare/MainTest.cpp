@@ -78,23 +78,6 @@ protected:
     void HelpCommand(UINT Command) override { HelpCommands.push_back(Command); }
 };
 
-// Runs an action from inside a modal loop: a hidden window that acts on a posted message.
-struct LoopAction
-{
-    explicit LoopAction(std::function<void()> action)
-        : wnd(AllocateHWnd([this, action](TMessage& m) {
-              if (m.Msg == WM_APP)
-                  action();
-              else
-                  m.Result = DefWindowProcA(wnd, m.Msg, m.WParam, m.LParam);
-          }))
-    {
-    }
-    ~LoopAction() { DeallocateHWnd(wnd); }
-    void Post() { PostMessageA(wnd, WM_APP, 0, 0); }
-    HWND wnd;
-};
-
 // A key pressed as the keyboard would: posted to the window with the focus, with Ctrl held
 // in the thread's key state when asked.
 void PressKey(WORD Key, bool Ctrl = false)
@@ -713,7 +696,7 @@ TEST_F(ResultWindow, KeysActThroughTheWindowsKeyHandling)
     EXPECT_EQ(form->HelpFile(), ChangeFileExt(Application->ExeName(), ".hlp"));
 
     // Ctrl+F opens the find dialog; the pattern typed there is found forward from the caret.
-    LoopAction find([&] {
+    harness::LoopAction find([&] {
         harness::TypeBytes(FindForm->FindEdit()->Handle(), "c");
         PostMessageA(FindForm->FindEdit()->Handle(), WM_KEYDOWN, VK_RETURN, 1);
     });

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "framework/Graphics.h"
+#include "framework/Messages.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,25 @@ void PressKey(HWND Wnd, WORD Key);
 void Click(HWND Wnd, int X, int Y, bool Double = false);
 // Sends a press at one point, a move with the button held and a release at another.
 void Drag(HWND Wnd, int X1, int Y1, int X2, int Y2);
+
+// Runs an action from inside a modal loop: a hidden window that acts on a posted message.
+struct LoopAction
+{
+    explicit LoopAction(std::function<void()> action)
+        : wnd(AllocateHWnd([this, action](TMessage& m) {
+              if (m.Msg == WM_APP)
+                  action();
+              else
+                  m.Result = DefWindowProcA(wnd, m.Msg, m.WParam, m.LParam);
+          }))
+    {
+    }
+    LoopAction(const LoopAction&) = delete;
+    LoopAction& operator=(const LoopAction&) = delete;
+    ~LoopAction() { DeallocateHWnd(wnd); }
+    void Post() { PostMessageA(wnd, WM_APP, 0, 0); }
+    HWND wnd;
+};
 
 // The client area as it was painted on the screen (the window must be shown).
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);
