@@ -39,12 +39,10 @@ TColor RowColor(TDiffEdit* Pane, int Row)
     return Pane->Lines()->GetLineObj(Row)->Color;
 }
 
-void AddRow(TLines* Lines, const std::string& Text, TColor Color, int Number)
+// The bytes of a row in the loaded file: none for a filler (index -1).
+std::string_view LineView(const TTextLines& Lines, int Index)
 {
-    int index = Lines->Add(Text);
-    TDiffLineObj* obj = Lines->GetLineObj(index);
-    obj->Color = Color;
-    obj->Number = Number;
+    return Index >= 0 && Index < Lines.Count() ? Lines.Line(Index) : std::string_view();
 }
 
 // The text of a row into Text, whose buffer is reused from row to row: empty for a filler
@@ -651,11 +649,10 @@ void TMainForm::BuildResultView()
     left->SetCapacity(static_cast<int>(rows.size()));
     right->SetCapacity(static_cast<int>(rows.size()));
     const TColor colors[] = {clWindow, FAddColor, FModColor, FDelColor};
-    std::string text;
     for (const TAlignedRow& row : rows) {
         const TColor color = colors[row.Kind];
-        AddRow(left, LineOf(*FLeftSource, row.Left, text), color, row.LeftNumber());
-        AddRow(right, LineOf(*FRightSource, row.Right, text), color, row.RightNumber());
+        left->AddLine(LineView(*FLeftSource, row.Left), color, row.LeftNumber());
+        right->AddLine(LineView(*FRightSource, row.Right), color, row.RightNumber());
     }
 }
 
