@@ -72,7 +72,7 @@ uint32_t TLineArena::Store(std::string_view Text)
             FUsed += length;
             return static_cast<uint32_t>(FChunks.size() - 1) << kPosBits;
         }
-        size_t size = std::clamp(FCurrentSize * 2, kMinChunk, kMaxChunk);
+        size_t size = std::clamp(std::max(FCurrentSize * 2, length), kMinChunk, kMaxChunk);
         FChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
         FCurrent = static_cast<int>(FChunks.size() - 1);
         FCurrentSize = size;

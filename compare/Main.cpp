@@ -552,12 +552,16 @@ void TMainForm::mnuCompareClick(TObject*)
 
     // Line numbers that are equal exactly when the lines are: a CRC collision cannot make
     // two different lines look alike.
-    TLineIdentities ids(mnuIgnoreCase->Checked(), mnuIgnoreBlanks->Checked());
+    // The table of lines goes before the comparison and the numbers before the rows are
+    // built, so that neither adds to the peak of memory.
     std::vector<uint32_t> left(FLeftSource->Count()), right(FRightSource->Count());
-    for (int i = 0; i < FLeftSource->Count(); ++i)
-        left[i] = ids.Identify(FLeftSource->Line(i));
-    for (int i = 0; i < FRightSource->Count(); ++i)
-        right[i] = ids.Identify(FRightSource->Line(i));
+    {
+        TLineIdentities ids(mnuIgnoreCase->Checked(), mnuIgnoreBlanks->Checked());
+        for (int i = 0; i < FLeftSource->Count(); ++i)
+            left[i] = ids.Identify(FLeftSource->Line(i));
+        for (int i = 0; i < FRightSource->Count(); ++i)
+            right[i] = ids.Identify(FRightSource->Line(i));
+    }
 
     FComparing = true;
     mnuCompare->SetEnabled(false);
@@ -586,6 +590,8 @@ void TMainForm::mnuCompareClick(TObject*)
         ok = FEngine->Compare(left.data(), right.data(), static_cast<int>(left.size()),
                               static_cast<int>(right.size()));
     }
+    std::vector<uint32_t>().swap(left);
+    std::vector<uint32_t>().swap(right);
     if (ok) {
         FCompared = true;
         BuildResultView();
