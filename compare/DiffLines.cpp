@@ -66,14 +66,23 @@ uint32_t TLineArena::Store(std::string_view Text)
         if (FChunks.size() >= (size_t(1) << (32 - kPosBits)))
             throw EStringListError("TLines - out of room for line text");
         FChunks.reserve(FChunks.size() + 1);
+        FShared.reserve(FChunks.size() + 1);
         if (length > kOwnChunk) {
             FChunks.push_back(std::make_unique_for_overwrite<char[]>(length));
+            FShared.push_back(0);
             std::memcpy(FChunks.back().get(), Text.data(), length);
             FUsed += length;
             return static_cast<uint32_t>(FChunks.size() - 1) << kPosBits;
         }
         size_t size = std::clamp(std::max(FCurrentSize * 2, length), kMinChunk, kMaxChunk);
-        FChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        if (!FSpare.empty() && FSpare.back().Size >= length) {
+            size = FSpare.back().Size;
+            FChunks.push_back(std::move(FSpare.back().Bytes));
+            FSpare.pop_back();
+        } else {
+            FChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        }
+        FShared.push_back(size);
         FCurrent = static_cast<int>(FChunks.size() - 1);
         FCurrentSize = size;
         FCurrentUsed = 0;
@@ -85,9 +94,17 @@ uint32_t TLineArena::Store(std::string_view Text)
     return handle;
 }
 
-void TLineArena::Clear()
+void TLineArena::Clear(bool Keep)
 {
+    if (Keep) {
+        // Backwards, so that the chunk filled first is used first again.
+        FSpare.reserve(FSpare.size() + FChunks.size());
+        for (size_t i = FChunks.size(); i-- > 0;)
+            if (FShared[i] != 0)
+                FSpare.push_back(TSpare{std::move(FChunks[i]), FShared[i]});
+    }
     std::vector<std::unique_ptr<char[]>>().swap(FChunks);
+    std::vector<size_t>().swap(FShared);
     FCurrent = -1;
     FCurrentSize = 0;
     FCurrentUsed = 0;
@@ -95,9 +112,16 @@ void TLineArena::Clear()
     FGarbage = 0;
 }
 
+void TLineArena::Trim()
+{
+    std::vector<TSpare>().swap(FSpare);
+}
+
 void TLineArena::Swap(TLineArena& Other) noexcept
 {
     FChunks.swap(Other.FChunks);
+    FShared.swap(Other.FShared);
+    FSpare.swap(Other.FSpare);
     std::swap(FCurrent, Other.FCurrent);
     std::swap(FCurrentSize, Other.FCurrentSize);
     std::swap(FCurrentUsed, Other.FCurrentUsed);
@@ -151,26 +175,34 @@ void TLines::AddBlock(int Size)
     // Everything that can fail comes first, so that a failure leaves the pool as it was.
     auto block = std::make_unique<TDiffLineObj[]>(Size);
     FBlocks.reserve(FBlocks.size() + 1);
+    FBlockSizes.reserve(FBlocks.size() + 1);
     FFree.reserve(FFree.size() + static_cast<size_t>(FBlockSize - FBlockUsed));
     // The unused tail of the current block stays usable.
     for (int i = FBlockUsed; i < FBlockSize; ++i)
-        FFree.push_back(&FBlocks.back()[i]);
+        FFree.push_back(&FBlocks[FBlockIndex][i]);
     FBlocks.push_back(std::move(block));
+    FBlockSizes.push_back(Size);
+    FBlockIndex = static_cast<int>(FBlocks.size()) - 1;
     FBlockSize = Size;
     FBlockUsed = 0;
 }
 
 TDiffLineObj* TLines::NewLineObj()
 {
+    // Blocks kept by a clear come after the current one, and are used in turn.
+    while (FBlockUsed == FBlockSize && FBlockIndex + 1 < static_cast<int>(FBlocks.size())) {
+        FBlockSize = FBlockSizes[++FBlockIndex];
+        FBlockUsed = 0;
+    }
     if (FBlockUsed < FBlockSize)
-        return &FBlocks.back()[FBlockUsed++];
+        return &FBlocks[FBlockIndex][FBlockUsed++];
     if (!FFree.empty()) {
         TDiffLineObj* obj = FFree.back();
         FFree.pop_back();
         return obj;
     }
     AddBlock(std::max(kMinBlock, Count()));
-    return &FBlocks.back()[FBlockUsed++];
+    return &FBlocks[FBlockIndex][FBlockUsed++];
 }
 
 void TLines::FreeLineObj(TDiffLineObj* Obj)
@@ -182,11 +214,24 @@ void TLines::Reserve(int Count)
 {
     int rows = std::max(Count, GetCount());
     FRows.reserve(static_cast<size_t>(rows));
-    // Freed objects are used again first; the new rows take one block of their own, in the
-    // order they come.
     int needed = rows - GetCount();
-    if (needed > FBlockSize - FBlockUsed)
-        AddBlock(needed);
+    int tail = FBlockSize - FBlockUsed;
+    int kept = 0;
+    for (size_t b = static_cast<size_t>(FBlockIndex + 1); b < FBlockSizes.size(); ++b)
+        kept += FBlockSizes[b];
+    if (needed <= tail + kept)
+        return;
+    if (kept > 0 || (FBlockUsed == 0 && tail > 0)) {
+        // Blocks kept by a clear are used in full; a new one follows them for the rest.
+        auto block = std::make_unique<TDiffLineObj[]>(needed - tail - kept);
+        FBlocks.reserve(FBlocks.size() + 1);
+        FBlockSizes.reserve(FBlocks.size() + 1);
+        FBlocks.push_back(std::move(block));
+        FBlockSizes.push_back(needed - tail - kept);
+        return;
+    }
+    // The new rows take one block of their own, in the order they come.
+    AddBlock(needed);
 }
 
 TDiffLineObj* TLines::GetLineObj(int Index) const
@@ -372,12 +417,24 @@ void TLines::Clear()
     if (Count() == 0)
         return; // keeps room reserved for the lines to come
     Changing();
-    std::vector<TDiffLineObj*>().swap(FRows);
-    FFree.clear();
-    FBlocks.clear();
-    FBlockSize = 0;
-    FBlockUsed = 0;
-    FArena.Clear();
+    if (FUpdating) {
+        // The lines that follow take the same objects and chunks again, in their order.
+        FRows.clear();
+        FFree.clear();
+        FBlockIndex = FBlocks.empty() ? -1 : 0;
+        FBlockSize = FBlocks.empty() ? 0 : FBlockSizes[0];
+        FBlockUsed = 0;
+        FArena.Clear(true);
+    } else {
+        std::vector<TDiffLineObj*>().swap(FRows);
+        FFree.clear();
+        FBlocks.clear();
+        FBlockSizes.clear();
+        FBlockIndex = -1;
+        FBlockSize = 0;
+        FBlockUsed = 0;
+        FArena.Clear();
+    }
     Changed();
 }
 
@@ -446,6 +503,14 @@ void TLines::SetAllModified(bool Flag)
 void TLines::SetUpdateState(bool Updating)
 {
     FUpdating = Updating;
+    if (!Updating) {
+        // What a clear kept and the lines since did not take goes now.
+        FArena.Trim();
+        while (static_cast<int>(FBlocks.size()) > FBlockIndex + 1) {
+            FBlocks.pop_back();
+            FBlockSizes.pop_back();
+        }
+    }
     if (!Updating)
         ObserverChanged();
     TStringList::SetUpdateState(Updating);

@@ -44,7 +44,9 @@ public:
         return std::string_view(FChunks[Handle >> kPosBits].get() + (Handle & kPosMask), Length);
     }
     void Release(int Length) { FGarbage += static_cast<size_t>(Length); }
-    void Clear();
+    // Forgets every line. Keep: the shared chunks wait to be used again, until Trim.
+    void Clear(bool Keep = false);
+    void Trim();
     void Swap(TLineArena& Other) noexcept;
     // Bytes taken by lines, live or not, and of those the ones no line uses.
     size_t Used() const { return FUsed; }
@@ -56,7 +58,14 @@ public:
     static constexpr size_t kMaxChunk = size_t(1) << kPosBits;
 
 private:
+    struct TSpare
+    {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size;
+    };
     std::vector<std::unique_ptr<char[]>> FChunks;
+    std::vector<size_t> FShared; // size of each chunk that packs lines; 0 for a line's own
+    std::vector<TSpare> FSpare;  // last to be used first
     int FCurrent = -1;    // the chunk that small lines are packed into
     size_t FCurrentSize = 0;
     size_t FCurrentUsed = 0;
@@ -99,6 +108,8 @@ public:
 
     int Add(const std::string& S) override;
     void Delete(int Index) override;
+    // Inside an update the memory of the cleared lines is kept for the lines that follow;
+    // what they leave unused goes when the update ends.
     void Clear() override;
     int AddObject(const std::string& S, TObject* AObject) override;
     void InsertObject(int Index, const std::string& S, TObject* AObject);
@@ -157,8 +168,11 @@ private:
     // offsets are right again.
     bool FDeferChanged = false;
     bool FChangePending = false;
-    // Line objects: blocks in use, the unused tail of the last block, and freed ones.
+    // Line objects: blocks, the one being handed out (after a clear inside an update, those
+    // after it wait unused), and freed ones.
     std::vector<std::unique_ptr<TDiffLineObj[]>> FBlocks;
+    std::vector<int> FBlockSizes;
+    int FBlockIndex = -1;
     int FBlockSize = 0;
     int FBlockUsed = 0;
     std::vector<TDiffLineObj*> FFree;

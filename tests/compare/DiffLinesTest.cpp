@@ -467,6 +467,56 @@ TEST_F(DiffLines, ReplacedAndDeletedTextsAreReclaimed)
     EXPECT_EQ(lines.ArenaChunks(), 0);
 }
 
+// Rebuilding a pane clears it inside an update and adds the rows again: they take the memory
+// of the cleared ones, and what they leave unused is freed when the update ends.
+TEST_F(DiffLines, AClearInsideAnUpdateLendsItsMemoryToTheLinesThatFollow)
+{
+    const int rows = 30000;
+    auto row = [](int i, int round) { return std::to_string(i) + std::string(40 + (i + round) % 30, 'a' + round); };
+    {
+        TStringsUpdate update(&lines);
+        lines.Reserve(rows);
+        for (int i = 0; i < rows; ++i)
+            lines.Add(row(i, 0));
+    }
+    const TDiffLineObj* first = lines.GetLineObj(0);
+    const TDiffLineObj* last = lines.GetLineObj(rows - 1);
+    int chunks = lines.ArenaChunks();
+    ASSERT_GT(chunks, 2);
+    for (int round = 1; round <= 2; ++round) {
+        // The second round wants more rows than the first left room for.
+        int count = round == 1 ? rows : rows + 500;
+        {
+            TStringsUpdate update(&lines);
+            lines.Clear();
+            lines.Reserve(count);
+            for (int i = 0; i < count; ++i)
+                lines.AddLine(row(i, round), clWindow, i);
+        }
+        ASSERT_EQ(lines.Count(), count);
+        EXPECT_EQ(lines.GetLineObj(0), first) << "round " << round;
+        EXPECT_EQ(lines.GetLineObj(rows - 1), last) << "round " << round;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(lines.Line(i), row(i, round)) << "round " << round << ", line " << i;
+        EXPECT_LE(lines.ArenaChunks(), chunks + 1) << "round " << round;
+        EXPECT_TRUE(OffsetsConsistent(lines)) << "round " << round;
+    }
+    // Fewer lines than before: the chunks they do not need are freed with the update.
+    {
+        TStringsUpdate update(&lines);
+        lines.Clear();
+        lines.Add("only");
+    }
+    EXPECT_EQ(lines.ArenaChunks(), 1);
+    EXPECT_EQ(lines.Text(), "only\r\n");
+    for (int i = 0; i < 100; ++i)
+        lines.Add(row(i, 3));
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    // Outside an update a clear frees everything.
+    lines.Clear();
+    EXPECT_EQ(lines.ArenaChunks(), 0);
+}
+
 TEST(DiffUndo, RingDropsTheOldestPastItsCapacity)
 {
     TUndo undo;
