@@ -3,6 +3,8 @@
 #include "framework/SysUtils.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -10,6 +12,12 @@ namespace {
 // Blocks of line objects grow with the list, so that building line by line without
 // Reserve still allocates rarely.
 const int kMinBlock = 256;
+// The arena's first chunk; later ones double up to the largest a handle can address.
+const size_t kMinChunk = 64 * 1024;
+// Longer lines get a chunk of their own rather than leave much of a shared one unused.
+const size_t kOwnChunk = TLineArena::kMaxChunk / 4;
+// Below this much garbage the arena is not worth storing afresh.
+const size_t kMinGarbage = 64 * 1024;
 
 } // namespace
 
@@ -47,6 +55,80 @@ void TUndo::Add(TEntry Entry)
     FCurrent = Count();
 }
 
+// ---- TLineArena ----------------------------------------------------------------------------
+
+uint32_t TLineArena::Store(std::string_view Text)
+{
+    size_t length = Text.size();
+    if (length == 0)
+        return 0;
+    if (length > FCurrentSize - FCurrentUsed) {
+        if (FChunks.size() >= (size_t(1) << (32 - kPosBits)))
+            throw EStringListError("TLines - out of room for line text");
+        FChunks.reserve(FChunks.size() + 1);
+        FShared.reserve(FChunks.size() + 1);
+        if (length > kOwnChunk) {
+            FChunks.push_back(std::make_unique_for_overwrite<char[]>(length));
+            FShared.push_back(0);
+            std::memcpy(FChunks.back().get(), Text.data(), length);
+            FUsed += length;
+            return static_cast<uint32_t>(FChunks.size() - 1) << kPosBits;
+        }
+        size_t size = std::clamp(std::max(FCurrentSize * 2, length), kMinChunk, kMaxChunk);
+        if (!FSpare.empty() && FSpare.back().Size >= length) {
+            size = FSpare.back().Size;
+            FChunks.push_back(std::move(FSpare.back().Bytes));
+            FSpare.pop_back();
+        } else {
+            FChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        }
+        FShared.push_back(size);
+        FCurrent = static_cast<int>(FChunks.size() - 1);
+        FCurrentSize = size;
+        FCurrentUsed = 0;
+    }
+    uint32_t handle = (static_cast<uint32_t>(FCurrent) << kPosBits) | static_cast<uint32_t>(FCurrentUsed);
+    std::memcpy(FChunks[FCurrent].get() + FCurrentUsed, Text.data(), length);
+    FCurrentUsed += length;
+    FUsed += length;
+    return handle;
+}
+
+void TLineArena::Clear(bool Keep)
+{
+    if (Keep) {
+        // Backwards, so that the chunk filled first is used first again.
+        FSpare.reserve(FSpare.size() + FChunks.size());
+        for (size_t i = FChunks.size(); i-- > 0;)
+            if (FShared[i] != 0)
+                FSpare.push_back(TSpare{std::move(FChunks[i]), FShared[i]});
+    }
+    std::vector<std::unique_ptr<char[]>>().swap(FChunks);
+    std::vector<size_t>().swap(FShared);
+    FCurrent = -1;
+    FCurrentSize = 0;
+    FCurrentUsed = 0;
+    FUsed = 0;
+    FGarbage = 0;
+}
+
+void TLineArena::Trim()
+{
+    std::vector<TSpare>().swap(FSpare);
+}
+
+void TLineArena::Swap(TLineArena& Other) noexcept
+{
+    FChunks.swap(Other.FChunks);
+    FShared.swap(Other.FShared);
+    FSpare.swap(Other.FSpare);
+    std::swap(FCurrent, Other.FCurrent);
+    std::swap(FCurrentSize, Other.FCurrentSize);
+    std::swap(FCurrentUsed, Other.FCurrentUsed);
+    std::swap(FUsed, Other.FUsed);
+    std::swap(FGarbage, Other.FGarbage);
+}
+
 // ---- TLines --------------------------------------------------------------------------------
 
 // Holds the change notification back while a line operation runs; Announce sends it once the
@@ -82,31 +164,45 @@ TLines::~TLines()
     SetOnChanging(nullptr);
 }
 
+void TLines::CheckIndex(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        Error("List index out of bounds (%d)", Index);
+}
+
 void TLines::AddBlock(int Size)
 {
     // Everything that can fail comes first, so that a failure leaves the pool as it was.
     auto block = std::make_unique<TDiffLineObj[]>(Size);
     FBlocks.reserve(FBlocks.size() + 1);
+    FBlockSizes.reserve(FBlocks.size() + 1);
     FFree.reserve(FFree.size() + static_cast<size_t>(FBlockSize - FBlockUsed));
     // The unused tail of the current block stays usable.
     for (int i = FBlockUsed; i < FBlockSize; ++i)
-        FFree.push_back(&FBlocks.back()[i]);
+        FFree.push_back(&FBlocks[FBlockIndex][i]);
     FBlocks.push_back(std::move(block));
+    FBlockSizes.push_back(Size);
+    FBlockIndex = static_cast<int>(FBlocks.size()) - 1;
     FBlockSize = Size;
     FBlockUsed = 0;
 }
 
 TDiffLineObj* TLines::NewLineObj()
 {
+    // Blocks kept by a clear come after the current one, and are used in turn.
+    while (FBlockUsed == FBlockSize && FBlockIndex + 1 < static_cast<int>(FBlocks.size())) {
+        FBlockSize = FBlockSizes[++FBlockIndex];
+        FBlockUsed = 0;
+    }
     if (FBlockUsed < FBlockSize)
-        return &FBlocks.back()[FBlockUsed++];
+        return &FBlocks[FBlockIndex][FBlockUsed++];
     if (!FFree.empty()) {
         TDiffLineObj* obj = FFree.back();
         FFree.pop_back();
         return obj;
     }
     AddBlock(std::max(kMinBlock, Count()));
-    return &FBlocks.back()[FBlockUsed++];
+    return &FBlocks[FBlockIndex][FBlockUsed++];
 }
 
 void TLines::FreeLineObj(TDiffLineObj* Obj)
@@ -117,48 +213,106 @@ void TLines::FreeLineObj(TDiffLineObj* Obj)
 void TLines::Reserve(int Count)
 {
     int rows = std::max(Count, GetCount());
-    TStringList::SetCapacity(rows);
-    // The new rows take one block of their own, in the order they come.
+    FRows.reserve(static_cast<size_t>(rows));
     int needed = rows - GetCount();
-    if (needed > FBlockSize - FBlockUsed)
-        AddBlock(needed);
+    int tail = FBlockSize - FBlockUsed;
+    int kept = 0;
+    for (size_t b = static_cast<size_t>(FBlockIndex + 1); b < FBlockSizes.size(); ++b)
+        kept += FBlockSizes[b];
+    if (needed <= tail + kept)
+        return;
+    if (kept > 0 || (FBlockUsed == 0 && tail > 0)) {
+        // Blocks kept by a clear are used in full; a new one follows them for the rest.
+        auto block = std::make_unique<TDiffLineObj[]>(needed - tail - kept);
+        FBlocks.reserve(FBlocks.size() + 1);
+        FBlockSizes.reserve(FBlocks.size() + 1);
+        FBlocks.push_back(std::move(block));
+        FBlockSizes.push_back(needed - tail - kept);
+        return;
+    }
+    // The new rows take one block of their own, in the order they come.
+    AddBlock(needed);
 }
 
 TDiffLineObj* TLines::GetLineObj(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw EStringListError("TLines.GeTDiffLineObj() - index out of bounds.");
-    return static_cast<TDiffLineObj*>(GetObject(Index));
+    return FRows[static_cast<size_t>(Index)];
+}
+
+std::string_view TLines::Line(int Index) const
+{
+    CheckIndex(Index);
+    const TDiffLineObj* obj = FRows[static_cast<size_t>(Index)];
+    return FArena.Text(obj->FText, obj->Length);
+}
+
+std::string TLines::Get(int Index) const
+{
+    return std::string(Line(Index));
+}
+
+TObject* TLines::GetObject(int Index) const
+{
+    CheckIndex(Index);
+    return FRows[static_cast<size_t>(Index)];
 }
 
 void TLines::ShiftOffsets(int From, int Delta)
 {
     if (Delta == 0)
         return;
-    for (int i = From; i < Count(); ++i)
-        static_cast<TDiffLineObj*>(GetObject(i))->Offset += Delta;
+    for (size_t i = static_cast<size_t>(From); i < FRows.size(); ++i)
+        FRows[i]->Offset += Delta;
 }
 
-void TLines::InsertItem(int Index, const std::string& S, TObject* AObject)
+void TLines::DropText(TDiffLineObj* Obj)
 {
-    int length = static_cast<int>(S.size());
+    FArena.Release(Obj->Length);
+    Obj->FText = 0;
+}
+
+// Stores the live lines afresh once the bytes left behind by puts and deletes outweigh them,
+// so that editing keeps the arena within about twice the text.
+void TLines::CompactIfWasteful()
+{
+    size_t garbage = FArena.Garbage();
+    if (garbage < kMinGarbage || garbage <= FArena.Used() - garbage)
+        return;
+    TLineArena fresh;
+    for (TDiffLineObj* obj : FRows)
+        obj->FText = fresh.Store(FArena.Text(obj->FText, obj->Length));
+    FArena.Swap(fresh);
+}
+
+void TLines::InsertLine(int Index, std::string_view Text, TColor Color, int Number)
+{
+    if (Text.size() > static_cast<size_t>(std::numeric_limits<int>::max() - 2))
+        throw EStringListError("TLines - line too long");
+    int length = static_cast<int>(Text.size());
+    Changing();
+    // Room first, so that a failure leaves the list as it was.
+    FRows.reserve(FRows.size() + 1);
     TDiffLineObj* obj = NewLineObj();
-    obj->Offset = 0;
-    if (Index > 0) {
-        const TDiffLineObj* before = GetLineObj(Index - 1);
-        obj->Offset = before->Offset + before->Length + 2;
-    }
-    obj->Length = length;
-    obj->Modified = true;
-    obj->Color = FObserver ? FObserver->NewLineColor() : clWindow;
-    obj->Number = 0;
-    TDeferChange defer(this);
     try {
-        TStringList::InsertItem(Index, S, obj);
+        obj->FText = FArena.Store(Text);
     } catch (...) {
         FreeLineObj(obj);
         throw;
     }
+    obj->Offset = 0;
+    if (Index > 0) {
+        const TDiffLineObj* before = FRows[static_cast<size_t>(Index - 1)];
+        obj->Offset = before->Offset + before->Length + 2;
+    }
+    obj->Length = length;
+    obj->Modified = true;
+    obj->Color = Color;
+    obj->Number = Number;
+    TDeferChange defer(this);
+    FRows.insert(FRows.begin() + Index, obj);
+    Changed();
     if (FObserver)
         FObserver->LineLengthSeen(length);
     FModified = true;
@@ -166,23 +320,39 @@ void TLines::InsertItem(int Index, const std::string& S, TObject* AObject)
     defer.Announce();
 }
 
+void TLines::InsertItem(int Index, const std::string& S, TObject* AObject)
+{
+    InsertLine(Index, S, FObserver ? FObserver->NewLineColor() : clWindow, 0);
+}
+
+int TLines::AddLine(std::string_view Text, TColor Color, int Number)
+{
+    int index = Count();
+    InsertLine(index, Text, Color, Number);
+    return index;
+}
+
 void TLines::Put(int Index, const std::string& S)
 {
-    if (Index < 0 || Index >= Count()) {
-        TStringList::Put(Index, S); // raises the list's index error
-        return;
-    }
-    TDiffLineObj* obj = GetLineObj(Index);
+    CheckIndex(Index);
+    if (S.size() > static_cast<size_t>(std::numeric_limits<int>::max() - 2))
+        throw EStringListError("TLines - line too long");
+    TDiffLineObj* obj = FRows[static_cast<size_t>(Index)];
     int length = static_cast<int>(S.size());
     TDeferChange defer(this);
-    TStringList::Put(Index, S);
+    Changing();
+    uint32_t text = FArena.Store(S);
+    FArena.Release(obj->Length);
+    obj->FText = text;
     int delta = length - obj->Length;
     obj->Length = length;
     obj->Modified = true;
     FModified = true;
+    Changed();
     if (FObserver)
         FObserver->LineLengthSeen(length);
     ShiftOffsets(Index + 1, delta);
+    CompactIfWasteful();
     defer.Announce();
 }
 
@@ -193,14 +363,51 @@ void TLines::PutObject(int Index, TObject* AObject)
 
 void TLines::Delete(int Index)
 {
-    auto* obj = static_cast<TDiffLineObj*>(GetObject(Index)); // raises the list's index error
+    CheckIndex(Index);
+    TDiffLineObj* obj = FRows[static_cast<size_t>(Index)];
     int length = obj->Length;
     TDeferChange defer(this);
-    TStringList::Delete(Index);
+    Changing();
+    FRows.erase(FRows.begin() + Index);
+    DropText(obj);
     FreeLineObj(obj);
+    Changed();
     ShiftOffsets(Index, -(length + 2));
     FModified = true;
+    CompactIfWasteful();
     defer.Announce();
+}
+
+void TLines::Exchange(int Index1, int Index2)
+{
+    CheckIndex(Index1);
+    CheckIndex(Index2);
+    if (Index1 == Index2)
+        return;
+    TDeferChange defer(this);
+    Changing();
+    std::swap(FRows[static_cast<size_t>(Index1)], FRows[static_cast<size_t>(Index2)]);
+    // The lines between the two move by the difference of their lengths.
+    int from = std::min(Index1, Index2);
+    int to = std::max(Index1, Index2);
+    int offset = from == 0 ? 0 : FRows[from - 1]->Offset + FRows[from - 1]->Length + 2;
+    for (int i = from; i <= to; ++i) {
+        FRows[static_cast<size_t>(i)]->Offset = offset;
+        offset += FRows[static_cast<size_t>(i)]->Length + 2;
+    }
+    FModified = true;
+    Changed();
+    defer.Announce();
+}
+
+bool TLines::Find(const std::string& S, int& Index) const
+{
+    throw EStringListError("TLines.Find - invalid method");
+}
+
+void TLines::CustomSort(const TStringListSortCompare& Compare)
+{
+    throw EStringListError("TLines.CustomSort - invalid method");
 }
 
 void TLines::Clear()
@@ -209,11 +416,26 @@ void TLines::Clear()
         FObserver->LinesCleared();
     if (Count() == 0)
         return; // keeps room reserved for the lines to come
-    TStringList::Clear();
-    FFree.clear();
-    FBlocks.clear();
-    FBlockSize = 0;
-    FBlockUsed = 0;
+    Changing();
+    if (FUpdating) {
+        // The lines that follow take the same objects and chunks again, in their order.
+        FRows.clear();
+        FFree.clear();
+        FBlockIndex = FBlocks.empty() ? -1 : 0;
+        FBlockSize = FBlocks.empty() ? 0 : FBlockSizes[0];
+        FBlockUsed = 0;
+        FArena.Clear(true);
+    } else {
+        std::vector<TDiffLineObj*>().swap(FRows);
+        FFree.clear();
+        FBlocks.clear();
+        FBlockSizes.clear();
+        FBlockIndex = -1;
+        FBlockSize = 0;
+        FBlockUsed = 0;
+        FArena.Clear();
+    }
+    Changed();
 }
 
 int TLines::Add(const std::string& S)
@@ -254,12 +476,11 @@ void TLines::Assign(TPersistent* Source)
         if (lines != this) {
             TStringsUpdate update(this);
             Clear();
-            AddStrings(lines);
-            for (int i = 0; i < Count(); ++i) {
-                TDiffLineObj* to = GetLineObj(i);
+            Reserve(lines->Count());
+            // Straight from the other list's bytes, one copy per line.
+            for (int i = 0; i < lines->Count(); ++i) {
                 const TDiffLineObj* from = lines->GetLineObj(i);
-                to->Color = from->Color;
-                to->Number = from->Number;
+                AddLine(lines->Line(i), from->Color, from->Number);
             }
         }
     } else {
@@ -282,6 +503,14 @@ void TLines::SetAllModified(bool Flag)
 void TLines::SetUpdateState(bool Updating)
 {
     FUpdating = Updating;
+    if (!Updating) {
+        // What a clear kept and the lines since did not take goes now.
+        FArena.Trim();
+        while (static_cast<int>(FBlocks.size()) > FBlockIndex + 1) {
+            FBlocks.pop_back();
+            FBlockSizes.pop_back();
+        }
+    }
     if (!Updating)
         ObserverChanged();
     TStringList::SetUpdateState(Updating);

@@ -6,8 +6,10 @@
 #include "framework/Classes.h"
 #include "framework/Graphics.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What every line of a pane carries.
@@ -21,6 +23,54 @@ public:
     bool Modified = false;
     TColor Color = clWindow;
     int Number = 0;      // number shown in the gutter by the owner; 0 shows nothing
+
+private:
+    friend class TLines;
+    uint32_t FText = 0; // where the list keeps the line's bytes
+};
+
+// The bytes of a pane's lines, packed in chunks that never move. A line is found by a
+// 32-bit handle (chunk and position) and its length. Bytes of replaced or deleted lines stay
+// behind as garbage until the owner stores the live lines afresh in a new arena.
+class TLineArena
+{
+public:
+    // Throws EStringListError when the handles run out (some 4 GB of bytes).
+    uint32_t Store(std::string_view Text);
+    std::string_view Text(uint32_t Handle, int Length) const
+    {
+        if (Length == 0)
+            return std::string_view();
+        return std::string_view(FChunks[Handle >> kPosBits].get() + (Handle & kPosMask), Length);
+    }
+    void Release(int Length) { FGarbage += static_cast<size_t>(Length); }
+    // Forgets every line. Keep: the shared chunks wait to be used again, until Trim.
+    void Clear(bool Keep = false);
+    void Trim();
+    void Swap(TLineArena& Other) noexcept;
+    // Bytes taken by lines, live or not, and of those the ones no line uses.
+    size_t Used() const { return FUsed; }
+    size_t Garbage() const { return FGarbage; }
+    int ChunkCount() const { return static_cast<int>(FChunks.size()); }
+
+    static constexpr int kPosBits = 22;
+    static constexpr uint32_t kPosMask = (1u << kPosBits) - 1;
+    static constexpr size_t kMaxChunk = size_t(1) << kPosBits;
+
+private:
+    struct TSpare
+    {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size;
+    };
+    std::vector<std::unique_ptr<char[]>> FChunks;
+    std::vector<size_t> FShared; // size of each chunk that packs lines; 0 for a line's own
+    std::vector<TSpare> FSpare;  // last to be used first
+    int FCurrent = -1;    // the chunk that small lines are packed into
+    size_t FCurrentSize = 0;
+    size_t FCurrentUsed = 0;
+    size_t FUsed = 0;
+    size_t FGarbage = 0;
 };
 
 // What the lines tell the pane that shows them.
@@ -46,8 +96,9 @@ protected:
 
 // The lines of a pane. Offsets are kept up to date on every insert, put and delete, so
 // that Offset(i) is always the sum of (Length + 2) over the lines before i. The line objects
-// come from blocks that the list owns, so adding a line costs no allocation of its own once
-// Reserve has made room.
+// come from blocks that the list owns and the texts from an arena, so adding a line costs no
+// allocation of its own once Reserve has made room; a row costs a pointer and its object
+// beside its bytes. The string list's own item storage stays unused.
 class TLines : public TStringList
 {
 public:
@@ -57,6 +108,8 @@ public:
 
     int Add(const std::string& S) override;
     void Delete(int Index) override;
+    // Inside an update the memory of the cleared lines is kept for the lines that follow;
+    // what they leave unused goes when the update ends.
     void Clear() override;
     int AddObject(const std::string& S, TObject* AObject) override;
     void InsertObject(int Index, const std::string& S, TObject* AObject);
@@ -65,13 +118,30 @@ public:
     // Makes room for Count lines in all, so that a bulk build allocates once.
     void Reserve(int Count);
     void SetCapacity(int NewCapacity) override { Reserve(NewCapacity); }
+    void Exchange(int Index1, int Index2) override;
+    // Pane lines keep the order they are given.
+    bool Find(const std::string& S, int& Index) const override;
+    void CustomSort(const TStringListSortCompare& Compare) override;
+    // Appends a line from a view of someone else's bytes, with its colour and gutter number;
+    // the bytes are copied once, straight into the arena.
+    int AddLine(std::string_view Text, TColor Color, int Number);
+    // The bytes of a line, valid until the list next changes.
+    std::string_view Line(int Index) const;
 
     TDiffLineObj* GetLineObj(int Index) const;
     bool Modified() const { return FModified; }
     void SetAllModified(bool Flag);
     bool Updating() const { return FUpdating; }
 
+    // Bytes the arena holds for lines no longer there, and its chunk count: for tests.
+    size_t GarbageBytes() const { return FArena.Garbage(); }
+    int ArenaChunks() const { return FArena.ChunkCount(); }
+
 protected:
+    std::string Get(int Index) const override;
+    int GetCount() const override { return static_cast<int>(FRows.size()); }
+    TObject* GetObject(int Index) const override;
+    int GetCapacity() const override { return static_cast<int>(FRows.capacity()); }
     void InsertItem(int Index, const std::string& S, TObject* AObject) override;
     void Put(int Index, const std::string& S) override;
     void PutObject(int Index, TObject* AObject) override;
@@ -81,8 +151,12 @@ protected:
 private:
     class TDeferChange;
 
+    void InsertLine(int Index, std::string_view Text, TColor Color, int Number);
+    void CheckIndex(int Index) const;
     TDiffLineObj* NewLineObj();
     void FreeLineObj(TDiffLineObj* Obj);
+    void DropText(TDiffLineObj* Obj);
+    void CompactIfWasteful();
     void AddBlock(int Size);
     void ShiftOffsets(int From, int Delta);
     void ObserverChanged();
@@ -94,11 +168,16 @@ private:
     // offsets are right again.
     bool FDeferChanged = false;
     bool FChangePending = false;
-    // Line objects: blocks in use, the unused tail of the last block, and freed ones.
+    // Line objects: blocks, the one being handed out (after a clear inside an update, those
+    // after it wait unused), and freed ones.
     std::vector<std::unique_ptr<TDiffLineObj[]>> FBlocks;
+    std::vector<int> FBlockSizes;
+    int FBlockIndex = -1;
     int FBlockSize = 0;
     int FBlockUsed = 0;
     std::vector<TDiffLineObj*> FFree;
+    std::vector<TDiffLineObj*> FRows;
+    TLineArena FArena;
 };
 
 // The pane's undo ring: recorded by the editing operations, read back by none.

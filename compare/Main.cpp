@@ -40,12 +40,10 @@ TColor RowColor(TDiffEdit* Pane, int Row)
     return Pane->Lines()->GetLineObj(Row)->Color;
 }
 
-void AddRow(TLines* Lines, const std::string& Text, TColor Color, int Number)
+// The bytes of a row in the loaded file: none for a filler (index -1).
+std::string_view LineView(const TTextLines& Lines, int Index)
 {
-    int index = Lines->Add(Text);
-    TDiffLineObj* obj = Lines->GetLineObj(index);
-    obj->Color = Color;
-    obj->Number = Number;
+    return Index >= 0 && Index < Lines.Count() ? Lines.Line(Index) : std::string_view();
 }
 
 // The text of a row into Text, whose buffer is reused from row to row: empty for a filler
@@ -583,12 +581,16 @@ void TMainForm::mnuCompareClick(TObject*)
 
     // Line numbers that are equal exactly when the lines are: a CRC collision cannot make
     // two different lines look alike.
-    TLineIdentities ids(mnuIgnoreCase->Checked(), mnuIgnoreBlanks->Checked());
+    // The table of lines goes before the comparison and the numbers before the rows are
+    // built, so that neither adds to the peak of memory.
     std::vector<uint32_t> left(FLeftSource->Count()), right(FRightSource->Count());
-    for (int i = 0; i < FLeftSource->Count(); ++i)
-        left[i] = ids.Identify(FLeftSource->Line(i));
-    for (int i = 0; i < FRightSource->Count(); ++i)
-        right[i] = ids.Identify(FRightSource->Line(i));
+    {
+        TLineIdentities ids(mnuIgnoreCase->Checked(), mnuIgnoreBlanks->Checked());
+        for (int i = 0; i < FLeftSource->Count(); ++i)
+            left[i] = ids.Identify(FLeftSource->Line(i));
+        for (int i = 0; i < FRightSource->Count(); ++i)
+            right[i] = ids.Identify(FRightSource->Line(i));
+    }
 
     FComparing = true;
     mnuCompare->SetEnabled(false);
@@ -617,6 +619,8 @@ void TMainForm::mnuCompareClick(TObject*)
         ok = FEngine->Compare(left.data(), right.data(), static_cast<int>(left.size()),
                               static_cast<int>(right.size()));
     }
+    std::vector<uint32_t>().swap(left);
+    std::vector<uint32_t>().swap(right);
     if (ok) {
         FCompared = true;
         BuildResultView();
@@ -680,11 +684,10 @@ void TMainForm::BuildResultView()
     left->SetCapacity(static_cast<int>(rows.size()));
     right->SetCapacity(static_cast<int>(rows.size()));
     const TColor colors[] = {clWindow, FAddColor, FModColor, FDelColor};
-    std::string text;
     for (const TAlignedRow& row : rows) {
         const TColor color = colors[row.Kind];
-        AddRow(left, LineOf(*FLeftSource, row.Left, text), color, row.LeftNumber());
-        AddRow(right, LineOf(*FRightSource, row.Right, text), color, row.RightNumber());
+        left->AddLine(LineView(*FLeftSource, row.Left), color, row.LeftNumber());
+        right->AddLine(LineView(*FRightSource, row.Right), color, row.RightNumber());
     }
 }
 

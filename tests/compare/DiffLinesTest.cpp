@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -129,6 +130,16 @@ TEST_F(DiffLines, InvalidMethodsAndIndicesRaiseTheirMessages)
         {[&] { lines.InsertObject(0, "x", nullptr); }, "TLines.InsertObject - invalid method"},
         {[&] { lines.GetLineObj(1); }, "TLines.GeTDiffLineObj() - index out of bounds."},
         {[&] { lines.GetLineObj(-1); }, "TLines.GeTDiffLineObj() - index out of bounds."},
+        {[&] { lines.Line(1); }, "List index out of bounds (1)"},
+        {[&] { lines.Exchange(0, 1); }, "List index out of bounds (1)"},
+        // Sorting would leave the offsets wrong; pane lines keep their order.
+        {[&] { lines.Sort(); }, "TLines.CustomSort - invalid method"},
+        {[&] { lines.SetSorted(true); }, "TLines.CustomSort - invalid method"},
+        {[&] {
+             int index;
+             lines.Find("a", index);
+         },
+         "TLines.Find - invalid method"},
     };
     for (const Case& c : cases) {
         try {
@@ -139,6 +150,7 @@ TEST_F(DiffLines, InvalidMethodsAndIndicesRaiseTheirMessages)
         }
     }
     EXPECT_EQ(lines.Count(), 1);
+    EXPECT_FALSE(lines.Sorted());
 }
 
 TEST_F(DiffLines, AssignCopiesColoursAndNumbersAndClearsModified)
@@ -319,6 +331,190 @@ TEST_F(DiffLines, RandomEditsMatchAPlainModel)
         }
         ASSERT_TRUE(OffsetsConsistent(lines)) << "step " << step;
     }
+}
+
+TEST_F(DiffLines, ExchangeMovesTextsAndObjectsAndKeepsOffsets)
+{
+    Fill({"a", "bbbb", "cc", "dddddd"});
+    lines.GetLineObj(0)->Number = 1;
+    lines.GetLineObj(3)->Number = 4;
+    lines.Exchange(3, 0);
+    EXPECT_EQ(lines.Text(), "dddddd\r\nbbbb\r\ncc\r\na\r\n");
+    EXPECT_EQ(lines.GetLineObj(0)->Number, 4);
+    EXPECT_EQ(lines.GetLineObj(3)->Number, 1);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    lines.Exchange(1, 2);
+    EXPECT_EQ(lines.Text(), "dddddd\r\ncc\r\nbbbb\r\na\r\n");
+    EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+// Rows are added from views of a loaded file's bytes: copied once, with their colour and
+// gutter number, and measured like any other line.
+TEST_F(DiffLines, AddLineCopiesAViewWithItsColourAndNumber)
+{
+    std::string file = "first\nsecond line\n";
+    Fill({"kept"});
+    int changes = 0;
+    lines.SetOnChange([&](TObject*) { ++changes; });
+    observer.changed = 0;
+    {
+        TStringsUpdate update(&lines);
+        EXPECT_EQ(lines.AddLine(std::string_view(file).substr(0, 5), clRed, 1), 1);
+        EXPECT_EQ(lines.AddLine(std::string_view(), clBlue, 0), 2); // a filler row
+        EXPECT_EQ(lines.AddLine(std::string_view(file).substr(6, 11), clRed, 2), 3);
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(observer.changed, 1);
+    file.assign(file.size(), 'x'); // the rows keep their own bytes
+    EXPECT_EQ(lines.Text(), "kept\r\nfirst\r\n\r\nsecond line\r\n");
+    EXPECT_EQ(lines.Line(3), "second line");
+    EXPECT_EQ(lines.GetLineObj(1)->Color, clRed);
+    EXPECT_EQ(lines.GetLineObj(2)->Color, clBlue);
+    EXPECT_EQ(lines.GetLineObj(3)->Number, 2);
+    EXPECT_TRUE(lines.GetLineObj(3)->Modified);
+    EXPECT_EQ(observer.longest, 11);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+// Texts are packed into chunks that never move: lines stored earlier stay right as later
+// ones open new chunks, and a line longer than a chunk gets one of its own.
+TEST_F(DiffLines, TextArenaGrowsWithoutMovingStoredLines)
+{
+    auto row = [](int i) { return std::string(40 + i % 50, static_cast<char>('a' + i % 26)); };
+    const int rows = 20000; // about 1.3 MB: several chunks
+    {
+        TStringsUpdate update(&lines);
+        for (int i = 0; i < rows; ++i) {
+            lines.AddLine(row(i), clWindow, i + 1);
+            if (i == rows / 2)
+                lines.Add(std::string(5 * 1024 * 1024, 'L'));
+        }
+    }
+    EXPECT_GT(lines.ArenaChunks(), 3);
+    ASSERT_EQ(lines.Count(), rows + 1);
+    for (int i = 0, at = 0; i < rows; ++i, ++at) {
+        if (i == rows / 2 + 1) {
+            std::string_view longLine = lines.Line(at);
+            EXPECT_EQ(longLine.size(), 5u * 1024 * 1024);
+            EXPECT_EQ(longLine.find_first_not_of('L'), std::string_view::npos);
+            ++at;
+        }
+        ASSERT_EQ(lines.Line(at), row(i)) << "row " << i;
+    }
+    EXPECT_EQ(lines.GarbageBytes(), 0u);
+    EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+// Replaced and deleted texts stay behind in the arena until they outweigh the live ones;
+// then the live lines are stored afresh, so that editing keeps the arena near the text.
+TEST_F(DiffLines, ReplacedAndDeletedTextsAreReclaimed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TLines&, int step)> edit;
+    } cases[] = {
+        {"replace one line over and over",
+         [](TLines& l, int step) { l.SetStrings(7, std::string(200, static_cast<char>('A' + step % 26))); }},
+        {"replace every line in turn",
+         [](TLines& l, int step) { l.SetStrings(step % l.Count(), std::string(100 + step % 7, 'r')); }},
+        {"delete and add back",
+         [](TLines& l, int step) {
+             l.Delete(step % l.Count());
+             l.Insert(step % l.Count(), std::string(100, 'n'));
+         }},
+        // Past a quarter of a chunk a line is packed no more but gets one of its own.
+        {"grow a line until it has a chunk of its own",
+         [](TLines& l, int step) {
+             l.SetStrings(3, step < 300 ? l.Strings(3) + std::string(4096, 'g') : std::string(step % 50, 's'));
+         }},
+    };
+    for (const Case& c : cases) {
+        lines.Clear();
+        for (int i = 0; i < 500; ++i)
+            lines.Add(std::string(100, static_cast<char>('a' + i % 26)));
+        size_t mostGarbage = 0;
+        bool reclaimed = false;
+        for (int step = 0; step < 1500; ++step) {
+            size_t before = lines.GarbageBytes();
+            c.edit(lines, step);
+            reclaimed = reclaimed || lines.GarbageBytes() < before;
+            mostGarbage = std::max(mostGarbage, lines.GarbageBytes());
+            size_t live = 0;
+            for (int i = 0; i < lines.Count(); ++i)
+                live += static_cast<size_t>(lines.GetLineObj(i)->Length);
+            ASSERT_LE(lines.GarbageBytes(), std::max<size_t>(live, 64 * 1024)) << c.name << ", step " << step;
+        }
+        EXPECT_TRUE(reclaimed) << c.name << ": most garbage " << mostGarbage;
+        EXPECT_TRUE(OffsetsConsistent(lines)) << c.name;
+    }
+    // After a reclaim every line still reads right.
+    lines.Clear();
+    std::vector<std::string> model;
+    for (int i = 0; i < 1000; ++i) {
+        model.push_back(std::to_string(i) + std::string(100, 'x'));
+        lines.Add(model.back());
+    }
+    for (int step = 0; step < 3000; ++step) {
+        int at = step * 7 % 1000;
+        model[at] = std::to_string(step) + std::string(90 + step % 20, 'y');
+        lines.SetStrings(at, model[at]);
+    }
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(lines.Strings(i), model[i]) << "line " << i;
+    lines.Clear();
+    EXPECT_EQ(lines.GarbageBytes(), 0u);
+    EXPECT_EQ(lines.ArenaChunks(), 0);
+}
+
+// Rebuilding a pane clears it inside an update and adds the rows again: they take the memory
+// of the cleared ones, and what they leave unused is freed when the update ends.
+TEST_F(DiffLines, AClearInsideAnUpdateLendsItsMemoryToTheLinesThatFollow)
+{
+    const int rows = 30000;
+    auto row = [](int i, int round) { return std::to_string(i) + std::string(40 + (i + round) % 30, 'a' + round); };
+    {
+        TStringsUpdate update(&lines);
+        lines.Reserve(rows);
+        for (int i = 0; i < rows; ++i)
+            lines.Add(row(i, 0));
+    }
+    const TDiffLineObj* first = lines.GetLineObj(0);
+    const TDiffLineObj* last = lines.GetLineObj(rows - 1);
+    int chunks = lines.ArenaChunks();
+    ASSERT_GT(chunks, 2);
+    for (int round = 1; round <= 2; ++round) {
+        // The second round wants more rows than the first left room for.
+        int count = round == 1 ? rows : rows + 500;
+        {
+            TStringsUpdate update(&lines);
+            lines.Clear();
+            lines.Reserve(count);
+            for (int i = 0; i < count; ++i)
+                lines.AddLine(row(i, round), clWindow, i);
+        }
+        ASSERT_EQ(lines.Count(), count);
+        EXPECT_EQ(lines.GetLineObj(0), first) << "round " << round;
+        EXPECT_EQ(lines.GetLineObj(rows - 1), last) << "round " << round;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(lines.Line(i), row(i, round)) << "round " << round << ", line " << i;
+        EXPECT_LE(lines.ArenaChunks(), chunks + 1) << "round " << round;
+        EXPECT_TRUE(OffsetsConsistent(lines)) << "round " << round;
+    }
+    // Fewer lines than before: the chunks they do not need are freed with the update.
+    {
+        TStringsUpdate update(&lines);
+        lines.Clear();
+        lines.Add("only");
+    }
+    EXPECT_EQ(lines.ArenaChunks(), 1);
+    EXPECT_EQ(lines.Text(), "only\r\n");
+    for (int i = 0; i < 100; ++i)
+        lines.Add(row(i, 3));
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    // Outside an update a clear frees everything.
+    lines.Clear();
+    EXPECT_EQ(lines.ArenaChunks(), 0);
 }
 
 TEST(DiffUndo, RingDropsTheOldestPastItsCapacity)
