@@ -19,6 +19,15 @@ const size_t kOwnChunk = TLineArena::kMaxChunk / 4;
 // Below this much garbage the arena is not worth storing afresh.
 const size_t kMinGarbage = 64 * 1024;
 
+// Room for one more item before anything changes, growing geometrically: reserving just one
+// more each time would copy the whole vector on every insert.
+template <class T>
+void ReserveOneMore(std::vector<T>& V)
+{
+    if (V.size() == V.capacity())
+        V.reserve(std::max<size_t>(16, V.capacity() * 2));
+}
+
 } // namespace
 
 bool IsInsideDoubleByte(const std::string& Line, int X)
@@ -65,8 +74,8 @@ uint32_t TLineArena::Store(std::string_view Text)
     if (length > FCurrentSize - FCurrentUsed) {
         if (FChunks.size() >= (size_t(1) << (32 - kPosBits)))
             throw EStringListError("TLines - out of room for line text");
-        FChunks.reserve(FChunks.size() + 1);
-        FShared.reserve(FChunks.size() + 1);
+        ReserveOneMore(FChunks);
+        ReserveOneMore(FShared);
         if (length > kOwnChunk) {
             FChunks.push_back(std::make_unique_for_overwrite<char[]>(length));
             FShared.push_back(0);
@@ -174,8 +183,8 @@ void TLines::AddBlock(int Size)
 {
     // Everything that can fail comes first, so that a failure leaves the pool as it was.
     auto block = std::make_unique<TDiffLineObj[]>(Size);
-    FBlocks.reserve(FBlocks.size() + 1);
-    FBlockSizes.reserve(FBlocks.size() + 1);
+    ReserveOneMore(FBlocks);
+    ReserveOneMore(FBlockSizes);
     FFree.reserve(FFree.size() + static_cast<size_t>(FBlockSize - FBlockUsed));
     // The unused tail of the current block stays usable.
     for (int i = FBlockUsed; i < FBlockSize; ++i)
@@ -224,8 +233,8 @@ void TLines::Reserve(int Count)
     if (kept > 0 || (FBlockUsed == 0 && tail > 0)) {
         // Blocks kept by a clear are used in full; a new one follows them for the rest.
         auto block = std::make_unique<TDiffLineObj[]>(needed - tail - kept);
-        FBlocks.reserve(FBlocks.size() + 1);
-        FBlockSizes.reserve(FBlocks.size() + 1);
+        ReserveOneMore(FBlocks);
+        ReserveOneMore(FBlockSizes);
         FBlocks.push_back(std::move(block));
         FBlockSizes.push_back(needed - tail - kept);
         return;
@@ -293,7 +302,7 @@ void TLines::InsertLine(int Index, std::string_view Text, TColor Color, int Numb
     int length = static_cast<int>(Text.size());
     Changing();
     // Room first, so that a failure leaves the list as it was.
-    FRows.reserve(FRows.size() + 1);
+    ReserveOneMore(FRows);
     TDiffLineObj* obj = NewLineObj();
     try {
         obj->FText = FArena.Store(Text);

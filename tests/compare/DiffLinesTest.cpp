@@ -260,6 +260,22 @@ TEST_F(DiffLines, ReserveMakesRoomForABulkBuildOnce)
     EXPECT_TRUE(OffsetsConsistent(lines));
 }
 
+// Without Reserve the row list still grows by doubling, not one row at a time: building a
+// large pane line by line must not copy the whole list on every line.
+TEST_F(DiffLines, RowsAddedOneByOneGrowTheListGeometrically)
+{
+    int growths = 0;
+    int capacity = lines.Capacity();
+    for (int i = 0; i < 10000; ++i) {
+        lines.Add("x");
+        if (lines.Capacity() != capacity) {
+            ++growths;
+            capacity = lines.Capacity();
+        }
+    }
+    EXPECT_LE(growths, 20);
+}
+
 TEST_F(DiffLines, LineObjectsStayPutWhileLinesComeAndGo)
 {
     Fill({"first"});
