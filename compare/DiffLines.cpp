@@ -66,18 +66,27 @@ void TUndo::Add(TEntry Entry)
 
 // ---- TLineArena ----------------------------------------------------------------------------
 
+void TLineArena::RoomForChunk()
+{
+    if (FChunks.size() >= (size_t(1) << (32 - kPosBits)))
+        throw EStringListError("TLines - out of room for line text");
+    ReserveOneMore(FChunks);
+    ReserveOneMore(FBase);
+    ReserveOneMore(FKeep);
+    ReserveOneMore(FShared);
+}
+
 uint32_t TLineArena::Store(std::string_view Text)
 {
     size_t length = Text.size();
     if (length == 0)
         return 0;
     if (length > FCurrentSize - FCurrentUsed) {
-        if (FChunks.size() >= (size_t(1) << (32 - kPosBits)))
-            throw EStringListError("TLines - out of room for line text");
-        ReserveOneMore(FChunks);
-        ReserveOneMore(FShared);
+        RoomForChunk();
         if (length > kOwnChunk) {
             FChunks.push_back(std::make_unique_for_overwrite<char[]>(length));
+            FBase.push_back(FChunks.back().get());
+            FKeep.emplace_back();
             FShared.push_back(0);
             std::memcpy(FChunks.back().get(), Text.data(), length);
             FUsed += length;
@@ -91,6 +100,8 @@ uint32_t TLineArena::Store(std::string_view Text)
         } else {
             FChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
         }
+        FBase.push_back(FChunks.back().get());
+        FKeep.emplace_back();
         FShared.push_back(size);
         FCurrent = static_cast<int>(FChunks.size() - 1);
         FCurrentSize = size;
@@ -103,6 +114,52 @@ uint32_t TLineArena::Store(std::string_view Text)
     return handle;
 }
 
+uint32_t TLineArena::Share(std::string_view Text)
+{
+    if (Text.empty())
+        return 0;
+    // Compared as addresses: the text may lie in no range at all.
+    const auto at = reinterpret_cast<uintptr_t>(Text.data());
+    const TRange* range = nullptr;
+    for (const TRange& r : FRanges) {
+        const auto base = reinterpret_cast<uintptr_t>(r.Keep.get());
+        if (at >= base && at - base <= r.Size && Text.size() <= r.Size - (at - base)) {
+            range = &r;
+            break;
+        }
+    }
+    if (!range)
+        return Store(Text);
+    // Lines mostly come in file order, so the last window usually holds the next one too; a
+    // new window starts at the line, and a line never runs past its window's end unless it
+    // alone is longer than a window.
+    if (FWindow >= 0 && FKeep[FWindow] == range->Keep) {
+        const auto base = reinterpret_cast<uintptr_t>(FBase[FWindow]);
+        if (at >= base && at - base + Text.size() <= kMaxChunk)
+            return (static_cast<uint32_t>(FWindow) << kPosBits) | static_cast<uint32_t>(at - base);
+    }
+    RoomForChunk();
+    FChunks.emplace_back();
+    FBase.push_back(Text.data());
+    FKeep.push_back(range->Keep);
+    FShared.push_back(0);
+    FWindow = static_cast<int>(FChunks.size() - 1);
+    return static_cast<uint32_t>(FWindow) << kPosBits;
+}
+
+void TLineArena::AddShared(std::shared_ptr<const char[]> Keep, size_t Size)
+{
+    if (!Keep || Size == 0)
+        return;
+    ReserveOneMore(FRanges);
+    FRanges.push_back(TRange{std::move(Keep), Size});
+}
+
+int TLineArena::SharedChunkCount() const
+{
+    return static_cast<int>(std::count_if(FKeep.begin(), FKeep.end(), [](const auto& k) { return k != nullptr; }));
+}
+
 void TLineArena::Clear(bool Keep)
 {
     if (Keep) {
@@ -113,10 +170,14 @@ void TLineArena::Clear(bool Keep)
                 FSpare.push_back(TSpare{std::move(FChunks[i]), FShared[i]});
     }
     std::vector<std::unique_ptr<char[]>>().swap(FChunks);
+    std::vector<const char*>().swap(FBase);
+    std::vector<std::shared_ptr<const char[]>>().swap(FKeep);
     std::vector<size_t>().swap(FShared);
+    std::vector<TRange>().swap(FRanges);
     FCurrent = -1;
     FCurrentSize = 0;
     FCurrentUsed = 0;
+    FWindow = -1;
     FUsed = 0;
     FGarbage = 0;
 }
@@ -129,11 +190,15 @@ void TLineArena::Trim()
 void TLineArena::Swap(TLineArena& Other) noexcept
 {
     FChunks.swap(Other.FChunks);
+    FBase.swap(Other.FBase);
+    FKeep.swap(Other.FKeep);
     FShared.swap(Other.FShared);
     FSpare.swap(Other.FSpare);
+    FRanges.swap(Other.FRanges);
     std::swap(FCurrent, Other.FCurrent);
     std::swap(FCurrentSize, Other.FCurrentSize);
     std::swap(FCurrentUsed, Other.FCurrentUsed);
+    std::swap(FWindow, Other.FWindow);
     std::swap(FUsed, Other.FUsed);
     std::swap(FGarbage, Other.FGarbage);
 }
@@ -278,20 +343,22 @@ void TLines::ShiftOffsets(int From, int Delta)
 
 void TLines::DropText(TDiffLineObj* Obj)
 {
-    FArena.Release(Obj->Length);
+    FArena.Release(Obj->FText, Obj->Length);
     Obj->FText = 0;
 }
 
 // Stores the live lines afresh once the bytes left behind by puts and deletes outweigh them,
-// so that editing keeps the arena within about twice the text.
+// so that editing keeps the arena within about twice the text. Unedited lines stay where they
+// are shared from.
 void TLines::CompactIfWasteful()
 {
     size_t garbage = FArena.Garbage();
     if (garbage < kMinGarbage || garbage <= FArena.Used() - garbage)
         return;
     TLineArena fresh;
+    fresh.ShareAs(FArena);
     for (TDiffLineObj* obj : FRows)
-        obj->FText = fresh.Store(FArena.Text(obj->FText, obj->Length));
+        obj->FText = fresh.Share(FArena.Text(obj->FText, obj->Length));
     FArena.Swap(fresh);
 }
 
@@ -305,7 +372,7 @@ void TLines::InsertLine(int Index, std::string_view Text, TColor Color, int Numb
     ReserveOneMore(FRows);
     TDiffLineObj* obj = NewLineObj();
     try {
-        obj->FText = FArena.Store(Text);
+        obj->FText = FArena.Share(Text);
     } catch (...) {
         FreeLineObj(obj);
         throw;
@@ -341,6 +408,11 @@ int TLines::AddLine(std::string_view Text, TColor Color, int Number)
     return index;
 }
 
+void TLines::ShareText(std::shared_ptr<const char[]> Keep, size_t Size)
+{
+    FArena.AddShared(std::move(Keep), Size);
+}
+
 void TLines::Put(int Index, const std::string& S)
 {
     CheckIndex(Index);
@@ -351,7 +423,7 @@ void TLines::Put(int Index, const std::string& S)
     TDeferChange defer(this);
     Changing();
     uint32_t text = FArena.Store(S);
-    FArena.Release(obj->Length);
+    FArena.Release(obj->FText, obj->Length);
     obj->FText = text;
     int delta = length - obj->Length;
     obj->Length = length;

@@ -32,26 +32,44 @@ private:
 // The bytes of a pane's lines, packed in chunks that never move. A line is found by a
 // 32-bit handle (chunk and position) and its length. Bytes of replaced or deleted lines stay
 // behind as garbage until the owner stores the live lines afresh in a new arena.
+// A chunk may also be a window onto someone else's read-only bytes (a loaded file), kept alive
+// by the arena, so that unedited lines cost no copy; nothing is ever written there.
 class TLineArena
 {
 public:
     // Throws EStringListError when the handles run out (some 4 GB of bytes).
     uint32_t Store(std::string_view Text);
+    // As Store, but a text lying inside shared bytes is referenced where it is.
+    uint32_t Share(std::string_view Text);
+    // Bytes that Share may reference; Keep holds them alive for as long as a line needs them.
+    void AddShared(std::shared_ptr<const char[]> Keep, size_t Size);
     std::string_view Text(uint32_t Handle, int Length) const
     {
         if (Length == 0)
             return std::string_view();
-        return std::string_view(FChunks[Handle >> kPosBits].get() + (Handle & kPosMask), Length);
+        return std::string_view(FBase[Handle >> kPosBits] + (Handle & kPosMask), Length);
     }
-    void Release(int Length) { FGarbage += static_cast<size_t>(Length); }
-    // Forgets every line. Keep: the shared chunks wait to be used again, until Trim.
+    bool IsShared(uint32_t Handle, int Length) const
+    {
+        return Length != 0 && FKeep[Handle >> kPosBits] != nullptr;
+    }
+    void Release(uint32_t Handle, int Length)
+    {
+        if (!IsShared(Handle, Length))
+            FGarbage += static_cast<size_t>(Length);
+    }
+    // Forgets every line and the shared bytes. Keep: the packing chunks wait to be used
+    // again, until Trim.
     void Clear(bool Keep = false);
     void Trim();
     void Swap(TLineArena& Other) noexcept;
-    // Bytes taken by lines, live or not, and of those the ones no line uses.
+    // The shared bytes of Other become Share's here too.
+    void ShareAs(const TLineArena& Other) { FRanges = Other.FRanges; }
+    // Bytes taken by own copies of lines, live or not, and of those the ones no line uses.
     size_t Used() const { return FUsed; }
     size_t Garbage() const { return FGarbage; }
     int ChunkCount() const { return static_cast<int>(FChunks.size()); }
+    int SharedChunkCount() const;
 
     static constexpr int kPosBits = 22;
     static constexpr uint32_t kPosMask = (1u << kPosBits) - 1;
@@ -63,12 +81,25 @@ private:
         std::unique_ptr<char[]> Bytes;
         size_t Size;
     };
+    struct TRange
+    {
+        std::shared_ptr<const char[]> Keep;
+        size_t Size;
+    };
+    void RoomForChunk();
+
+    // Per chunk: owned bytes (none for a window), first byte, keep-alive of a window (none
+    // for owned bytes), and size of a chunk that packs lines (0 for a line's own or a window).
     std::vector<std::unique_ptr<char[]>> FChunks;
-    std::vector<size_t> FShared; // size of each chunk that packs lines; 0 for a line's own
+    std::vector<const char*> FBase;
+    std::vector<std::shared_ptr<const char[]>> FKeep;
+    std::vector<size_t> FShared;
     std::vector<TSpare> FSpare;  // last to be used first
+    std::vector<TRange> FRanges;
     int FCurrent = -1;    // the chunk that small lines are packed into
     size_t FCurrentSize = 0;
     size_t FCurrentUsed = 0;
+    int FWindow = -1;     // the window that the last shared line went to
     size_t FUsed = 0;
     size_t FGarbage = 0;
 };
@@ -123,8 +154,12 @@ public:
     bool Find(const std::string& S, int& Index) const override;
     void CustomSort(const TStringListSortCompare& Compare) override;
     // Appends a line from a view of someone else's bytes, with its colour and gutter number;
-    // the bytes are copied once, straight into the arena.
+    // the bytes are referenced when they lie inside bytes given to ShareText, else copied once,
+    // straight into the arena.
     int AddLine(std::string_view Text, TColor Color, int Number);
+    // Lines added from views inside these Size bytes reference them until edited; the list
+    // keeps them alive through Keep, however long their owner lives. Forgotten by Clear.
+    void ShareText(std::shared_ptr<const char[]> Keep, size_t Size);
     // The bytes of a line, valid until the list next changes.
     std::string_view Line(int Index) const;
 
@@ -132,10 +167,12 @@ public:
     bool Modified() const { return FModified; }
     void SetAllModified(bool Flag);
     bool Updating() const { return FUpdating; }
+    TLinesObserver* Observer() const { return FObserver; }
 
     // Bytes the arena holds for lines no longer there, and its chunk count: for tests.
     size_t GarbageBytes() const { return FArena.Garbage(); }
     int ArenaChunks() const { return FArena.ChunkCount(); }
+    int SharedChunks() const { return FArena.SharedChunkCount(); }
 
 protected:
     std::string Get(int Index) const override;

@@ -46,17 +46,6 @@ std::string_view LineView(const TTextLines& Lines, int Index)
     return Index >= 0 && Index < Lines.Count() ? Lines.Line(Index) : std::string_view();
 }
 
-// The text of a row into Text, whose buffer is reused from row to row: empty for a filler
-// (index -1).
-const std::string& LineOf(const TTextLines& Lines, int Index, std::string& Text)
-{
-    if (Index >= 0 && Index < Lines.Count())
-        Text.assign(Lines.Line(Index));
-    else
-        Text.clear();
-    return Text;
-}
-
 // A pane takes a loaded file's lines as they are: no colours, nothing modified, no undo.
 void FillPane(TLines* Pane, const TTextLines& Source)
 {
@@ -70,9 +59,11 @@ void FillPane(TLines* Pane, const TTextLines& Source)
             ~End() { p->EndUpdate(); }
         } end{Pane};
         Pane->SetCapacity(Source.Count());
-        std::string text;
+        // The rows reference the loaded bytes until edited.
+        Pane->ShareText(Source.Bytes(), Source.Size());
+        const TColor color = Pane->Observer() ? Pane->Observer()->NewLineColor() : clWindow;
         for (int i = 0; i < Source.Count(); ++i)
-            Pane->Add(LineOf(Source, i, text));
+            Pane->AddLine(Source.Line(i), color, 0);
     }
     Pane->SetAllModified(false);
 }
@@ -683,6 +674,9 @@ void TMainForm::BuildResultView()
         AlignRows(FEngine->Chunks(), FLeftSource->Count(), mnuShowDiffsOnly->Checked());
     left->SetCapacity(static_cast<int>(rows.size()));
     right->SetCapacity(static_cast<int>(rows.size()));
+    // The rows reference the loaded files' bytes until edited.
+    left->ShareText(FLeftSource->Bytes(), FLeftSource->Size());
+    right->ShareText(FRightSource->Bytes(), FRightSource->Size());
     const TColor colors[] = {clWindow, FAddColor, FModColor, FDelColor};
     for (const TAlignedRow& row : rows) {
         const TColor color = colors[row.Kind];

@@ -12,7 +12,7 @@ void TTextLines::LoadFromFile(const std::string& FileName)
     // Lines are kept as 32-bit offsets.
     if (size >= static_cast<int64_t>(UINT32_MAX))
         throw EReadError("File too large: " + FileName);
-    std::unique_ptr<char[]> text(new char[static_cast<size_t>(size) + 1]);
+    std::shared_ptr<char[]> text(new char[static_cast<size_t>(size) + 1]);
     if (size > 0)
         stream.ReadBuffer(text.get(), static_cast<size_t>(size));
     FLines.clear();
@@ -23,7 +23,7 @@ void TTextLines::LoadFromFile(const std::string& FileName)
 
 void TTextLines::SetText(const std::string& Text)
 {
-    std::unique_ptr<char[]> text(new char[Text.size() + 1]);
+    std::shared_ptr<char[]> text(new char[Text.size() + 1]);
     std::memcpy(text.get(), Text.data(), Text.size());
     FLines.clear();
     FText = std::move(text);

@@ -26,6 +26,10 @@ public:
         return std::string_view(FText.get() + s.Start, s.Length);
     }
     std::string Strings(int Index) const { return std::string(Line(Index)); }
+    // The buffer every line lies in, shared: whoever keeps it may go on reading the lines'
+    // bytes after this list is cleared or loaded again.
+    std::shared_ptr<const char[]> Bytes() const { return FText; }
+    size_t Size() const { return FSize; }
 
 private:
     struct TSpan
@@ -37,7 +41,7 @@ private:
 
     // Left uninitialised before the read: under Wine touching fresh pages twice (fill, then
     // read) costs as much as the read itself.
-    std::unique_ptr<char[]> FText;
+    std::shared_ptr<char[]> FText;
     size_t FSize = 0;
     std::vector<TSpan> FLines;
 };

@@ -1,8 +1,11 @@
 #include "compare/DiffLines.h"
+#include "compare/engine/TextLines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <random>
 
@@ -390,6 +393,129 @@ TEST_F(DiffLines, AddLineCopiesAViewWithItsColourAndNumber)
     EXPECT_TRUE(lines.GetLineObj(3)->Modified);
     EXPECT_EQ(observer.longest, 11);
     EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+// Bytes handed to a pane to share, which say when their last keeper lets them go: then they
+// are scribbled over, so that a line still reading them shows it.
+struct TSharedBytes
+{
+    // Outlives this object: the bytes may go after it.
+    std::shared_ptr<bool> freedFlag = std::make_shared<bool>(false);
+    std::shared_ptr<const char[]> keep;
+    const char* base = nullptr;
+    size_t size = 0;
+
+    explicit TSharedBytes(const std::string& Text) : size(Text.size())
+    {
+        char* bytes = new char[Text.size()];
+        std::memcpy(bytes, Text.data(), Text.size());
+        base = bytes;
+        keep = std::shared_ptr<const char[]>(bytes, [flag = freedFlag, n = Text.size()](const char* p) {
+            *flag = true;
+            std::memset(const_cast<char*>(p), '#', n);
+            delete[] p;
+        });
+    }
+    bool freed() const { return *freedFlag; }
+    std::string_view View(size_t Pos, size_t Length) const { return std::string_view(base + Pos, Length); }
+    bool Holds(std::string_view Line) const { return Line.data() >= base && Line.data() < base + size; }
+};
+
+// Rows built from a loaded file reference its bytes: no copy, and the bytes live as long as the
+// rows need them, whatever becomes of the file's own list.
+TEST_F(DiffLines, RowsShareTheLoadedFileAndOutliveIt)
+{
+    auto source = std::make_unique<TTextLines>();
+    source->SetText("alpha\r\n" + kIchi + "beta\r\n\r\ngamma");
+    const std::string first = std::string(source->Line(0));
+    {
+        TStringsUpdate update(&lines);
+        lines.ShareText(source->Bytes(), source->Size());
+        for (int i = 0; i < source->Count(); ++i)
+            lines.AddLine(source->Line(i), clWindow, i + 1);
+        lines.AddLine(first, clRed, 0); // not inside the shared bytes: copied
+    }
+    EXPECT_EQ(lines.Line(0).data(), source->Line(0).data());
+    EXPECT_EQ(lines.Line(3).data(), source->Line(3).data());
+    EXPECT_NE(lines.Line(4).data(), first.data());
+    EXPECT_EQ(lines.SharedChunks(), 1);
+
+    // Loaded again, then gone altogether.
+    source->SetText("other\r\ntext");
+    EXPECT_EQ(lines.Text(), "alpha\r\n" + kIchi + "beta\r\n\r\ngamma\r\nalpha\r\n");
+    source.reset();
+    EXPECT_EQ(lines.Text(), "alpha\r\n" + kIchi + "beta\r\n\r\ngamma\r\nalpha\r\n");
+    EXPECT_TRUE(OffsetsConsistent(lines));
+
+    // A clear lets the bytes go.
+    TSharedBytes bytes("one\ntwo");
+    lines.ShareText(bytes.keep, bytes.size);
+    lines.AddLine(bytes.View(4, 3), clWindow, 0);
+    bytes.keep.reset();
+    EXPECT_FALSE(bytes.freed());
+    EXPECT_EQ(lines.Line(lines.Count() - 1), "two");
+    lines.Clear();
+    EXPECT_TRUE(bytes.freed());
+}
+
+// Editing a shared row stores the new text apart; the shared bytes are never written, and
+// the rows around it keep reading them.
+TEST_F(DiffLines, EditingASharedRowLeavesTheSharedBytesUntouched)
+{
+    const std::string text = "first\nsecond\nthird\nfourth";
+    TSharedBytes bytes(text);
+    lines.ShareText(bytes.keep, bytes.size);
+    for (auto [pos, length] : {std::pair<size_t, size_t>{0, 5}, {6, 6}, {13, 5}, {19, 6}})
+        lines.AddLine(bytes.View(pos, length), clWindow, 0);
+    lines.SetStrings(1, "changed, and longer than before");
+    lines.Delete(2);
+    lines.Insert(0, "new");
+    EXPECT_EQ(std::string(bytes.base, bytes.size), text);
+    EXPECT_EQ(lines.Text(), "new\r\nfirst\r\nchanged, and longer than before\r\nfourth\r\n");
+    EXPECT_TRUE(bytes.Holds(lines.Line(1)));
+    EXPECT_FALSE(bytes.Holds(lines.Line(2)));
+    EXPECT_TRUE(bytes.Holds(lines.Line(3)));
+    EXPECT_EQ(lines.GarbageBytes(), 0u); // a shared row's bytes are not the pane's to reclaim
+    EXPECT_TRUE(OffsetsConsistent(lines));
+}
+
+// Shared bytes larger than a chunk are seen through several windows; a compaction stores the
+// edited rows afresh and leaves the shared ones where they are.
+TEST_F(DiffLines, SharedRowsSpanWindowsAndStaySharedThroughCompaction)
+{
+    std::string text;
+    const int rows = 5000; // 1000-byte rows: some 5 MB, more than one window
+    for (int i = 0; i < rows; ++i)
+        text += std::string(999, static_cast<char>('a' + i % 26)) + "\n";
+    TSharedBytes bytes(text);
+    lines.ShareText(bytes.keep, bytes.size);
+    lines.Reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        lines.AddLine(bytes.View(static_cast<size_t>(i) * 1000, 999), clWindow, 0);
+    EXPECT_EQ(lines.SharedChunks(), 2);
+    bytes.keep.reset();
+
+    // Rewriting one row over and over leaves garbage enough to compact.
+    bool compacted = false;
+    for (int round = 0; round < 40 && !compacted; ++round) {
+        size_t before = lines.GarbageBytes();
+        lines.SetStrings(7, std::string(10000, static_cast<char>('0' + round % 10)));
+        compacted = lines.GarbageBytes() < before;
+    }
+    ASSERT_TRUE(compacted);
+    EXPECT_EQ(std::string(bytes.base, bytes.size), text);
+    EXPECT_FALSE(bytes.freed());
+    for (int i = 0; i < rows; ++i) {
+        if (i == 7)
+            continue;
+        ASSERT_TRUE(bytes.Holds(lines.Line(i))) << "row " << i;
+        ASSERT_EQ(lines.Line(i), bytes.View(static_cast<size_t>(i) * 1000, 999)) << "row " << i;
+    }
+    EXPECT_EQ(lines.Line(7).size(), 10000u);
+    EXPECT_FALSE(bytes.Holds(lines.Line(7)));
+    EXPECT_TRUE(OffsetsConsistent(lines));
+    lines.Clear();
+    EXPECT_TRUE(bytes.freed());
 }
 
 // Texts are packed into chunks that never move: lines stored earlier stay right as later
