@@ -52,12 +52,7 @@ void FillPane(TLines* Pane, const TTextLines& Source)
     TStringList none;
     Pane->Assign(&none);
     {
-        Pane->BeginUpdate();
-        struct End
-        {
-            TLines* p;
-            ~End() { p->EndUpdate(); }
-        } end{Pane};
+        TStringsUpdate update(Pane);
         Pane->SetCapacity(Source.Count());
         // The rows reference the loaded bytes until edited.
         Pane->ShareText(Source.Bytes(), Source.Size());
