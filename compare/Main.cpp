@@ -10,6 +10,7 @@
 #include "support/WideFileUtils.h"
 
 #include "framework/Clipbrd.h"
+#include "framework/Handles.h"
 #include "framework/IniFiles.h"
 #include "framework/SysUtils.h"
 
@@ -639,25 +640,19 @@ void TMainForm::BuildResultView()
 {
     TLines* left = FLeftPane->Lines();
     TLines* right = FRightPane->Lines();
-    left->BeginUpdate();
-    right->BeginUpdate();
-    struct End
-    {
-        TMainForm* f;
-        ~End()
-        {
-            f->FLeftPane->Lines()->EndUpdate();
-            f->FRightPane->Lines()->EndUpdate();
-            f->FLeftPane->Lines()->SetAllModified(false);
-            f->FRightPane->Lines()->SetAllModified(false);
-            try {
-                f->DrawOverview();
-                f->PaintBox2->Invalidate();
-            } catch (...) {
-                Application->HandleCurrentException(f);
-            }
+    // On every path, after both updates have ended: nothing left modified, the overview redrawn.
+    TScopeExit finish([this] {
+        try {
+            FLeftPane->Lines()->SetAllModified(false);
+            FRightPane->Lines()->SetAllModified(false);
+            DrawOverview();
+            PaintBox2->Invalidate();
+        } catch (...) {
+            Application->HandleCurrentException(this);
         }
-    } end{this};
+    });
+    TStringsUpdate leftUpdate(left);
+    TStringsUpdate rightUpdate(right);
     left->Clear();
     right->Clear();
     FLeftPane->SetAutoLineNum(false);

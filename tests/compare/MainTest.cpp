@@ -173,6 +173,17 @@ TEST_F(ResultWindow, BuildsAlignedColouredRows)
     }
 }
 
+// A pane change handler that fails as the rebuild ends its update: the error reaches the
+// caller, and the panes are still left unmodified.
+TEST_F(ResultWindow, AFailingPaneChangeHandlerDuringTheRebuildReachesTheCaller)
+{
+    TMainForm* form = Compare({"a", "b"}, {"a", "x"});
+    form->LeftPane()->Lines()->SetOnChange([](TObject*) { throw Exception("change refused"); });
+    EXPECT_THROW(form->mnuCompareClick(nullptr), Exception);
+    EXPECT_EQ(form->LeftPane()->Lines()->Count(), 2);
+    EXPECT_FALSE(form->LeftPane()->Lines()->Modified());
+}
+
 TEST_F(ResultWindow, ShowDiffsOnlyRebuildsTheComparedView)
 {
     TMainForm* form = Compare({"a", "b", "c"}, {"a", "x", "c"});
