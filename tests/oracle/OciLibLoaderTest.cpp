@@ -442,7 +442,8 @@ public:
 TEST(OciHomeFixture, HidesWhatThePrefixHoldsAndPutsItBack)
 {
     const std::string oracle = "\\Software\\Oracle";
-    TRegistrySnapshot before = TRegistrySnapshot::Take(oracle);
+    // This test's own plantings go again, and whatever the prefix held comes back.
+    TSetAsideKey outer(HKEY_LOCAL_MACHINE, oracle.substr(1));
     // What a demo run leaves behind: a registered home, with values of several kinds.
     {
         TRegistry reg;
@@ -455,20 +456,27 @@ TEST(OciHomeFixture, HidesWhatThePrefixHoldsAndPutsItBack)
         ASSERT_TRUE(reg.OpenKey(oracle, false));
         reg.WriteString("", "default value");
     }
-    TRegistrySnapshot planted = TRegistrySnapshot::Take(oracle);
-    ASSERT_TRUE(planted.Exists);
 
     HomeFixtureRun run;
     run.Around([&] {
-        EXPECT_FALSE(TRegistrySnapshot::Take(oracle).Exists);
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_FALSE(reg.KeyExists(oracle));
         ASSERT_TRUE(reg.OpenKey(oracle + "\\HOME0", true));
         reg.WriteString("ORACLE_HOME", "C:\\test home");
     });
-    EXPECT_TRUE(TRegistrySnapshot::Take(oracle) == planted);
-    before.Put(oracle);
-    EXPECT_TRUE(TRegistrySnapshot::Take(oracle) == before);
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.KeyExists(oracle + "\\HOME0"));
+    ASSERT_TRUE(reg.OpenKeyReadOnly(oracle));
+    EXPECT_EQ(reg.ReadString(""), "default value");
+    ASSERT_TRUE(reg.OpenKeyReadOnly(oracle + "\\KEY_Demo"));
+    EXPECT_EQ(reg.ReadString("ORACLE_HOME"), "C:\\demo home");
+    EXPECT_EQ(reg.GetDataType("ORACLE_HOME"), rdString);
+    EXPECT_EQ(reg.GetDataType("TNS_ADMIN"), rdExpandString);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(oracle + "\\KEY_Demo\\Extra"));
+    EXPECT_EQ(reg.ReadInteger("Count"), 7);
 }
 
 } // namespace

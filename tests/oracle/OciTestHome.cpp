@@ -1,66 +1,11 @@
 #include "OciTestHome.h"
 
 #include "TestFiles.h"
-#include "framework/Handles.h"
 #include "ocistub/StandinControl.h"
 
 namespace {
 
-const char kOracleKey[] = "\\Software\\Oracle";
-
-void DeleteOracleKey()
-{
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    reg.DeleteKey(kOracleKey);
-}
-
-TRegistrySnapshot Snapshot(HKEY Parent, const std::string& Path)
-{
-    TRegistrySnapshot result;
-    TKeyHandle key;
-    if (RegOpenKeyExA(Parent, Path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS)
-        return result;
-    HKEY raw = key.Get();
-    result.Exists = true;
-    DWORD subkeys = 0, maxSubkey = 0, values = 0, maxName = 0, maxData = 0;
-    if (RegQueryInfoKeyA(raw, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values,
-                         &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS)
-        return result;
-    for (DWORD i = 0; i < values; ++i) {
-        std::string name(maxName + 1, '\0');
-        std::string data(maxData, '\0');
-        DWORD nameLen = maxName + 1, dataLen = maxData, type = 0;
-        if (RegEnumValueA(raw, i, name.data(), &nameLen, nullptr, &type,
-                          reinterpret_cast<BYTE*>(data.data()), &dataLen) != ERROR_SUCCESS)
-            continue;
-        result.Values.push_back({name.substr(0, nameLen), type, data.substr(0, dataLen)});
-    }
-    for (DWORD i = 0; i < subkeys; ++i) {
-        std::string name(maxSubkey + 1, '\0');
-        DWORD nameLen = maxSubkey + 1;
-        if (RegEnumKeyExA(raw, i, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr) ==
-            ERROR_SUCCESS)
-            result.Subkeys.push_back({name.substr(0, nameLen), Snapshot(raw, name.substr(0, nameLen))});
-    }
-    return result;
-}
-
-void Restore(HKEY Parent, const std::string& Path, const TRegistrySnapshot& Snap)
-{
-    TKeyHandle key;
-    if (RegCreateKeyExA(Parent, Path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
-        ADD_FAILURE() << "cannot restore registry key " << Path;
-        return;
-    }
-    HKEY raw = key.Get();
-    for (const auto& v : Snap.Values)
-        RegSetValueExA(raw, v.Name.c_str(), 0, v.Type, reinterpret_cast<const BYTE*>(v.Data.data()),
-                       static_cast<DWORD>(v.Data.size()));
-    for (const auto& [name, sub] : Snap.Subkeys)
-        Restore(raw, name, sub);
-}
+const char kOracleKey[] = "Software\\Oracle";
 
 std::string EnvPath()
 {
@@ -71,30 +16,6 @@ std::string EnvPath()
 
 } // namespace
 
-TRegistrySnapshot TRegistrySnapshot::Take(const std::string& Key)
-{
-    return Snapshot(HKEY_LOCAL_MACHINE, Key.substr(Key.find_first_not_of('\\')));
-}
-
-void TRegistrySnapshot::Put(const std::string& Key) const
-{
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    reg.DeleteKey(Key);
-    if (Exists)
-        Restore(HKEY_LOCAL_MACHINE, Key.substr(Key.find_first_not_of('\\')), *this);
-}
-
-bool operator==(const TRegistrySnapshot::TValue& A, const TRegistrySnapshot::TValue& B)
-{
-    return A.Name == B.Name && A.Type == B.Type && A.Data == B.Data;
-}
-
-bool operator==(const TRegistrySnapshot& A, const TRegistrySnapshot& B)
-{
-    return A.Exists == B.Exists && A.Values == B.Values && A.Subkeys == B.Subkeys;
-}
-
 void OciHomeTest::SetUp()
 {
     ResetOCIClient();
@@ -103,8 +24,7 @@ void OciHomeTest::SetUp()
     RemoveTestTree(ExcludeTrailingPathDelimiter(Root));
     ASSERT_TRUE(ForceDirectories(Root));
     // Whatever the prefix holds (a demo home, say) is hidden from the test and put back.
-    FSavedOracleKey = TRegistrySnapshot::Take(kOracleKey);
-    DeleteOracleKey();
+    FSavedOracleKey.emplace(HKEY_LOCAL_MACHINE, kOracleKey);
     Application->SetOnException(
         [this](TObject*, const Exception& E) { Reported.push_back(E.Message()); });
 }
@@ -114,7 +34,7 @@ void OciHomeTest::TearDown()
     ResetOCIClient();
     Application->SetOnException(nullptr);
     SetEnvironmentVariableA("PATH", FSavedPath.c_str());
-    FSavedOracleKey.Put(kOracleKey);
+    FSavedOracleKey.reset();
     RemoveTestTree(ExcludeTrailingPathDelimiter(Root));
 }
 

@@ -9,31 +9,14 @@
 #include "framework/SysUtils.h"
 #include "oracle/OciLib.h"
 
+#include "TestIsolation.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
-
-// A registry key below HKEY_LOCAL_MACHINE with its values and subkeys, as it was read.
-struct TRegistrySnapshot
-{
-    struct TValue
-    {
-        std::string Name;
-        DWORD Type;
-        std::string Data;
-    };
-    bool Exists = false;
-    std::vector<TValue> Values;
-    std::vector<std::pair<std::string, TRegistrySnapshot>> Subkeys;
-
-    static TRegistrySnapshot Take(const std::string& Key);
-    // Replaces the key with the snapshot (removes it when it did not exist).
-    void Put(const std::string& Key) const;
-};
-bool operator==(const TRegistrySnapshot::TValue& A, const TRegistrySnapshot::TValue& B);
-bool operator==(const TRegistrySnapshot& A, const TRegistrySnapshot& B);
 
 class OciHomeTest : public testing::Test
 {
@@ -65,5 +48,5 @@ protected:
 
 private:
     std::string FSavedPath;
-    TRegistrySnapshot FSavedOracleKey;
+    std::optional<TSetAsideKey> FSavedOracleKey;
 };
