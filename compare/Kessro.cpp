@@ -1,5 +1,6 @@
 #include "compare/Kessro.h"
 
+#include "framework/Handles.h"
 #include "framework/SysUtils.h"
 
 #include <vector>
@@ -7,24 +8,6 @@
 namespace {
 
 const char kDumpProgram[] = "KessroC.exe";
-
-// Closes a process or thread handle of the started program on every path.
-class THandleHolder
-{
-public:
-    explicit THandleHolder(HANDLE Handle) : FHandle(Handle) {}
-    ~THandleHolder()
-    {
-        if (FHandle)
-            CloseHandle(FHandle);
-    }
-    THandleHolder(const THandleHolder&) = delete;
-    THandleHolder& operator=(const THandleHolder&) = delete;
-    HANDLE Get() const { return FHandle; }
-
-private:
-    HANDLE FHandle;
-};
 
 // Dispatches what reached this thread's own message queue.
 void ProcessThreadMessages()
@@ -104,8 +87,8 @@ void TKessro::Execute()
         DoError("Cannot start " + FProgramPath + ": " + SysErrorMessage(GetLastError()));
         return;
     }
-    THandleHolder process(info.hProcess);
-    THandleHolder thread(info.hThread);
+    TKernelHandle process(info.hProcess);
+    TKernelHandle thread(info.hThread);
     // Sleep until the program ends, waking only for this thread's messages.
     HANDLE handles[] = {process.Get()};
     for (;;) {

@@ -1,4 +1,5 @@
 #include "compare/engine/Searches.h"
+#include "framework/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ std::vector<int> AllMatches(TBaseSearch& search, const std::string& text)
     for (int pos = search.FindFirst(); pos >= 0; pos = search.FindNext())
         found.push_back(pos);
     return found;
-}
-
-bool IsLeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 // Character starts of a code-page-932 line, plus its end.
