@@ -532,7 +532,7 @@ TEST(AwkRegExpMatch, EdgeCases)
         {"no case folding", "a", "A", 0, 0},
         {"double-byte range", "[ぁ-ん]+", "アいうエ", 3, 4},
         {"star of group", "(ab)*c", "ababc", 1, 5},
-        {"line marker codes never come from text", "\\xFFFDa|\\xFFFE", "a", 0, 0},
+        {"line marker codes never come from text", "^b|\\xFFFDa|a\\xFFFE|c$", "a", 0, 0},
     });
 }
 
@@ -612,6 +612,7 @@ TEST(AwkRegExpMatch, NulLastBeforeNoAccessPage)
     };
     const Case cases[] = {
         {"a[\\x00-\\x7F]*", "xab", 2, 2},
+        {"a[\\x00-\\x7F]*$", "xab", 2, 2},
         {"a.*", "xa\x81", 2, 2},
         {"a.*$", "xa\x81", 2, 2},
         {"\\0", "xa", 0, 0},
