@@ -291,6 +291,26 @@ void TREPreProcessor::MakeTokenList()
 
 std::string TREPreProcessor::Process(const TREDictionaryList& Dics)
 {
+    std::vector<TGroupCodes> groups;
+    for (const TREDictionary* dic : Dics)
+        for (int g = 0; g < dic->Count(); ++g) {
+            TGroupCodes codes{dic->Groups(g), {}};
+            for (int m = 0; m < codes.Group->Count(); ++m) {
+                const std::string member = codes.Group->Strings(m);
+                std::vector<TRECode> chars;
+                for (size_t j = 0; j < member.size();) {
+                    const int len = CharLengthAt(member, j);
+                    TRECode code = static_cast<unsigned char>(member[j]);
+                    if (len == 2)
+                        code = code * 256u + static_cast<unsigned char>(member[j + 1]);
+                    chars.push_back(code);
+                    j += static_cast<size_t>(len);
+                }
+                codes.Members.push_back(std::move(chars));
+            }
+            groups.push_back(std::move(codes));
+        }
+
     MakeTokenList();
     const std::string& pattern = FScanner.RegExp();
     std::string out;
@@ -313,7 +333,7 @@ std::string TREPreProcessor::Process(const TREDictionaryList& Dics)
         while (runEnd < FTokenList.size() && FTokenList[runEnd].Token == retk_Char)
             ++runEnd;
         while (i < runEnd) {
-            if (const int covered = ReferToDic(Dics, i, runEnd)) {
+            if (const int covered = ReferToDic(groups, i, runEnd)) {
                 out += FReplaceText;
                 i += static_cast<size_t>(covered);
             } else {
@@ -325,39 +345,27 @@ std::string TREPreProcessor::Process(const TREDictionaryList& Dics)
     return out;
 }
 
-int TREPreProcessor::ReferToDic(const TREDictionaryList& Dics, size_t Index, size_t RunEnd)
+int TREPreProcessor::ReferToDic(const std::vector<TGroupCodes>& Groups, size_t Index, size_t RunEnd)
 {
-    for (const TREDictionary* dic : Dics) {
-        for (int g = 0; g < dic->Count(); ++g) {
-            const TStringList& group = *dic->Groups(g);
-            for (int m = 0; m < group.Count(); ++m) {
-                const std::string member = group.Strings(m);
-                if (member.empty())
-                    continue;
-                size_t k = Index;
-                size_t j = 0;
-                while (j < member.size() && k < RunEnd) {
-                    const int len = CharLengthAt(member, j);
-                    TRECode code = static_cast<unsigned char>(member[j]);
-                    if (len == 2)
-                        code = code * 256u + static_cast<unsigned char>(member[j + 1]);
-                    if (code != FTokenList[k].Symbol)
-                        break;
-                    j += static_cast<size_t>(len);
-                    ++k;
-                }
-                if (j < member.size())
-                    continue;
-                std::string text(1, '(');
-                for (int a = 0; a < group.Count(); ++a) {
-                    if (a > 0)
-                        text += '|';
-                    text += QuoteMeta(group.Strings(a));
-                }
-                text += ')';
-                FReplaceText = std::move(text);
-                return static_cast<int>(k - Index);
+    for (const TGroupCodes& group : Groups) {
+        for (const std::vector<TRECode>& member : group.Members) {
+            // An empty member never matches; it is only written as an empty alternative.
+            if (member.empty() || member.size() > RunEnd - Index)
+                continue;
+            size_t j = 0;
+            while (j < member.size() && member[j] == FTokenList[Index + j].Symbol)
+                ++j;
+            if (j < member.size())
+                continue;
+            std::string text(1, '(');
+            for (int a = 0; a < group.Group->Count(); ++a) {
+                if (a > 0)
+                    text += '|';
+                text += QuoteMeta(group.Group->Strings(a));
             }
+            text += ')';
+            FReplaceText = std::move(text);
+            return static_cast<int>(member.size());
         }
     }
     return 0;
@@ -368,6 +376,8 @@ int TREPreProcessor::ReferToDic(const TREDictionaryList& Dics, size_t Index, siz
 
 TRENode* TREParseTree::MakeInternalNode(TRENodeKind Kind, TRENode* Left, TRENode* Right)
 {
+    if (FNodeList.size() >= MaxNodes)
+        throw ERegExpParser(SRegExpTooComplex, 0);
     FNodeList.push_back(std::make_unique<TRENode>());
     TRENode* node = FNodeList.back().get();
     node->Kind = Kind;
@@ -378,13 +388,17 @@ TRENode* TREParseTree::MakeInternalNode(TRENodeKind Kind, TRENode* Left, TRENode
 
 TRENode* TREParseTree::MakeLeaf(TRECode Low, TRECode High)
 {
-    for (TRENode* leaf : FLeafList)
-        if (leaf->Low == Low && leaf->High == High)
-            return leaf;
-    TRENode* leaf = MakeInternalNode(nkChar, nullptr, nullptr);
-    leaf->Low = Low;
-    leaf->High = High;
-    FLeafList.push_back(leaf);
+    TRENode*& leaf = FLeafList[{Low, High}];
+    if (!leaf) {
+        try {
+            leaf = MakeInternalNode(nkChar, nullptr, nullptr);
+        } catch (...) {
+            FLeafList.erase({Low, High});
+            throw;
+        }
+        leaf->Low = Low;
+        leaf->High = High;
+    }
     return leaf;
 }
 
@@ -393,19 +407,21 @@ void TREParseTree::ForceCharClassDisjoint()
     // Every range's ends cut every other range: the pieces are the coarsest split in which
     // two ranges are either equal or apart.
     std::vector<TRECode> cuts;
-    for (TRENode* leaf : FLeafList) {
-        cuts.push_back(leaf->Low);
-        cuts.push_back(leaf->High + 1);
+    for (const auto& [range, leaf] : FLeafList) {
+        cuts.push_back(range.first);
+        cuts.push_back(range.second + 1);
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
 
-    const std::vector<TRENode*> leaves = FLeafList;
+    std::vector<TRENode*> leaves;
+    for (const auto& [range, leaf] : FLeafList)
+        leaves.push_back(leaf);
     for (TRENode* leaf : leaves) {
         auto cut = std::upper_bound(cuts.begin(), cuts.end(), leaf->Low);
         if (cut == cuts.end() || *cut > leaf->High)
             continue;
-        FLeafList.erase(std::find(FLeafList.begin(), FLeafList.end(), leaf));
+        FLeafList.erase({leaf->Low, leaf->High});
         std::vector<TRENode*> pieces;
         TRECode low = leaf->Low;
         for (; cut != cuts.end() && *cut <= leaf->High; ++cut) {
@@ -425,9 +441,8 @@ void TREParseTree::ForceCharClassDisjoint()
 std::vector<std::pair<TRECode, TRECode>> TREParseTree::LeafRanges() const
 {
     std::vector<std::pair<TRECode, TRECode>> ranges;
-    for (TRENode* leaf : FLeafList)
-        ranges.emplace_back(leaf->Low, leaf->High);
-    std::sort(ranges.begin(), ranges.end());
+    for (const auto& [range, leaf] : FLeafList)
+        ranges.push_back(range);
     return ranges;
 }
 

@@ -10,6 +10,7 @@
 #include "framework/Classes.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -149,8 +150,14 @@ private:
     };
     void MakeTokenList();
     std::string Process(const TREDictionaryList& Dics);
+    // Members as codes, group by group, for one rewriting.
+    struct TGroupCodes
+    {
+        const TStringList* Group;
+        std::vector<std::vector<TRECode>> Members;
+    };
     // Tokens covered by the first member that matches at token Index, or 0.
-    int ReferToDic(const TREDictionaryList& Dics, size_t Index, size_t RunEnd);
+    int ReferToDic(const std::vector<TGroupCodes>& Groups, size_t Index, size_t RunEnd);
 
     std::string FTargetRegExp;
     TREScanner FScanner;
@@ -198,9 +205,13 @@ public:
     TRENode* Root() const { return FRoot; }
     void SetRoot(TRENode* Value) { FRoot = Value; }
 
+    // Cutting many overlapping classes multiplies nodes; beyond this the pattern is too
+    // complex (ERegExpParser SRegExpTooComplex at position 0).
+    static constexpr size_t MaxNodes = 1u << 20;
+
 private:
     std::vector<std::unique_ptr<TRENode>> FNodeList;
-    std::vector<TRENode*> FLeafList;
+    std::map<std::pair<TRECode, TRECode>, TRENode*> FLeafList;
     TRENode* FRoot = nullptr;
 };
 
@@ -328,6 +339,7 @@ public:
     int CurrentIndex() const { return FCurrentIndex; }
     TRE_DFA* CurrentDFA() const { return static_cast<TRE_DFA*>(FCache.Objects(FCurrentIndex)); }
     TREPreProcessor& PreProcessor() { return FPreProcessor; }
+    const TREPreProcessor& PreProcessor() const { return FPreProcessor; }
 
 protected:
     virtual void Compile(const std::string& Pattern);
@@ -384,9 +396,9 @@ public:
     std::string ClassName() const override { return "TAWKStr"; }
 
     void SetRegExp(const std::string& Value) override;
-    bool UseFuzzyCharDic() { return PreProcessor().UseFuzzyCharDic(); }
+    bool UseFuzzyCharDic() const { return PreProcessor().UseFuzzyCharDic(); }
     void SetUseFuzzyCharDic(bool Value);
-    bool UseSynonymDic() { return PreProcessor().UseSynonymDic(); }
+    bool UseSynonymDic() const { return PreProcessor().UseSynonymDic(); }
     void SetUseSynonymDic(bool Value);
 
     // 1-based byte position of the match (also the result) and its length; 0, 0 and 0

@@ -365,7 +365,7 @@ TEST(AwkRegExpCompile, CacheCompilesOnceAndDropsTheOldest)
     awk.SetRegExp("ABC");  // exact lookup: case counts
     EXPECT_EQ(awk.Compiles, 2);
     for (int i = 0; i < 27; ++i)
-        awk.SetRegExp("p" + std::to_string(i));
+        awk.SetRegExp(std::to_string(i).insert(0, 1, 'p'));
     EXPECT_EQ(awk.Cache().Count(), 30);
     EXPECT_EQ(awk.Compiles, 29);
     // A hit becomes current where it stands.
@@ -483,6 +483,18 @@ TEST(AwkRegExpCompile, BoundedConstruction)
     for (int i = 0; i < 1000; ++i)
         fewOptional += "a?";
     EXPECT_TRUE(expectBoundedOrMatch(fewOptional, "aaa", 3));
+
+    // Each negated class is cut at every other one's member.
+    std::string classes;
+    for (int i = 0; i < 3000; ++i) {
+        char member[16];
+        snprintf(member, sizeof member, "[^\\x%04X]", 0x8800 + i);
+        classes += member;
+    }
+    EXPECT_FALSE(expectBoundedOrMatch(classes, "", 0));
+    // The parse tree stops growing by itself, before any automaton is built.
+    TREParser parser(classes);
+    EXPECT_THROW(parser.Run(), ERegExpParser);
 
     // Backtracking engines blow up here; a DFA does not.
     EXPECT_TRUE(expectBoundedOrMatch("(a|aa)*b", std::string(5000, 'a') + "b", 5001));
