@@ -12,6 +12,8 @@
 
 #include "framework/SysUtils.h"
 
+#include "BenchClock.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -19,18 +21,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds()
-{
-    static const double freq = [] {
-        LARGE_INTEGER v;
-        QueryPerformanceFrequency(&v);
-        return static_cast<double>(v.QuadPart);
-    }();
-    LARGE_INTEGER v;
-    QueryPerformanceCounter(&v);
-    return v.QuadPart / freq;
-}
 
 std::string ReadFile(const char* Name)
 {

@@ -654,21 +654,18 @@ void TRE_NFA::GenerateStateList(TRENode* Root, int Entry, int Way)
             AddTransition(w.Entry, false, node->Low, node->High, w.Way);
             break;
         case nkLHead:
-            if (w.Entry == StartState) {
-                FLHeadFound = true;
-                AddTransition(w.Entry, false, FLHeadCode, FLHeadCode, w.Way);
+        case nkLTail: {
+            // An anchor only where it can begin (end) the whole pattern; elsewhere its character.
+            const bool head = node->Kind == nkLHead;
+            if (head ? w.Entry == StartState : w.Way == FinalState) {
+                (head ? FLHeadFound : FLTailFound) = true;
+                const TRECode marker = head ? FLHeadCode : FLTailCode;
+                AddTransition(w.Entry, false, marker, marker, w.Way);
             } else {
                 AddTransition(w.Entry, false, node->Low, node->High, w.Way);
             }
             break;
-        case nkLTail:
-            if (w.Way == FinalState) {
-                FLTailFound = true;
-                AddTransition(w.Entry, false, FLTailCode, FLTailCode, w.Way);
-            } else {
-                AddTransition(w.Entry, false, node->Low, node->High, w.Way);
-            }
-            break;
+        }
         case nkConcat: {
             const int middle = NewState();
             work.push_back({node->Right, middle, w.Way});
