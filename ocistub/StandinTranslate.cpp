@@ -1,0 +1,12 @@
+// Queries and DML in Oracle's dialect, translated to SQLite.
+#include "StandinSql.h"
+
+namespace Standin {
+
+std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::string& Text,
+                                                 const std::vector<TToken>& Tokens)
+{
+    throw EOra(3001, {}, Tokens.front().Offset);
+}
+
+} // namespace Standin
