@@ -9,4 +9,10 @@ std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& 
     throw EOra(3001, {}, Tokens.front().Offset);
 }
 
+bool DescribeObject(TSession& Session, const std::string& Owner, const std::string& Name,
+                    TObjectDesc& Object)
+{
+    return false;
+}
+
 } // namespace Standin

@@ -190,6 +190,28 @@ std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::s
 std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& Text,
                                           const std::vector<TToken>& Tokens);
 
+// --- What the two halves share
+
+// An object a statement can name, as the dictionary describes it: a table, a view, a
+// dictionary view (USER_TABLES, ...) or DUAL. Sqlite is the SQLite object to read, ready to
+// put into a statement ("schema"."name"); Columns come in COLUMN_ID order, as the SQLite
+// object holds them.
+struct TObjectDesc
+{
+    std::string Owner, Name;
+    bool IsView = false;
+    std::string Sqlite;
+    std::vector<TColumnDesc> Columns;
+};
+// Finds Name (already as the server keeps it) in Owner's schema, or among the dictionary views
+// and DUAL when Owner is empty and the user has no such object. False when there is none.
+bool DescribeObject(TSession& Session, const std::string& Owner, const std::string& Name,
+                    TObjectDesc& Object);
+// A view's query (the text after AS) translated for SQLite, and its select list; for CREATE
+// VIEW. Throws EOra with offsets into QueryText.
+std::string TranslateViewQuery(TSession& Session, const std::string& QueryText,
+                               std::vector<TColumnDesc>& Columns);
+
 // Registers the Oracle functions and operators on a session's connection (StandinFunctions).
 void RegisterFunctions(sqlite3* Db);
 

@@ -9,4 +9,10 @@ std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::s
     throw EOra(3001, {}, Tokens.front().Offset);
 }
 
+std::string TranslateViewQuery(TSession& Session, const std::string& QueryText,
+                               std::vector<TColumnDesc>& Columns)
+{
+    throw EOra(3001);
+}
+
 } // namespace Standin
