@@ -118,9 +118,10 @@ unsigned SJisPairToJis(unsigned Code)
 
 enum class TJisToken { Byte, X0208, X0212, Kana, Broken };
 
-// Walks a JIS text and hands each character to Emit(kind, first, second). CR and LF never
-// change the mode; ESC always begins an escape; a double-byte section forms pairs only of
-// $21-$7E, so a stray byte there costs one "?" and not the alignment of the rest.
+// Walks a JIS text and hands each character to Emit(kind, first, second). ESC always begins
+// an escape; a double-byte section forms pairs only of $21-$7E, so CR, LF and other bytes
+// there are copied without changing the mode, and a stray byte costs one "?" and not the
+// alignment of the rest.
 template <class TEmit>
 void WalkJis(std::string_view T, TEmit&& Emit)
 {
@@ -147,7 +148,7 @@ void WalkJis(std::string_view T, TEmit&& Emit)
             i += 3;
             continue;
         }
-        if (b == CR || b == LF || mode == TJisToken::Byte) {
+        if (mode == TJisToken::Byte) {
             Emit(TJisToken::Byte, b, 0);
             ++i;
         } else if (mode == TJisToken::Kana) {
