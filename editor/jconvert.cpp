@@ -30,19 +30,42 @@ inline bool IsJisByte(uchar B) { return In(B, 0x21, 0x7E); }
 // Characters start only within the limit; their following bytes may lie beyond it.
 inline size_t Examined(std::string_view T) { return std::min(T.size(), JCodeDetectLimit); }
 
-// Room for the usual growth of a conversion at once; more comes geometrically.
-std::string Reserved(std::string_view T)
+// The output of a conversion: sized once for the usual growth, doubled when a text needs
+// more. Room(N) comes before writing N bytes, so that each byte is a plain store.
+class TOutput
 {
-    std::string out;
-    out.reserve(T.size() + T.size() / 4 + 16);
-    return out;
-}
+public:
+    explicit TOutput(size_t InputSize) : FBuf(InputSize + InputSize / 4 + 16, '\0') {}
 
-inline void PutPair(std::string& Out, unsigned Code)
-{
-    Out += static_cast<char>(Code >> 8);
-    Out += static_cast<char>(Code & 0xFF);
-}
+    void Room(size_t N)
+    {
+        if (FBuf.size() - FLength < N)
+            FBuf.resize(std::max(FBuf.size() * 2, FLength + N));
+    }
+    void Byte(uchar B) { FBuf[FLength++] = static_cast<char>(B); }
+    void Pair(unsigned Code)
+    {
+        FBuf[FLength++] = static_cast<char>(Code >> 8);
+        FBuf[FLength++] = static_cast<char>(Code & 0xFF);
+    }
+    void Escape(const char* Seq)   // three bytes
+    {
+        std::memcpy(&FBuf[FLength], Seq, 3);
+        FLength += 3;
+    }
+    std::string Take()
+    {
+        FBuf.resize(FLength);
+        return std::move(FBuf);
+    }
+
+private:
+    std::string FBuf;
+    size_t FLength = 0;
+};
+
+// The most one step of any converter writes: a closing and an opening escape and a pair.
+constexpr size_t MaxStep = 8;
 
 // --- Half-width katakana
 
@@ -174,33 +197,33 @@ void WalkJis(std::string_view T, TEmit&& Emit)
 class TJisWriter
 {
 public:
-    TJisWriter(std::string& Out, bool Roman) : FOut(Out), FClose(Roman ? "\x1b(J" : "\x1b(B") {}
+    TJisWriter(TOutput& Out, bool Roman) : FOut(Out), FClose(Roman ? "\x1b(J" : "\x1b(B") {}
 
     void Single(uchar B)
     {
         if (FOpen) {
-            FOut += FClose;
+            FOut.Escape(FClose);
             FOpen = false;
         }
-        FOut += static_cast<char>(B);
+        FOut.Byte(B);
     }
     void Pair(unsigned Jis)
     {
         if (!FOpen) {
-            FOut += "\x1b$B";
+            FOut.Escape("\x1b$B");
             FOpen = true;
         }
-        PutPair(FOut, Jis);
+        FOut.Pair(Jis);
     }
     void Finish()
     {
         if (FOpen)
-            FOut += FClose;
+            FOut.Escape(FClose);
         FOpen = false;
     }
 
 private:
-    std::string& FOut;
+    TOutput& FOut;
     const char* FClose;
     bool FOpen = false;
 };
@@ -495,96 +518,101 @@ unsigned SJisToJisChar(unsigned SJis)
 
 std::string JisToEuc(std::string_view Text)
 {
-    std::string out = Reserved(Text);
+    TOutput out(Text.size());
     WalkJis(Text, [&out](TJisToken Kind, uchar A, uchar B) {
+        out.Room(MaxStep);
         switch (Kind) {
-        case TJisToken::Byte: out += static_cast<char>(A); break;
-        case TJisToken::X0208: PutPair(out, (A << 8 | B) | 0x8080); break;
-        case TJisToken::X0212: out += '\x8f'; PutPair(out, (A << 8 | B) | 0x8080); break;
-        case TJisToken::Kana: out += '\x8e'; out += static_cast<char>(A | 0x80); break;
-        case TJisToken::Broken: out += '?'; break;
+        case TJisToken::Byte: out.Byte(A); break;
+        case TJisToken::X0208: out.Pair((A << 8 | B) | 0x8080); break;
+        case TJisToken::X0212: out.Byte(0x8F); out.Pair((A << 8 | B) | 0x8080); break;
+        case TJisToken::Kana: out.Byte(0x8E); out.Byte(A | 0x80); break;
+        case TJisToken::Broken: out.Byte('?'); break;
         }
     });
-    return out;
+    return out.Take();
 }
 
 std::string JisToSJis(std::string_view Text)
 {
-    std::string out = Reserved(Text);
+    TOutput out(Text.size());
     WalkJis(Text, [&out](TJisToken Kind, uchar A, uchar B) {
+        out.Room(MaxStep);
         switch (Kind) {
         case TJisToken::Byte:
             if (A != 0)
-                out += static_cast<char>(A);
+                out.Byte(A);
             break;
-        case TJisToken::X0208: PutPair(out, JisToSJisChar(A << 8 | B)); break;
-        case TJisToken::X0212: PutPair(out, JisToSJisChar(JisGeta)); break;
-        case TJisToken::Kana: out += static_cast<char>(A | 0x80); break;
-        case TJisToken::Broken: out += '?'; break;
+        case TJisToken::X0208: out.Pair(JisToSJisChar(A << 8 | B)); break;
+        case TJisToken::X0212: out.Pair(JisToSJisChar(JisGeta)); break;
+        case TJisToken::Kana: out.Byte(A | 0x80); break;
+        case TJisToken::Broken: out.Byte('?'); break;
         }
     });
-    return out;
+    return out.Take();
 }
 
 std::string EucToSJis(std::string_view Text)
 {
-    std::string out = Reserved(Text);
+    TOutput out(Text.size());
     const size_t n = Text.size();
     size_t i = 0;
     while (i < n) {
+        out.Room(MaxStep);
         uchar b = At(Text, i);
         if (b <= 0x80 || b == 0xFF) {
-            out += static_cast<char>(b);
+            out.Byte(b);
             ++i;
         } else if (b == 0x8E && i + 1 < n && IsKana(At(Text, i + 1))) {
-            out += static_cast<char>(At(Text, i + 1));
+            out.Byte(At(Text, i + 1));
             i += 2;
         } else if (b == 0x8F && i + 2 < n && IsEucByte(At(Text, i + 1)) && IsEucByte(At(Text, i + 2))) {
-            PutPair(out, JisToSJisChar(JisGeta));
+            out.Pair(JisToSJisChar(JisGeta));
             i += 3;
         } else if (IsEucByte(b) && i + 1 < n && IsEucByte(At(Text, i + 1))) {
-            PutPair(out, JisToSJisChar((b << 8 | At(Text, i + 1)) & 0x7F7F));
+            out.Pair(JisToSJisChar((b << 8 | At(Text, i + 1)) & 0x7F7F));
             i += 2;
         } else {
-            out += '?';
+            out.Byte('?');
             ++i;
         }
     }
-    return out;
+    return out.Take();
 }
 
 std::string SJisToEuc(std::string_view Text)
 {
-    std::string out = Reserved(Text);
+    TOutput out(Text.size());
     const size_t n = Text.size();
     size_t i = 0;
     while (i < n) {
+        out.Room(MaxStep);
         uchar b = At(Text, i);
         if (b < 0x80) {
-            out += static_cast<char>(b);
+            out.Byte(b);
             ++i;
         } else if (IsKana(b)) {
-            out += '\x8e';
-            out += static_cast<char>(b);
+            out.Byte(0x8E);
+            out.Byte(b);
             ++i;
         } else if (IsSJisLead(b) && i + 1 < n && IsSJisTrail(At(Text, i + 1))) {
-            PutPair(out, SJisPairToJis(b << 8 | At(Text, i + 1)) | 0x8080);
+            out.Pair(SJisPairToJis(b << 8 | At(Text, i + 1)) | 0x8080);
             i += 2;
         } else {
-            out += '?';
+            out.Byte('?');
             ++i;
         }
     }
-    return out;
+    return out.Take();
 }
 
 std::string EucToJis(std::string_view Text, bool Roman)
 {
-    std::string out = Reserved(Text);
+    TOutput out(Text.size());
     TJisWriter jis(out, Roman);
     const size_t n = Text.size();
     size_t i = 0;
     while (i < n) {
+        out.Room(MaxStep);
         uchar b = At(Text, i);
         if (b < 0x80) {
             jis.Single(b);
@@ -605,17 +633,19 @@ std::string EucToJis(std::string_view Text, bool Roman)
             ++i;
         }
     }
+    out.Room(MaxStep);
     jis.Finish();
-    return out;
+    return out.Take();
 }
 
 std::string SJisToJis(std::string_view Text, bool Roman)
 {
-    std::string out = Reserved(Text);
+    TOutput out(Text.size());
     TJisWriter jis(out, Roman);
     const size_t n = Text.size();
     size_t i = 0;
     while (i < n) {
+        out.Room(MaxStep);
         uchar b = At(Text, i);
         if (b < 0x80) {
             jis.Single(b);
@@ -632,8 +662,9 @@ std::string SJisToJis(std::string_view Text, bool Roman)
             ++i;
         }
     }
+    out.Room(MaxStep);
     jis.Finish();
-    return out;
+    return out.Take();
 }
 
 std::string ConvertJCode(std::string_view Text, int Target)
