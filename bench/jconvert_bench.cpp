@@ -17,18 +17,30 @@
 
 namespace {
 
-int64_t Now()
+double NowMs()
 {
+    static const double ticksPerMs = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart) / 1000.0;
+    }();
     LARGE_INTEGER v;
     QueryPerformanceCounter(&v);
-    return v.QuadPart;
+    return static_cast<double>(v.QuadPart) / ticksPerMs;
 }
 
-double Freq()
+// Moves all Size bytes through Io(offset, count, &done) in pieces, as ReadFile and
+// WriteFile take a DWORD count.
+template <class TIo>
+bool InPieces(size_t Size, TIo Io)
 {
-    LARGE_INTEGER v;
-    QueryPerformanceFrequency(&v);
-    return static_cast<double>(v.QuadPart);
+    for (size_t at = 0; at < Size;) {
+        DWORD done = 0;
+        if (!Io(at, static_cast<DWORD>(std::min<size_t>(Size - at, 1 << 24)), &done) || done == 0)
+            return false;
+        at += done;
+    }
+    return true;
 }
 
 bool ReadWhole(const char* Name, std::string& Bytes)
@@ -39,13 +51,9 @@ bool ReadWhole(const char* Name, std::string& Bytes)
     LARGE_INTEGER size;
     bool ok = GetFileSizeEx(h, &size) != 0;
     Bytes.resize(ok ? static_cast<size_t>(size.QuadPart) : 0);
-    size_t done = 0;
-    while (ok && done < Bytes.size()) {
-        DWORD got = 0;
-        DWORD want = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1 << 24));
-        ok = ReadFile(h, Bytes.data() + done, want, &got, nullptr) && got > 0;
-        done += got;
-    }
+    ok = ok && InPieces(Bytes.size(), [&](size_t At, DWORD Count, DWORD* Done) {
+        return ReadFile(h, Bytes.data() + At, Count, Done, nullptr) != 0;
+    });
     CloseHandle(h);
     return ok;
 }
@@ -55,14 +63,9 @@ bool WriteWhole(const char* Name, const std::string& Bytes)
     HANDLE h = CreateFileA(Name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < Bytes.size()) {
-        DWORD put = 0;
-        DWORD want = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1 << 24));
-        ok = WriteFile(h, Bytes.data() + done, want, &put, nullptr) && put > 0;
-        done += put;
-    }
+    bool ok = InPieces(Bytes.size(), [&](size_t At, DWORD Count, DWORD* Done) {
+        return WriteFile(h, Bytes.data() + At, Count, Done, nullptr) != 0;
+    });
     CloseHandle(h);
     return ok;
 }
@@ -81,10 +84,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "jconvert_bench: cannot read %s\n", argv[2]);
         return 1;
     }
-    const double freq = Freq();
     std::string output;
     int code = -1;
-    int64_t t0 = Now();
+    const double t0 = NowMs();
     if (op == "sjis-euc")
         output = SJisToEuc(input);
     else if (op == "sjis-jis")
@@ -101,7 +103,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "jconvert_bench: unknown operation %s\n", op.c_str());
         return 2;
     }
-    int64_t t1 = Now();
+    const double t1 = NowMs();
     if (argc > 3 && code < 0 && !WriteWhole(argv[3], output)) {
         std::fprintf(stderr, "jconvert_bench: cannot write %s\n", argv[3]);
         return 1;
@@ -109,6 +111,6 @@ int main(int argc, char** argv)
     std::printf("input_bytes: %zu\noutput_bytes: %zu\n", input.size(), output.size());
     if (code >= 0)
         std::printf("code: %d\n", code);
-    std::printf("work_ms: %.3f\n", (t1 - t0) * 1000.0 / freq);
+    std::printf("work_ms: %.3f\n", t1 - t0);
     return 0;
 }

@@ -64,7 +64,7 @@ private:
     size_t FLength = 0;
 };
 
-// The most one step of any converter writes: a closing and an opening escape and a pair.
+// Room enough for what a writer puts for one character: an escape and a pair at most.
 constexpr size_t MaxStep = 8;
 
 // --- Half-width katakana
@@ -118,7 +118,7 @@ const std::array<uint16_t, IbmLast - IbmFirst + 1>& IbmPartners()
             if (!IsSJisTrail(code & 0xFF))
                 continue;
             auto found = byChar.find(decode(code));
-            if (found != byChar.end() && found->first != 0)
+            if (found != byChar.end())
                 partners[code - IbmFirst] = found->second;
         }
         return partners;
@@ -137,18 +137,23 @@ unsigned SJisPairToJis(unsigned Code)
     return SJisToJisChar(Code);
 }
 
-// --- JIS input
+// --- Readers and writers of the three encodings
 
-enum class TJisToken { Byte, X0208, X0212, Kana, Broken };
+// What a reader hands to a writer: a byte to copy, a JIS X 0208 or JIS X 0212 pair (both
+// bytes $21-$7E), a half-width kana ($A1-$DF, with the byte after it in case it is a
+// voicing mark), or a byte that forms no character of the encoding.
+enum class TToken { Byte, X0208, X0212, Kana, Broken };
 
-// Walks a JIS text and hands each character to Emit(kind, first, second). ESC always begins
-// an escape; a double-byte section forms pairs only of $21-$7E, so CR, LF and other bytes
-// there are copied without changing the mode, and a stray byte costs one "?" and not the
-// alignment of the rest.
+// Readers call Emit(kind, first, second) for each character; for a kana, Emit returns
+// whether it took the voicing mark in as well. A pair is formed only of bytes valid for
+// the encoding, so a stray byte costs one "?" and not the alignment of what follows.
+
+// JIS: ESC always begins an escape; in a double-byte section CR, LF and other bytes that
+// are not $21-$7E are copied without changing the mode.
 template <class TEmit>
-void WalkJis(std::string_view T, TEmit&& Emit)
+void ReadJis(std::string_view T, TEmit& Emit)
 {
-    TJisToken mode = TJisToken::Byte;
+    TToken mode = TToken::Byte;
     const size_t n = T.size();
     size_t i = 0;
     while (i < n) {
@@ -160,44 +165,171 @@ void WalkJis(std::string_view T, TEmit&& Emit)
             if (c == '$' && d == '(') {
                 if (n - i < 4)
                     break;
-                mode = At(T, i + 3) == 'D' ? TJisToken::X0212 : TJisToken::X0208;
+                mode = At(T, i + 3) == 'D' ? TToken::X0212 : TToken::X0208;
                 i += 4;
                 continue;
             }
             if (c == '$')
-                mode = TJisToken::X0208;
+                mode = TToken::X0208;
             else if (c == '(')
-                mode = d == 'I' ? TJisToken::Kana : TJisToken::Byte;
+                mode = d == 'I' ? TToken::Kana : TToken::Byte;
             i += 3;
             continue;
         }
-        if (mode == TJisToken::Byte) {
-            Emit(TJisToken::Byte, b, 0);
+        if (mode == TToken::Byte) {
+            Emit(TToken::Byte, b, 0);
             ++i;
-        } else if (mode == TJisToken::Kana) {
-            Emit(In(b, 0x21, 0x5F) ? TJisToken::Kana : TJisToken::Byte, b, 0);
+        } else if (mode == TToken::Kana) {
+            if (In(b, 0x21, 0x5F))
+                Emit(TToken::Kana, b | 0x80, 0);
+            else
+                Emit(TToken::Byte, b, 0);
             ++i;
         } else if (!IsJisByte(b)) {
-            Emit(TJisToken::Byte, b, 0);
+            Emit(TToken::Byte, b, 0);
             ++i;
         } else if (i + 1 < n && IsJisByte(At(T, i + 1))) {
             Emit(mode, b, At(T, i + 1));
             i += 2;
         } else {
-            Emit(TJisToken::Broken, b, 0);
+            Emit(TToken::Broken, b, 0);
             ++i;
         }
     }
 }
 
-// --- JIS output
+// EUC-JP: $8E before a kana (and before its voicing mark), $8F before a JIS X 0212 pair.
+template <class TEmit>
+void ReadEuc(std::string_view T, TEmit& Emit)
+{
+    const size_t n = T.size();
+    size_t i = 0;
+    while (i < n) {
+        uchar b = At(T, i);
+        if (b <= 0x80 || b == 0xFF) {
+            Emit(TToken::Byte, b, 0);
+            ++i;
+        } else if (b == 0x8E && i + 1 < n && IsKana(At(T, i + 1))) {
+            uchar mark = i + 3 < n && At(T, i + 2) == 0x8E ? At(T, i + 3) : 0;
+            i += Emit(TToken::Kana, At(T, i + 1), mark) ? 4 : 2;
+        } else if (b == 0x8F && i + 2 < n && IsEucByte(At(T, i + 1)) && IsEucByte(At(T, i + 2))) {
+            Emit(TToken::X0212, At(T, i + 1) & 0x7F, At(T, i + 2) & 0x7F);
+            i += 3;
+        } else if (IsEucByte(b) && i + 1 < n && IsEucByte(At(T, i + 1))) {
+            Emit(TToken::X0208, b & 0x7F, At(T, i + 1) & 0x7F);
+            i += 2;
+        } else {
+            Emit(TToken::Broken, b, 0);
+            ++i;
+        }
+    }
+}
 
-// Writes JIS text: double-byte sections open with ESC $ B and close before any single byte
-// and at the end.
+// Shift-JIS: codes outside the JIS rows are read as their JIS partner or the geta mark.
+template <class TEmit>
+void ReadSJis(std::string_view T, TEmit& Emit)
+{
+    const size_t n = T.size();
+    size_t i = 0;
+    while (i < n) {
+        uchar b = At(T, i);
+        if (b < 0x80) {
+            Emit(TToken::Byte, b, 0);
+            ++i;
+        } else if (IsKana(b)) {
+            i += Emit(TToken::Kana, b, i + 1 < n ? At(T, i + 1) : 0) ? 2 : 1;
+        } else if (IsSJisLead(b) && i + 1 < n && IsSJisTrail(At(T, i + 1))) {
+            unsigned jis = SJisPairToJis(b << 8 | At(T, i + 1));
+            Emit(TToken::X0208, jis >> 8, jis & 0xFF);
+            i += 2;
+        } else {
+            Emit(TToken::Broken, b, 0);
+            ++i;
+        }
+    }
+}
+
+class TEucWriter
+{
+public:
+    explicit TEucWriter(TOutput& Out) : FOut(Out) {}
+
+    bool operator()(TToken Kind, uchar A, uchar B)
+    {
+        FOut.Room(MaxStep);
+        switch (Kind) {
+        case TToken::Byte: FOut.Byte(A); break;
+        case TToken::X0208: FOut.Pair((A << 8 | B) | 0x8080); break;
+        case TToken::X0212: FOut.Byte(0x8F); FOut.Pair((A << 8 | B) | 0x8080); break;
+        case TToken::Kana: FOut.Byte(0x8E); FOut.Byte(A); break;
+        case TToken::Broken: FOut.Byte('?'); break;
+        }
+        return false;
+    }
+
+private:
+    TOutput& FOut;
+};
+
+class TSJisWriter
+{
+public:
+    TSJisWriter(TOutput& Out, bool DropNul) : FOut(Out), FDropNul(DropNul) {}
+
+    bool operator()(TToken Kind, uchar A, uchar B)
+    {
+        FOut.Room(MaxStep);
+        switch (Kind) {
+        case TToken::Byte:
+            if (A != 0 || !FDropNul)
+                FOut.Byte(A);
+            break;
+        case TToken::X0208: FOut.Pair(JisToSJisChar(A << 8 | B)); break;
+        case TToken::X0212: FOut.Pair(JisToSJisChar(JisGeta)); break;
+        case TToken::Kana: FOut.Byte(A); break;
+        case TToken::Broken: FOut.Byte('?'); break;
+        }
+        return false;
+    }
+
+private:
+    TOutput& FOut;
+    bool FDropNul;
+};
+
+// JIS: double-byte sections open with ESC $ B and close before any single byte and at the
+// end (Finish). Half-width kana become full-width, taking a voicing mark after them in.
+// JIS is 7-bit text: a single byte of $80 or above is written as "?".
 class TJisWriter
 {
 public:
     TJisWriter(TOutput& Out, bool Roman) : FOut(Out), FClose(Roman ? "\x1b(J" : "\x1b(B") {}
+
+    bool operator()(TToken Kind, uchar A, uchar B)
+    {
+        FOut.Room(MaxStep);
+        bool merged = false;
+        switch (Kind) {
+        case TToken::Byte: Single(A < 0x80 ? A : '?'); break;
+        case TToken::X0208: Pair(A << 8 | B); break;
+        case TToken::X0212: Pair(JisGeta); break;
+        case TToken::Kana: Pair(KanaToJis(A, B, merged)); break;
+        case TToken::Broken: Single('?'); break;
+        }
+        return merged;
+    }
+    void Finish()
+    {
+        FOut.Room(MaxStep);
+        if (FOpen)
+            FOut.Escape(FClose);
+        FOpen = false;
+    }
+
+private:
+    TOutput& FOut;
+    const char* FClose;
+    bool FOpen = false;
 
     void Single(uchar B)
     {
@@ -215,17 +347,6 @@ public:
         }
         FOut.Pair(Jis);
     }
-    void Finish()
-    {
-        if (FOpen)
-            FOut.Escape(FClose);
-        FOpen = false;
-    }
-
-private:
-    TOutput& FOut;
-    const char* FClose;
-    bool FOpen = false;
 };
 
 bool IsUtf7Direct(uchar B)
@@ -440,7 +561,7 @@ int TieBreakEUCSJIS(std::string_view Text, int S)
                 result = jcEUCOrSJIS;
             } else if (In(c, 0xE0, 0xEF)) {
                 result = jcEUCOrSJIS;
-                for (; i < n && At(Text, i) >= 0x40 && result == jcEUCOrSJIS; ++i) {
+                for (; i < end && At(Text, i) >= 0x40 && result == jcEUCOrSJIS; ++i) {
                     uchar d = At(Text, i);
                     if (In(d, 0x81, 0x8D) || In(d, 0x8F, 0x9C))
                         result = jcSJIS;
@@ -519,89 +640,32 @@ unsigned SJisToJisChar(unsigned SJis)
 std::string JisToEuc(std::string_view Text)
 {
     TOutput out(Text.size());
-    WalkJis(Text, [&out](TJisToken Kind, uchar A, uchar B) {
-        out.Room(MaxStep);
-        switch (Kind) {
-        case TJisToken::Byte: out.Byte(A); break;
-        case TJisToken::X0208: out.Pair((A << 8 | B) | 0x8080); break;
-        case TJisToken::X0212: out.Byte(0x8F); out.Pair((A << 8 | B) | 0x8080); break;
-        case TJisToken::Kana: out.Byte(0x8E); out.Byte(A | 0x80); break;
-        case TJisToken::Broken: out.Byte('?'); break;
-        }
-    });
+    TEucWriter euc(out);
+    ReadJis(Text, euc);
     return out.Take();
 }
 
 std::string JisToSJis(std::string_view Text)
 {
     TOutput out(Text.size());
-    WalkJis(Text, [&out](TJisToken Kind, uchar A, uchar B) {
-        out.Room(MaxStep);
-        switch (Kind) {
-        case TJisToken::Byte:
-            if (A != 0)
-                out.Byte(A);
-            break;
-        case TJisToken::X0208: out.Pair(JisToSJisChar(A << 8 | B)); break;
-        case TJisToken::X0212: out.Pair(JisToSJisChar(JisGeta)); break;
-        case TJisToken::Kana: out.Byte(A | 0x80); break;
-        case TJisToken::Broken: out.Byte('?'); break;
-        }
-    });
+    TSJisWriter sjis(out, true);
+    ReadJis(Text, sjis);
     return out.Take();
 }
 
 std::string EucToSJis(std::string_view Text)
 {
     TOutput out(Text.size());
-    const size_t n = Text.size();
-    size_t i = 0;
-    while (i < n) {
-        out.Room(MaxStep);
-        uchar b = At(Text, i);
-        if (b <= 0x80 || b == 0xFF) {
-            out.Byte(b);
-            ++i;
-        } else if (b == 0x8E && i + 1 < n && IsKana(At(Text, i + 1))) {
-            out.Byte(At(Text, i + 1));
-            i += 2;
-        } else if (b == 0x8F && i + 2 < n && IsEucByte(At(Text, i + 1)) && IsEucByte(At(Text, i + 2))) {
-            out.Pair(JisToSJisChar(JisGeta));
-            i += 3;
-        } else if (IsEucByte(b) && i + 1 < n && IsEucByte(At(Text, i + 1))) {
-            out.Pair(JisToSJisChar((b << 8 | At(Text, i + 1)) & 0x7F7F));
-            i += 2;
-        } else {
-            out.Byte('?');
-            ++i;
-        }
-    }
+    TSJisWriter sjis(out, false);
+    ReadEuc(Text, sjis);
     return out.Take();
 }
 
 std::string SJisToEuc(std::string_view Text)
 {
     TOutput out(Text.size());
-    const size_t n = Text.size();
-    size_t i = 0;
-    while (i < n) {
-        out.Room(MaxStep);
-        uchar b = At(Text, i);
-        if (b < 0x80) {
-            out.Byte(b);
-            ++i;
-        } else if (IsKana(b)) {
-            out.Byte(0x8E);
-            out.Byte(b);
-            ++i;
-        } else if (IsSJisLead(b) && i + 1 < n && IsSJisTrail(At(Text, i + 1))) {
-            out.Pair(SJisPairToJis(b << 8 | At(Text, i + 1)) | 0x8080);
-            i += 2;
-        } else {
-            out.Byte('?');
-            ++i;
-        }
-    }
+    TEucWriter euc(out);
+    ReadSJis(Text, euc);
     return out.Take();
 }
 
@@ -609,31 +673,7 @@ std::string EucToJis(std::string_view Text, bool Roman)
 {
     TOutput out(Text.size());
     TJisWriter jis(out, Roman);
-    const size_t n = Text.size();
-    size_t i = 0;
-    while (i < n) {
-        out.Room(MaxStep);
-        uchar b = At(Text, i);
-        if (b < 0x80) {
-            jis.Single(b);
-            ++i;
-        } else if (b == 0x8E && i + 1 < n && IsKana(At(Text, i + 1))) {
-            uchar mark = i + 3 < n && At(Text, i + 2) == 0x8E ? At(Text, i + 3) : 0;
-            bool merged;
-            jis.Pair(KanaToJis(At(Text, i + 1), mark, merged));
-            i += merged ? 4 : 2;
-        } else if (b == 0x8F && i + 2 < n && IsEucByte(At(Text, i + 1)) && IsEucByte(At(Text, i + 2))) {
-            jis.Pair(JisGeta);
-            i += 3;
-        } else if (IsEucByte(b) && i + 1 < n && IsEucByte(At(Text, i + 1))) {
-            jis.Pair((b << 8 | At(Text, i + 1)) & 0x7F7F);
-            i += 2;
-        } else {
-            jis.Single('?');
-            ++i;
-        }
-    }
-    out.Room(MaxStep);
+    ReadEuc(Text, jis);
     jis.Finish();
     return out.Take();
 }
@@ -642,27 +682,7 @@ std::string SJisToJis(std::string_view Text, bool Roman)
 {
     TOutput out(Text.size());
     TJisWriter jis(out, Roman);
-    const size_t n = Text.size();
-    size_t i = 0;
-    while (i < n) {
-        out.Room(MaxStep);
-        uchar b = At(Text, i);
-        if (b < 0x80) {
-            jis.Single(b);
-            ++i;
-        } else if (IsKana(b)) {
-            bool merged;
-            jis.Pair(KanaToJis(b, i + 1 < n ? At(Text, i + 1) : 0, merged));
-            i += merged ? 2 : 1;
-        } else if (IsSJisLead(b) && i + 1 < n && IsSJisTrail(At(Text, i + 1))) {
-            jis.Pair(SJisPairToJis(b << 8 | At(Text, i + 1)));
-            i += 2;
-        } else {
-            jis.Single('?');
-            ++i;
-        }
-    }
-    out.Room(MaxStep);
+    ReadSJis(Text, jis);
     jis.Finish();
     return out.Take();
 }
