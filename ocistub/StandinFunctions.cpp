@@ -117,6 +117,8 @@ TValue Real15(long double V)
 
 TValue Wide(__int128 V)
 {
+    if (V >= INT64_MIN && V <= INT64_MAX)
+        return TValue::OfInteger(static_cast<int64_t>(V));
     return ValueOfDec(DecOfWide(V));
 }
 
@@ -177,6 +179,15 @@ std::string PlainText(const TDec& D)
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
+
+// Narrows [Begin, End) of T to what lies between blanks.
+void TrimBlanks(const std::string& T, size_t& Begin, size_t& End)
+{
+    while (Begin < End && IsBlank(T[Begin]))
+        ++Begin;
+    while (End > Begin && IsBlank(T[End - 1]))
+        --End;
+}
 bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
 char UpperChar(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 char LowerChar(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
@@ -522,10 +533,7 @@ TValue ParseNumber(const std::string& Text)
     if (Text.empty())
         return TValue::OfNull();
     size_t i = 0, end = Text.size();
-    while (i < end && IsBlank(Text[i]))
-        ++i;
-    while (end > i && IsBlank(Text[end - 1]))
-        --end;
+    TrimBlanks(Text, i, end);
     TDec d;
     if (i < end && (Text[i] == '-' || Text[i] == '+'))
         d.Neg = Text[i++] == '-';
@@ -663,10 +671,7 @@ TValue NumberFromText(const std::string& Text, const std::string& Format)
     if (Text.empty())
         return TValue::OfNull();
     size_t i = 0, end = Text.size();
-    while (i < end && IsBlank(Text[i]))
-        ++i;
-    while (end > i && IsBlank(Text[end - 1]))
-        --end;
+    TrimBlanks(Text, i, end);
     std::string plain;
     if (i < end && (Text[i] == '-' || Text[i] == '+') &&
         (f.Sign == TNumFormat::sgNone || f.Sign == TNumFormat::sgLeadS))
@@ -693,44 +698,27 @@ TValue NumberFromText(const std::string& Text, const std::string& Format)
     return ParseNumber(plain);
 }
 
-TValue NumberAdd(const TValue& A, const TValue& B)
+namespace {
+
+// Integers are worked exactly in 128 bits, reals in long double, then kept as the engine keeps
+// numbers.
+TValue Arithmetic(const TValue& A, const TValue& B, char Op)
 {
     if (A.IsNull() || B.IsNull())
         return TValue::OfNull();
     if (A.Kind == TValue::vkInteger && B.Kind == TValue::vkInteger) {
-        int64_t r;
-        if (!__builtin_add_overflow(A.Int, B.Int, &r))
-            return TValue::OfInteger(r);
-        return Wide(static_cast<__int128>(A.Int) + B.Int);
+        __int128 a = A.Int, b = B.Int;
+        return Wide(Op == '+' ? a + b : Op == '-' ? a - b : a * b);
     }
-    return Real15(Ld(A) + Ld(B));
+    long double a = Ld(A), b = Ld(B);
+    return Real15(Op == '+' ? a + b : Op == '-' ? a - b : a * b);
 }
 
-TValue NumberSub(const TValue& A, const TValue& B)
-{
-    if (A.IsNull() || B.IsNull())
-        return TValue::OfNull();
-    if (A.Kind == TValue::vkInteger && B.Kind == TValue::vkInteger) {
-        int64_t r;
-        if (!__builtin_sub_overflow(A.Int, B.Int, &r))
-            return TValue::OfInteger(r);
-        return Wide(static_cast<__int128>(A.Int) - B.Int);
-    }
-    return Real15(Ld(A) - Ld(B));
-}
+} // namespace
 
-TValue NumberMul(const TValue& A, const TValue& B)
-{
-    if (A.IsNull() || B.IsNull())
-        return TValue::OfNull();
-    if (A.Kind == TValue::vkInteger && B.Kind == TValue::vkInteger) {
-        int64_t r;
-        if (!__builtin_mul_overflow(A.Int, B.Int, &r))
-            return TValue::OfInteger(r);
-        return Wide(static_cast<__int128>(A.Int) * B.Int);
-    }
-    return Real15(Ld(A) * Ld(B));
-}
+TValue NumberAdd(const TValue& A, const TValue& B) { return Arithmetic(A, B, '+'); }
+TValue NumberSub(const TValue& A, const TValue& B) { return Arithmetic(A, B, '-'); }
+TValue NumberMul(const TValue& A, const TValue& B) { return Arithmetic(A, B, '*'); }
 
 TValue NumberDiv(const TValue& A, const TValue& B)
 {
@@ -810,6 +798,13 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
                 *Count = p - start;
             return v;
         };
+        // A two-digit field and the error for a value out of its range.
+        auto field = [&](bool& Seen, int& Target, int Low, int High, sb4 Code) {
+            once(Seen);
+            Target = number(2);
+            if (Target < Low || Target > High)
+                throw EOra(Code);
+        };
         size_t count = 0;
         switch (part.Elem) {
         case deYyyy:
@@ -831,12 +826,7 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
             else if (year == 0)
                 throw EOra(1841);
             break;
-        case deMm:
-            once(seenMonth);
-            month = number(2);
-            if (month < 1 || month > 12)
-                throw EOra(1843);
-            break;
+        case deMm: field(seenMonth, month, 1, 12, 1843); break;
         case deMon:
         case deMonth:
             once(seenMonth);
@@ -844,12 +834,7 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
             if (month == 0)
                 throw EOra(1843);
             break;
-        case deDd:
-            once(seenDay);
-            day = number(2);
-            if (day < 1 || day > 31)
-                throw EOra(1847);
-            break;
+        case deDd: field(seenDay, day, 1, 31, 1847); break;
         case deDy:
         case deDay:
             once(seenDayName);
@@ -857,30 +842,10 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
                 throw EOra(1846);
             break;
         case deHh:
-        case deHh12:
-            once(seenHour);
-            hour12 = number(2);
-            if (hour12 < 1 || hour12 > 12)
-                throw EOra(1849);
-            break;
-        case deHh24:
-            once(seenHour);
-            hour24 = number(2);
-            if (hour24 > 23)
-                throw EOra(1850);
-            break;
-        case deMi:
-            once(seenMinute);
-            minute = number(2);
-            if (minute > 59)
-                throw EOra(1851);
-            break;
-        case deSs:
-            once(seenSecond);
-            second = number(2);
-            if (second > 59)
-                throw EOra(1852);
-            break;
+        case deHh12: field(seenHour, hour12, 1, 12, 1849); break;
+        case deHh24: field(seenHour, hour24, 0, 23, 1850); break;
+        case deMi: field(seenMinute, minute, 0, 59, 1851); break;
+        case deSs: field(seenSecond, second, 0, 59, 1852); break;
         default: { // AM, PM, A.M., P.M.
             once(seenMeridian);
             std::string rest = UpperAscii(Text.substr(p, 4));
@@ -1574,9 +1539,19 @@ struct TSum
     int64_t Count;
 };
 
+// SQLite's aggregate memory is aligned to 8 bytes only; the wide sum needs 16.
+TSum* SumOf(sqlite3_context* Ctx, bool Create)
+{
+    void* raw = sqlite3_aggregate_context(Ctx, Create ? sizeof(TSum) + alignof(TSum) : 0);
+    if (!raw)
+        return nullptr;
+    uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+    return reinterpret_cast<TSum*>((at + alignof(TSum) - 1) & ~(uintptr_t(alignof(TSum)) - 1));
+}
+
 void SumStep(sqlite3_context* Ctx, int, sqlite3_value** Argv)
 {
-    TSum* s = static_cast<TSum*>(sqlite3_aggregate_context(Ctx, sizeof(TSum)));
+    TSum* s = SumOf(Ctx, true);
     if (!s)
         return sqlite3_result_error_nomem(Ctx);
     try {
@@ -1600,7 +1575,7 @@ void SumStep(sqlite3_context* Ctx, int, sqlite3_value** Argv)
 
 void Final(sqlite3_context* Ctx, bool Average)
 {
-    TSum* s = static_cast<TSum*>(sqlite3_aggregate_context(Ctx, 0));
+    TSum* s = SumOf(Ctx, false);
     if (!s || !s->Any)
         return sqlite3_result_null(Ctx);
     try {
