@@ -267,7 +267,10 @@ TNumFormat ParseNumFormat(const std::string& Format)
         else if (f.compare(i, 2, "MI") == 0 && i + 2 == f.size() && r.Sign == TNumFormat::sgNone) {
             r.Sign = TNumFormat::sgMi;
             ++i;
-        } else
+        } else if (strchr("$BCLUVX", c) || f.compare(i, 4, "EEEE") == 0 || f.compare(i, 2, "PR") == 0 ||
+                   f.compare(i, 2, "RN") == 0 || f.compare(i, 2, "TM") == 0)
+            throw EOra(3001); // a server's element this one does not work with
+        else
             throw EOra(1481);
     }
     if (!r.Int.empty() && r.Int.back() == ',')
@@ -395,7 +398,7 @@ const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "M
 const char* const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 
 enum TDateElem {
-    deText, deFm, deYyyy, deRrrr, deYy, deRr, deMonth, deMon, deMm, deDd, deDay, deDy, deHh24,
+    deText, deNotDone, deFm, deYyyy, deRrrr, deYy, deRr, deMonth, deMon, deMm, deDd, deDay, deDy, deHh24,
     deHh12, deHh, deMi, deSs, deAmDots, dePmDots, deAm, dePm
 };
 
@@ -408,11 +411,24 @@ struct TDatePart
 
 std::vector<TDatePart> ParseDateFormat(const std::string& Format)
 {
+    // Longer names before the names they start with. Elements a server knows but this one
+    // does not work with (deNotDone) are refused as unimplemented, not as unknown.
     static const struct { const char* Name; TDateElem Elem; } kElems[] = {
-        {"FM", deFm},     {"YYYY", deYyyy}, {"RRRR", deRrrr}, {"YY", deYy},     {"RR", deRr},
-        {"MONTH", deMonth}, {"MON", deMon}, {"MM", deMm},     {"DD", deDd},     {"DAY", deDay},
-        {"DY", deDy},     {"HH24", deHh24}, {"HH12", deHh12}, {"HH", deHh},     {"MI", deMi},
-        {"SS", deSs},     {"A.M.", deAmDots}, {"P.M.", dePmDots}, {"AM", deAm}, {"PM", dePm}};
+        {"FM", deFm},       {"FX", deNotDone},   {"FF", deNotDone},  {"SYYYY", deNotDone},
+        {"SYEAR", deNotDone}, {"YEAR", deNotDone}, {"Y,YYY", deNotDone}, {"YYYY", deYyyy},
+        {"YYY", deNotDone}, {"YY", deYy},        {"Y", deNotDone},   {"RRRR", deRrrr},
+        {"RR", deRr},       {"RM", deNotDone},   {"MONTH", deMonth}, {"MON", deMon},
+        {"MM", deMm},       {"MI", deMi},        {"DDD", deNotDone}, {"DD", deDd},
+        {"DAY", deDay},     {"DY", deDy},        {"DL", deNotDone},  {"DS", deNotDone},
+        {"D", deNotDone},   {"HH24", deHh24},    {"HH12", deHh12},   {"HH", deHh},
+        {"SSSSS", deNotDone}, {"SS", deSs},      {"SCC", deNotDone}, {"CC", deNotDone},
+        {"IYYY", deNotDone}, {"IYY", deNotDone}, {"IY", deNotDone},  {"IW", deNotDone},
+        {"I", deNotDone},   {"WW", deNotDone},   {"W", deNotDone},   {"J", deNotDone},
+        {"Q", deNotDone},   {"TZH", deNotDone},  {"TZM", deNotDone}, {"TZR", deNotDone},
+        {"TZD", deNotDone}, {"TS", deNotDone},   {"A.M.", deAmDots}, {"P.M.", dePmDots},
+        {"AM", deAm},       {"PM", dePm},        {"A.D.", deNotDone}, {"B.C.", deNotDone},
+        {"AD", deNotDone},  {"BC", deNotDone},   {"EE", deNotDone},  {"E", deNotDone},
+        {"X", deNotDone}};
     std::vector<TDatePart> parts;
     std::string upper = UpperAscii(Format);
     for (size_t i = 0; i < Format.size();) {
@@ -437,6 +453,8 @@ std::vector<TDatePart> ParseDateFormat(const std::string& Format)
                 }
             if (!len)
                 throw EOra(1821);
+            if (part.Elem == deNotDone)
+                throw EOra(3001);
             bool firstUpper = c >= 'A' && c <= 'Z';
             bool secondUpper = !(Format[i + 1] >= 'a' && Format[i + 1] <= 'z');
             part.Case = firstUpper ? (secondUpper ? 0 : 1) : 2;
@@ -899,7 +917,8 @@ std::string DateText(const std::string& Stored, const std::string& Format)
     };
     for (const TDatePart& part : ParseDateFormat(Format)) {
         switch (part.Elem) {
-        case deText: out += part.Text; break;
+        case deText:
+        case deNotDone: out += part.Text; break;
         case deFm: fill = !fill; break;
         case deYyyy:
         case deRrrr: number(d.Y, 4); break;
@@ -1006,7 +1025,9 @@ std::string RoundDate(const std::string& Stored, const std::string& Format, bool
         r.S = 0;
         if (!Truncate && d.S >= 30)
             return StoredText(DateOfSeconds(SecondsOf(r) + 60));
-    } else
+    } else if (is({"CC", "SCC", "IYYY", "IYY", "IY", "I", "WW", "IW", "W"}))
+        throw EOra(3001);
+    else
         throw EOra(1821);
     if (r.Y > 9999)
         throw EOra(1841);

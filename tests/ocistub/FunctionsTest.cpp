@@ -216,7 +216,8 @@ const TSqlCase kNumbers[] = {
     {"leading sign, positive", "ora_to_char_num(5, 'S999')", "'  +5'"},
     {"trailing minus", "ora_to_char_num(-5, '999MI')", "'  5-'"},
     {"trailing minus, positive, fill mode", "ora_to_char_num(5, 'FM999MI')", "'5'"},
-    {"unknown format element", "ora_to_char_num(1, '99X')", "ORA-01481"},
+    {"unknown format element", "ora_to_char_num(1, '99K')", "ORA-01481"},
+    {"format element not worked with", "ora_to_char_num(1, '$99')", "ORA-03001"},
     {"format of text not a number", "ora_to_char_num('abc', '999')", "ORA-01722"},
     {"TO_NUMBER", "ora_to_number('12.5')", "12.5"},
     {"TO_NUMBER of a non-number", "ora_to_number('abc')", "ORA-01722"},
@@ -248,7 +249,8 @@ const TSqlCase kDates[] = {
     {"TO_CHAR day names", "ora_to_char_date(" D ", 'Dy DAY')", "'Sun SUNDAY   '"},
     {"TO_CHAR quoted text", "ora_to_char_date(" D ", '\"Year \"YYYY')", "'Year 2001'"},
     {"TO_CHAR meridian with dots", "ora_to_char_date(" D ", 'HH12 A.M.')", "'03 P.M.'"},
-    {"TO_CHAR unknown element", "ora_to_char_date(" D ", 'YYYYX')", "ORA-01821"},
+    {"TO_CHAR unknown element", "ora_to_char_date(" D ", 'YYYYK')", "ORA-01821"},
+    {"TO_CHAR element not worked with", "ora_to_char_date(" D ", 'YYYY Q')", "ORA-03001"},
     {"TO_DATE Part's text", "ora_to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss')", "'2001-03-01 00:00:00'"},
     {"TO_DATE RR, this century", "ora_to_date('01-03-01')", "'2001-03-01 00:00:00'"},
     {"TO_DATE RR, last century", "ora_to_date('99-12-31')", "'1999-12-31 00:00:00'"},
@@ -268,7 +270,7 @@ const TSqlCase kDates[] = {
     {"TO_DATE minute 61", "ora_to_date('2001-03-01 10:61', 'YYYY-MM-DD HH24:MI')", "ORA-01851"},
     {"TO_DATE year 0", "ora_to_date('0000-01-01', 'YYYY-MM-DD')", "ORA-01841"},
     {"TO_DATE element twice", "ora_to_date('2001 2001', 'YYYY YYYY')", "ORA-01810"},
-    {"TO_DATE unknown element", "ora_to_date('01', 'XX')", "ORA-01821"},
+    {"TO_DATE unknown element", "ora_to_date('01', 'KK')", "ORA-01821"},
     {"TRUNC to the day", "ora_trunc_date(" D ")", "'2001-03-04 00:00:00'"},
     {"ROUND to the day", "ora_round_date(" D ")", "'2001-03-05 00:00:00'"},
     {"ROUND to the year", "ora_round_date('2001-07-01 00:00:00', 'YYYY')", "'2002-01-01 00:00:00'"},
@@ -279,6 +281,7 @@ const TSqlCase kDates[] = {
     {"TRUNC to the hour", "ora_trunc_date(" D ", 'HH24')", "'2001-03-04 15:00:00'"},
     {"ROUND to the minute", "ora_round_date(" D ", 'MI')", "'2001-03-04 15:06:00'"},
     {"ROUND to an unknown unit", "ora_round_date(" D ", 'XX')", "ORA-01821"},
+    {"TRUNC to a unit not worked with", "ora_trunc_date(" D ", 'IW')", "ORA-03001"},
 };
 INSTANTIATE_TEST_SUITE_P(Dates, SqlFunctionCase, ::testing::ValuesIn(kDates));
 
