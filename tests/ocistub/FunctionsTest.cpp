@@ -124,11 +124,13 @@ const TSqlCase kOperators[] = {
     {"implicit number from empty", "ora_num('')", "NULL"},
     {"implicit number from text", "ora_num('12a')", "ORA-01722"},
     {"implicit number from a lone sign", "ora_num('-')", "ORA-01722"},
+    {"implicit number from bytes", "ora_num(x'01')", "ORA-00932"},
     {"too many digits to hold", "ora_num('1.23456789012345678')", "ORA-03001"},
     {"long integer held", "ora_num('12345678901234567')", "12345678901234567"},
     {"date plus days and hours", "ora_date_add('2001-03-01 00:00:00', 1.5)", "'2001-03-02 12:00:00'"},
     {"date minus a day", "ora_date_add('2001-03-01 00:00:00', -1)", "'2001-02-28 00:00:00'"},
     {"date plus an hour", "ora_date_add('2001-03-01 00:00:00', ora_div(1, 24))", "'2001-03-01 01:00:00'"},
+    {"text date in the session's format", "ora_date_add('01-03-01', 1)", "'2001-03-02 00:00:00'"},
     {"date beyond 9999", "ora_date_add('9999-12-31 00:00:00', 1)", "ORA-01841"},
     {"days between dates", "ora_date_diff('2001-03-02 12:00:00', '2001-03-01 00:00:00')", "1.5"},
     {"days across a leap February", "ora_date_diff('2000-03-01 00:00:00', '2000-02-01 00:00:00')", "29"},
@@ -326,6 +328,16 @@ TEST(SqlFunctions, SysdateIsNowToTheSecond)
     std::string now = db.Eval("SELECT ora_sysdate()");
     ASSERT_EQ(now.size(), 21u) << now;
     EXPECT_TRUE(IsStoredDate(now.substr(1, 19))) << now;
+}
+
+TEST(SqlFunctions, ErrorsCarryTheirArguments)
+{
+    FunctionsDb db;
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.Db(), "SELECT ora_instr('abc', 'b', 1, 0)", -1, &stmt, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ERROR);
+    sqlite3_finalize(stmt);
+    EXPECT_STREQ(SqliteError(db.Db()).what(), "ORA-01428: argument '0' is out of range\n");
 }
 
 struct TAggregateCase
