@@ -588,7 +588,11 @@ TValue ToNumber(const TValue& V)
     switch (V.Kind) {
     case TValue::vkNull: return V;
     case TValue::vkInteger: return TValue::OfInteger(V.Int);
-    case TValue::vkReal: return TValue::OfReal(V.Real);
+    case TValue::vkReal:
+        // A whole number is an integer, whichever way it came.
+        if (std::trunc(V.Real) == V.Real && std::fabs(V.Real) < 9.2e18)
+            return TValue::OfInteger(static_cast<int64_t>(V.Real));
+        return TValue::OfReal(V.Real);
     case TValue::vkText: return ParseNumber(V.Bytes);
     default: throw EOra(932, {"NUMBER", "BINARY"});
     }

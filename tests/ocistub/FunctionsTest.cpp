@@ -124,6 +124,7 @@ const TSqlCase kOperators[] = {
     {"implicit number from empty", "ora_num('')", "NULL"},
     {"implicit number from text", "ora_num('12a')", "ORA-01722"},
     {"implicit number from a lone sign", "ora_num('-')", "ORA-01722"},
+    {"implicit number of a whole real", "ora_num(7.0)", "7"},
     {"implicit number from bytes", "ora_num(x'01')", "ORA-00932"},
     {"too many digits to hold", "ora_num('1.23456789012345678')", "ORA-03001"},
     {"long integer held", "ora_num('12345678901234567')", "12345678901234567"},
