@@ -254,7 +254,7 @@ const TSqlCase kDates[] = {
     {"TO_CHAR meridian with dots", "ora_to_char_date(" D ", 'HH12 A.M.')", "'03 P.M.'"},
     {"TO_CHAR unknown element", "ora_to_char_date(" D ", 'YYYYK')", "ORA-01821"},
     {"TO_CHAR element not worked with", "ora_to_char_date(" D ", 'YYYY Q')", "ORA-03001"},
-    {"TO_DATE Part's text", "ora_to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss')", "'2001-03-01 00:00:00'"},
+    {"TO_DATE with dots and a 24-hour time", "ora_to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss')", "'2001-03-01 00:00:00'"},
     {"TO_DATE RR, this century", "ora_to_date('01-03-01')", "'2001-03-01 00:00:00'"},
     {"TO_DATE RR, last century", "ora_to_date('99-12-31')", "'1999-12-31 00:00:00'"},
     {"TO_DATE RR with four digits", "ora_to_date('1950-01-02')", "'1950-01-02 00:00:00'"},
