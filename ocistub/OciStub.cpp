@@ -5,6 +5,7 @@
 // and "ORA-03001: unimplemented feature" on their error handle.
 // Where the stand-in finds its databases and users: StandinCatalog.cpp.
 #include "StandinEngine.h"
+#include "StandinSql.h"
 
 #include "sqlite3.h"
 
@@ -644,7 +645,7 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
         if (Password.empty())
             return RaiseOra(Errhp, 1005);
         entry = LookupUser(srv->Instance, User);
-        if (!entry.Found || entry.External || _stricmp(entry.Password.c_str(), Password.c_str()) != 0)
+        if (!entry.Found || entry.External || !SamePassword(entry.Password, Password))
             return RaiseOra(Errhp, 1017);
     }
     if (entry.Locked)
@@ -728,7 +729,7 @@ try {
     TUser entry = LookupUser(svc->Server->Instance, user);
     if (!entry.Found || entry.External)
         return RaiseOra(errhp, 1017);
-    if (_stricmp(entry.Password.c_str(), oldPassword.c_str()) != 0)
+    if (!SamePassword(entry.Password, oldPassword))
         return RaiseOra(errhp, 28008);
     if (!ChangeUserPassword(svc->Server->Instance, user, newPassword))
         return RaiseOra(errhp, 3113);

@@ -23,6 +23,7 @@
 // (the database character set is JA16SJIS) and compared bytewise; DATE values are stored as
 // "YYYY-MM-DD HH:MM:SS".
 #include "StandinEngine.h"
+#include "StandinSql.h"
 
 #include "sqlite3.h"
 
@@ -34,20 +35,10 @@
 namespace Standin {
 namespace {
 
-std::string Upper(std::string S)
-{
-    for (char& c : S)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return S;
-}
-
-// A user name as the server keeps it: upper case unless given in double quotes.
+// Names from a user are kept as the server keeps them (upper-cased unless quoted).
 std::string NormalUser(const std::string& Name)
 {
-    if (Name.size() >= 2 && Name.front() == '"' && Name.back() == '"')
-        return Name.substr(1, Name.size() - 2);
-    return Upper(Name);
+    return NormalName(Name);
 }
 
 std::string Quoted(const std::string& S, char Q)
@@ -167,7 +158,7 @@ bool FindDescription(const std::string& Text, const std::string& Alias, std::str
                 ++end;
             std::string name = Text.substr(i, end - i);
             i = end;
-            if (Upper(name) != Upper(Alias))
+            if (UpperName(name) != UpperName(Alias))
                 continue;
             size_t open = Text.find('(', i);
             if (open == std::string::npos)
@@ -191,7 +182,7 @@ bool FindDescription(const std::string& Text, const std::string& Alias, std::str
 // The value of (KEY=value) inside a description, or "".
 std::string DescriptionEntry(const std::string& Description, const std::string& Key)
 {
-    std::string upper = Upper(Description);
+    std::string upper = UpperName(Description);
     size_t at = 0;
     while ((at = upper.find(Key, at)) != std::string::npos) {
         size_t p = at + Key.size();
@@ -230,7 +221,7 @@ bool Open(const std::string& Path, bool Create, TDb& Db, std::string& Error)
 std::string SchemaFile(const std::string& Path, const std::string& User)
 {
     std::string stem = Path;
-    if (stem.size() > 3 && Upper(stem.substr(stem.size() - 3)) == ".DB")
+    if (stem.size() > 3 && UpperName(stem.substr(stem.size() - 3)) == ".DB")
         stem.resize(stem.size() - 3);
     return stem + "." + User + ".db";
 }

@@ -1,5 +1,5 @@
 // Differential test against GNU grep -E: the references are written into the build tree by
-// tests/editor/grep-refs.py when the tests are built.
+// tests/editor/grep-refs.py when the tests are built; AWKREGEXP_REFERENCES names the folder.
 #include "editor/AwkRegExp.h"
 
 #include "framework/SysUtils.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -65,7 +66,9 @@ std::vector<TReference> ReadReferences(const std::string& FileName)
 
 TEST(AwkRegExpGrep, SameLinesAndMatchesAsGrep)
 {
-    const std::string dir = AWK_GREP_DIR;
+    const char* folder = getenv("AWKREGEXP_REFERENCES");
+    ASSERT_NE(folder, nullptr) << "AWKREGEXP_REFERENCES is not set";
+    const std::string dir = folder;
     const std::map<std::string, std::vector<std::string>> corpora = {
         {"A", ReadLines(dir + "/ascii.txt")}, {"J", ReadLines(dir + "/ja.txt")}};
     const std::vector<TReference> refs = ReadReferences(dir + "/refs.txt");

@@ -1,0 +1,118 @@
+// The stand-in server driven in-process: a fresh database in a private folder, one session of
+// SCOTT on it, and statements compiled and run without OCI in between.
+#pragma once
+
+#include "StandinEngine.h"
+#include "StandinSql.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int serial = 0;
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        Folder = std::string(temp) + "standin-engine-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++serial);
+        CreateDirectoryA(Folder.c_str(), nullptr);
+        std::string error;
+        Path = Folder + "\\standin.db";
+        ASSERT_TRUE(Standin::CreateInstance(Path, error)) << error;
+        ASSERT_TRUE(Standin::AddUser(Path, "SCOTT", "TIGER", false, error)) << error;
+        Open("SCOTT");
+    }
+    void TearDown() override
+    {
+        Close();
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((Folder + "\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                DeleteFileA((Folder + "\\" + found.cFileName).c_str());
+            while (FindNextFileA(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryA(Folder.c_str());
+    }
+
+    void Open(const std::string& User)
+    {
+        Close();
+        std::string error;
+        Session.User = User;
+        Session.Db = Standin::OpenSessionDb(Path, User, error);
+        ASSERT_NE(Session.Db, nullptr) << error;
+    }
+    void Close()
+    {
+        Standin::EndSessionWork(&Session);
+        Session.Db = nullptr;
+    }
+
+    // Runs a statement; for a query, its rows with each value as text ("" for NULL, numbers
+    // in their stored form). Fails the test on an error.
+    std::vector<std::vector<std::string>> Run(const std::string& Sql,
+                                              const std::vector<Standin::TValue>& Values = {})
+    {
+        std::vector<std::vector<std::string>> rows;
+        try {
+            auto stmt = Standin::Compile(Session, Sql);
+            stmt->Run(Values);
+            if (stmt->IsQuery()) {
+                std::vector<Standin::TValue> row;
+                while (stmt->Next(row)) {
+                    std::vector<std::string> texts;
+                    for (const Standin::TValue& v : row)
+                        texts.push_back(Text(v));
+                    rows.push_back(texts);
+                }
+            }
+        } catch (const Standin::EOra& e) {
+            ADD_FAILURE() << Sql << "\n" << e.what();
+        }
+        return rows;
+    }
+    // The ORA code a statement fails with (0 when it runs), and the error's offset.
+    int Fails(const std::string& Sql, size_t* Offset = nullptr,
+              const std::vector<Standin::TValue>& Values = {})
+    {
+        try {
+            auto stmt = Standin::Compile(Session, Sql);
+            stmt->Run(Values);
+            std::vector<Standin::TValue> row;
+            if (stmt->IsQuery())
+                while (stmt->Next(row)) {
+                }
+        } catch (const Standin::EOra& e) {
+            if (Offset)
+                *Offset = e.Offset;
+            return e.Code;
+        }
+        return 0;
+    }
+    static std::string Text(const Standin::TValue& V)
+    {
+        switch (V.Kind) {
+        case Standin::TValue::vkNull: return std::string();
+        case Standin::TValue::vkInteger: return std::to_string(V.Int);
+        case Standin::TValue::vkReal: {
+            char b[40];
+            snprintf(b, sizeof b, "%.15g", V.Real);
+            return b;
+        }
+        default: return V.Bytes;
+        }
+    }
+
+    std::string Folder;
+    std::string Path;
+    Standin::TSession Session{OCI_HTYPE_SESSION, nullptr};
+};
