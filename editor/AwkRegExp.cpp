@@ -4,6 +4,7 @@
 #include "framework/SysUtils.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -17,17 +18,6 @@ const char* const SExtraChars = "正規表現に余分な文字があります";
 const char* const SNoRParen = "右(閉じ)括弧が必要です";
 const char* const SNeedPrimary = "普通の文字、または左括弧\"(\"が必要です";
 const char* const SBadClass = "不正なキャラクタクラス指定です。";
-
-int HexDigit(unsigned char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    return -1;
-}
 
 // The ranges of "." : every code but NUL, LF and CR.
 const std::pair<TRECode, TRECode> DotRanges[] = {{1, 9}, {11, 12}, {14, CONST_MAXCHAR}};
@@ -111,12 +101,13 @@ TRECode TREScanner::ReadEscape(int& P) const
     case 't':
         return 9;
     case 'x': {
-        TRECode value = 0;
-        int digits = 0;
-        for (int d; digits < 4 && P <= n && (d = HexDigit(static_cast<unsigned char>(FRegExp[static_cast<size_t>(P) - 1]))) >= 0; ++digits, ++P)
-            value = value * 16 + static_cast<TRECode>(d);
-        if (digits == 0)
+        int end = P;
+        while (end - P < 4 && end <= n && std::isxdigit(static_cast<unsigned char>(FRegExp[static_cast<size_t>(end) - 1])))
+            ++end;
+        if (end == P)
             Error(SBadHex, P);
+        const auto value = static_cast<TRECode>(std::stoul(FRegExp.substr(static_cast<size_t>(P) - 1, static_cast<size_t>(end - P)), nullptr, 16));
+        P = end;
         return value;
     }
     default:
