@@ -85,7 +85,8 @@ int TEditorStrings::Add(const std::string& S)
         first = rows - 1;
         text.reserve(FRows->Text(first).size() + 2 + value.size());
         text.append(FRows->Text(first)).append(kCrLf).append(value);
-        FRows->ReplaceRows(first, 1, text);
+        // The new last line has no break either, also when it is empty.
+        FRows->ReplaceRows(first, 1, text, rkNoLineEnd);
     } else {
         first = rows;
         text.reserve(value.size() + 2);

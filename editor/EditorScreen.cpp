@@ -314,7 +314,7 @@ void TEditorScreenStrings::ReplaceRowsWithList(int FirstRow, int RowCount, TEdit
         SetItem(R + k, std::move(items[k]));
 }
 
-void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::string& Text)
+void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::string& Text, TRowKind EndKind)
 {
     const int R = FirstRow, N = RowCount;
     if (R < 0 || N < 0 || R + N - 1 > Count() - 1 || (N == 0 && Text.empty()))
@@ -346,6 +346,8 @@ void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::st
         } else if (L != Count() - 1) {
             L = LineEndRow(L + 1);
             K = RowKind(L);
+        } else if (EndKind != rkNone) {
+            K = EndKind;
         } else {
             K = EndsWithBreak(Text) ? rkLineEnd : rkNoLineEnd;
         }

@@ -48,7 +48,11 @@ public:
 
     void Clear() override;
     // Puts Text in place of RowCount rows from FirstRow (see the class comment).
-    void ReplaceRows(int FirstRow, int RowCount, const std::string& Text);
+    void ReplaceRows(int FirstRow, int RowCount, const std::string& Text) { ReplaceRows(FirstRow, RowCount, Text, rkNone); }
+    // The same; when the range ends the text, EndKind (unless rkNone) is the kind of the new
+    // last row instead of the one Text's last byte tells. A text that is to end in an empty
+    // line without break cannot say so by its bytes.
+    void ReplaceRows(int FirstRow, int RowCount, const std::string& Text, TRowKind EndKind);
     // Puts the rows of List in place of RowCount rows; List is emptied.
     void ReplaceRowsWithList(int FirstRow, int RowCount, TEditorStringList& List);
     // Removes rows; returns the union of their marks.

@@ -4,6 +4,8 @@
 #include "editor/EditorView.h"
 #include "editor/EditorWrap.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,19 +28,41 @@ public:
         CaretByteRow = Row;
         CaretByteOffset = Offset;
     }
-    void RowsChanged() override { ++RowsChangedCount; }
+    void RowsChanged() override
+    {
+        ++RowsChangedCount;
+        if (OnRowsChanged)
+            OnRowsChanged();
+    }
     void InvalidateRow(int Row) override { InvalidatedRows.push_back(Row); }
     void RefreshLayout() override { ++Refreshes; }
     void WordWrapChanged() override { ++WordWrapChanges; }
     bool Loading() const override { return IsLoading; }
     bool Destroying() const override { return false; }
     bool Focused() const override { return HasFocus; }
-    bool InitBracketsFull() const override { return false; }
+    bool InitBracketsFull() const override { return BracketsFull; }
     int RowHeight() const override { return 16; }
     int TabSpaceCount() const override { return Tabs; }
     const TByteSet& Delimiters() const override { return DefaultDelimiters(); }
-    std::unique_ptr<TRowParser> CreateParser() override { return nullptr; }
+    std::unique_ptr<TRowParser> CreateParser() override
+    {
+        return CountBraces ? std::make_unique<TBraceCounter>() : nullptr;
+    }
 
+    // Carries the depth of "{" ... "}" from row to row in parser state 1.
+    class TBraceCounter : public TRowParser
+    {
+    public:
+        void ParseRow(const std::string& Text, TRowKind Kind, TRowAttributeData& State) override
+        {
+            for (char c : Text)
+                State.ParserState1 += (c == '{') - (c == '}');
+        }
+    };
+
+    std::function<void()> OnRowsChanged;
+    bool BracketsFull = false;
+    bool CountBraces = false;
     std::vector<std::string> Log;
     int CaretHides = 0;
     int LinesUpdates = 0;
