@@ -184,6 +184,15 @@ TEST_P(LineListEdges, ANulInAWrittenValueCostsNoOtherLine)
     EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"x", "p", "b"}));
     lines.SetStrings(2, "\0"s);
     EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"x", "p", ""}));
+    // NUL bytes already in the rows (a loaded file's) survive the edits around them.
+    lines.LoadLines({"a\0b"s, "c"});
+    lines.Insert(0, "z");
+    lines.SetStrings(2, "d");
+    EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"z", "a\0b"s, "d"}));
+    lines.Delete(0);
+    lines.Rows().Undo();
+    lines.Rows().Undo();
+    EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"z", "a\0b"s, "c"}));
 }
 
 TEST_P(LineListEdges, IndexesOutsideTheListRaiseTheListIndexError)
