@@ -397,7 +397,9 @@ int TEditorScreenStrings::ParseReach() const
 {
     TEditorView* first = FirstEditor();
     int rowHeight = first ? first->RowHeight() : 0;
-    return 2 * (GetSystemMetrics(SM_CYSCREEN) / std::max(1, rowHeight));
+    // Asked once: under Wine every call goes to the display driver.
+    static const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    return 2 * (screenHeight / std::max(1, rowHeight));
 }
 
 int TEditorScreenStrings::ReparseFrom(int Row, bool MarkChanged)
