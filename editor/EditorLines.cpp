@@ -1,5 +1,7 @@
 #include "editor/EditorLines.h"
 
+#include "framework/Handles.h"
+
 #include <algorithm>
 
 namespace {
@@ -152,15 +154,10 @@ void TEditorStrings::SetUpdateState(bool Updating)
         return;
     }
     // The editor leaves its update state also when a change handler fails.
-    struct TEnd
-    {
-        TEditorView* Owner;
-        ~TEnd()
-        {
-            if (Owner)
-                Owner->EndLinesUpdate();
-        }
-    } end{FOwner};
+    TScopeExit end([this] {
+        if (FOwner)
+            FOwner->EndLinesUpdate();
+    });
     FRows->EndUpdate();
 }
 

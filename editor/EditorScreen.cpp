@@ -1,5 +1,7 @@
 #include "editor/EditorScreen.h"
 
+#include "framework/Handles.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -20,20 +22,6 @@ bool EndsWithBreak(const std::string& Text)
 {
     return !Text.empty() && (Text.back() == '\n' || Text.back() == '\r');
 }
-
-// Runs a clean-up when the scope is left, also by an exception.
-template <typename F>
-class TFinally
-{
-public:
-    explicit TFinally(F Fn) : FFn(std::move(Fn)) {}
-    TFinally(const TFinally&) = delete;
-    TFinally& operator=(const TFinally&) = delete;
-    ~TFinally() { FFn(); }
-
-private:
-    F FFn;
-};
 
 } // namespace
 
@@ -138,7 +126,7 @@ void TEditorScreenStrings::Clear()
     FUndoObj.Clear();
     {
         FLastChange = {0, Count(), 0, 0, true};
-        TFinally forget([this] { FLastChange = {}; });
+        TScopeExit forget([this] { FLastChange = {}; });
         TEditorStringList::Clear();
     }
     for (TEditorView* e : FEditors) {
@@ -154,7 +142,7 @@ void TEditorScreenStrings::SetUpdateState(bool Updating)
         TEditorStringList::SetUpdateState(true);
         return;
     }
-    TFinally after([this] {
+    TScopeExit after([this] {
         FLastChange = {};
         KeepCaretsInside();
     });
@@ -474,17 +462,37 @@ void TEditorScreenStrings::ReparseAll()
 // ---------------------------------------------------------------------------------------------
 // Wrapping the whole text
 
+// Rebuilding all rows: the editors lose their selections and hear of nothing until the
+// callers refresh them.
+class TEditorScreenStrings::TQuietRows
+{
+public:
+    explicit TQuietRows(TEditorScreenStrings* Rows) : FRows(Rows), FOnChange(Rows->OnChange())
+    {
+        for (TEditorView* e : FRows->FEditors)
+            e->ClearSelection();
+        FRows->SetOnChange(nullptr);
+        FRows->BeginUpdate();
+    }
+    TQuietRows(const TQuietRows&) = delete;
+    TQuietRows& operator=(const TQuietRows&) = delete;
+    ~TQuietRows()
+    {
+        FRows->EndUpdate();
+        FRows->SetOnChange(std::move(FOnChange));
+    }
+
+private:
+    TEditorScreenStrings* FRows;
+    TNotifyEvent FOnChange;
+};
+
 void TEditorScreenStrings::WrapAll()
 {
     TEditorView* first = FirstEditor();
     if (Count() == 0 || (first && first->Loading()))
         return;
-    for (TEditorView* e : FEditors)
-        e->ClearSelection();
-    TNotifyEvent onChange = OnChange();
-    SetOnChange(nullptr);
-    TFinally restore([&] { SetOnChange(onChange); });
-    TStringsUpdate update(this);
+    TQuietRows quiet(this);
 
     const TWrapRules rules = WrapRules();
     const int rows = Count();
@@ -545,12 +553,7 @@ void TEditorScreenStrings::UnwrapAll()
     const int rows = Count();
     if (rows == 0)
         return;
-    for (TEditorView* e : FEditors)
-        e->ClearSelection();
-    TNotifyEvent onChange = OnChange();
-    SetOnChange(nullptr);
-    TFinally restore([&] { SetOnChange(onChange); });
-    TStringsUpdate update(this);
+    TQuietRows quiet(this);
 
     const TRowKind lastKind = RowKind(rows - 1) == rkWrapped ? rkNoLineEnd : RowKind(rows - 1);
     std::vector<TheStringItem> items;

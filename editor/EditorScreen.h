@@ -98,6 +98,7 @@ protected:
     void SetUpdateState(bool Updating) override;
 
 private:
+    class TQuietRows;
     void WrapOptionChanged();
     void CaretColumnsToZero();
     // Rows from First that the parser pass may reach: two screens.

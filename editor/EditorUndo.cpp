@@ -2,6 +2,8 @@
 
 #include "editor/EditorScreen.h"
 
+#include "framework/Handles.h"
+
 #include <algorithm>
 
 void TEditorUndoObj::SetUndoListMax(int Value)
@@ -83,52 +85,40 @@ TUndoData TEditorUndoObj::Apply(const TUndoData& Step)
 
 void TEditorUndoObj::Undo()
 {
-    if (FUndoList.empty())
-        return;
-    TEditorView* focused = FRows->FocusedEditor();
-    TCaretHidden hidden(focused);
-    TUndoData& step = *FUndoList.back();
-    {
-        TStringsUpdate update(FRows);
-        TUndoData inverse = Apply(step);
-        inverse.CaretRow = step.CaretRow;
-        inverse.CaretColumn = step.CaretColumn;
-        AddRedoStep(inverse);
-    }
-    if (focused) {
-        focused->SetCaretRow(step.CaretRow);
-        focused->SetCaretColumn(step.CaretColumn);
-    }
-    FUndoList.pop_back();
+    Replay(FUndoList, true);
 }
 
 void TEditorUndoObj::Redo()
 {
-    if (FRedoList.empty())
+    Replay(FRedoList, false);
+}
+
+void TEditorUndoObj::Replay(std::deque<std::unique_ptr<TUndoData>>& Steps, bool Undoing)
+{
+    if (Steps.empty())
         return;
     TEditorView* focused = FRows->FocusedEditor();
     TCaretHidden hidden(focused);
-    TUndoData& step = *FRedoList.back();
+    TUndoData& step = *Steps.back();
     {
         TStringsUpdate update(FRows);
         TUndoData inverse = Apply(step);
-        FReplaying = true;
-        TUndoData* recorded = nullptr;
-        try {
-            recorded = NewStep();
-        } catch (...) {
-            FReplaying = false;
-            throw;
+        if (Undoing) {
+            AddRedoStep(inverse);
+        } else {
+            // Replaying keeps the redo list.
+            FReplaying = true;
+            TScopeExit replayed([this] { FReplaying = false; });
+            TUndoData* recorded = NewStep();
+            recorded->FirstRow = inverse.FirstRow;
+            recorded->RowCount = inverse.RowCount;
+            recorded->LastKind = inverse.LastKind;
+            recorded->Text = std::move(inverse.Text);
         }
-        FReplaying = false;
-        recorded->FirstRow = inverse.FirstRow;
-        recorded->RowCount = inverse.RowCount;
-        recorded->LastKind = inverse.LastKind;
-        recorded->Text = std::move(inverse.Text);
     }
     if (focused) {
         focused->SetCaretRow(step.CaretRow);
         focused->SetCaretColumn(step.CaretColumn);
     }
-    FRedoList.pop_back();
+    Steps.pop_back();
 }

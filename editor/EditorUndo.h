@@ -53,6 +53,8 @@ public:
 private:
     // Puts Step's text in place of its rows; returns what it took out as the inverse.
     TUndoData Apply(const TUndoData& Step);
+    // Undo (from the undo list) or Redo (from the redo list) of the last step of Steps.
+    void Replay(std::deque<std::unique_ptr<TUndoData>>& Steps, bool Undoing);
     void Trim();
 
     TEditorScreenStrings* FRows;

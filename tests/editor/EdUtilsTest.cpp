@@ -2,6 +2,8 @@
 
 #include "framework/Classes.h"
 
+#include "TextModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 TEST(EdUtils, LeadByteSetOfCodePage932)
@@ -78,10 +80,7 @@ TEST(EdUtils, SplitTextToLines)
         TStringList lines;
         lines.Add("old");
         SplitTextToLines(c.Text, &lines);
-        std::vector<std::string> got;
-        for (int i = 0; i < lines.Count(); ++i)
-            got.push_back(lines[i]);
-        EXPECT_EQ(got, c.Lines) << c.Name;
+        EXPECT_EQ(LinesOf(lines), c.Lines) << c.Name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "editor/EditorLines.h"
 
 #include "TestFiles.h"
+#include "TextModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-std::vector<std::string> LinesOf(const TStrings& Lines)
-{
-    std::vector<std::string> result;
-    for (int i = 0; i < Lines.Count(); ++i)
-        result.push_back(Lines[i]);
-    return result;
-}
 
 std::vector<TRowKind> KindsOf(const TEditorScreenStrings& Rows)
 {
@@ -213,12 +206,7 @@ TEST_P(LineListEdges, IndexesOutsideTheListRaiseTheListIndexError)
         {"Delete(-1)", [](TEditorStrings& l) { l.Delete(-1); }},
     };
     for (const Case& c : cases) {
-        try {
-            c.Call(lines);
-            ADD_FAILURE() << c.Name << " raised nothing";
-        } catch (const EStringListError& e) {
-            EXPECT_EQ(e.Message(), "リストのインデックスが範囲を超えています") << c.Name;
-        }
+        ExpectListIndexError(c.Name, [&] { c.Call(lines); });
         EXPECT_EQ(lines.Text(), "a\r\nb\r\n") << c.Name;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "framework/SysUtils.h"
 
+#include "TextModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -197,12 +199,7 @@ TEST(RowStorage, IndexesOutsideTheListRaiseTheListIndexError)
         {"SetRowMarks(-1)", [](TEditorStringList& r) { r.SetRowMarks(-1, 1); }},
     };
     for (const Case& c : cases) {
-        try {
-            c.Call(rows);
-            ADD_FAILURE() << c.Name << " raised nothing";
-        } catch (const EStringListError& e) {
-            EXPECT_EQ(e.Message(), "リストのインデックスが範囲を超えています") << c.Name;
-        }
+        ExpectListIndexError(c.Name, [&] { c.Call(rows); });
         EXPECT_EQ(rows.Count(), 1) << c.Name;
         EXPECT_EQ(rows[0], "a") << c.Name;
     }

@@ -1,6 +1,6 @@
 #include "editor/EditorLines.h"
 
-#include "TextModelFakes.h"
+#include "TextModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,14 @@ std::string A(int N, char C = 'a')
 
 } // namespace
 
-// Shared rows with one recording editor attached; the line list fills them.
-class SharedRows : public testing::Test
+// The rows' changes as the editor hears of them.
+class SharedRows : public AttachedRows
 {
 protected:
     SharedRows()
     {
-        rows->Attach(&editor);
-        rows->WrapOption().SetWrapByte(20);
         editor.OnRowsChanged = [this] { changes.push_back(rows->LastChange()); };
     }
-    ~SharedRows() override { rows->Detach(&editor); }
 
     void WordWrapOn()
     {
@@ -42,9 +39,6 @@ protected:
         return texts;
     }
 
-    std::shared_ptr<TEditorScreenStrings> rows = std::make_shared<TEditorScreenStrings>();
-    TRecordingEditor editor;
-    TEditorStrings lines{&editor, rows};
     std::vector<TLastChange> changes;
 };
 

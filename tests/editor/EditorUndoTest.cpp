@@ -2,7 +2,7 @@
 
 #include "framework/SysUtils.h"
 
-#include "TextModelFakes.h"
+#include "TextModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> LinesOf(const TStrings& Lines)
-{
-    std::vector<std::string> result;
-    for (int i = 0; i < Lines.Count(); ++i)
-        result.push_back(Lines[i]);
-    return result;
-}
 
 // The text and every row's kind: what undo must give back.
 struct TextState
@@ -46,21 +38,10 @@ TextState StateOf(const TEditorStrings& Lines)
 
 } // namespace
 
-class Undo : public testing::Test
+class Undo : public AttachedRows
 {
 protected:
-    Undo()
-    {
-        rows->Attach(&editor);
-        rows->WrapOption().SetWrapByte(20);
-    }
-    ~Undo() override { rows->Detach(&editor); }
-
     TEditorUndoObj& undo() { return rows->UndoObj(); }
-
-    std::shared_ptr<TEditorScreenStrings> rows = std::make_shared<TEditorScreenStrings>();
-    TRecordingEditor editor;
-    TEditorStrings lines{&editor, rows};
 };
 
 TEST_F(Undo, AddUndoRedoWithCaretPlaces)

@@ -1,8 +1,11 @@
-// A recording editor for the text model's tests.
+// The text model tests' recording editor, fixture and helpers.
 #pragma once
 
+#include "editor/EditorLines.h"
 #include "editor/EditorView.h"
 #include "editor/EditorWrap.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -79,3 +82,39 @@ public:
     int FCaretColumn = 0;
     int FTopRow = 0;
 };
+
+// Shared rows that wrap at 20 when word wrap is on, one recording editor attached, and
+// the editor's line list over them.
+class AttachedRows : public testing::Test
+{
+protected:
+    AttachedRows()
+    {
+        rows->Attach(&editor);
+        rows->WrapOption().SetWrapByte(20);
+    }
+    ~AttachedRows() override { rows->Detach(&editor); }
+
+    std::shared_ptr<TEditorScreenStrings> rows = std::make_shared<TEditorScreenStrings>();
+    TRecordingEditor editor;
+    TEditorStrings lines{&editor, rows};
+};
+
+inline std::vector<std::string> LinesOf(const TStrings& Lines)
+{
+    std::vector<std::string> result;
+    for (int i = 0; i < Lines.Count(); ++i)
+        result.push_back(Lines[i]);
+    return result;
+}
+
+// Call must raise the list-index error with its message.
+inline void ExpectListIndexError(const char* Name, const std::function<void()>& Call)
+{
+    try {
+        Call();
+        ADD_FAILURE() << Name << " raised nothing";
+    } catch (const EStringListError& e) {
+        EXPECT_EQ(e.Message(), "リストのインデックスが範囲を超えています") << Name;
+    }
+}
