@@ -122,9 +122,11 @@ void TEditorStrings::Put(int Index, const std::string& S)
     ClearSelection();
     int row = RowOfLine(Index), end = FRows->LineEndRow(row);
     std::string text(UpToNul(S));
-    if (FRows->RowKind(end) == rkLineEnd)
+    TRowKind endKind = FRows->RowKind(end);
+    if (endKind == rkLineEnd)
         text += kCrLf;
-    FRows->ReplaceRows(row, end - row + 1, text);
+    // A last line without break stays a line when it is emptied.
+    FRows->ReplaceRows(row, end - row + 1, text, endKind == rkLineEnd ? rkNone : endKind);
     SetCaretByte(row, static_cast<int>(text.size()));
 }
 

@@ -314,7 +314,7 @@ void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::st
     TUndoData* step = nullptr;
     int rowsIn = 0, rowsOut = 0, parsed = 0;
 
-    if (S == R && L == E && Text.empty() && N > 0) {
+    if (S == R && L == E && Text.empty() && N > 0 && EndKind == rkNone) {
         step = FUndoObj.NewStep();
         step->FirstRow = R;
         int rows = 0;

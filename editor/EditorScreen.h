@@ -50,8 +50,9 @@ public:
     // Puts Text in place of RowCount rows from FirstRow (see the class comment).
     void ReplaceRows(int FirstRow, int RowCount, const std::string& Text) { ReplaceRows(FirstRow, RowCount, Text, rkNone); }
     // The same; when the range ends the text, EndKind (unless rkNone) is the kind of the new
-    // last row instead of the one Text's last byte tells. A text that is to end in an empty
-    // line without break cannot say so by its bytes.
+    // last row instead of the one Text's last byte tells, and an empty Text leaves an empty
+    // row of that kind instead of deleting the rows. A text that is to end in an empty line
+    // without break cannot say so by its bytes.
     void ReplaceRows(int FirstRow, int RowCount, const std::string& Text, TRowKind EndKind);
     // Puts the rows of List in place of RowCount rows; List is emptied.
     void ReplaceRowsWithList(int FirstRow, int RowCount, TEditorStringList& List);

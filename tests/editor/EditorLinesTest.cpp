@@ -164,8 +164,16 @@ TEST_P(LineListEdges, ALastLineWithoutBreakKeepsHavingNone)
     EXPECT_EQ(lines.Text(), "a\r\nc");
     lines.Insert(1, "x");
     EXPECT_EQ(lines.Text(), "a\r\nx\r\nc");
+    lines.SetStrings(2, "");
+    EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"a", "x", ""})) << "emptied, still a line";
+    EXPECT_EQ(lines.Text(), "a\r\nx\r\n");
+    lines.Rows().Undo();
+    EXPECT_EQ(lines.Text(), "a\r\nx\r\nc");
     lines.Delete(2);
     EXPECT_EQ(lines.Text(), "a\r\nx\r\n");
+    lines.SetText("only");
+    lines.SetStrings(0, "");
+    EXPECT_EQ(lines.Count(), 1);
 }
 
 TEST_P(LineListEdges, ANulInAWrittenValueCostsNoOtherLine)
