@@ -308,3 +308,42 @@ TEST(SharedRowsWithoutEditor, RowsEndUpParsedByTheNullParser)
     for (int r = 0; r < 50; ++r)
         EXPECT_EQ(lines.Rows().BracketIndex(r), -1) << r;
 }
+
+TEST_F(SharedRows, RowQueriesAndTheWrapOfAText)
+{
+    WordWrapOn();
+    lines.SetText("a\r\n" + A(45) + "\r\nz");
+    EXPECT_EQ(rows->KindOf(-1), rkNone);
+    EXPECT_EQ(rows->KindOf(rows->Count()), rkNone);
+    EXPECT_EQ(rows->LineEndRow(-1), -1) << "Insert(0) asks for row -1";
+    EXPECT_EQ(rows->LineStartRow(3), 1);
+    EXPECT_EQ(rows->LineEndRow(1), 3);
+    EXPECT_EQ(rows->LineEndRow(4), 4);
+    TRowKind kind;
+    int taken;
+    std::string text;
+    rows->GetLineText(2, -1, kind, taken, text);
+    EXPECT_EQ(text, A(25) + "\r\n");
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(kind, rkLineEnd);
+    rows->GetLineText(3, 5, kind, taken, text);
+    EXPECT_EQ(text, A(5) + "\r\nz");
+    EXPECT_EQ(kind, rkNoLineEnd);
+    rows->GetLineText(9, 1, kind, taken, text);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(kind, rkNone);
+
+    TEditorStringList list;
+    list.Add("stale");
+    rows->WrapText("", list);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0], "");
+    rows->WrapText(A(45) + "\r\nb\r\n", list);
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(rows->WrapRowCount(A(45)), 3);
+    rows->SetWordWrap(false);
+    rows->WrapText(A(45) + "\r\nb", list);
+    EXPECT_EQ(list.Count(), 2) << "word wrap off splits only";
+    EXPECT_EQ(rows->WrapRowCount(A(45)), 1);
+}
