@@ -161,14 +161,16 @@ TEST_F(SharedRows, SwitchingWordWrapKeepsAFinalRowWithoutBreakAndMovesMarks)
 TEST_F(SharedRows, WrapOptionChangesRewrapAndTellTheFirstEditor)
 {
     WordWrapOn();
-    lines.SetText(A(45) + "\r\n");
+    lines.SetText(A(45));
+    lines.Add("q");
     editor.WordWrapChanges = 0;
     rows->WrapOption().SetWrapByte(30);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15)}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15), "q"}));
+    EXPECT_FALSE(rows->UndoObj().CanUndo()) << "the undo list is emptied";
     EXPECT_EQ(editor.WordWrapChanges, 1);
     editor.IsLoading = true;
     rows->WrapOption().SetWrapByte(40);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15)})) << "nothing while loading";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15), "q"})) << "nothing while loading";
     editor.IsLoading = false;
 }
 
