@@ -1,0 +1,130 @@
+#include "editor/EdUtils.h"
+
+#include "framework/SysUtils.h"
+
+namespace {
+
+// The ideographic space of code page 932.
+constexpr unsigned char kWideSpaceLead = 0x81, kWideSpaceTrail = 0x40;
+
+bool IsWideSpaceAt(const std::string& S, size_t I)
+{
+    return I + 1 < S.size() && static_cast<unsigned char>(S[I]) == kWideSpaceLead &&
+           static_cast<unsigned char>(S[I + 1]) == kWideSpaceTrail;
+}
+
+} // namespace
+
+const TByteSet& LeadBytes()
+{
+    static const TByteSet set = [] {
+        TByteSet s;
+        for (int b = 0; b < 256; ++b)
+            s[b] = IsLeadByte(static_cast<unsigned char>(b));
+        return s;
+    }();
+    return set;
+}
+
+bool IsDBCSLeadByteAt(const std::string& S, int Index)
+{
+    return ByteType(S, Index) == mbLeadByte;
+}
+
+bool IsDBCSTrailByteAt(const std::string& S, int Index)
+{
+    return ByteType(S, Index) == mbTrailByte;
+}
+
+char CharAt(const std::string& S, int Index)
+{
+    if (Index < 1 || static_cast<size_t>(Index) > S.size())
+        return '\0';
+    return S[Index - 1];
+}
+
+int CountChar(const std::string& S, char Ch, int N)
+{
+    size_t end = N < 0 ? 0 : std::min(S.size(), static_cast<size_t>(N));
+    int count = 0;
+    for (size_t i = 0; i < end; ++i)
+        count += S[i] == Ch;
+    return count;
+}
+
+bool IsInCharSet(std::string_view S, const std::string& Set)
+{
+    if (S.empty())
+        return false;
+    std::string_view set(Set);
+    for (size_t i = 0; i < set.size(); i += CharLengthAt(set, i))
+        if (set.compare(i, S.size(), S) == 0)
+            return true;
+    return false;
+}
+
+void ForEachLine(std::string_view Text, bool StopAtNul, const std::function<void(std::string_view)>& Line)
+{
+    if (StopAtNul)
+        Text = Text.substr(0, Text.find('\0'));
+    // CR and LF are never trail bytes in code page 932, so a byte search finds every break.
+    size_t start = 0, n = Text.size();
+    while (start < n) {
+        size_t brk = Text.find_first_of("\r\n", start);
+        if (brk == std::string_view::npos)
+            brk = n;
+        Line(Text.substr(start, brk - start));
+        if (brk < n && Text[brk] == '\r' && brk + 1 < n && Text[brk + 1] == '\n')
+            ++brk;
+        start = brk + 1;
+    }
+}
+
+std::vector<std::string> SplitLines(std::string_view Text, bool StopAtNul)
+{
+    std::vector<std::string> lines;
+    ForEachLine(Text, StopAtNul, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+void SplitTextToLines(const std::string& Text, TStrings* Lines)
+{
+    TStringsUpdate update(Lines);
+    Lines->Clear();
+    for (auto& line : SplitLines(Text, true))
+        Lines->Add(line);
+}
+
+int LeadingSpaceWidth(const std::string& S)
+{
+    if (S.empty())
+        return -1;
+    int width = 0;
+    size_t i = 0;
+    while (i < S.size()) {
+        if (S[i] == ' ') {
+            ++width;
+            ++i;
+        } else if (IsWideSpaceAt(S, i)) {
+            width += 2;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return width;
+}
+
+std::string TrimLeftBlanks(const std::string& S)
+{
+    size_t i = 0;
+    while (i < S.size()) {
+        if (static_cast<unsigned char>(S[i]) <= ' ')
+            ++i;
+        else if (IsWideSpaceAt(S, i))
+            i += 2;
+        else
+            break;
+    }
+    return S.substr(i);
+}

@@ -1,0 +1,44 @@
+// Small text services of the editor family: code-page-932 character tests, set tests,
+// line splitting and blank handling.
+#pragma once
+
+#include "framework/Classes.h"
+
+#include <bitset>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A set of byte values.
+using TByteSet = std::bitset<256>;
+
+// The bytes that start a double-byte character in the ANSI code page (the framework's rule).
+const TByteSet& LeadBytes();
+
+// 1-based Index; S is walked from its start. A lead byte at the end of S has no trail and is
+// a single byte, so it is no lead byte here.
+bool IsDBCSLeadByteAt(const std::string& S, int Index);
+bool IsDBCSTrailByteAt(const std::string& S, int Index);
+// The byte at 1-based Index, #0 outside S.
+char CharAt(const std::string& S, int Index);
+// Occurrences of Ch in the first min(size, N) bytes.
+int CountChar(const std::string& S, char Ch, int N);
+// True when S is not empty and occurs in Set starting at one of Set's character boundaries.
+bool IsInCharSet(std::string_view S, const std::string& Set);
+
+inline int Max(int A, int B) { return A >= B ? A : B; }
+inline int Min(int A, int B) { return A <= B ? A : B; }
+
+// Lines end at CR LF, CR or LF (LF CR is two ends); a final break adds no empty line.
+// With StopAtNul the text ends at its first NUL byte; text built from stored rows keeps
+// its NUL bytes.
+std::vector<std::string> SplitLines(std::string_view Text, bool StopAtNul);
+// The same, each line handed to Line in order.
+void ForEachLine(std::string_view Text, bool StopAtNul, const std::function<void(std::string_view)>& Line);
+// Lines is cleared and receives the lines of Text up to its first NUL.
+void SplitTextToLines(const std::string& Text, TStrings* Lines);
+// Blanks (1) and ideographic spaces (2) up to the first other character; -1 for "".
+int LeadingSpaceWidth(const std::string& S);
+// S without its leading control bytes, blanks and ideographic spaces.
+std::string TrimLeftBlanks(const std::string& S);

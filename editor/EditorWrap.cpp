@@ -1,0 +1,331 @@
+#include "editor/EditorWrap.h"
+
+#include "framework/SysUtils.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// TEditorWrapOption
+
+TEditorWrapOption::TEditorWrapOption()
+    : FFollowStr("、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』!),.:;?]}｡｣､･ｰﾞﾟ"),
+      FLeadStr("（［｛「『([{｢"),
+      FPunctuationStr("、。，．,.｡､")
+{
+}
+
+template <typename T>
+void TEditorWrapOption::Store(T& Field, const T& Value)
+{
+    if (Field == Value)
+        return;
+    Field = Value;
+    Changed();
+}
+
+void TEditorWrapOption::SetFollowRetMark(bool Value) { Store(FFollowRetMark, Value); }
+void TEditorWrapOption::SetFollowPunctuation(bool Value) { Store(FFollowPunctuation, Value); }
+void TEditorWrapOption::SetFollowStr(const std::string& Value) { Store(FFollowStr, Value); }
+void TEditorWrapOption::SetLeading(bool Value) { Store(FLeading, Value); }
+void TEditorWrapOption::SetLeadStr(const std::string& Value) { Store(FLeadStr, Value); }
+void TEditorWrapOption::SetPunctuationStr(const std::string& Value) { Store(FPunctuationStr, Value); }
+void TEditorWrapOption::SetWordBreak(bool Value) { Store(FWordBreak, Value); }
+
+void TEditorWrapOption::SetWrapByte(int Value)
+{
+    Store(FWrapByte, std::clamp(Value, 20, 2000));
+}
+
+void TEditorWrapOption::Assign(TPersistent* Source)
+{
+    auto* source = dynamic_cast<TEditorWrapOption*>(Source);
+    if (!source) {
+        TNotifyPersistent::Assign(Source);
+        return;
+    }
+    FFollowRetMark = source->FFollowRetMark;
+    FFollowPunctuation = source->FFollowPunctuation;
+    FFollowStr = source->FFollowStr;
+    FLeading = source->FLeading;
+    FLeadStr = source->FLeadStr;
+    FPunctuationStr = source->FPunctuationStr;
+    FWordBreak = source->FWordBreak;
+    FWrapByte = source->FWrapByte;
+    Changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+const TByteSet& DefaultDelimiters()
+{
+    static const TByteSet set = [] {
+        TByteSet s;
+        auto range = [&](int from, int to) {
+            for (int b = from; b <= to; ++b)
+                s[b] = true;
+        };
+        range(0x00, 0x2F);
+        range(0x3A, 0x40);
+        range(0x5B, 0x5E);
+        range(0x60, 0x60);
+        range(0x7B, 0x80);
+        range(0xA0, 0xA5);
+        range(0xFD, 0xFF);
+        return s;
+    }();
+    return set;
+}
+
+void TWrapRules::TakeOptions(const TEditorWrapOption& Options)
+{
+    WrapByte = Options.WrapByte();
+    FollowRetMark = Options.FollowRetMark();
+    FollowPunctuation = Options.FollowPunctuation();
+    Leading = Options.Leading();
+    WordBreak = Options.WordBreak();
+    FollowStr = Options.FollowStr();
+    LeadStr = Options.LeadStr();
+    PunctuationStr = Options.PunctuationStr();
+}
+
+namespace {
+
+// Walks Text column by column: Column(byte index, attribute, columns) per character or TAB,
+// until Limit columns are reached.
+template <typename F>
+void WalkColumns(std::string_view Text, const TWrapRules& Rules, size_t Limit, F&& Column)
+{
+    const int tab = std::max(1, Rules.TabSpaceCount), wrap = std::max(1, Rules.WrapByte);
+    const TByteSet& delimiters = Rules.Delimiters ? *Rules.Delimiters : DefaultDelimiters();
+    size_t col = 0;
+    for (size_t i = 0; i < Text.size() && col < Limit;) {
+        unsigned char b = static_cast<unsigned char>(Text[i]);
+        int len = CharLengthAt(Text, i);
+        if (len == 2) {
+            Column(i, '4', 2);
+            col += 2;
+        } else if (b == '\t') {
+            size_t width = tab - col % tab;
+            if (Rules.WordWrap)
+                width = std::min(width, wrap - col % wrap);
+            Column(i, '2', width);
+            col += width;
+        } else {
+            Column(i, delimiters[b] ? '2' : '1', 1);
+            col += 1;
+        }
+        i += len;
+    }
+}
+
+size_t ColumnLimit(const TWrapRules& Rules)
+{
+    return Rules.WordWrap ? static_cast<size_t>(Rules.WrapByte) + 3 : 0x8000;
+}
+
+} // namespace
+
+std::string ColumnAttributes(std::string_view Text, const TWrapRules& Rules)
+{
+    std::string attrs;
+    attrs.reserve(std::min(Text.size() * 2, ColumnLimit(Rules) + 8));
+    WalkColumns(Text, Rules, ColumnLimit(Rules), [&](size_t, char a, size_t width) {
+        if (a == '4') {
+            attrs += "45";
+        } else {
+            attrs += a;
+            attrs.append(width - 1, '3');
+        }
+    });
+    return attrs;
+}
+
+int DisplayWidth(std::string_view Text, const TWrapRules& Rules)
+{
+    size_t width = 0;
+    WalkColumns(Text, Rules, SIZE_MAX, [&](size_t, char, size_t w) { width += w; });
+    return static_cast<int>(std::min<size_t>(width, INT_MAX));
+}
+
+std::string ExpandTabs(std::string_view Text, const TWrapRules& Rules)
+{
+    std::string result;
+    result.reserve(Text.size());
+    WalkColumns(Text, Rules, SIZE_MAX, [&](size_t i, char, size_t w) {
+        if (Text[i] == '\t')
+            result.append(w, ' ');
+        else
+            result.append(Text.substr(i, CharLengthAt(Text, i)));
+    });
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TEditorAttributeArray
+
+void TEditorAttributeArray::Reset(std::string_view Text, std::string Attributes)
+{
+    FText = Text;
+    FAttributes = std::move(Attributes);
+    FAttributes += '0';
+    FPosition = 0;
+    FByteIndex = 0;
+    FCurrent = '1';
+    Next();
+}
+
+void TEditorAttributeArray::Next()
+{
+    if (FCurrent == '0')
+        return;
+    ++FPosition;
+    FCurrent = At(FPosition);
+    if (FCurrent != '3')
+        ++FByteIndex;
+}
+
+void TEditorAttributeArray::Prev()
+{
+    if (FPosition <= 1)
+        return;
+    if (FCurrent != '3')
+        --FByteIndex;
+    --FPosition;
+    FCurrent = At(FPosition);
+}
+
+void TEditorAttributeArray::MoveTo(int P)
+{
+    while (FPosition < P && FCurrent != '0')
+        Next();
+    while (FPosition > P && FPosition > 1)
+        Prev();
+}
+
+std::string_view TEditorAttributeArray::CurrentChar() const
+{
+    size_t i = static_cast<size_t>(FByteIndex) - 1; // 0-based byte of the current column
+    if (FCurrent == '0' || FByteIndex < 1 || i >= FText.size())
+        return {};
+    if (FCurrent == '4')
+        return FText.substr(i, 2);
+    if (FCurrent == '5')
+        return i >= 1 ? FText.substr(i - 1, 2) : FText.substr(i, 1);
+    return FText.substr(i, 1);
+}
+
+std::string_view TEditorAttributeArray::PeekNext()
+{
+    if (FCurrent == '0')
+        return {};
+    Next();
+    std::string_view c = CurrentChar();
+    Prev();
+    return c;
+}
+
+void TEditorAttributeArray::StepBack()
+{
+    Prev();
+    if (FCurrent == '4')
+        Prev();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wrap walk
+
+namespace {
+
+// Moves the walker, placed at column WrapByte of a row, to the last column that the row
+// keeps, by the line-breaking rules in their order.
+void ChooseCut(TEditorAttributeArray& W, const TWrapRules& R)
+{
+    const int wrap = R.WrapByte;
+    if (W.Current() == '4') {
+        W.Prev();
+    } else if (R.WordBreak && W.Length() > wrap) {
+        while (W.Current() != '2' && W.Current() != '3' && W.Current() != '5' && W.Position() > wrap / 3)
+            W.StepBack();
+    }
+    if (R.FollowPunctuation) {
+        while (W.Position() < wrap + 2 && IsInCharSet(W.PeekNext(), R.PunctuationStr)) {
+            W.Next();
+            if (W.Current() == '4')
+                W.Next();
+        }
+    }
+    if (R.Leading && W.Position() < W.Length()) {
+        const int floor = (wrap / 5) * 4;
+        while (W.Position() > floor && IsInCharSet(W.CurrentChar(), R.LeadStr))
+            W.StepBack();
+        if (W.Position() + 1 < W.Length()) {
+            std::string_view n = W.PeekNext(), c = W.CurrentChar();
+            if (IsInCharSet(n, R.FollowStr)) {
+                while (W.Position() > floor && (IsInCharSet(c, R.LeadStr) || IsInCharSet(n, R.FollowStr))) {
+                    W.StepBack();
+                    n = c;
+                    c = W.CurrentChar();
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void WrapLine(std::string_view Line, const TWrapRules& Rules, const TWrapRowSink& Row)
+{
+    if (!Rules.WordWrap) {
+        Row(0, Line.size(), rkLineEnd);
+        return;
+    }
+    std::string attrs = ColumnAttributes(Line, Rules);
+    if (static_cast<int>(attrs.size()) < Rules.WrapByte) {
+        Row(0, Line.size(), rkLineEnd);
+        return;
+    }
+    TEditorAttributeArray walker;
+    walker.Reset(Line, std::move(attrs));
+    walker.MoveTo(Rules.WrapByte);
+    // The last wrapped row is held back: FollowRetMark may turn it into the line's end.
+    size_t offset = 0, heldStart = 0, heldLength = 0;
+    bool held = false;
+    for (;;) {
+        if (walker.Current() == '0') {
+            size_t rest = Line.size() - offset;
+            if (rest > 0 || !Rules.FollowRetMark || !held) {
+                if (held)
+                    Row(heldStart, heldLength, rkWrapped);
+                Row(offset, rest, rkLineEnd);
+            } else {
+                Row(heldStart, heldLength, rkLineEnd);
+            }
+            return;
+        }
+        ChooseCut(walker, Rules);
+        std::string_view rest = Line.substr(offset);
+        size_t cut = static_cast<size_t>(std::max(walker.ByteIndex(), 0));
+        // The rules never step back to the row start; should they, the row keeps one
+        // character so the walk goes on.
+        if (cut == 0)
+            cut = CharLengthAt(rest, 0);
+        cut = std::min(cut, rest.size());
+        if (held)
+            Row(heldStart, heldLength, rkWrapped);
+        heldStart = offset;
+        heldLength = cut;
+        held = true;
+        offset += cut;
+        rest = Line.substr(offset);
+        walker.Reset(rest, ColumnAttributes(rest, Rules));
+        walker.MoveTo(Rules.WrapByte);
+    }
+}
+
+int WrapLineRowCount(std::string_view Line, const TWrapRules& Rules)
+{
+    int rows = 0;
+    WrapLine(Line, Rules, [&](size_t, size_t, TRowKind) { ++rows; });
+    return rows;
+}
