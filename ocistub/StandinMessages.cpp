@@ -156,6 +156,12 @@ const TMessage kMessages[] = {
     {24334, "no descriptor for this position"},
     {24338, "statement handle not executed"},
     {24801, "illegal parameter value in OCI lob function"},
+    {901, "invalid CREATE command"},
+    {1452, "cannot CREATE UNIQUE INDEX; duplicate keys found"},
+    {1723, "zero-length columns are not allowed"},
+    {1730, "invalid number of column names specified"},
+    {1917, "user or role '%s' does not exist"},
+    {4081, "trigger '%s' already exists"},
 };
 
 } // namespace
