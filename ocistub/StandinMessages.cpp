@@ -156,6 +156,15 @@ const TMessage kMessages[] = {
     {24334, "no descriptor for this position"},
     {24338, "statement handle not executed"},
     {24801, "illegal parameter value in OCI lob function"},
+    {908, "missing NULL keyword"},
+    {924, "missing BY keyword"},
+    {925, "missing INTO keyword"},
+    {926, "missing VALUES keyword"},
+    {927, "missing equal sign"},
+    {928, "missing SELECT keyword"},
+    {971, "missing SET keyword"},
+    {1791, "not a SELECTed expression"},
+    {8004, "sequence %s.NEXTVAL exceeds MAXVALUE and cannot be instantiated"},
 };
 
 } // namespace
