@@ -1,6 +1,8 @@
 // Statements of the stand-in client: execute, fetch, binds, defines, describe and pieces.
 #include "StandinStatement.h"
 
+#include "StandinFunctions.h"
+
 #include "sqlite3.h"
 
 #include <algorithm>
@@ -268,7 +270,7 @@ void CheckPair(TValueKind K, ub2 Type)
         if (K == vDate)
             return;
         if (K == vText)
-            throw EOra(3001);
+            return;
         expected = "DATE";
         break;
     default:
@@ -277,35 +279,20 @@ void CheckPair(TValueKind K, ub2 Type)
     throw EOra(932, {expected, KindName(K)});
 }
 
-double ParseNumber(const std::string& Text)
-{
-    size_t b = Text.find_first_not_of(' '), e = Text.find_last_not_of(' ');
-    if (b == std::string::npos)
-        throw EOra(1722);
-    std::string t = Text.substr(b, e - b + 1);
-    if (t.find_first_not_of("0123456789.+-eE") != std::string::npos)
-        throw EOra(1722);
-    char* end = nullptr;
-    double v = strtod(t.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(v))
-        throw EOra(1722);
-    return v;
-}
-
 double AsDouble(const TValue& V)
 {
-    if (V.Kind == TValue::vkInteger)
-        return static_cast<double>(V.Int);
-    if (V.Kind == TValue::vkReal)
-        return V.Real;
-    return ParseNumber(V.Bytes);
+    TValue n = ToNumber(V);
+    if (n.IsNull())
+        throw EOra(1722);
+    return n.Kind == TValue::vkInteger ? static_cast<double>(n.Int) : n.Real;
 }
 
 std::string IntegerBytes(const TValue& V, sb4 Size)
 {
     int64_t v = 0;
-    if (V.Kind == TValue::vkInteger)
-        v = V.Int;
+    TValue n = ToNumber(V);
+    if (n.Kind == TValue::vkInteger)
+        v = n.Int;
     else {
         double d = std::round(AsDouble(V));
         if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
@@ -377,26 +364,6 @@ std::string DateBytes(const std::string& Text)
     out[4] = static_cast<char>(h + 1);
     out[5] = static_cast<char>(mi + 1);
     out[6] = static_cast<char>(s + 1);
-    return out;
-}
-
-// A date in the session's format, 'RR-MM-DD'.
-std::string DateText(const std::string& Stored)
-{
-    if (Stored.size() < 10)
-        return Stored;
-    return Stored.substr(2, 2) + "-" + Stored.substr(5, 2) + "-" + Stored.substr(8, 2);
-}
-
-std::string HexText(const std::string& Bytes)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(Bytes.size() * 2);
-    for (unsigned char c : Bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
     return out;
 }
 
@@ -876,10 +843,7 @@ std::string ValueToExternal(const TValue& V, ub2 ColumnType, ub2 Type, sb4 Size)
     CheckPair(kind, Type);
     switch (Type) {
     case SQLT_CHR: case SQLT_AFC: case SQLT_LNG: {
-        std::string text = kind == vNumber ? NumberText(V)
-                         : kind == vBytes  ? HexText(V.Bytes)
-                         : kind == vDate   ? DateText(V.Bytes)
-                                           : V.Bytes;
+        std::string text = kind == vDate ? DateText(V.Bytes) : ToText(V);
         if (Type == SQLT_AFC && Size > 0 && text.size() < static_cast<size_t>(Size))
             text.append(static_cast<size_t>(Size) - text.size(), ' ');
         return text;
@@ -890,32 +854,9 @@ std::string ValueToExternal(const TValue& V, ub2 ColumnType, ub2 Type, sb4 Size)
         return IntegerBytes(V, Size);
     case SQLT_FLT:
         return FloatBytes(V, Size);
-    default: // SQLT_DAT
-        return DateBytes(V.Bytes);
+    default: // SQLT_DAT, from text in the session's format
+        return DateBytes(kind == vDate ? V.Bytes : DateFromText(V.Bytes));
     }
-}
-
-std::string NumberText(const TValue& V)
-{
-    if (V.Kind == TValue::vkInteger)
-        return std::to_string(V.Int);
-    double d = V.Kind == TValue::vkReal ? V.Real : ParseNumber(V.Bytes);
-    if (d == 0)
-        return "0";
-    char buf[40];
-    snprintf(buf, sizeof buf, "%.14e", std::fabs(d)); // d.dddddddddddddde+XX
-    std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 14);
-    int exponent = atoi(strchr(buf, 'e') + 1);
-    digits.erase(digits.find_last_not_of('0') + 1);
-    int point = exponent + 1; // digits before the decimal point
-    std::string text;
-    if (point <= 0)
-        text = "." + std::string(static_cast<size_t>(-point), '0') + digits;
-    else if (static_cast<size_t>(point) >= digits.size())
-        text = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
-    else
-        text = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
-    return d < 0 ? "-" + text : text;
 }
 
 } // namespace Standin

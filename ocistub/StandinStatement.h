@@ -147,9 +147,7 @@ void AbandonPieces(TServer* Server);
 // A bound value from its bytes (Len of them at P; Null for indicator -1). Throws EOra.
 TValue ValueFromExternal(ub2 Type, const void* P, sb4 Len, bool Null);
 // The bytes a value gives for a define of Type (Size bytes of room for the fixed-size types).
-// Throws EOra: ORA-00932 for a pair a server refuses, ORA-01455, ORA-01722.
+// Throws EOra: ORA-00932 for a pair a server refuses, ORA-01455, ORA-01722, date errors.
 std::string ValueToExternal(const TValue& Value, ub2 ColumnType, ub2 Type, sb4 Size);
-// Oracle's text form of a number (7, .5, -.5, 1.1).
-std::string NumberText(const TValue& Value);
 
 } // namespace Standin

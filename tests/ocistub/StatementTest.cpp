@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         TOutCase{"DateBytes", TValue::OfText("2001-03-01 13:45:59"), dtDate, SQLT_DAT, 7,
                  Raw({120, 101, 3, 1, 14, 46, 60}), 0},
         TOutCase{"DateAsText", TValue::OfText("2001-03-01 13:45:59"), dtDate, SQLT_CHR, 40, "01-03-01", 0},
+        TOutCase{"TextAsDate", TValue::OfText("01-03-02"), dtVarchar2, SQLT_DAT, 7,
+                 Raw({120, 101, 3, 2, 1, 1, 1}), 0},
         TOutCase{"DateAsInt", TValue::OfText("2001-03-01 13:45:59"), dtDate, SQLT_INT, 4, "", 932},
         TOutCase{"NumberAsDate", TValue::OfInteger(1), dtNumber, SQLT_DAT, 7, "", 932},
         TOutCase{"NumberAsRaw", TValue::OfInteger(1), dtNumber, SQLT_BIN, 10, "", 932},
