@@ -156,6 +156,23 @@ const TMessage kMessages[] = {
     {24334, "no descriptor for this position"},
     {24338, "statement handle not executed"},
     {24801, "illegal parameter value in OCI lob function"},
+    {1424, "missing or illegal character following the escape character"},
+    {1425, "escape character must be character string of length 1"},
+    {1426, "numeric overflow"},
+    {1428, "argument '%s' is out of range"},
+    {1465, "invalid hex number"},
+    {1846, "not a valid day of the week"},
+    {1855, "AM/A.M. or PM/P.M. required"},
+    {30001, "trim set should have only one character"},
+    {908, "missing NULL keyword"},
+    {924, "missing BY keyword"},
+    {925, "missing INTO keyword"},
+    {926, "missing VALUES keyword"},
+    {927, "missing equal sign"},
+    {928, "missing SELECT keyword"},
+    {971, "missing SET keyword"},
+    {1791, "not a SELECTed expression"},
+    {8004, "sequence %s.NEXTVAL exceeds MAXVALUE and cannot be instantiated"},
 };
 
 } // namespace

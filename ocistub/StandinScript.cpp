@@ -7,6 +7,24 @@ namespace Standin {
 
 namespace {
 
+// The splitter is also built into standin-sql.exe, which has no engine: only the header's
+// inline lead-byte test is used here.
+size_t CharLength(const std::string& S, size_t I)
+{
+    return I + 1 < S.size() && IsSjisLead(static_cast<unsigned char>(S[I])) ? 2 : 1;
+}
+
+// Whether Word is the keyword Key (upper-case ASCII) in any case; a double-byte character
+// never matches, as its lead byte is no letter.
+bool IsKeyword(const std::string& Word, const char* Key)
+{
+    size_t n = 0;
+    for (; Key[n]; ++n)
+        if (n >= Word.size() || (Word[n] & ~0x20) != Key[n])
+            return false;
+    return n == Word.size();
+}
+
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\f' || C == '\v'; }
 
 bool IsWordChar(unsigned char C)
@@ -56,15 +74,16 @@ bool IsUnit(const std::vector<std::string>& Words)
 {
     if (Words.empty())
         return false;
-    if (Words[0] == "DECLARE" || Words[0] == "BEGIN")
+    if (IsKeyword(Words[0], "DECLARE") || IsKeyword(Words[0], "BEGIN"))
         return true;
-    if (Words[0] != "CREATE")
+    if (!IsKeyword(Words[0], "CREATE"))
         return false;
-    size_t kind = Words.size() > 2 && Words[1] == "OR" && Words[2] == "REPLACE" ? 3 : 1;
+    size_t kind = Words.size() > 2 && IsKeyword(Words[1], "OR") && IsKeyword(Words[2], "REPLACE") ? 3 : 1;
     if (kind >= Words.size())
         return false;
     const std::string& w = Words[kind];
-    return w == "PROCEDURE" || w == "FUNCTION" || w == "PACKAGE" || w == "TRIGGER";
+    return IsKeyword(w, "PROCEDURE") || IsKeyword(w, "FUNCTION") || IsKeyword(w, "PACKAGE") ||
+           IsKeyword(w, "TRIGGER");
 }
 
 // Where the scan stands at a character: in plain text, a literal, a quoted identifier or a
@@ -176,7 +195,7 @@ private:
         size_t semicolon = std::string::npos; // a ";" with only blanks after it so far
         while (I < Line.size()) {
             char c = Line[I];
-            size_t len = SjisCharLength(Line, I);
+            size_t len = CharLength(Line, I);
             switch (FState) {
             case stLiteral:
                 if (c == '\'')
@@ -209,9 +228,9 @@ private:
                 } else if (IsWordChar(static_cast<unsigned char>(c))) {
                     size_t end = I;
                     while (end < Line.size() && IsWordChar(static_cast<unsigned char>(Line[end])))
-                        end += SjisCharLength(Line, end);
+                        end += CharLength(Line, end);
                     if (FCollecting && FWords.size() < 4)
-                        FWords.push_back(UpperName(Line.substr(I, end - I)));
+                        FWords.push_back(Line.substr(I, end - I));
                     len = end - I;
                 } else {
                     FCollecting = false;
@@ -243,7 +262,7 @@ private:
     size_t FStart = 0;
     size_t FCommentLine = 0;
     std::string FText;
-    std::vector<std::string> FWords; // the statement's first words, upper-cased
+    std::vector<std::string> FWords; // the statement's first words
     bool FCollecting = false;        // until something other than a word comes
 };
 
