@@ -626,6 +626,8 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
         return RaiseOra(Errhp, 28000);
     if ((Mode & (OCI_SYSDBA | OCI_SYSOPER)) && !entry.SysDba)
         return RaiseOra(Errhp, 1031);
+    if (!entry.MaySession)
+        return RaiseOra(Errhp, 1045, NormalName(user));
     std::string error;
     sqlite3* db = OpenSessionDb(srv->Instance, user, error);
     if (!db)

@@ -408,8 +408,6 @@ int Control(const std::string& Command, std::string& Reply)
         ok = AddUser(w[1], w[2], w[3], arg(4) == "external", error);
     else if (op == "property" && w.size() == 4)
         ok = SetProperty(w[1], w[2], w[3], error);
-    else if (op == "demo" && w.size() == 3)
-        ok = CreateDemoSchema(w[1], w[2], error);
     else
         error = "unknown command: " + Command;
     Reply = error;

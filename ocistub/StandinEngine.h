@@ -193,8 +193,6 @@ bool SetProperty(const std::string& Path, const std::string& Name, const std::st
                  std::string& Error);
 std::string Property(const std::string& Path, const std::string& Name,
                      const std::string& Default);
-// The demo schema (DEPT, EMP with constraints, an index, a trigger, a view, stored code).
-bool CreateDemoSchema(const std::string& Path, const std::string& User, std::string& Error);
 
 struct TUser
 {
@@ -203,6 +201,8 @@ struct TUser
     bool External = false;
     bool Locked = false;
     bool SysDba = false;
+    // Users made by CREATE USER log on only with CREATE SESSION (or a role that holds it).
+    bool MaySession = true;
 };
 TUser LookupUser(const std::string& Path, const std::string& User);
 bool ChangeUserPassword(const std::string& Path, const std::string& User,

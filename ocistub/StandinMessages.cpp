@@ -173,6 +173,12 @@ const TMessage kMessages[] = {
     {971, "missing SET keyword"},
     {1791, "not a SELECTed expression"},
     {8004, "sequence %s.NEXTVAL exceeds MAXVALUE and cannot be instantiated"},
+    {901, "invalid CREATE command"},
+    {1452, "cannot CREATE UNIQUE INDEX; duplicate keys found"},
+    {1723, "zero-length columns are not allowed"},
+    {1730, "invalid number of column names specified"},
+    {1917, "user or role '%s' does not exist"},
+    {4081, "trigger '%s' already exists"},
 };
 
 } // namespace

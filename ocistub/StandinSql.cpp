@@ -281,7 +281,7 @@ std::vector<TToken> Tokenize(const std::string& T)
                 if (T.compare(i, 2, two) == 0)
                     tok.Text = two;
             if (tok.Text.empty()) {
-                if (!strchr("(),.+-*/=<>;@", static_cast<char>(c)))
+                if (!strchr("(),.+-*/=<>;@%", static_cast<char>(c)))
                     throw EOra(911, {}, i);
                 tok.Text = std::string(1, static_cast<char>(c));
             }

@@ -1,0 +1,296 @@
+#include "EngineFixture.h"
+
+using namespace Standin;
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// --- Statements and the dictionary rows they leave
+
+struct TDictCase
+{
+    const char* Name;
+    std::vector<std::string> Statements;
+    std::string Query; // over the session's dictionary views
+    TRows Expected;
+};
+void PrintTo(const TDictCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class DictionaryCase : public EngineTest, public ::testing::WithParamInterface<TDictCase> {};
+
+TEST_P(DictionaryCase, LeavesTheServersRows)
+{
+    for (const std::string& sql : GetParam().Statements)
+        Run(sql);
+    EXPECT_EQ(Sqlite(GetParam().Query), GetParam().Expected);
+}
+
+const char kDept[] = "CREATE TABLE DEPT (DEPTNO NUMBER(2) CONSTRAINT PK_DEPT PRIMARY KEY,\n"
+                     "  DNAME VARCHAR2(14) NOT NULL, LOC VARCHAR2(13) UNIQUE)";
+const char kEmp[] = "create table emp (empno number(4) not null, ename varchar2(10),\n"
+                    "  deptno number(2) references dept on delete cascade,\n"
+                    "  mgr number(4) constraint fk_mgr references emp (empno),\n"
+                    "  sal number(7,2) check (sal > 0), constraint pk_emp primary key (empno),\n"
+                    "  constraint ck_emp check (ename <> 'KING' or mgr is null))";
+
+INSTANTIATE_TEST_SUITE_P(Ddl, DictionaryCase, ::testing::Values(
+    TDictCase{"named and system-named constraints", {kDept},
+              "SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, SEARCH_CONDITION, GENERATED, INDEX_NAME "
+              "FROM USER_CONSTRAINTS ORDER BY CONSTRAINT_NAME",
+              {{"PK_DEPT", "P", "DEPT", "", "USER NAME", "PK_DEPT"},
+               {"SYS_C004711", "C", "DEPT", "\"DNAME\" IS NOT NULL", "GENERATED NAME", ""},
+               {"SYS_C004712", "U", "DEPT", "", "GENERATED NAME", "SYS_C004712"}}},
+    TDictCase{"foreign keys and checks", {kDept, kEmp},
+              "SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_CONSTRAINT_NAME, DELETE_RULE "
+              "FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'EMP' ORDER BY CONSTRAINT_NAME",
+              {{"CK_EMP", "C", "ename <> 'KING' or mgr is null", "", ""},
+               {"FK_MGR", "R", "", "PK_EMP", "NO ACTION"},
+               {"PK_EMP", "P", "", "", ""},
+               {"SYS_C004713", "C", "\"EMPNO\" IS NOT NULL", "", ""},
+               {"SYS_C004714", "R", "", "PK_DEPT", "CASCADE"},
+               {"SYS_C004715", "C", "sal > 0", "", ""}}},
+    TDictCase{"constraint columns", {kDept, kEmp, "CREATE TABLE PAIR (A NUMBER, B NUMBER, UNIQUE (B, A))"},
+              "SELECT CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION FROM USER_CONS_COLUMNS "
+              "WHERE TABLE_NAME <> 'DEPT' ORDER BY CONSTRAINT_NAME, POSITION, COLUMN_NAME",
+              {{"CK_EMP", "EMP", "ENAME", ""}, {"CK_EMP", "EMP", "MGR", ""},
+               {"FK_MGR", "EMP", "MGR", "1"}, {"PK_EMP", "EMP", "EMPNO", "1"},
+               {"SYS_C004713", "EMP", "EMPNO", ""}, {"SYS_C004714", "EMP", "DEPTNO", "1"},
+               {"SYS_C004715", "EMP", "SAL", ""},
+               {"SYS_C004716", "PAIR", "B", "1"}, {"SYS_C004716", "PAIR", "A", "2"}}},
+    TDictCase{"columns with types and defaults as written",
+              {"CREATE TABLE T (A NUMBER, B NUMBER(7,2) DEFAULT 10 NOT NULL, C INTEGER,\n"
+               " D VARCHAR(20) DEFAULT 'x' , E CHAR, F DATE DEFAULT SYSDATE\n, G LONG, H RAW(16),\n"
+               " I CLOB, J BLOB, \"k\" CHAR(3) DEFAULT ( 'a' || 'b' ), L NUMBER(5,-2) PRIMARY KEY)"},
+              "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, COLUMN_ID, "
+              "DEFAULT_LENGTH, DATA_DEFAULT FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'T' ORDER BY COLUMN_ID",
+              {{"A", "NUMBER", "22", "", "", "Y", "1", "", ""},
+               {"B", "NUMBER", "22", "7", "2", "N", "2", "3", "10 "},
+               {"C", "NUMBER", "22", "", "0", "Y", "3", "", ""},
+               {"D", "VARCHAR2", "20", "", "", "Y", "4", "4", "'x' "},
+               {"E", "CHAR", "1", "", "", "Y", "5", "", ""},
+               {"F", "DATE", "7", "", "", "Y", "6", "8", "SYSDATE\n"},
+               {"G", "LONG", "0", "", "", "Y", "7", "", ""},
+               {"H", "RAW", "16", "", "", "Y", "8", "", ""},
+               {"I", "CLOB", "4000", "", "", "Y", "9", "", ""},
+               {"J", "BLOB", "4000", "", "", "Y", "10", "", ""},
+               {"k", "CHAR", "3", "", "", "Y", "11", "14", "( 'a' || 'b' )"},
+               {"L", "NUMBER", "22", "5", "-2", "N", "12", "", ""}}},
+    TDictCase{"tables, objects and key indexes", {kDept},
+              "SELECT o.OBJECT_NAME, o.OBJECT_TYPE, o.STATUS, t.TABLESPACE_NAME, i.UNIQUENESS, i.TABLE_NAME, "
+              "c.COLUMN_NAME, c.COLUMN_POSITION, c.COLUMN_LENGTH, c.DESCEND FROM USER_OBJECTS o "
+              "LEFT JOIN USER_TABLES t ON t.TABLE_NAME = o.OBJECT_NAME "
+              "LEFT JOIN USER_INDEXES i ON i.INDEX_NAME = o.OBJECT_NAME "
+              "LEFT JOIN USER_IND_COLUMNS c ON c.INDEX_NAME = o.OBJECT_NAME ORDER BY o.OBJECT_ID",
+              {{"DEPT", "TABLE", "VALID", "USERS", "", "", "", "", "", ""},
+               {"PK_DEPT", "INDEX", "VALID", "", "UNIQUE", "DEPT", "DEPTNO", "1", "22", "ASC"},
+               {"SYS_C004712", "INDEX", "VALID", "", "UNIQUE", "DEPT", "LOC", "1", "13", "ASC"}}},
+    TDictCase{"double-byte names stay as written",
+              {"CREATE TABLE 社員 (テスト NUMBER, ポイント VARCHAR2(10) CONSTRAINT 表示 NOT NULL) TABLESPACE データ"},
+              "SELECT c.TABLE_NAME, c.COLUMN_NAME, k.CONSTRAINT_NAME, t.TABLESPACE_NAME FROM USER_TAB_COLUMNS c "
+              "JOIN USER_TABLES t ON t.TABLE_NAME = c.TABLE_NAME "
+              "LEFT JOIN USER_CONS_COLUMNS k ON k.COLUMN_NAME = c.COLUMN_NAME ORDER BY c.COLUMN_ID",
+              {{"社員", "テスト", "", "データ"}, {"社員", "ポイント", "表示", "データ"}}}));
+
+// --- DDL errors: the server's code at the offending token
+
+struct TErrorCase
+{
+    const char* Name;
+    std::vector<std::string> Before;
+    std::string Sql;
+    int Code;
+    size_t Offset;
+};
+void PrintTo(const TErrorCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class DdlErrorCase : public EngineTest, public ::testing::WithParamInterface<TErrorCase> {};
+
+TEST_P(DdlErrorCase, ReportsTheServersCodeAndLeavesNothing)
+{
+    for (const std::string& sql : GetParam().Before)
+        Run(sql);
+    TRows objects = Sqlite("SELECT * FROM main.STANDIN_OBJECTS ORDER BY OBJECT_ID");
+    TRows columns = Sqlite("SELECT * FROM main.STANDIN_TAB_COLUMNS ORDER BY TABLE_NAME, COLUMN_ID");
+    TRows constraints = Sqlite("SELECT * FROM main.STANDIN_CONSTRAINTS ORDER BY CONSTRAINT_NAME");
+    TRows sqlite = Sqlite("SELECT type, name FROM \"SCOTT\".sqlite_schema ORDER BY name");
+    size_t offset = 0;
+    EXPECT_EQ(Fails(GetParam().Sql, &offset), GetParam().Code);
+    EXPECT_EQ(offset, GetParam().Offset);
+    EXPECT_EQ(Sqlite("SELECT * FROM main.STANDIN_OBJECTS ORDER BY OBJECT_ID"), objects);
+    EXPECT_EQ(Sqlite("SELECT * FROM main.STANDIN_TAB_COLUMNS ORDER BY TABLE_NAME, COLUMN_ID"), columns);
+    EXPECT_EQ(Sqlite("SELECT * FROM main.STANDIN_CONSTRAINTS ORDER BY CONSTRAINT_NAME"), constraints);
+    EXPECT_EQ(Sqlite("SELECT type, name FROM \"SCOTT\".sqlite_schema ORDER BY name"), sqlite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ddl, DdlErrorCase, ::testing::Values(
+    TErrorCase{"name in use", {"CREATE TABLE T (A NUMBER)"}, "CREATE TABLE t (B NUMBER)", 955, 13},
+    TErrorCase{"duplicate column", {}, "CREATE TABLE T (A NUMBER, a DATE)", 957, 26},
+    TErrorCase{"unknown type", {}, "CREATE TABLE T (A TEXT)", 902, 18},
+    TErrorCase{"VARCHAR2 too long", {}, "CREATE TABLE T (A VARCHAR2(4001))", 910, 27},
+    TErrorCase{"RAW too long", {}, "CREATE TABLE T (A RAW(2001))", 910, 22},
+    TErrorCase{"precision out of range", {}, "CREATE TABLE T (A NUMBER(39))", 1727, 25},
+    TErrorCase{"scale out of range", {}, "CREATE TABLE T (A NUMBER(5,128))", 1728, 27},
+    TErrorCase{"two LONG columns", {}, "CREATE TABLE T (A LONG, B LONG RAW)", 1754, 24},
+    TErrorCase{"two primary keys", {}, "CREATE TABLE T (A NUMBER PRIMARY KEY, B NUMBER, PRIMARY KEY (B))", 2260, 48},
+    TErrorCase{"constraint name in use", {"CREATE TABLE T (A NUMBER CONSTRAINT C1 UNIQUE)"},
+               "CREATE TABLE U (A NUMBER CONSTRAINT C1 NOT NULL)", 2264, 36},
+    TErrorCase{"unknown key column", {}, "CREATE TABLE T (A NUMBER, UNIQUE (A, B))", 904, 37},
+    TErrorCase{"unknown referenced table", {}, "CREATE TABLE T (A NUMBER PRIMARY KEY, B NUMBER REFERENCES X)", 942, 58},
+    TErrorCase{"reference to no key", {"CREATE TABLE P (A NUMBER)"},
+               "CREATE TABLE T (A NUMBER REFERENCES P (A))", 2270, 36},
+    TErrorCase{"check on an unknown column", {}, "CREATE TABLE T (A NUMBER CHECK (B > 0))", 904, 32},
+    TErrorCase{"create table as select", {}, "CREATE TABLE T (A NUMBER) AS SELECT 1 FROM DUAL", 3001, 26},
+    TErrorCase{"missing parenthesis", {}, "CREATE TABLE T A NUMBER", 906, 15}));
+
+// --- Constraints at work: what SQLite sees of an insert, update or delete
+
+struct TEnforceCase
+{
+    const char* Name;
+    std::vector<std::string> Before; // straight SQLite, all must run
+    std::string Sql;                 // straight SQLite
+    std::string Message;             // "" when it runs
+};
+void PrintTo(const TEnforceCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class EnforceCase : public EngineTest, public ::testing::WithParamInterface<TEnforceCase> {};
+
+TEST_P(EnforceCase, RaisesTheServersMessage)
+{
+    Run(kDept);
+    Run(kEmp);
+    Run("CREATE TABLE PAIR (A NUMBER, B NUMBER, CONSTRAINT UQ_PAIR UNIQUE (A, B))");
+    for (const std::string& sql : GetParam().Before)
+        ASSERT_EQ(SqliteFails(sql), "") << sql;
+    EXPECT_EQ(SqliteFails(GetParam().Sql), GetParam().Message);
+}
+
+const std::string kDepts = "INSERT INTO \"SCOTT\".\"DEPT\" VALUES (10, 'ACCOUNTING', 'NEW YORK'), (20, 'RESEARCH', NULL)";
+const std::string kEmps = "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"ENAME\", \"DEPTNO\", \"MGR\", \"SAL\") VALUES "
+                          "(7839, 'KING', 10, NULL, 5000), (7566, 'JONES', 20, 7839, 2975)";
+
+INSTANTIATE_TEST_SUITE_P(Ddl, EnforceCase, ::testing::Values(
+    TEnforceCase{"valid rows", {kDepts}, kEmps, ""},
+    TEnforceCase{"NULL into a NOT NULL column", {},
+                 "INSERT INTO \"SCOTT\".\"DEPT\" (\"DEPTNO\") VALUES (10)",
+                 "ORA-01400: cannot insert NULL into (\"SCOTT\".\"DEPT\".\"DNAME\")\n"},
+    TEnforceCase{"NULL into a key column", {},
+                 "INSERT INTO \"SCOTT\".\"DEPT\" (\"DNAME\") VALUES ('X')",
+                 "ORA-01400: cannot insert NULL into (\"SCOTT\".\"DEPT\".\"DEPTNO\")\n"},
+    TEnforceCase{"update to NULL", {kDepts}, "UPDATE \"SCOTT\".\"DEPT\" SET \"DNAME\" = NULL",
+                 "ORA-01407: cannot update (\"SCOTT\".\"DEPT\".\"DNAME\") to NULL\n"},
+    TEnforceCase{"duplicate primary key", {kDepts},
+                 "INSERT INTO \"SCOTT\".\"DEPT\" VALUES (10, 'X', 'Y')",
+                 "ORA-00001: unique constraint (SCOTT.PK_DEPT) violated\n"},
+    TEnforceCase{"key updated onto another", {kDepts},
+                 "UPDATE \"SCOTT\".\"DEPT\" SET \"DEPTNO\" = 10 WHERE \"DEPTNO\" = 20",
+                 "ORA-00001: unique constraint (SCOTT.PK_DEPT) violated\n"},
+    TEnforceCase{"a row keeping its own key", {kDepts},
+                 "UPDATE \"SCOTT\".\"DEPT\" SET \"DEPTNO\" = 10, \"LOC\" = 'X' WHERE \"DEPTNO\" = 10", ""},
+    TEnforceCase{"system-named unique key", {kDepts},
+                 "INSERT INTO \"SCOTT\".\"DEPT\" VALUES (30, 'X', 'NEW YORK')",
+                 "ORA-00001: unique constraint (SCOTT.SYS_C004712) violated\n"},
+    TEnforceCase{"unique keys all NULL", {"INSERT INTO \"SCOTT\".\"PAIR\" VALUES (NULL, NULL)"},
+                 "INSERT INTO \"SCOTT\".\"PAIR\" VALUES (NULL, NULL)", ""},
+    TEnforceCase{"unique keys partly NULL", {"INSERT INTO \"SCOTT\".\"PAIR\" VALUES (1, NULL)"},
+                 "INSERT INTO \"SCOTT\".\"PAIR\" VALUES (1, NULL)",
+                 "ORA-00001: unique constraint (SCOTT.UQ_PAIR) violated\n"},
+    TEnforceCase{"partly NULL keys that differ", {"INSERT INTO \"SCOTT\".\"PAIR\" VALUES (1, NULL)"},
+                 "INSERT INTO \"SCOTT\".\"PAIR\" VALUES (NULL, 1)", ""},
+    TEnforceCase{"missing parent", {kDepts},
+                 "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"DEPTNO\") VALUES (1, 50)",
+                 "ORA-02291: integrity constraint (SCOTT.SYS_C004714) violated - parent key not found\n"},
+    TEnforceCase{"missing parent in the same table", {kDepts},
+                 "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"MGR\") VALUES (1, 2)",
+                 "ORA-02291: integrity constraint (SCOTT.FK_MGR) violated - parent key not found\n"},
+    TEnforceCase{"NULL foreign key", {kDepts},
+                 "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"DEPTNO\") VALUES (1, NULL)", ""},
+    TEnforceCase{"child found on delete", {kDepts, kEmps},
+                 "DELETE FROM \"SCOTT\".\"EMP\" WHERE \"EMPNO\" = 7839",
+                 "ORA-02292: integrity constraint (SCOTT.FK_MGR) violated - child record found\n"},
+    TEnforceCase{"child found on key update", {kDepts, kEmps},
+                 "UPDATE \"SCOTT\".\"EMP\" SET \"EMPNO\" = 1 WHERE \"EMPNO\" = 7839",
+                 "ORA-02292: integrity constraint (SCOTT.FK_MGR) violated - child record found\n"},
+    TEnforceCase{"check violated", {kDepts},
+                 "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"SAL\") VALUES (1, 0)",
+                 "ORA-02290: check constraint (SCOTT.SYS_C004715) violated\n"},
+    TEnforceCase{"check on two columns", {kDepts, kEmps},
+                 "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"ENAME\", \"MGR\") VALUES (1, 'KING', 7839)",
+                 "ORA-02290: check constraint (SCOTT.CK_EMP) violated\n"},
+    TEnforceCase{"unknown check passes", {kDepts},
+                 "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"SAL\") VALUES (1, NULL)", ""}));
+
+TEST_F(EngineTest, DeleteCascadesToChildren)
+{
+    Run(kDept);
+    Run(kEmp);
+    ASSERT_EQ(SqliteFails(kDepts), "");
+    ASSERT_EQ(SqliteFails("INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"DEPTNO\") VALUES (1, 10), (2, 20)"), "");
+    ASSERT_EQ(SqliteFails("DELETE FROM \"SCOTT\".\"DEPT\" WHERE \"DEPTNO\" = 10"), "");
+    EXPECT_EQ(Sqlite("SELECT \"EMPNO\" FROM \"SCOTT\".\"EMP\""), TRows{{"2"}});
+}
+
+// --- Describing what a statement names
+
+TEST_F(EngineTest, DescribesTablesFromTheirColumns)
+{
+    Run("CREATE TABLE T (A NUMBER(7,2) NOT NULL, B NUMBER, C INTEGER, D VARCHAR2(9), E DATE, F LONG)");
+    TObjectDesc t;
+    ASSERT_TRUE(DescribeObject(Session, "", "T", t));
+    EXPECT_EQ(t.Sqlite, "\"SCOTT\".\"T\"");
+    EXPECT_FALSE(t.IsView);
+    ASSERT_EQ(t.Columns.size(), 6u);
+    struct { const char* Name; ub2 Type; ub2 Size; sb2 Precision; sb1 Scale; bool Nullable; } expected[] = {
+        {"A", dtNumber, 22, 7, 2, false}, {"B", dtNumber, 22, 0, -127, true}, {"C", dtNumber, 22, 38, 0, true},
+        {"D", dtVarchar2, 9, 0, 0, true}, {"E", dtDate, 7, 0, 0, true},      {"F", dtLong, 0, 0, 0, true}};
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(expected[i].Name);
+        EXPECT_EQ(t.Columns[i].Name, expected[i].Name);
+        EXPECT_EQ(t.Columns[i].Type, expected[i].Type);
+        EXPECT_EQ(t.Columns[i].Size, expected[i].Size);
+        EXPECT_EQ(t.Columns[i].Precision, expected[i].Precision);
+        EXPECT_EQ(t.Columns[i].Scale, expected[i].Scale);
+        EXPECT_EQ(t.Columns[i].Nullable, expected[i].Nullable);
+    }
+    EXPECT_TRUE(DescribeObject(Session, "SCOTT", "T", t));
+    EXPECT_FALSE(DescribeObject(Session, "OTHER", "T", t));
+    EXPECT_FALSE(DescribeObject(Session, "", "t", t));
+}
+
+TEST_F(EngineTest, DescribesDictionaryViewsAndDual)
+{
+    TObjectDesc v;
+    ASSERT_TRUE(DescribeObject(Session, "", "USER_TAB_COLUMNS", v));
+    EXPECT_TRUE(v.IsView);
+    std::vector<std::string> names;
+    for (const TColumnDesc& c : v.Columns)
+        names.push_back(c.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"TABLE_NAME", "COLUMN_NAME", "DATA_TYPE", "DATA_LENGTH",
+                                                "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "COLUMN_ID",
+                                                "DEFAULT_LENGTH", "DATA_DEFAULT"}));
+    EXPECT_EQ(v.Columns[0].Type, dtVarchar2);
+    EXPECT_EQ(v.Columns[0].Size, 30);
+    EXPECT_FALSE(v.Columns[0].Nullable);
+    EXPECT_EQ(v.Columns[4].Type, dtNumber);
+    EXPECT_EQ(v.Columns[4].Scale, -127);
+    EXPECT_EQ(v.Columns[9].Type, dtLong);
+    // Every described view reads as described: the SQLite object has the same columns.
+    for (const char* name : {"USER_TABLES", "USER_TAB_COLUMNS", "USER_INDEXES", "USER_IND_COLUMNS",
+                             "USER_CONSTRAINTS", "USER_CONS_COLUMNS", "USER_TRIGGERS", "USER_SOURCE",
+                             "USER_VIEWS", "USER_SEQUENCES", "USER_OBJECTS", "USER_TAB_COMMENTS",
+                             "USER_COL_COMMENTS", "USER_USERS", "USER_ROLE_PRIVS", "USER_SYS_PRIVS", "DUAL"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(DescribeObject(Session, "", name, v));
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(Session.Db, ("SELECT * FROM " + v.Sqlite).c_str(), -1, &stmt, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_column_count(stmt), static_cast<int>(v.Columns.size()));
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+            EXPECT_EQ(SqliteName(sqlite3_column_name(stmt, i)), SqliteName(v.Columns[i].Name));
+        sqlite3_finalize(stmt);
+    }
+    EXPECT_EQ(Sqlite("SELECT * FROM " + v.Sqlite), TRows{{"X"}});
+}
+
+} // namespace
