@@ -615,6 +615,7 @@ struct TColumnDef
     bool HasDefault = false;
     std::string Default;
     bool NotNull = false;
+    bool Typeless = false; // a foreign key column that takes the type of the key it refers to
 };
 
 struct TConstraintDef
@@ -870,6 +871,7 @@ public:
         Exec(s.Db, "INSERT INTO main.STANDIN_TABLES (OWNER, TABLE_NAME, TABLESPACE_NAME) VALUES (?, ?, ?)",
              {T(s.User), T(FName), T(FTablespace.empty() ? "USERS" : FTablespace)});
         s.AddObject(FName, "TABLE");
+        TypeFromKeys(s);
         for (size_t i = 0; i < FColumns.size(); ++i) {
             const TColumnDef& c = FColumns[i];
             Exec(s.Db, "INSERT INTO main.STANDIN_TAB_COLUMNS VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -935,7 +937,10 @@ private:
         for (const TColumnDef& other : FColumns)
             if (other.Name == c.Name)
                 throw EOra(957, {}, c.Offset);
-        ParseType(P, c);
+        if (P.Peek().Is("REFERENCES") || P.Peek().Is("CONSTRAINT"))
+            c.Typeless = true;
+        else
+            ParseType(P, c);
         if (P.Accept("DEFAULT")) {
             // The default's text as written: from its first token to the comma, the closing
             // parenthesis or the next constraint, blanks and line breaks included.
@@ -1002,11 +1007,84 @@ private:
     }
 
     // What can be checked without the catalog: key columns, one primary key.
+    // Typeless foreign key columns take the type of the key column they refer to.
+    void TypeFromKeys(TSchema& S)
+    {
+        for (const TConstraintDef& k : FConstraints) {
+            if (k.Type != 'R')
+                continue;
+            for (size_t i = 0; i < k.Columns.size(); ++i) {
+                TColumnDef* c = FindColumn(k.Columns[i]);
+                if (!c || !c->Typeless)
+                    continue;
+                std::vector<std::string> key = KeyColumns(S, k);
+                if (i >= key.size())
+                    throw EOra(2270, {}, k.RefOffset);
+                if (k.RefTable == FName) {
+                    const TColumnDef* target = FindColumn(key[i]);
+                    if (!target || target->Typeless)
+                        throw EOra(2270, {}, k.RefOffset);
+                    c->DataType = target->DataType;
+                    c->Length = target->Length;
+                    c->Precision = target->Precision;
+                    c->Scale = target->Scale;
+                } else {
+                    TQuery q(S.Db, "SELECT DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE FROM main.STANDIN_TAB_COLUMNS "
+                                   "WHERE OWNER = ? AND TABLE_NAME = ? AND COLUMN_NAME = ?",
+                             {T(S.User), T(k.RefTable), T(key[i])});
+                    if (!q.Step())
+                        throw EOra(2270, {}, k.RefOffset);
+                    c->DataType = q.Text(0);
+                    c->Length = static_cast<int>(q.Int(1));
+                    c->Precision = q.IsNull(2) ? Null() : I(q.Int(2));
+                    c->Scale = q.IsNull(3) ? Null() : I(q.Int(3));
+                }
+                c->Typeless = false;
+            }
+        }
+    }
+    TColumnDef* FindColumn(const std::string& Name)
+    {
+        for (TColumnDef& c : FColumns)
+            if (c.Name == Name)
+                return &c;
+        return nullptr;
+    }
+    // The columns of the key a foreign key refers to: the named ones, or the primary key.
+    std::vector<std::string> KeyColumns(TSchema& S, const TConstraintDef& K) const
+    {
+        if (!K.RefColumns.empty())
+            return K.RefColumns;
+        if (K.RefTable == FName) {
+            for (const TConstraintDef& c : FConstraints)
+                if (c.Type == 'P')
+                    return c.Columns;
+            return {};
+        }
+        if (!S.IsTable(K.RefTable))
+            throw EOra(942, {}, K.RefOffset);
+        std::vector<std::string> columns;
+        TQuery q(S.Db, "SELECT k.COLUMN_NAME FROM main.STANDIN_CONSTRAINTS c JOIN main.STANDIN_CONS_COLUMNS k "
+                       "ON k.OWNER = c.OWNER AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME WHERE c.OWNER = ? AND "
+                       "c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE = 'P' ORDER BY k.POSITION",
+                 {T(S.User), T(K.RefTable)});
+        while (q.Step())
+            columns.push_back(q.Text(0));
+        return columns;
+    }
+
     void Check(TParser& P)
     {
         std::vector<TSchema::TColumnInfo> columns;
         for (const TColumnDef& c : FColumns)
             columns.push_back({c.Name, c.Length, c.DataType});
+        for (const TColumnDef& c : FColumns) {
+            bool referencing = false;
+            for (const TConstraintDef& k : FConstraints)
+                referencing = referencing || (k.Type == 'R' && std::find(k.Columns.begin(), k.Columns.end(), c.Name) != k.Columns.end());
+            if (c.Typeless && !referencing)
+                throw EOra(902, {}, c.Offset);
+        }
         bool primary = false;
         for (TConstraintDef& k : FConstraints) {
             if (k.Type == 'P') {
