@@ -123,6 +123,51 @@ TEST_P(StandinSqlRunner, RunsTheScript)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StandinSqlRunner, ::testing::Values(
+    TRunnerCase{"rows of a query: numbers as text, NULL as nothing, a date in the session format",
+                "scott/tiger@ORCL",
+                "PROMPT 表示 rows\n"
+                "SELECT 7/2, 0.5, -0.5, 1.10, NULL, '表示', TO_DATE('2001-03-01', 'YYYY-MM-DD')\n"
+                "FROM DUAL;\n"
+                "select 'a;b' /* ; */, 'ソ' -- ;\n"
+                "from dual\n"
+                "/\n",
+                0,
+                "表示 rows\n"
+                "3.5\t.5\t-.5\t1.1\t\t表示\t01-03-01\n"
+                "a;b\tソ\n",
+                ""},
+    TRunnerCase{"LONG values whole, a literal holding 表示, ';' and '/' inside literals and comments",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE T (N NUMBER(5,2), S VARCHAR2(20), L LONG);\n"
+                "INSERT INTO T VALUES (1.5, '表示;', 'a\n/\nb;');\n"
+                "INSERT INTO T (N) VALUES (-2) -- ;\n"
+                "/\n"
+                "SELECT N, S, L FROM T ORDER BY N;\n",
+                0,
+                "-2\t\t\n"
+                "1.5\t表示;\ta\n/\nb;\n",
+                ""},
+    TRunnerCase{"success commits",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE T (N NUMBER);\nINSERT INTO T VALUES (1);\n",
+                0,
+                "",
+                "",
+                "SELECT N FROM T;\n",
+                "1\n"},
+    TRunnerCase{"a failing statement rolls back what is not committed; CONNECT commits",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE T (N NUMBER);\n"
+                "INSERT INTO T VALUES (1);\n"
+                "CONNECT SCOTT/TIGER\n"
+                "INSERT INTO T VALUES (2);\n"
+                "INSERT INTO T VALUES ('x');\n"
+                "INSERT INTO T VALUES (3);\n",
+                1,
+                "",
+                "case.sql:5: ORA-01722: invalid number\n",
+                "SELECT N FROM T;\n",
+                "1\n"},
     TRunnerCase{"the first error stops the script with its line",
                 "SCOTT/TIGER@ORCL",
                 "REM the second statement fails\n"
