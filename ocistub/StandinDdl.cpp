@@ -238,14 +238,6 @@ public:
     {
         return Text.substr(Tokens[From].Offset, Tokens[To].Offset - Tokens[From].Offset);
     }
-    // The bytes of tokens From to To - 1, from the first's start to the last's end.
-    std::string Span(size_t From, size_t To) const
-    {
-        if (To <= From)
-            return std::string();
-        const TToken& last = Tokens[To - 1];
-        return Text.substr(Tokens[From].Offset, last.Offset + last.Length - Tokens[From].Offset);
-    }
     // Skips a parenthesised group starting at the current "("; returns the index of its ")".
     size_t SkipGroup()
     {
@@ -753,7 +745,7 @@ void ParseCheck(TParser& P, TConstraintDef& C)
     C.CondTo = close;
     if (C.CondTo == C.CondFrom)
         throw EOra(936, {}, P.Tokens[close].Offset);
-    C.Condition = P.Span(C.CondFrom, C.CondTo);
+    C.Condition = TrimEnd(P.Between(C.CondFrom, C.CondTo));
 }
 
 // The state words after a constraint, accepted as a server takes them.
@@ -1467,7 +1459,7 @@ std::function<void()> CreateTrigger(TSession& Session, TParser& P, bool OrReplac
             throw EOra(906, {}, P.Peek().Offset);
         size_t open = P.P;
         size_t close = P.SkipGroup();
-        when = P.Span(open + 1, close);
+        when = TrimEnd(P.Between(open + 1, close));
     }
     if (!(P.Peek().Is("DECLARE") || P.Peek().Is("BEGIN")))
         throw EOra(3001, {}, P.Peek().Offset);

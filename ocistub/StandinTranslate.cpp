@@ -328,15 +328,16 @@ public:
                     where.push_back(o.Sql);
                     continue;
                 }
+                size_t start = Tokens[c->FirstToken].Offset;
                 if (marked.size() > 1)
-                    throw EOra(1468, {}, c->Offset);
+                    throw EOra(1468, {}, start);
                 int m = *marked.begin();
                 TSource& src = scope.Sources[static_cast<size_t>(m)];
                 for (int r : refs) {
                     if (r == m)
                         continue;
                     if (src.Parent != -1 && src.Parent != r)
-                        throw EOra(1417, {}, c->Offset);
+                        throw EOra(1417, {}, start);
                     src.Parent = r;
                 }
                 src.On.push_back(o.Sql);
