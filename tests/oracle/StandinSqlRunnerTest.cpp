@@ -232,4 +232,36 @@ TEST_F(StandinSqlRun, CreateMakesTheAliasDatabaseOnce)
     EXPECT_EQ(unknown.Err, "NOWHERE: ORA-12154: TNS:could not resolve the connect identifier specified\n");
 }
 
+struct TDemoCase
+{
+    const char* Name;
+    const char* Script;
+    const char* Tables; // in Shift-JIS byte order: 給与 before 社員, 顧客 before 部署
+};
+void PrintTo(const TDemoCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class DemoScript : public StandinSqlRun, public ::testing::WithParamInterface<TDemoCase> {};
+
+// A demo schema builds on a new database as SYSTEM/MANAGER, and SCOTT/TIGER then finds it.
+TEST_P(DemoScript, BuildsItsSchema)
+{
+    const TDemoCase& c = GetParam();
+    TRun created = Run("--create NODB");
+    ASSERT_EQ(created.Exit, 0u) << created.Err;
+    TRun built = Run("SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + c.Script + "\"");
+    EXPECT_EQ(built.Exit, 0u);
+    EXPECT_EQ(built.Err, "");
+    TRun tables = RunScript("SCOTT/TIGER@NODB", "tables.sql",
+                            "SELECT TABLE_NAME FROM USER_TABLES ORDER BY TABLE_NAME;\n"
+                            "SELECT OBJECT_TYPE, COUNT(*) FROM USER_OBJECTS GROUP BY OBJECT_TYPE ORDER BY 1;\n");
+    EXPECT_EQ(tables.Err, "");
+    EXPECT_EQ(tables.Out, std::string(c.Tables) +
+                              "FUNCTION\t1\nINDEX\t9\nPACKAGE\t1\nPACKAGE BODY\t1\nPROCEDURE\t1\n"
+                              "SEQUENCE\t1\nTABLE\t7\nTRIGGER\t2\nVIEW\t2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoScript, ::testing::Values(
+    TDemoCase{"ORCL", "orcl.sql", "DEPT\nEMP\nソース\n給与\n顧客\n社員\n部署\n"},
+    TDemoCase{"DEMO.WORLD", "demo-world.sql", "DEPT\nEMP\nポイント履歴\n給与\n顧客\n社員\n部署\n"}));
+
 } // namespace
