@@ -224,6 +224,10 @@ TEST_F(StandinSqlRun, CreateMakesTheAliasDatabaseOnce)
     TRun created = Run("--create NODB");
     EXPECT_EQ(created.Exit, 0u) << created.Err;
     EXPECT_TRUE(FileExists(Root + "standin\\Network\\Admin\\missing.db"));
+    TRun system = RunScript("SYSTEM/MANAGER@NODB", "system.sql", "SELECT USERNAME FROM USER_USERS;\n");
+    EXPECT_EQ(system.Exit, 0u) << system.Err;
+    EXPECT_EQ(system.Out, "SYSTEM\n");
+    EXPECT_EQ(RunScript("SCOTT/TIGER@NODB", "scott.sql", "PROMPT in\n").Exit, 2u);
     TRun again = Run("--create NODB");
     EXPECT_EQ(again.Exit, 0u);
     EXPECT_EQ(again.Err, "standin-sql: NODB: the database exists already\n");
