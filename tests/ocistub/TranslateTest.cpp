@@ -39,13 +39,6 @@ protected:
             Run(sql);
     }
 
-    // A sequence as the catalog keeps it.
-    void MakeSequence(const std::string& Name)
-    {
-        ASSERT_TRUE(ExecSql(Session.Db, "INSERT INTO main.STANDIN_SEQUENCES VALUES ('SCOTT', '" + Name +
-                                            "', 1, 1e27, 1, 'N', 'N', 20, 1)"));
-    }
-
     static std::string Joined(const std::vector<std::vector<std::string>>& Rows)
     {
         std::string text;
@@ -237,7 +230,7 @@ TEST_F(TranslateTest, OnlyCharBindsCompareBlankPadded)
 
 TEST_F(TranslateTest, InsertFromAQueryStoresEachValueForItsColumn)
 {
-    MakeSequence("S1");
+    Run("CREATE SEQUENCE S1");
     auto insert = Compile(Session, "INSERT INTO EMP (EMPNO, ENAME, SAL) SELECT S1.NEXTVAL, DNAME, "
                                    "DEPTNO / 3 FROM DEPT WHERE DEPTNO > 10");
     EXPECT_EQ(insert->Run({}), 2u);
@@ -281,7 +274,7 @@ TEST_F(TranslateTest, RowidFindsItsRowAgain)
 
 TEST_F(TranslateTest, SequencesCountOnPastARollback)
 {
-    MakeSequence("S1");
+    Run("CREATE SEQUENCE S1");
     EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
     EXPECT_EQ(Fails("SELECT NOSUCH.NEXTVAL FROM DUAL"), 2289);
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "1");
@@ -291,6 +284,11 @@ TEST_F(TranslateTest, SequencesCountOnPastARollback)
     ASSERT_TRUE(ExecSql(Session.Db, "ROLLBACK"));
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "3");
     EXPECT_EQ(Fails("SELECT 1 FROM DUAL WHERE S1.NEXTVAL > 0"), 2287);
+    // A sequence made again under the same name starts again.
+    Run("DROP SEQUENCE S1");
+    Run("CREATE SEQUENCE S1 START WITH 5");
+    EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
+    EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "5");
 }
 
 // Text compares by its Shift-JIS bytes, which is not the order of its Unicode text.
