@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
                  "SELECT D.DEPTNO, E.ENAME FROM EMP E, DEPT D WHERE E.DEPTNO(+) = D.DEPTNO AND "
                  "E.JOB(+) = 'CLERK' ORDER BY 1",
                  "10|WARD\n20|SMITH\n40|"},
+    TDialectCase{"outer-joined not null column sorts its nulls last",
+                 "SELECT D.DEPTNO FROM EMP E, DEPT D WHERE E.JOB = 'CLERK' AND D.DEPTNO(+) = E.DEPTNO + 20 "
+                 "ORDER BY 1", "40\n"},
     TDialectCase{"outer join under or",
                  "SELECT 1 FROM DEPT D, EMP E WHERE D.DEPTNO = E.DEPTNO(+) OR D.DEPTNO = 10", nullptr, 1719, 45},
     TDialectCase{"outer joined to two tables",
