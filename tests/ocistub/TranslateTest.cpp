@@ -39,13 +39,6 @@ protected:
             Run(sql);
     }
 
-    // A sequence as the catalog keeps it.
-    void MakeSequence(const std::string& Name)
-    {
-        ASSERT_TRUE(ExecSql(Session.Db, "INSERT INTO main.STANDIN_SEQUENCES VALUES ('SCOTT', '" + Name +
-                                            "', 1, 1e27, 1, 'N', 'N', 20, 1)"));
-    }
-
     static std::string Joined(const std::vector<std::vector<std::string>>& Rows)
     {
         std::string text;
@@ -123,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
                  "SELECT D.DEPTNO, E.ENAME FROM EMP E, DEPT D WHERE E.DEPTNO(+) = D.DEPTNO AND "
                  "E.JOB(+) = 'CLERK' ORDER BY 1",
                  "10|WARD\n20|SMITH\n40|"},
+    TDialectCase{"outer-joined not null column sorts its nulls last",
+                 "SELECT D.DEPTNO FROM EMP E, DEPT D WHERE E.JOB = 'CLERK' AND D.DEPTNO(+) = E.DEPTNO + 20 "
+                 "ORDER BY 1", "40\n"},
     TDialectCase{"outer join under or",
                  "SELECT 1 FROM DEPT D, EMP E WHERE D.DEPTNO = E.DEPTNO(+) OR D.DEPTNO = 10", nullptr, 1719, 45},
     TDialectCase{"outer joined to two tables",
@@ -237,7 +233,7 @@ TEST_F(TranslateTest, OnlyCharBindsCompareBlankPadded)
 
 TEST_F(TranslateTest, InsertFromAQueryStoresEachValueForItsColumn)
 {
-    MakeSequence("S1");
+    Run("CREATE SEQUENCE S1");
     auto insert = Compile(Session, "INSERT INTO EMP (EMPNO, ENAME, SAL) SELECT S1.NEXTVAL, DNAME, "
                                    "DEPTNO / 3 FROM DEPT WHERE DEPTNO > 10");
     EXPECT_EQ(insert->Run({}), 2u);
@@ -281,7 +277,7 @@ TEST_F(TranslateTest, RowidFindsItsRowAgain)
 
 TEST_F(TranslateTest, SequencesCountOnPastARollback)
 {
-    MakeSequence("S1");
+    Run("CREATE SEQUENCE S1");
     EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
     EXPECT_EQ(Fails("SELECT NOSUCH.NEXTVAL FROM DUAL"), 2289);
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "1");
@@ -291,6 +287,11 @@ TEST_F(TranslateTest, SequencesCountOnPastARollback)
     ASSERT_TRUE(ExecSql(Session.Db, "ROLLBACK"));
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "3");
     EXPECT_EQ(Fails("SELECT 1 FROM DUAL WHERE S1.NEXTVAL > 0"), 2287);
+    // A sequence made again under the same name starts again.
+    Run("DROP SEQUENCE S1");
+    Run("CREATE SEQUENCE S1 START WITH 5");
+    EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
+    EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "5");
 }
 
 // Text compares by its Shift-JIS bytes, which is not the order of its Unicode text.
