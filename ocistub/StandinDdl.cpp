@@ -396,16 +396,17 @@ public:
     {
         std::string Name;
         int Length = 0;
+        std::string DataType;
     };
     // The columns of a table or view in COLUMN_ID order.
     std::vector<TColumnInfo> ColumnsOf(const std::string& Table) const
     {
         std::vector<TColumnInfo> r;
-        TQuery q(Db, "SELECT COLUMN_NAME, DATA_LENGTH FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND "
+        TQuery q(Db, "SELECT COLUMN_NAME, DATA_LENGTH, DATA_TYPE FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND "
                      "TABLE_NAME = ? ORDER BY COLUMN_ID",
                  {T(User), T(Table)});
         while (q.Step())
-            r.push_back({q.Text(0), static_cast<int>(q.Int(1))});
+            r.push_back({q.Text(0), static_cast<int>(q.Int(1)), q.Text(2)});
         return r;
     }
     const TColumnInfo& Column(const std::vector<TColumnInfo>& Columns, const std::string& Name,
@@ -765,33 +766,51 @@ void SkipConstraintState(TParser& P)
 }
 
 // A CHECK condition for a trigger's WHEN: columns read from NEW. Only plain comparisons,
-// IN, BETWEEN, IS NULL and AND/OR/NOT are taken; anything else is refused rather than guessed.
+// IN, BETWEEN, IS NULL and AND/OR/NOT are taken, and within each comparison only values of one
+// kind (numbers, or VARCHAR2 text, or dates), which SQLite compares as the server does: where
+// the server would convert one side or pad CHAR values, the condition is refused rather than
+// guessed.
 std::string TranslateCheck(const TParser& P, size_t From, size_t To, const std::vector<TSchema::TColumnInfo>& Columns)
 {
     static const std::set<std::string> kWords = {"AND", "OR", "NOT", "IS", "NULL", "IN", "BETWEEN"};
     static const std::set<std::string> kOperators = {"=", "<>", "!=", "^=", "<", ">", "<=", ">=", "+", "-", "*", "(", ")", ","};
     std::string out;
+    char kind = 0; // of the comparison being read: 'N' number, 'T' text, 'D' date
+    auto take = [&](char Kind, size_t Offset) {
+        if (Kind == '?' || (kind && kind != Kind))
+            throw EOra(3001, {}, Offset);
+        kind = Kind;
+    };
     for (size_t i = From; i < To; ++i) {
         const TToken& t = P.Tokens[i];
         std::string piece;
         if (t.Kind == tkName && kWords.count(t.Text)) {
             piece = t.Text;
+            if (t.Text == "AND" || t.Text == "OR" || t.Text == "NOT")
+                kind = 0;
         } else if (t.Kind == tkName || t.Kind == tkQuotedName) {
             if (i + 1 < To && P.Tokens[i + 1].Is("("))
                 throw EOra(3001, {}, t.Offset);
-            bool found = false;
+            const TSchema::TColumnInfo* column = nullptr;
             for (const TSchema::TColumnInfo& c : Columns)
-                found = found || c.Name == t.Text;
-            if (!found)
+                if (c.Name == t.Text)
+                    column = &c;
+            if (!column)
                 throw EOra(t.Kind == tkName && (t.Text == "LIKE" || t.Text == "CASE" || t.Text == "EXISTS" ||
                                                  t.Text == "SELECT" || t.Text == "ESCAPE")
                                ? 3001
                                : 904,
                            {"\"" + t.Text + "\""}, t.Offset);
+            take(column->DataType == "NUMBER" ? 'N' : column->DataType == "VARCHAR2" ? 'T'
+                                                     : column->DataType == "DATE"     ? 'D'
+                                                                                      : '?',
+                 t.Offset);
             piece = "NEW." + SqliteName(t.Text);
         } else if (t.Kind == tkString) {
+            take('T', t.Offset);
             piece = t.Text.empty() ? "NULL" : SqliteLiteral(t.Text);
         } else if (t.Kind == tkNumber) {
+            take('N', t.Offset);
             piece = t.Text;
         } else if (t.Kind == tkOperator && kOperators.count(t.Text)) {
             piece = t.Text == "!=" || t.Text == "^=" ? "<>" : t.Text;
@@ -987,7 +1006,7 @@ private:
     {
         std::vector<TSchema::TColumnInfo> columns;
         for (const TColumnDef& c : FColumns)
-            columns.push_back({c.Name, c.Length});
+            columns.push_back({c.Name, c.Length, c.DataType});
         bool primary = false;
         for (TConstraintDef& k : FConstraints) {
             if (k.Type == 'P') {

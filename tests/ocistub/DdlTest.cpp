@@ -212,6 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DdlErrorCase, ::testing::Values(
     TErrorCase{"reference to no key", {"CREATE TABLE P (A NUMBER)"},
                "CREATE TABLE T (A NUMBER REFERENCES P (A))", 2270, 36},
     TErrorCase{"check on an unknown column", {}, "CREATE TABLE T (A NUMBER CHECK (B > 0))", 904, 32},
+    TErrorCase{"check comparing a number with text", {}, "CREATE TABLE T (A NUMBER CHECK (A > '1'))", 3001, 36},
+    TErrorCase{"check on a CHAR column", {}, "CREATE TABLE T (A CHAR(2) CHECK (A IN ('X', 'Y')))", 3001, 33},
+    TErrorCase{"check with a function", {}, "CREATE TABLE T (A VARCHAR2(5) CHECK (UPPER(A) = A))", 3001, 37},
     TErrorCase{"create table as select", {}, "CREATE TABLE T (A NUMBER) AS SELECT 1 FROM DUAL", 3001, 26},
     TErrorCase{"missing parenthesis", {}, "CREATE TABLE T A NUMBER", 906, 15}));
 
