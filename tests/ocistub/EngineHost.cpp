@@ -1,19 +1,10 @@
 // What the stand-in library's entry points give the engine when it runs inside a test: the
-// client version of a variant and the end of a session.
+// client version of a variant (9.2 unless a test picks another).
 #include "StandinEngine.h"
 
-#include "sqlite3.h"
+int64_t EngineClientVersion = 902000100;
 
 int64_t Standin::ClientVersion()
 {
-    return 902000100;
-}
-
-void Standin::EndSessionWork(TSession* S)
-{
-    if (S->Db && !sqlite3_get_autocommit(S->Db))
-        ExecSql(S->Db, "ROLLBACK");
-    CloseSessionDb(S->Db);
-    S->Db = nullptr;
-    S->Started = false;
+    return EngineClientVersion;
 }
