@@ -455,7 +455,7 @@ void CloseSessionDb(sqlite3* Db)
         sqlite3_close_v2(Db);
 }
 
-std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode)
+std::string IdentifierFile(const std::string& Identifier, sb4& OraCode)
 {
     OraCode = 0;
     std::string id = Identifier;
@@ -496,7 +496,13 @@ std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode)
     DWORD len = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
     if (len > 0 && len < MAX_PATH)
         path.assign(full, len);
-    if (!IsInstance(path)) {
+    return path;
+}
+
+std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode)
+{
+    std::string path = IdentifierFile(Identifier, OraCode);
+    if (OraCode == 0 && !IsInstance(path)) {
         OraCode = 12514;
         return std::string();
     }

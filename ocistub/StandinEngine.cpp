@@ -325,6 +325,22 @@ TErrorRecord EscapedError(const char* Name)
 
 int StillExecutingSteps = 0;
 
+namespace {
+
+// A database named in a command: a file, or "@ALIAS" for the file the names file gives the alias.
+std::string ControlFile(const std::string& Word, std::string& Error)
+{
+    if (Word.empty() || Word[0] != '@')
+        return Word;
+    sb4 code = 0;
+    std::string file = IdentifierFile(Word.substr(1), code);
+    if (code)
+        Error = OraMessage(code);
+    return file;
+}
+
+} // namespace
+
 int Control(const std::string& Command, std::string& Reply)
 {
     ThrowIfAsked("StandinControl");
@@ -385,9 +401,10 @@ int Control(const std::string& Command, std::string& Reply)
         return 0;
     }
     bool ok = false;
-    if (op == "create" && w.size() == 2)
-        ok = CreateInstance(w[1], error);
-    else if (op == "user" && (w.size() == 4 || w.size() == 5))
+    if (op == "create" && w.size() == 2) {
+        std::string file = ControlFile(w[1], error);
+        ok = !file.empty() && CreateInstance(file, error);
+    } else if (op == "user" && (w.size() == 4 || w.size() == 5))
         ok = AddUser(w[1], w[2], w[3], arg(4) == "external", error);
     else if (op == "property" && w.size() == 4)
         ok = SetProperty(w[1], w[2], w[3], error);

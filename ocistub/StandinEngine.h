@@ -180,6 +180,9 @@ TErrorRecord EscapedError(const char* Name);
 // The database file of a connect identifier, or an ORA code (12154 unknown alias, 12514 no
 // such database, 12560 no local database).
 std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode);
+// The database file a connect identifier names, whether or not it exists yet (12154 for an
+// unknown alias or 12560 without one).
+std::string IdentifierFile(const std::string& Identifier, sb4& OraCode);
 // Whether Path is a stand-in database (holds the users table).
 bool IsInstance(const std::string& Path);
 // Creates the catalog of a new stand-in database; false on failure (Error tells why).

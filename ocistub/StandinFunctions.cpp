@@ -117,6 +117,8 @@ TValue Real15(long double V)
 
 TValue Wide(__int128 V)
 {
+    if (V >= INT64_MIN && V <= INT64_MAX)
+        return TValue::OfInteger(static_cast<int64_t>(V));
     return ValueOfDec(DecOfWide(V));
 }
 
@@ -177,6 +179,15 @@ std::string PlainText(const TDec& D)
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
+
+// Narrows [Begin, End) of T to what lies between blanks.
+void TrimBlanks(const std::string& T, size_t& Begin, size_t& End)
+{
+    while (Begin < End && IsBlank(T[Begin]))
+        ++Begin;
+    while (End > Begin && IsBlank(T[End - 1]))
+        --End;
+}
 bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
 char UpperChar(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 char LowerChar(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
@@ -256,7 +267,10 @@ TNumFormat ParseNumFormat(const std::string& Format)
         else if (f.compare(i, 2, "MI") == 0 && i + 2 == f.size() && r.Sign == TNumFormat::sgNone) {
             r.Sign = TNumFormat::sgMi;
             ++i;
-        } else
+        } else if (strchr("$BCLUVX", c) || f.compare(i, 4, "EEEE") == 0 || f.compare(i, 2, "PR") == 0 ||
+                   f.compare(i, 2, "RN") == 0 || f.compare(i, 2, "TM") == 0)
+            throw EOra(3001); // a server's element this one does not work with
+        else
             throw EOra(1481);
     }
     if (!r.Int.empty() && r.Int.back() == ',')
@@ -384,7 +398,7 @@ const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "M
 const char* const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 
 enum TDateElem {
-    deText, deFm, deYyyy, deRrrr, deYy, deRr, deMonth, deMon, deMm, deDd, deDay, deDy, deHh24,
+    deText, deNotDone, deFm, deYyyy, deRrrr, deYy, deRr, deMonth, deMon, deMm, deDd, deDay, deDy, deHh24,
     deHh12, deHh, deMi, deSs, deAmDots, dePmDots, deAm, dePm
 };
 
@@ -397,11 +411,24 @@ struct TDatePart
 
 std::vector<TDatePart> ParseDateFormat(const std::string& Format)
 {
+    // Longer names before the names they start with. Elements a server knows but this one
+    // does not work with (deNotDone) are refused as unimplemented, not as unknown.
     static const struct { const char* Name; TDateElem Elem; } kElems[] = {
-        {"FM", deFm},     {"YYYY", deYyyy}, {"RRRR", deRrrr}, {"YY", deYy},     {"RR", deRr},
-        {"MONTH", deMonth}, {"MON", deMon}, {"MM", deMm},     {"DD", deDd},     {"DAY", deDay},
-        {"DY", deDy},     {"HH24", deHh24}, {"HH12", deHh12}, {"HH", deHh},     {"MI", deMi},
-        {"SS", deSs},     {"A.M.", deAmDots}, {"P.M.", dePmDots}, {"AM", deAm}, {"PM", dePm}};
+        {"FM", deFm},       {"FX", deNotDone},   {"FF", deNotDone},  {"SYYYY", deNotDone},
+        {"SYEAR", deNotDone}, {"YEAR", deNotDone}, {"Y,YYY", deNotDone}, {"YYYY", deYyyy},
+        {"YYY", deNotDone}, {"YY", deYy},        {"Y", deNotDone},   {"RRRR", deRrrr},
+        {"RR", deRr},       {"RM", deNotDone},   {"MONTH", deMonth}, {"MON", deMon},
+        {"MM", deMm},       {"MI", deMi},        {"DDD", deNotDone}, {"DD", deDd},
+        {"DAY", deDay},     {"DY", deDy},        {"DL", deNotDone},  {"DS", deNotDone},
+        {"D", deNotDone},   {"HH24", deHh24},    {"HH12", deHh12},   {"HH", deHh},
+        {"SSSSS", deNotDone}, {"SS", deSs},      {"SCC", deNotDone}, {"CC", deNotDone},
+        {"IYYY", deNotDone}, {"IYY", deNotDone}, {"IY", deNotDone},  {"IW", deNotDone},
+        {"I", deNotDone},   {"WW", deNotDone},   {"W", deNotDone},   {"J", deNotDone},
+        {"Q", deNotDone},   {"TZH", deNotDone},  {"TZM", deNotDone}, {"TZR", deNotDone},
+        {"TZD", deNotDone}, {"TS", deNotDone},   {"A.M.", deAmDots}, {"P.M.", dePmDots},
+        {"AM", deAm},       {"PM", dePm},        {"A.D.", deNotDone}, {"B.C.", deNotDone},
+        {"AD", deNotDone},  {"BC", deNotDone},   {"EE", deNotDone},  {"E", deNotDone},
+        {"X", deNotDone}};
     std::vector<TDatePart> parts;
     std::string upper = UpperAscii(Format);
     for (size_t i = 0; i < Format.size();) {
@@ -426,6 +453,8 @@ std::vector<TDatePart> ParseDateFormat(const std::string& Format)
                 }
             if (!len)
                 throw EOra(1821);
+            if (part.Elem == deNotDone)
+                throw EOra(3001);
             bool firstUpper = c >= 'A' && c <= 'Z';
             bool secondUpper = !(Format[i + 1] >= 'a' && Format[i + 1] <= 'z');
             part.Case = firstUpper ? (secondUpper ? 0 : 1) : 2;
@@ -522,10 +551,7 @@ TValue ParseNumber(const std::string& Text)
     if (Text.empty())
         return TValue::OfNull();
     size_t i = 0, end = Text.size();
-    while (i < end && IsBlank(Text[i]))
-        ++i;
-    while (end > i && IsBlank(Text[end - 1]))
-        --end;
+    TrimBlanks(Text, i, end);
     TDec d;
     if (i < end && (Text[i] == '-' || Text[i] == '+'))
         d.Neg = Text[i++] == '-';
@@ -562,7 +588,11 @@ TValue ToNumber(const TValue& V)
     switch (V.Kind) {
     case TValue::vkNull: return V;
     case TValue::vkInteger: return TValue::OfInteger(V.Int);
-    case TValue::vkReal: return TValue::OfReal(V.Real);
+    case TValue::vkReal:
+        // A whole number is an integer, whichever way it came.
+        if (std::trunc(V.Real) == V.Real && std::fabs(V.Real) < 9.2e18)
+            return TValue::OfInteger(static_cast<int64_t>(V.Real));
+        return TValue::OfReal(V.Real);
     case TValue::vkText: return ParseNumber(V.Bytes);
     default: throw EOra(932, {"NUMBER", "BINARY"});
     }
@@ -663,10 +693,7 @@ TValue NumberFromText(const std::string& Text, const std::string& Format)
     if (Text.empty())
         return TValue::OfNull();
     size_t i = 0, end = Text.size();
-    while (i < end && IsBlank(Text[i]))
-        ++i;
-    while (end > i && IsBlank(Text[end - 1]))
-        --end;
+    TrimBlanks(Text, i, end);
     std::string plain;
     if (i < end && (Text[i] == '-' || Text[i] == '+') &&
         (f.Sign == TNumFormat::sgNone || f.Sign == TNumFormat::sgLeadS))
@@ -693,44 +720,27 @@ TValue NumberFromText(const std::string& Text, const std::string& Format)
     return ParseNumber(plain);
 }
 
-TValue NumberAdd(const TValue& A, const TValue& B)
+namespace {
+
+// Integers are worked exactly in 128 bits, reals in long double, then kept as the engine keeps
+// numbers.
+TValue Arithmetic(const TValue& A, const TValue& B, char Op)
 {
     if (A.IsNull() || B.IsNull())
         return TValue::OfNull();
     if (A.Kind == TValue::vkInteger && B.Kind == TValue::vkInteger) {
-        int64_t r;
-        if (!__builtin_add_overflow(A.Int, B.Int, &r))
-            return TValue::OfInteger(r);
-        return Wide(static_cast<__int128>(A.Int) + B.Int);
+        __int128 a = A.Int, b = B.Int;
+        return Wide(Op == '+' ? a + b : Op == '-' ? a - b : a * b);
     }
-    return Real15(Ld(A) + Ld(B));
+    long double a = Ld(A), b = Ld(B);
+    return Real15(Op == '+' ? a + b : Op == '-' ? a - b : a * b);
 }
 
-TValue NumberSub(const TValue& A, const TValue& B)
-{
-    if (A.IsNull() || B.IsNull())
-        return TValue::OfNull();
-    if (A.Kind == TValue::vkInteger && B.Kind == TValue::vkInteger) {
-        int64_t r;
-        if (!__builtin_sub_overflow(A.Int, B.Int, &r))
-            return TValue::OfInteger(r);
-        return Wide(static_cast<__int128>(A.Int) - B.Int);
-    }
-    return Real15(Ld(A) - Ld(B));
-}
+} // namespace
 
-TValue NumberMul(const TValue& A, const TValue& B)
-{
-    if (A.IsNull() || B.IsNull())
-        return TValue::OfNull();
-    if (A.Kind == TValue::vkInteger && B.Kind == TValue::vkInteger) {
-        int64_t r;
-        if (!__builtin_mul_overflow(A.Int, B.Int, &r))
-            return TValue::OfInteger(r);
-        return Wide(static_cast<__int128>(A.Int) * B.Int);
-    }
-    return Real15(Ld(A) * Ld(B));
-}
+TValue NumberAdd(const TValue& A, const TValue& B) { return Arithmetic(A, B, '+'); }
+TValue NumberSub(const TValue& A, const TValue& B) { return Arithmetic(A, B, '-'); }
+TValue NumberMul(const TValue& A, const TValue& B) { return Arithmetic(A, B, '*'); }
 
 TValue NumberDiv(const TValue& A, const TValue& B)
 {
@@ -810,6 +820,13 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
                 *Count = p - start;
             return v;
         };
+        // A two-digit field and the error for a value out of its range.
+        auto field = [&](bool& Seen, int& Target, int Low, int High, sb4 Code) {
+            once(Seen);
+            Target = number(2);
+            if (Target < Low || Target > High)
+                throw EOra(Code);
+        };
         size_t count = 0;
         switch (part.Elem) {
         case deYyyy:
@@ -831,12 +848,7 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
             else if (year == 0)
                 throw EOra(1841);
             break;
-        case deMm:
-            once(seenMonth);
-            month = number(2);
-            if (month < 1 || month > 12)
-                throw EOra(1843);
-            break;
+        case deMm: field(seenMonth, month, 1, 12, 1843); break;
         case deMon:
         case deMonth:
             once(seenMonth);
@@ -844,12 +856,7 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
             if (month == 0)
                 throw EOra(1843);
             break;
-        case deDd:
-            once(seenDay);
-            day = number(2);
-            if (day < 1 || day > 31)
-                throw EOra(1847);
-            break;
+        case deDd: field(seenDay, day, 1, 31, 1847); break;
         case deDy:
         case deDay:
             once(seenDayName);
@@ -857,30 +864,10 @@ std::string DateFromText(const std::string& Text, const std::string& Format)
                 throw EOra(1846);
             break;
         case deHh:
-        case deHh12:
-            once(seenHour);
-            hour12 = number(2);
-            if (hour12 < 1 || hour12 > 12)
-                throw EOra(1849);
-            break;
-        case deHh24:
-            once(seenHour);
-            hour24 = number(2);
-            if (hour24 > 23)
-                throw EOra(1850);
-            break;
-        case deMi:
-            once(seenMinute);
-            minute = number(2);
-            if (minute > 59)
-                throw EOra(1851);
-            break;
-        case deSs:
-            once(seenSecond);
-            second = number(2);
-            if (second > 59)
-                throw EOra(1852);
-            break;
+        case deHh12: field(seenHour, hour12, 1, 12, 1849); break;
+        case deHh24: field(seenHour, hour24, 0, 23, 1850); break;
+        case deMi: field(seenMinute, minute, 0, 59, 1851); break;
+        case deSs: field(seenSecond, second, 0, 59, 1852); break;
         default: { // AM, PM, A.M., P.M.
             once(seenMeridian);
             std::string rest = UpperAscii(Text.substr(p, 4));
@@ -934,7 +921,8 @@ std::string DateText(const std::string& Stored, const std::string& Format)
     };
     for (const TDatePart& part : ParseDateFormat(Format)) {
         switch (part.Elem) {
-        case deText: out += part.Text; break;
+        case deText:
+        case deNotDone: out += part.Text; break;
         case deFm: fill = !fill; break;
         case deYyyy:
         case deRrrr: number(d.Y, 4); break;
@@ -1041,7 +1029,9 @@ std::string RoundDate(const std::string& Stored, const std::string& Format, bool
         r.S = 0;
         if (!Truncate && d.S >= 30)
             return StoredText(DateOfSeconds(SecondsOf(r) + 60));
-    } else
+    } else if (is({"CC", "SCC", "IYYY", "IYY", "IY", "I", "WW", "IW", "W"}))
+        throw EOra(3001);
+    else
         throw EOra(1821);
     if (r.Y > 9999)
         throw EOra(1841);
@@ -1574,9 +1564,19 @@ struct TSum
     int64_t Count;
 };
 
+// SQLite's aggregate memory is aligned to 8 bytes only; the wide sum needs 16.
+TSum* SumOf(sqlite3_context* Ctx, bool Create)
+{
+    void* raw = sqlite3_aggregate_context(Ctx, Create ? sizeof(TSum) + alignof(TSum) : 0);
+    if (!raw)
+        return nullptr;
+    uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+    return reinterpret_cast<TSum*>((at + alignof(TSum) - 1) & ~(uintptr_t(alignof(TSum)) - 1));
+}
+
 void SumStep(sqlite3_context* Ctx, int, sqlite3_value** Argv)
 {
-    TSum* s = static_cast<TSum*>(sqlite3_aggregate_context(Ctx, sizeof(TSum)));
+    TSum* s = SumOf(Ctx, true);
     if (!s)
         return sqlite3_result_error_nomem(Ctx);
     try {
@@ -1600,7 +1600,7 @@ void SumStep(sqlite3_context* Ctx, int, sqlite3_value** Argv)
 
 void Final(sqlite3_context* Ctx, bool Average)
 {
-    TSum* s = static_cast<TSum*>(sqlite3_aggregate_context(Ctx, 0));
+    TSum* s = SumOf(Ctx, false);
     if (!s || !s->Any)
         return sqlite3_result_null(Ctx);
     try {

@@ -249,7 +249,7 @@ std::vector<TToken> Tokenize(const std::string& T)
             tok.Text = UpperName(T.substr(i, j - i));
             CheckNameLength(tok.Text, i);
             i = j;
-        } else if (c == ':') {
+        } else if (c == ':' && T.compare(i, 2, ":=") != 0) {
             tok.Kind = tkPlaceholder;
             size_t j = i + 1;
             if (j < T.size() && T[j] == '"') {

@@ -183,9 +183,10 @@ public:
             if (Class(l) != Class(r))
                 throw EOra(1790, {}, right.Offset);
             if (IsText(l) && (l.Type != r.Type || l.Size != r.Size)) {
-                l.Type = l.Type == dtChar && r.Type == dtChar ? dtVarchar2 : l.Type;
-                if (r.Type != dtChar && r.Type != dtVarchar2)
-                    l.Type = r.Type;
+                // CHARs of different lengths give a VARCHAR2 of the longer one.
+                bool short_ = (l.Type == dtChar || l.Type == dtVarchar2) &&
+                              (r.Type == dtChar || r.Type == dtVarchar2);
+                l.Type = short_ ? static_cast<ub2>(dtVarchar2) : std::max(l.Type, r.Type);
                 l.Size = std::max(l.Size, r.Size);
             }
             l.Nullable = l.Nullable || r.Nullable;
@@ -327,15 +328,16 @@ public:
                     where.push_back(o.Sql);
                     continue;
                 }
+                size_t start = Tokens[c->FirstToken].Offset;
                 if (marked.size() > 1)
-                    throw EOra(1468, {}, c->Offset);
+                    throw EOra(1468, {}, start);
                 int m = *marked.begin();
                 TSource& src = scope.Sources[static_cast<size_t>(m)];
                 for (int r : refs) {
                     if (r == m)
                         continue;
                     if (src.Parent != -1 && src.Parent != r)
-                        throw EOra(1417, {}, c->Offset);
+                        throw EOra(1417, {}, start);
                     src.Parent = r;
                 }
                 src.On.push_back(o.Sql);
@@ -932,7 +934,8 @@ public:
         const char* Sql;
         int Min, Max;
         const char* Args; // per argument: s text, n number, d date, any other: as it is
-        char Result;      // s text (as the first argument's size), n number, d date
+        char Result;      // s text (as the first argument's size), n number, d date, p padded
+                          // to the second argument, r replaced
     };
 
     TOut Call(TNode& N, TCtx Ctx)
@@ -949,7 +952,7 @@ public:
             {"RPAD", "ora_rpad", 2, 3, "sns", 'p'},
             {"LTRIM", "ora_ltrim", 1, 2, "ss", 's'},
             {"RTRIM", "ora_rtrim", 1, 2, "ss", 's'},
-            {"TRIM", "ora_trim", 1, 1, "s", 't'},
+            {"TRIM", "ora_trim", 3, 3, "sss", 's'},
             {"REPLACE", "ora_replace", 2, 3, "sss", 'r'},
             {"MOD", "ora_mod", 2, 2, "nn", 'n'},
             {"ABS", "ora_abs", 1, 1, "n", 'n'},
@@ -959,7 +962,6 @@ public:
         const std::string& name = N.Text;
         TCtx c = Ctx;
         c.LongOk = false;
-        c.SequenceOk = false;
         if (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX")
             return Aggregate(N, c);
         if (N.Star || N.Distinct)
@@ -1032,8 +1034,6 @@ public:
                 r.Sql += (i ? ", " : "") +
                          (kind == 's' ? AsText(args[i]) : kind == 'n' ? AsNumber(args[i]) : args[i].Sql);
             }
-            if (f.Result == 't')
-                r.Sql += ", 'B', ' '";
             r.Sql += ")";
             size_t size = TextSize(args[0].Type);
             switch (f.Result) {

@@ -593,6 +593,8 @@ private:
             n->Text = n->Parts[0];
             n->Parts.clear();
             Take();
+            if (n->Text == "TRIM")
+                return Trim(n);
             if (Accept("*")) {
                 n->Star = true;
             } else if (!Peek().Is(")")) {
@@ -620,6 +622,43 @@ private:
             Take();
         }
         return Finish(n);
+    }
+
+    // TRIM([LEADING | TRAILING | BOTH] [c] FROM s) or TRIM(s): the arguments s, 'L' 'T' or
+    // 'B', and c.
+    TNodePtr Trim(TNodePtr& N)
+    {
+        auto literal = [&](const char* Value) {
+            TNodePtr s = NewNode(TNode::nString);
+            s->Text = Value;
+            s->EndToken = s->FirstToken;
+            return s;
+        };
+        const char* where = "B";
+        bool keyword = true;
+        if (Accept("LEADING"))
+            where = "L";
+        else if (Accept("TRAILING"))
+            where = "T";
+        else if (!Accept("BOTH"))
+            keyword = false;
+        TNodePtr ch;
+        if (!Peek().Is("FROM"))
+            ch = Expr();
+        TNodePtr source;
+        if (Accept("FROM"))
+            source = Expr();
+        else if (keyword || !ch)
+            throw EOra(keyword ? 923 : 936, {}, Peek().Offset);
+        else {
+            source = std::move(ch);
+            ch.reset();
+        }
+        Expect(")", 907);
+        N->Args.push_back(std::move(source));
+        N->Args.push_back(literal(where));
+        N->Args.push_back(ch ? std::move(ch) : literal(" "));
+        return Finish(N);
     }
 
     TNodePtr NewNode(TNode::TKind Kind, size_t First = SIZE_MAX)

@@ -92,6 +92,78 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DictionaryCase, ::testing::Values(
               "LEFT JOIN USER_CONS_COLUMNS k ON k.COLUMN_NAME = c.COLUMN_NAME ORDER BY c.COLUMN_ID",
               {{"社員", "テスト", "", "データ"}, {"社員", "ポイント", "表示", "データ"}}}));
 
+const char kProcedure[] = "CREATE OR REPLACE Procedure Raise_Sal(p_Empno NUMBER) IS\n"
+                          "  -- ten per cent\n"
+                          "  v emp.sal%TYPE;\n"
+                          "BEGIN\n"
+                          "  UPDATE emp SET sal = sal * 1.1 WHERE empno = p_Empno; /* all */\n"
+                          "END;\n";
+const char kTrigger[] = "create or replace trigger Emp_Biu\n"
+                        "before insert or update of sal on emp\n"
+                        "for each row\n"
+                        "when (new.sal > 0 /* paid */)\n"
+                        "declare\n"
+                        "  n number; -- unused\n"
+                        "begin\n"
+                        "  :new.ename := upper(:new.ename);\n"
+                        "end;";
+
+INSTANTIATE_TEST_SUITE_P(Objects, DictionaryCase, ::testing::Values(
+    TDictCase{"index columns", {kDept, "CREATE UNIQUE INDEX DEPT_IX ON DEPT (DNAME DESC, LOC) TABLESPACE IDX PCTFREE 5",
+                                "CREATE INDEX DEPT ON DEPT (DNAME)"},
+              "SELECT i.INDEX_NAME, i.INDEX_TYPE, i.UNIQUENESS, i.TABLESPACE_NAME, c.COLUMN_NAME, c.COLUMN_POSITION, "
+              "c.COLUMN_LENGTH, c.DESCEND FROM USER_INDEXES i JOIN USER_IND_COLUMNS c ON c.INDEX_NAME = i.INDEX_NAME "
+              "WHERE i.INDEX_NAME <> 'PK_DEPT' AND i.INDEX_NAME NOT LIKE 'SYS%' ORDER BY 1, 6",
+              {{"DEPT", "NORMAL", "NONUNIQUE", "USERS", "DNAME", "1", "14", "ASC"},
+               {"DEPT_IX", "NORMAL", "UNIQUE", "IDX", "DNAME", "1", "14", "DESC"},
+               {"DEPT_IX", "NORMAL", "UNIQUE", "IDX", "LOC", "2", "13", "ASC"}}},
+    TDictCase{"sequences", {"CREATE SEQUENCE UP START WITH 5 INCREMENT BY 2 MAXVALUE 100 CYCLE NOCACHE ORDER",
+                            "CREATE SEQUENCE DOWN INCREMENT BY -1"},
+              "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, ORDER_FLAG, CACHE_SIZE, "
+              "LAST_NUMBER FROM USER_SEQUENCES ORDER BY 1",
+              {{"DOWN", "-1.0e+26", "-1", "-1", "N", "N", "20", "-1"},
+               {"UP", "1", "100", "2", "Y", "Y", "0", "5"}}},
+    TDictCase{"view text and columns", {kDept, "CREATE OR REPLACE FORCE VIEW Dept_V (NO, \"Name\") AS\n"
+                                               "  SELECT DEPTNO, DNAME || '!'\n  FROM DEPT  WITH READ ONLY"},
+              "SELECT v.VIEW_NAME, v.TEXT_LENGTH, v.TEXT, v.VIEW_TYPE, c.COLUMN_NAME, c.DATA_TYPE, c.DATA_LENGTH, "
+              "c.DATA_PRECISION, c.NULLABLE, c.COLUMN_ID FROM USER_VIEWS v JOIN USER_TAB_COLUMNS c "
+              "ON c.TABLE_NAME = v.VIEW_NAME ORDER BY c.COLUMN_ID",
+              {{"DEPT_V", "55", "SELECT DEPTNO, DNAME || '!'\n  FROM DEPT  WITH READ ONLY", "", "NO", "NUMBER", "22",
+                "2", "N", "1"},
+               {"DEPT_V", "55", "SELECT DEPTNO, DNAME || '!'\n  FROM DEPT  WITH READ ONLY", "", "Name", "VARCHAR2",
+                "15", "", "Y", "2"}}},
+    TDictCase{"stored code lines as written", {kProcedure, "CREATE PACKAGE BODY Emp_Pkg AS\nEND;"},
+              "SELECT NAME, TYPE, LINE, TEXT FROM USER_SOURCE ORDER BY TYPE, NAME, LINE",
+              {{"EMP_PKG", "PACKAGE BODY", "1", "PACKAGE BODY Emp_Pkg AS\n"},
+               {"EMP_PKG", "PACKAGE BODY", "2", "END;"},
+               {"RAISE_SAL", "PROCEDURE", "1", "Procedure Raise_Sal(p_Empno NUMBER) IS\n"},
+               {"RAISE_SAL", "PROCEDURE", "2", "  -- ten per cent\n"},
+               {"RAISE_SAL", "PROCEDURE", "3", "  v emp.sal%TYPE;\n"},
+               {"RAISE_SAL", "PROCEDURE", "4", "BEGIN\n"},
+               {"RAISE_SAL", "PROCEDURE", "5", "  UPDATE emp SET sal = sal * 1.1 WHERE empno = p_Empno; /* all */\n"},
+               {"RAISE_SAL", "PROCEDURE", "6", "END;"}}},
+    TDictCase{"trigger fields", {kDept, kEmp, kTrigger,
+                                 "CREATE TRIGGER EMP_AD AFTER DELETE ON EMP REFERENCING OLD AS GONE BEGIN NULL; END;"},
+              "SELECT TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, TABLE_OWNER, BASE_OBJECT_TYPE, TABLE_NAME, "
+              "COLUMN_NAME, REFERENCING_NAMES, WHEN_CLAUSE, STATUS, DESCRIPTION, TRIGGER_BODY FROM USER_TRIGGERS "
+              "ORDER BY 1",
+              {{"EMP_AD", "AFTER STATEMENT", "DELETE", "SCOTT", "TABLE", "EMP", "",
+                "REFERENCING NEW AS NEW OLD AS GONE", "", "ENABLED", "EMP_AD AFTER DELETE ON EMP REFERENCING OLD AS GONE ",
+                "BEGIN NULL; END;"},
+               {"EMP_BIU", "BEFORE EACH ROW", "INSERT OR UPDATE", "SCOTT", "TABLE", "EMP", "",
+                "REFERENCING NEW AS NEW OLD AS OLD", "new.sal > 0 /* paid */", "ENABLED",
+                "Emp_Biu\nbefore insert or update of sal on emp\nfor each row\n",
+                "declare\n  n number; -- unused\nbegin\n  :new.ename := upper(:new.ename);\nend;"}}},
+    TDictCase{"trigger source", {kDept, kEmp, kTrigger},
+              "SELECT NAME, TYPE, LINE, TEXT FROM USER_SOURCE WHERE LINE IN (1, 9) ORDER BY LINE",
+              {{"EMP_BIU", "TRIGGER", "1", "trigger Emp_Biu\n"}, {"EMP_BIU", "TRIGGER", "9", "end;"}}},
+    TDictCase{"comments", {kDept, "COMMENT ON TABLE DEPT IS '部署'", "COMMENT ON COLUMN DEPT.DNAME IS 'name'",
+                           "COMMENT ON COLUMN SCOTT.DEPT.LOC IS 'where'", "COMMENT ON COLUMN DEPT.LOC IS ''"},
+              "SELECT t.TABLE_NAME, t.TABLE_TYPE, t.COMMENTS, c.COLUMN_NAME, c.COMMENTS FROM USER_TAB_COMMENTS t "
+              "JOIN USER_COL_COMMENTS c ON c.TABLE_NAME = t.TABLE_NAME ORDER BY c.COLUMN_NAME",
+              {{"DEPT", "TABLE", "部署", "DEPTNO", ""}, {"DEPT", "TABLE", "部署", "DNAME", "name"},
+               {"DEPT", "TABLE", "部署", "LOC", ""}}}));
+
 // --- DDL errors: the server's code at the offending token
 
 struct TErrorCase
@@ -142,6 +214,37 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DdlErrorCase, ::testing::Values(
     TErrorCase{"check on an unknown column", {}, "CREATE TABLE T (A NUMBER CHECK (B > 0))", 904, 32},
     TErrorCase{"create table as select", {}, "CREATE TABLE T (A NUMBER) AS SELECT 1 FROM DUAL", 3001, 26},
     TErrorCase{"missing parenthesis", {}, "CREATE TABLE T A NUMBER", 906, 15}));
+
+INSTANTIATE_TEST_SUITE_P(Objects, DdlErrorCase, ::testing::Values(
+    TErrorCase{"index on an unknown table", {}, "CREATE INDEX I ON T (A)", 942, 18},
+    TErrorCase{"index name in use", {kDept, "CREATE INDEX I ON DEPT (DNAME)"}, "CREATE INDEX I ON DEPT (DNAME, LOC)", 955, 13},
+    TErrorCase{"index on indexed columns", {kDept}, "CREATE INDEX I ON DEPT (DEPTNO)", 1408, 23},
+    TErrorCase{"index on an expression", {kDept}, "CREATE INDEX I ON DEPT (UPPER(DNAME))", 3001, 24},
+    TErrorCase{"unique index on duplicates", {kDept, "INSERT INTO DEPT VALUES (1, 'A', 'X')",
+                                              "INSERT INTO DEPT VALUES (2, 'A', 'Y')"},
+               "CREATE UNIQUE INDEX I ON DEPT (DNAME)", 1452, 20},
+    TErrorCase{"sequence named like a table", {kDept}, "CREATE SEQUENCE DEPT", 955, 16},
+    TErrorCase{"view named like a table", {kDept}, "CREATE OR REPLACE VIEW DEPT AS SELECT 1 X FROM DUAL", 955, 23},
+    TErrorCase{"procedure named like a table", {kDept}, "CREATE PROCEDURE dept IS BEGIN NULL; END;", 955, 17},
+    TErrorCase{"view with too few names", {kDept}, "CREATE VIEW V (A) AS SELECT DEPTNO, DNAME FROM DEPT", 1730, 12},
+    TErrorCase{"trigger on an unknown table", {}, "CREATE TRIGGER TR BEFORE INSERT ON T BEGIN NULL; END;", 942, 35},
+    TErrorCase{"trigger name in use", {kDept, "CREATE TRIGGER TR BEFORE INSERT ON DEPT BEGIN NULL; END;"},
+               "CREATE TRIGGER TR AFTER DELETE ON DEPT BEGIN NULL; END;", 4081, 15},
+    TErrorCase{"comment on an unknown column", {kDept}, "COMMENT ON COLUMN DEPT.X IS 'x'", 904, 23},
+    TErrorCase{"drop an unknown table", {}, "DROP TABLE T", 942, 11},
+    TErrorCase{"drop a referenced table", {kDept, kEmp}, "DROP TABLE DEPT", 2449, 11},
+    TErrorCase{"drop a view as a table", {kDept, "CREATE VIEW V AS SELECT DEPTNO FROM DEPT"}, "DROP TABLE V", 942, 11},
+    TErrorCase{"drop an unknown index", {}, "DROP INDEX I", 1418, 11},
+    TErrorCase{"drop a key's index", {kDept}, "DROP INDEX PK_DEPT", 2429, 11},
+    TErrorCase{"drop an unknown view", {}, "DROP VIEW V", 942, 10},
+    TErrorCase{"drop an unknown sequence", {}, "DROP SEQUENCE S", 2289, 14},
+    TErrorCase{"drop an unknown procedure", {}, "DROP PROCEDURE P", 4043, 15},
+    TErrorCase{"drop a package body without one", {"CREATE PACKAGE P IS END;"}, "DROP PACKAGE BODY P", 4043, 18},
+    TErrorCase{"drop an unknown trigger", {}, "DROP TRIGGER T", 4080, 13},
+    TErrorCase{"alter", {kDept}, "ALTER TABLE DEPT ADD (X NUMBER)", 3001, 0},
+    TErrorCase{"synonym", {kDept}, "CREATE SYNONYM D FOR DEPT", 3001, 7},
+    TErrorCase{"user as a user without DBA", {}, "CREATE USER X IDENTIFIED BY Y", 1031, 0},
+    TErrorCase{"grant as a user without DBA", {}, "GRANT CONNECT TO SCOTT", 1031, 0}));
 
 // --- Constraints at work: what SQLite sees of an insert, update or delete
 
@@ -221,6 +324,28 @@ INSTANTIATE_TEST_SUITE_P(Ddl, EnforceCase, ::testing::Values(
     TEnforceCase{"unknown check passes", {kDepts},
                  "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"SAL\") VALUES (1, NULL)", ""}));
 
+// The same messages reach a statement of the server's SQL as its error.
+TEST_F(EngineTest, ConstraintErrorsReachTheStatement)
+{
+    Run(kDept);
+    Run("INSERT INTO DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK')");
+    struct { const char* Sql; const char* Message; } cases[] = {
+        {"INSERT INTO DEPT (DEPTNO, LOC) VALUES (20, 'X')",
+         "ORA-01400: cannot insert NULL into (\"SCOTT\".\"DEPT\".\"DNAME\")\n"},
+        {"INSERT INTO DEPT VALUES (10, 'SALES', 'CHICAGO')", "ORA-00001: unique constraint (SCOTT.PK_DEPT) violated\n"},
+        {"UPDATE DEPT SET DNAME = ''", "ORA-01407: cannot update (\"SCOTT\".\"DEPT\".\"DNAME\") to NULL\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        try {
+            Compile(Session, c.Sql)->Run({});
+            ADD_FAILURE() << "no error";
+        } catch (const EOra& e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+    }
+    EXPECT_EQ(Run("SELECT DEPTNO, DNAME FROM DEPT"), (TRows{{"10", "ACCOUNTING"}}));
+}
+
 TEST_F(EngineTest, DeleteCascadesToChildren)
 {
     Run(kDept);
@@ -291,6 +416,132 @@ TEST_F(EngineTest, DescribesDictionaryViewsAndDual)
         sqlite3_finalize(stmt);
     }
     EXPECT_EQ(Sqlite("SELECT * FROM " + v.Sqlite), TRows{{"X"}});
+}
+
+// --- DROP and the rows it leaves
+
+class DropTest : public EngineTest
+{
+protected:
+    // Every row of the catalog and every SQLite object that belongs to SCOTT.
+    TRows OwnedRows()
+    {
+        TRows rows;
+        for (const char* table : {"STANDIN_OBJECTS", "STANDIN_TABLES", "STANDIN_TAB_COLUMNS", "STANDIN_CONSTRAINTS",
+                                  "STANDIN_CONS_COLUMNS", "STANDIN_INDEXES", "STANDIN_TRIGGERS", "STANDIN_SOURCE",
+                                  "STANDIN_VIEWS", "STANDIN_TAB_COMMENTS", "STANDIN_COL_COMMENTS"})
+            for (auto& row : Sqlite(std::string("SELECT '") + table + "', * FROM main." + table + " WHERE OWNER = 'SCOTT'"))
+                rows.push_back(row);
+        for (auto& row : Sqlite("SELECT * FROM main.STANDIN_IND_COLUMNS WHERE INDEX_OWNER = 'SCOTT' UNION ALL "
+                                  "SELECT SEQUENCE_NAME, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM main.STANDIN_SEQUENCES"))
+            rows.push_back(row);
+        for (auto& row : Sqlite("SELECT type, name FROM \"SCOTT\".sqlite_schema"))
+            rows.push_back(row);
+        return rows;
+    }
+};
+
+TEST_F(DropTest, LeavesNoDictionaryRow)
+{
+    for (const char* sql : {kDept, kEmp, "CREATE INDEX EMP_ENAME ON EMP (ENAME)", kTrigger,
+                            "CREATE VIEW EMP_V AS SELECT EMPNO, ENAME FROM EMP",
+                            "CREATE TRIGGER EMP_V_IO INSTEAD OF INSERT ON EMP_V BEGIN NULL; END;",
+                            "COMMENT ON TABLE EMP IS 'x'", "COMMENT ON COLUMN EMP_V.ENAME IS 'y'",
+                            "CREATE SEQUENCE EMP_SEQ", kProcedure, "CREATE FUNCTION F RETURN NUMBER IS BEGIN RETURN 1; END;",
+                            "CREATE PACKAGE P IS END;", "CREATE PACKAGE BODY P IS END;"})
+        Run(sql);
+    ASSERT_FALSE(OwnedRows().empty());
+    Run("DROP TABLE DEPT CASCADE CONSTRAINTS");
+    // The foreign key to DEPT went with it: deleting nothing from EMP's parent is no longer checked.
+    EXPECT_EQ(Sqlite("SELECT CONSTRAINT_NAME FROM USER_CONSTRAINTS WHERE R_CONSTRAINT_NAME = 'PK_DEPT'"), TRows{});
+    EXPECT_EQ(SqliteFails("INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"DEPTNO\") VALUES (1, 99)"), "");
+    Run("DROP TABLE EMP");
+    EXPECT_EQ(Sqlite("SELECT OBJECT_NAME, STATUS FROM USER_OBJECTS WHERE OBJECT_TYPE = 'VIEW'"),
+              (TRows{{"EMP_V", "INVALID"}}));
+    for (const char* sql : {"DROP VIEW EMP_V", "DROP SEQUENCE EMP_SEQ", "DROP PROCEDURE RAISE_SAL", "DROP FUNCTION F",
+                            "DROP PACKAGE P"})
+        Run(sql);
+    EXPECT_EQ(OwnedRows(), TRows{});
+}
+
+TEST_F(DropTest, TakesATablesTriggersIndexesAndChecksWithIt)
+{
+    Run(kDept);
+    Run("CREATE INDEX DEPT_LOC ON DEPT (LOC, DNAME)");
+    Run("CREATE TRIGGER DEPT_BI BEFORE INSERT ON DEPT BEGIN NULL; END;");
+    Run("DROP TABLE DEPT");
+    EXPECT_EQ(OwnedRows(), TRows{});
+    // The same names are free again, in every namespace.
+    Run(kDept);
+    Run("CREATE INDEX DEPT_LOC ON DEPT (LOC, DNAME)");
+    Run("CREATE TRIGGER DEPT_BI BEFORE INSERT ON DEPT BEGIN NULL; END;");
+    EXPECT_EQ(SqliteFails("INSERT INTO \"SCOTT\".\"DEPT\" VALUES (1, 'A', 'B'), (1, 'C', 'D')"),
+              "ORA-00001: unique constraint (SCOTT.PK_DEPT) violated\n");
+}
+
+TEST_F(DropTest, ViewsTurnInvalidWithTheirTableAndValidWithItsReturn)
+{
+    Run("CREATE TABLE T (A NUMBER)");
+    Run("CREATE VIEW V AS SELECT A FROM T");
+    Run("DROP TABLE T");
+    EXPECT_EQ(Sqlite("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'V'"), TRows{{"INVALID"}});
+    Run("CREATE TABLE T (A NUMBER)");
+    EXPECT_EQ(Sqlite("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'V'"), TRows{{"VALID"}});
+}
+
+TEST_F(DropTest, IndexesConstraintsAndTriggersHaveNamespacesOfTheirOwn)
+{
+    Run("CREATE TABLE X (A NUMBER CONSTRAINT X PRIMARY KEY, B NUMBER)");
+    Run("CREATE UNIQUE INDEX Y ON X (B)");
+    Run("CREATE TRIGGER X BEFORE INSERT ON X BEGIN NULL; END;");
+    EXPECT_EQ(Sqlite("SELECT OBJECT_TYPE FROM USER_OBJECTS WHERE OBJECT_NAME = 'X' ORDER BY 1"),
+              (TRows{{"INDEX"}, {"TABLE"}, {"TRIGGER"}}));
+    EXPECT_EQ(SqliteFails("INSERT INTO \"SCOTT\".\"X\" VALUES (1, 1), (2, 1)"),
+              "ORA-00001: unique constraint (SCOTT.Y) violated\n");
+    Run("DROP INDEX Y");
+    EXPECT_EQ(SqliteFails("INSERT INTO \"SCOTT\".\"X\" VALUES (1, 1), (2, 1)"), "");
+}
+
+// --- Users and privileges
+
+TEST_F(EngineTest, SystemAdministersUsers)
+{
+    EXPECT_TRUE(LookupUser(Path, "SYSTEM").Found);
+    EXPECT_TRUE(SamePassword(LookupUser(Path, "SYSTEM").Password, "manager"));
+    Open("SYSTEM");
+    EXPECT_EQ(Sqlite("SELECT GRANTED_ROLE FROM USER_ROLE_PRIVS"), TRows{{"DBA"}});
+    Run("CREATE USER Adams IDENTIFIED BY wood DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP "
+        "QUOTA 10M ON USERS QUOTA UNLIMITED ON TOOLS");
+    EXPECT_FALSE(LookupUser(Path, "ADAMS").MaySession);
+    EXPECT_EQ(Fails("CREATE USER ADAMS IDENTIFIED BY X"), 1920);
+    Run("GRANT CONNECT, RESOURCE, CREATE VIEW TO ADAMS");
+    EXPECT_TRUE(LookupUser(Path, "ADAMS").MaySession);
+    EXPECT_EQ(Fails("GRANT NOSUCHROLE TO ADAMS"), 1919);
+    EXPECT_EQ(Fails("GRANT CONNECT TO NOBODY"), 1917);
+    EXPECT_EQ(Fails("GRANT SELECT ON X TO ADAMS"), 3001);
+    Open("ADAMS");
+    EXPECT_EQ(Sqlite("SELECT USERNAME, GRANTED_ROLE FROM USER_ROLE_PRIVS ORDER BY 2"),
+              (TRows{{"ADAMS", "CONNECT"}, {"ADAMS", "RESOURCE"}}));
+    EXPECT_EQ(Sqlite("SELECT PRIVILEGE FROM USER_SYS_PRIVS"), TRows{{"CREATE VIEW"}});
+    EXPECT_EQ(Sqlite("SELECT USERNAME, ACCOUNT_STATUS, DEFAULT_TABLESPACE FROM USER_USERS"),
+              (TRows{{"ADAMS", "OPEN", "USERS"}}));
+    EXPECT_EQ(Fails("DROP USER SCOTT"), 1031);
+    Run("CREATE TABLE T (A NUMBER PRIMARY KEY)");
+    Open("SYSTEM");
+    size_t offset = 0;
+    EXPECT_EQ(Fails("DROP USER ADAMS", &offset), 1922);
+    EXPECT_EQ(offset, 10u);
+    EXPECT_EQ(Fails("DROP USER NOBODY"), 1918);
+    EXPECT_EQ(Fails("DROP USER SYSTEM"), 1940);
+    std::string file = Folder + "\\standin.ADAMS.db";
+    ASSERT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    Run("DROP USER ADAMS CASCADE");
+    EXPECT_FALSE(LookupUser(Path, "ADAMS").Found);
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const char* table : {"STANDIN_OBJECTS", "STANDIN_TABLES", "STANDIN_TAB_COLUMNS", "STANDIN_CONSTRAINTS",
+                              "STANDIN_INDEXES"})
+        EXPECT_EQ(Sqlite(std::string("SELECT * FROM main.") + table + " WHERE OWNER = 'ADAMS'"), TRows{}) << table;
+    EXPECT_EQ(Sqlite("SELECT * FROM main.STANDIN_ROLE_PRIVS WHERE GRANTEE = 'ADAMS'"), TRows{});
 }
 
 } // namespace

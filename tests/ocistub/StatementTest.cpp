@@ -8,8 +8,12 @@
 
 using namespace Standin;
 
-// The client version the engine serves here (EngineHost.cpp).
-extern int64_t EngineClientVersion;
+// The client version the engine serves here (each "oci.dll" variant has its own).
+static int64_t TestClientVersion = 902000100;
+int64_t Standin::ClientVersion()
+{
+    return TestClientVersion;
+}
 
 namespace {
 
@@ -203,7 +207,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        EngineClientVersion = 902000100;
+        TestClientVersion = 902000100;
         Base = LiveCount();
         Stmt = new TStmt(OCI_HTYPE_STMT, nullptr);
         Register(Stmt);
@@ -605,7 +609,7 @@ class PiecesByVersion : public StatementPieces, public ::testing::WithParamInter
 
 TEST_P(PiecesByVersion, TwoLongRowsInOneFetchReachTheirIndicators)
 {
-    EngineClientVersion = GetParam().Version;
+    TestClientVersion = GetParam().Version;
     Column("N", dtNumber, 22);
     Column("TEXT", dtLong, 0);
     Sql->Rows = {{TValue::OfInteger(1), TValue::OfText("first")},
