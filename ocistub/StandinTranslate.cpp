@@ -396,6 +396,8 @@ public:
             if (pos) {
                 term = std::to_string(pos);
                 type = out.Columns[pos - 1];
+                if (type.Type == dtLong)
+                    throw EOra(997, {}, item.Offset);
             } else {
                 TCtx ctx;
                 ctx.Scope = &scope;
