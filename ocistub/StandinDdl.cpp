@@ -525,12 +525,16 @@ public:
         Exec(Db, "DELETE FROM main.STANDIN_VIEWS WHERE OWNER = ? AND VIEW_NAME = ?", {T(User), T(Name)});
         Exec(Db, "DELETE FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND TABLE_NAME = ?", {T(User), T(Name)});
     }
-    // Views whose query no longer finds its objects.
-    void MarkBrokenViews()
+    // A view's STATUS follows whether its query finds its objects: INVALID once a table it
+    // reads is dropped, VALID again when one of that name comes back. All: every view of the
+    // schema, else only the invalid ones (cheap when there are none).
+    void CheckViews(bool All)
     {
         std::vector<std::string> views;
         {
-            TQuery q(Db, "SELECT VIEW_NAME FROM main.STANDIN_VIEWS WHERE OWNER = ?", {T(User)});
+            TQuery q(Db, "SELECT OBJECT_NAME FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_TYPE = 'VIEW'" +
+                             std::string(All ? "" : " AND STATUS = 'INVALID'"),
+                     {T(User)});
             while (q.Step())
                 views.push_back(q.Text(0));
         }
@@ -539,10 +543,9 @@ public:
             std::string sql = "SELECT * FROM " + Table(v);
             bool ok = sqlite3_prepare_v2(Db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
             sqlite3_finalize(stmt);
-            if (!ok)
-                Exec(Db, "UPDATE main.STANDIN_OBJECTS SET STATUS = 'INVALID' WHERE OWNER = ? AND "
-                         "OBJECT_NAME = ? AND OBJECT_TYPE = 'VIEW'",
-                     {T(User), T(v)});
+            Exec(Db, "UPDATE main.STANDIN_OBJECTS SET STATUS = ? WHERE OWNER = ? AND OBJECT_NAME = ? AND "
+                     "OBJECT_TYPE = 'VIEW'",
+                 {T(ok ? "VALID" : "INVALID"), T(User), T(v)});
         }
     }
 
@@ -866,6 +869,7 @@ public:
         for (const TConstraintDef& c : FConstraints)
             if (c.Type == 'R')
                 AddConstraint(s, c);
+        s.CheckViews(false);
     }
 
 private:
@@ -1342,6 +1346,7 @@ std::function<void()> CreateView(TSession& Session, TParser& P, bool OrReplace)
                 throw EOra(3001, {}, queryOffset);
             throw EOra(600, {"standin", error});
         }
+        s.CheckViews(false);
         Exec(s.Db, "INSERT INTO main.STANDIN_VIEWS (OWNER, VIEW_NAME, TEXT_LENGTH, TEXT) VALUES (?, ?, ?, ?)",
              {T(s.User), T(name), I(static_cast<int64_t>(text.size())), T(text)});
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -1573,7 +1578,7 @@ void DropTable(TSchema& S, const std::string& Table, size_t Offset, bool Cascade
     Exec(S.Db, "DELETE FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND TABLE_NAME = ?", {T(S.User), T(Table)});
     S.DropObject(Table, "TABLE");
     ExecScript(S.Db, "DROP TABLE " + S.Table(Table));
-    S.MarkBrokenViews();
+    S.CheckViews(true);
 }
 
 std::function<void()> Drop(TSession& Session, TParser& P)
@@ -1626,7 +1631,7 @@ std::function<void()> Drop(TSession& Session, TParser& P)
             s.DropView(name);
             s.DropComments(name);
             s.DropObject(name, "VIEW");
-            s.MarkBrokenViews();
+            s.CheckViews(true);
         };
     if (type == "SEQUENCE")
         return [=, &Session] {

@@ -324,6 +324,28 @@ INSTANTIATE_TEST_SUITE_P(Ddl, EnforceCase, ::testing::Values(
     TEnforceCase{"unknown check passes", {kDepts},
                  "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"SAL\") VALUES (1, NULL)", ""}));
 
+// The same messages reach a statement of the server's SQL as its error.
+TEST_F(EngineTest, ConstraintErrorsReachTheStatement)
+{
+    Run(kDept);
+    Run("INSERT INTO DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK')");
+    struct { const char* Sql; const char* Message; } cases[] = {
+        {"INSERT INTO DEPT (DEPTNO, LOC) VALUES (20, 'X')",
+         "ORA-01400: cannot insert NULL into (\"SCOTT\".\"DEPT\".\"DNAME\")\n"},
+        {"INSERT INTO DEPT VALUES (10, 'SALES', 'CHICAGO')", "ORA-00001: unique constraint (SCOTT.PK_DEPT) violated\n"},
+        {"UPDATE DEPT SET DNAME = ''", "ORA-01407: cannot update (\"SCOTT\".\"DEPT\".\"DNAME\") to NULL\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        try {
+            Compile(Session, c.Sql)->Run({});
+            ADD_FAILURE() << "no error";
+        } catch (const EOra& e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+    }
+    EXPECT_EQ(Run("SELECT DEPTNO, DNAME FROM DEPT"), (TRows{{"10", "ACCOUNTING"}}));
+}
+
 TEST_F(EngineTest, DeleteCascadesToChildren)
 {
     Run(kDept);
@@ -455,6 +477,16 @@ TEST_F(DropTest, TakesATablesTriggersIndexesAndChecksWithIt)
     Run("CREATE TRIGGER DEPT_BI BEFORE INSERT ON DEPT BEGIN NULL; END;");
     EXPECT_EQ(SqliteFails("INSERT INTO \"SCOTT\".\"DEPT\" VALUES (1, 'A', 'B'), (1, 'C', 'D')"),
               "ORA-00001: unique constraint (SCOTT.PK_DEPT) violated\n");
+}
+
+TEST_F(DropTest, ViewsTurnInvalidWithTheirTableAndValidWithItsReturn)
+{
+    Run("CREATE TABLE T (A NUMBER)");
+    Run("CREATE VIEW V AS SELECT A FROM T");
+    Run("DROP TABLE T");
+    EXPECT_EQ(Sqlite("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'V'"), TRows{{"INVALID"}});
+    Run("CREATE TABLE T (A NUMBER)");
+    EXPECT_EQ(Sqlite("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'V'"), TRows{{"VALID"}});
 }
 
 TEST_F(DropTest, IndexesConstraintsAndTriggersHaveNamespacesOfTheirOwn)
