@@ -8,12 +8,8 @@
 
 using namespace Standin;
 
-// The client version the engine serves here (each "oci.dll" variant has its own).
-static int64_t TestClientVersion = 902000100;
-int64_t Standin::ClientVersion()
-{
-    return TestClientVersion;
-}
+// The client version the engine serves here (EngineHost.cpp).
+extern int64_t EngineClientVersion;
 
 namespace {
 
@@ -207,7 +203,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        TestClientVersion = 902000100;
+        EngineClientVersion = 902000100;
         Base = LiveCount();
         Stmt = new TStmt(OCI_HTYPE_STMT, nullptr);
         Register(Stmt);
@@ -623,7 +619,7 @@ class PiecesByVersion : public StatementPieces, public ::testing::WithParamInter
 
 TEST_P(PiecesByVersion, TwoLongRowsInOneFetchReachTheirIndicators)
 {
-    TestClientVersion = GetParam().Version;
+    EngineClientVersion = GetParam().Version;
     Column("N", dtNumber, 22);
     Column("TEXT", dtLong, 0);
     Sql->Rows = {{TValue::OfInteger(1), TValue::OfText("first")},
