@@ -42,6 +42,9 @@ constexpr ub1 kOnePiece = 0;
 // Internal type codes of the describe.
 constexpr ub2 kTypeLong = 8, kTypeRaw = 23, kTypeLongRaw = 24, kTypeClob = 112, kTypeBlob = 113;
 
+// The alias names no database (yet).
+constexpr sb4 kNoSuchDatabase = 12514;
+
 // The exit codes.
 constexpr int kFailedStatement = 1;
 constexpr int kBadStart = 2;
@@ -120,12 +123,15 @@ void NewEnvironment(THandleHolder& Env)
     Env.Type = OCI_HTYPE_ENV;
 }
 
-// The first record of an error handle, "ORA-nnnnn: text" without its line feed.
-std::string ErrorText(void* Err, sword Status)
+// The first record of an error handle, "ORA-nnnnn: text" without its line feed, and its code.
+std::string ErrorText(void* Err, sword Status, sb4* Code = nullptr)
 {
     OraText text[4096] = {};
     sb4 code = 0;
-    if (Err && Oci.OCIErrorGet(Err, 1, nullptr, &code, text, sizeof text, OCI_HTYPE_ERROR) == OCI_SUCCESS) {
+    if (Code)
+        *Code = 0;
+    if (Err && Oci.OCIErrorGet(Err, 1, nullptr, Code ? Code : &code, text, sizeof text, OCI_HTYPE_ERROR) ==
+                   OCI_SUCCESS) {
         std::string r = reinterpret_cast<const char*>(text);
         while (!r.empty() && (r.back() == '\n' || r.back() == '\r'))
             r.pop_back();
@@ -437,8 +443,9 @@ void CreateDatabase(const std::string& Alias)
             fprintf(stderr, "standin-sql: %s: the database exists already\n", Alias.c_str());
             return;
         }
-        std::string text = ErrorText(err.Handle, status);
-        if (text.compare(0, 9, "ORA-12514") != 0)
+        sb4 code = 0;
+        std::string text = ErrorText(err.Handle, status, &code);
+        if (code != kNoSuchDatabase)
             throw TFailure{kBadStart, Alias + ": " + text};
         server.Free();
         err.Free();
