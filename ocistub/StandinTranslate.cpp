@@ -396,6 +396,8 @@ public:
             if (pos) {
                 term = std::to_string(pos);
                 type = out.Columns[pos - 1];
+                if (type.Type == dtLong)
+                    throw EOra(997, {}, item.Offset);
             } else {
                 TCtx ctx;
                 ctx.Scope = &scope;
@@ -769,10 +771,11 @@ public:
             return r;
         }
         case TNode::nSubquery: {
-            TQueryOut sub = Query(*N.Query, Ctx.Scope, false, false);
+            // SQLite would take the first of several rows; the server refuses them (ORA-01427).
+            TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
             if (sub.Columns.size() != 1)
                 throw EOra(913, {}, N.Offset);
-            o.Sql = "(" + sub.Sql + ")";
+            o.Sql = "(SELECT ora_single_row(s.\"1\") FROM (" + sub.Sql + ") AS s)";
             o.Type = sub.Columns[0];
             o.Type.Nullable = true;
             return o;

@@ -158,6 +158,39 @@ void CurrvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
     }
 }
 
+// The value of a scalar subquery: its only row's, NULL without rows, ORA-01427 for more.
+struct TSingleRow
+{
+    int Rows;
+    sqlite3_value* Value;
+};
+
+void SingleRowStep(sqlite3_context* Ctx, int, sqlite3_value** Argv)
+{
+    auto* state = static_cast<TSingleRow*>(sqlite3_aggregate_context(Ctx, sizeof(TSingleRow)));
+    if (!state) {
+        sqlite3_result_error_nomem(Ctx);
+        return;
+    }
+    if (++state->Rows == 1) {
+        state->Value = sqlite3_value_dup(Argv[0]);
+        return;
+    }
+    sqlite3_value_free(state->Value);
+    state->Value = nullptr;
+    ResultError(Ctx, EOra(1427));
+}
+
+void SingleRowFinal(sqlite3_context* Ctx)
+{
+    auto* state = static_cast<TSingleRow*>(sqlite3_aggregate_context(Ctx, 0));
+    if (state && state->Value) {
+        sqlite3_result_value(Ctx, state->Value);
+        sqlite3_value_free(state->Value);
+    } else
+        sqlite3_result_null(Ctx);
+}
+
 void Bind(sqlite3_stmt* Stmt, int Index, const TValue& V)
 {
     switch (V.Kind) {
@@ -406,6 +439,8 @@ void RegisterEngineFunctions(TSession& Session)
         return;
     sqlite3_create_function(Session.Db, "ora_rowid", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             RowidFunction, nullptr, nullptr);
+    sqlite3_create_function(Session.Db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, SingleRowStep,
+                            SingleRowFinal);
     sqlite3_create_function(Session.Db, "ora_nextval", 2, SQLITE_UTF8, &Session, NextvalFunction,
                             nullptr, nullptr);
     sqlite3_create_function(Session.Db, "ora_currval", 2, SQLITE_UTF8, &Session, CurrvalFunction,

@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"upper leaves double-byte characters", "SELECT UPPER('aテ') FROM DUAL", "Aテ"},
     TDialectCase{"length counts characters", "SELECT LENGTH('テスト'), LENGTHB('テスト') FROM DUAL", "3|6"},
     TDialectCase{"long in where", "SELECT 1 FROM USER_TAB_COLUMNS WHERE DATA_DEFAULT = 'x'", nullptr, 997, 37},
+    TDialectCase{"to_date with a format",
+                 "SELECT TO_CHAR(to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss'), 'YYYY-MM-DD HH24:MI') "
+                 "FROM DUAL", "2001-03-01 00:00"},
+    TDialectCase{"decimal sums are exact", "SELECT 0.1 + 0.2, 12345678901234567 FROM DUAL", "0.3|12345678901234567"},
+    TDialectCase{"a literal of more digits than held", "SELECT 1.23456789012345678 FROM DUAL", nullptr, 3001, 7},
+    TDialectCase{"long in order by", "SELECT DATA_DEFAULT FROM USER_TAB_COLUMNS ORDER BY 1", nullptr, 997, 51},
     TDialectCase{"unknown function", "SELECT FOO(1) FROM DUAL", nullptr, 904, 7},
     TDialectCase{"to_number of text", "SELECT TO_NUMBER('x1') FROM DUAL", nullptr, 1722, 0}));
 
@@ -158,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"inline view", "SELECT COUNT(*) FROM (SELECT 1 FROM DUAL)", "1"},
     TDialectCase{"no rows", "select * from EMP where 1 = 0", ""},
     TDialectCase{"scalar subquery", "SELECT (SELECT MAX(SAL) FROM EMP) FROM DUAL", "1600"},
+    TDialectCase{"scalar subquery without rows",
+                 "SELECT NVL((SELECT ENAME FROM EMP WHERE 1 = 0), '-') FROM DUAL", "-"},
+    TDialectCase{"scalar subquery of several rows", "SELECT (SELECT ENAME FROM EMP) FROM DUAL", nullptr, 1427, 0},
     TDialectCase{"alias in order by", "SELECT ENAME N FROM EMP ORDER BY N DESC", "WARD\nSMITH\nALLEN"},
     TDialectCase{"missing expression", "SELECT ENAME FROM EMP WHERE", nullptr, 936, 27},
     TDialectCase{"from not found", "SELECT ENAME EMP X FROM EMP", nullptr, 923, 17},
