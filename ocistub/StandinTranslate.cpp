@@ -266,6 +266,46 @@ public:
         for (TFromItem& f : B.From)
             scope.Sources.push_back(Source(f));
 
+        // WHERE: each condition joined by AND goes to the ON clause of the table it marks (+).
+        std::vector<std::string> where;
+        if (B.Where) {
+            std::vector<TNode*> conjuncts;
+            Conjuncts(*B.Where, conjuncts);
+            for (TNode* c : conjuncts) {
+                std::set<int> refs, marked;
+                TCtx ctx;
+                ctx.Scope = &scope;
+                ctx.Refs = &refs;
+                ctx.Marked = &marked;
+                ctx.OuterOk = true;
+                TOut o = Condition(*c, ctx);
+                if (marked.empty()) {
+                    where.push_back(o.Sql);
+                    continue;
+                }
+                size_t start = Tokens[c->FirstToken].Offset;
+                if (marked.size() > 1)
+                    throw EOra(1468, {}, start);
+                int m = *marked.begin();
+                TSource& src = scope.Sources[static_cast<size_t>(m)];
+                for (int r : refs) {
+                    if (r == m)
+                        continue;
+                    if (src.Parent != -1 && src.Parent != r)
+                        throw EOra(1417, {}, start);
+                    src.Parent = r;
+                }
+                src.On.push_back(o.Sql);
+            }
+        }
+        std::string from = FromClause(scope, where, B.Offset);
+
+        // The columns of an outer-joined table may be NULL whatever their constraints say.
+        for (TSource& src : scope.Sources)
+            if (!src.On.empty())
+                for (TColumnDesc& c : src.Columns)
+                    c.Nullable = true;
+
         TQueryOut out;
         out.Offset = B.Offset;
         std::vector<TOut> items;
@@ -311,39 +351,6 @@ public:
             aliased.push_back(item.HasAlias);
         }
 
-        // WHERE: each condition joined by AND goes to the ON clause of the table it marks (+).
-        std::vector<std::string> where;
-        if (B.Where) {
-            std::vector<TNode*> conjuncts;
-            Conjuncts(*B.Where, conjuncts);
-            for (TNode* c : conjuncts) {
-                std::set<int> refs, marked;
-                TCtx ctx;
-                ctx.Scope = &scope;
-                ctx.Refs = &refs;
-                ctx.Marked = &marked;
-                ctx.OuterOk = true;
-                TOut o = Condition(*c, ctx);
-                if (marked.empty()) {
-                    where.push_back(o.Sql);
-                    continue;
-                }
-                size_t start = Tokens[c->FirstToken].Offset;
-                if (marked.size() > 1)
-                    throw EOra(1468, {}, start);
-                int m = *marked.begin();
-                TSource& src = scope.Sources[static_cast<size_t>(m)];
-                for (int r : refs) {
-                    if (r == m)
-                        continue;
-                    if (src.Parent != -1 && src.Parent != r)
-                        throw EOra(1417, {}, start);
-                    src.Parent = r;
-                }
-                src.On.push_back(o.Sql);
-            }
-        }
-        std::string from = FromClause(scope, where, B.Offset);
 
         // Grouping.
         std::set<std::string> groups;
@@ -389,6 +396,8 @@ public:
             if (pos) {
                 term = std::to_string(pos);
                 type = out.Columns[pos - 1];
+                if (type.Type == dtLong)
+                    throw EOra(997, {}, item.Offset);
             } else {
                 TCtx ctx;
                 ctx.Scope = &scope;
@@ -762,10 +771,11 @@ public:
             return r;
         }
         case TNode::nSubquery: {
-            TQueryOut sub = Query(*N.Query, Ctx.Scope, false, false);
+            // SQLite would take the first of several rows; the server refuses them (ORA-01427).
+            TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
             if (sub.Columns.size() != 1)
                 throw EOra(913, {}, N.Offset);
-            o.Sql = "(" + sub.Sql + ")";
+            o.Sql = "(SELECT ora_single_row(s.\"1\") FROM (" + sub.Sql + ") AS s)";
             o.Type = sub.Columns[0];
             o.Type.Nullable = true;
             return o;

@@ -72,6 +72,42 @@ void RowidFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
     sqlite3_result_text(Ctx, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
 }
 
+// A sequence's row in the catalog. Key tells this sequence from a dropped one of the same name.
+struct TSequenceRow
+{
+    std::string Key;
+    int64_t Last = 0, Increment = 1;
+    double Minimum = 0, Maximum = 0;
+    bool Cycle = false;
+};
+
+TSequenceRow ReadSequence(sqlite3* Db, const std::string& Owner, const std::string& Name)
+{
+    TQueryHolder q(Db, "SELECT s.LAST_NUMBER, s.INCREMENT_BY, s.MIN_VALUE, s.MAX_VALUE, s.CYCLE_FLAG, "
+                       "o.OBJECT_ID FROM main.STANDIN_SEQUENCES s LEFT JOIN main.STANDIN_OBJECTS o ON "
+                       "o.OWNER = s.SEQUENCE_OWNER AND o.OBJECT_NAME = s.SEQUENCE_NAME AND "
+                       "o.OBJECT_TYPE = 'SEQUENCE' WHERE s.SEQUENCE_OWNER = ? AND s.SEQUENCE_NAME = ?");
+    q.BindText(1, Owner);
+    q.BindText(2, Name);
+    int rc = sqlite3_step(q.Get());
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            throw SqliteError(Db);
+        throw EOra(2289);
+    }
+    sqlite3_stmt* st = q.Get();
+    if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || sqlite3_column_type(st, 1) != SQLITE_INTEGER)
+        throw EOra(3001);
+    TSequenceRow r;
+    r.Key = Owner + "." + Name + "." + ColumnText(st, 5);
+    r.Last = sqlite3_column_int64(st, 0);
+    r.Increment = sqlite3_column_int64(st, 1);
+    r.Minimum = sqlite3_column_type(st, 2) == SQLITE_NULL ? -1e28 : sqlite3_column_double(st, 2);
+    r.Maximum = sqlite3_column_type(st, 3) == SQLITE_NULL ? 1e28 : sqlite3_column_double(st, 3);
+    r.Cycle = ColumnText(st, 4) == "Y";
+    return r;
+}
+
 // NEXTVAL: the catalog's next number, or beyond it the next this session knows was drawn
 // (a rollback gives the catalog's row back, never a drawn value).
 void NextvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
@@ -79,30 +115,12 @@ void NextvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
     TSession* session = static_cast<TSession*>(sqlite3_user_data(Ctx));
     sqlite3* db = sqlite3_context_db_handle(Ctx);
     std::string owner = ArgText(Argv[0]), name = ArgText(Argv[1]);
-    std::string key = owner + "." + name;
     try {
-        int64_t value = 0, increment = 1;
-        double minimum = 0, maximum = 0;
-        bool cycle = false;
-        {
-            TQueryHolder q(db, "SELECT LAST_NUMBER, INCREMENT_BY, MIN_VALUE, MAX_VALUE, CYCLE_FLAG "
-                               "FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = ? AND SEQUENCE_NAME = ?");
-            q.BindText(1, owner);
-            q.BindText(2, name);
-            int rc = sqlite3_step(q.Get());
-            if (rc != SQLITE_ROW) {
-                if (rc != SQLITE_DONE)
-                    throw SqliteError(db);
-                throw EOra(2289);
-            }
-            if (sqlite3_column_type(q.Get(), 0) != SQLITE_INTEGER)
-                throw EOra(3001);
-            value = sqlite3_column_int64(q.Get(), 0);
-            increment = sqlite3_column_int64(q.Get(), 1);
-            minimum = sqlite3_column_type(q.Get(), 2) == SQLITE_NULL ? -1e28 : sqlite3_column_double(q.Get(), 2);
-            maximum = sqlite3_column_type(q.Get(), 3) == SQLITE_NULL ? 1e28 : sqlite3_column_double(q.Get(), 3);
-            cycle = ColumnText(q.Get(), 4) == "Y";
-        }
+        TSequenceRow seq = ReadSequence(db, owner, name);
+        const std::string& key = seq.Key;
+        int64_t value = seq.Last, increment = seq.Increment;
+        double minimum = seq.Minimum, maximum = seq.Maximum;
+        bool cycle = seq.Cycle;
         auto drawn = session->SequenceNext.find(key);
         if (drawn != session->SequenceNext.end())
             value = increment > 0 ? std::max(value, drawn->second) : std::min(value, drawn->second);
@@ -130,11 +148,47 @@ void CurrvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
 {
     TSession* session = static_cast<TSession*>(sqlite3_user_data(Ctx));
     std::string owner = ArgText(Argv[0]), name = ArgText(Argv[1]);
-    auto at = session->SequenceCurrent.find(owner + "." + name);
-    if (at == session->SequenceCurrent.end())
-        ResultError(Ctx, EOra(8002, {name}));
-    else
+    try {
+        auto at = session->SequenceCurrent.find(ReadSequence(sqlite3_context_db_handle(Ctx), owner, name).Key);
+        if (at == session->SequenceCurrent.end())
+            throw EOra(8002, {name});
         sqlite3_result_int64(Ctx, at->second);
+    } catch (const EOra& e) {
+        ResultError(Ctx, e);
+    }
+}
+
+// The value of a scalar subquery: its only row's, NULL without rows, ORA-01427 for more.
+struct TSingleRow
+{
+    int Rows;
+    sqlite3_value* Value;
+};
+
+void SingleRowStep(sqlite3_context* Ctx, int, sqlite3_value** Argv)
+{
+    auto* state = static_cast<TSingleRow*>(sqlite3_aggregate_context(Ctx, sizeof(TSingleRow)));
+    if (!state) {
+        sqlite3_result_error_nomem(Ctx);
+        return;
+    }
+    if (++state->Rows == 1) {
+        state->Value = sqlite3_value_dup(Argv[0]);
+        return;
+    }
+    sqlite3_value_free(state->Value);
+    state->Value = nullptr;
+    ResultError(Ctx, EOra(1427));
+}
+
+void SingleRowFinal(sqlite3_context* Ctx)
+{
+    auto* state = static_cast<TSingleRow*>(sqlite3_aggregate_context(Ctx, 0));
+    if (state && state->Value) {
+        sqlite3_result_value(Ctx, state->Value);
+        sqlite3_value_free(state->Value);
+    } else
+        sqlite3_result_null(Ctx);
 }
 
 void Bind(sqlite3_stmt* Stmt, int Index, const TValue& V)
@@ -385,6 +439,8 @@ void RegisterEngineFunctions(TSession& Session)
         return;
     sqlite3_create_function(Session.Db, "ora_rowid", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             RowidFunction, nullptr, nullptr);
+    sqlite3_create_function(Session.Db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, SingleRowStep,
+                            SingleRowFinal);
     sqlite3_create_function(Session.Db, "ora_nextval", 2, SQLITE_UTF8, &Session, NextvalFunction,
                             nullptr, nullptr);
     sqlite3_create_function(Session.Db, "ora_currval", 2, SQLITE_UTF8, &Session, CurrvalFunction,

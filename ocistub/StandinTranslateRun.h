@@ -36,7 +36,8 @@ bool SequenceExists(TSession& Session, const std::string& Owner, const std::stri
 std::vector<std::pair<std::string, std::string>> ColumnDefaults(TSession& Session,
                                                                 const std::string& Owner,
                                                                 const std::string& Table);
-// The functions the translation emits beside the Oracle ones: ROWIDs and sequence values.
+// The functions the translation emits beside the Oracle ones: ROWIDs, sequence values and
+// the single row of a scalar subquery.
 void RegisterEngineFunctions(TSession& Session);
 
 std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::string& Sql, bool Query,

@@ -39,13 +39,6 @@ protected:
             Run(sql);
     }
 
-    // A sequence as the catalog keeps it.
-    void MakeSequence(const std::string& Name)
-    {
-        ASSERT_TRUE(ExecSql(Session.Db, "INSERT INTO main.STANDIN_SEQUENCES VALUES ('SCOTT', '" + Name +
-                                            "', 1, 1e27, 1, 'N', 'N', 20, 1)"));
-    }
-
     static std::string Joined(const std::vector<std::vector<std::string>>& Rows)
     {
         std::string text;
@@ -110,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"upper leaves double-byte characters", "SELECT UPPER('aテ') FROM DUAL", "Aテ"},
     TDialectCase{"length counts characters", "SELECT LENGTH('テスト'), LENGTHB('テスト') FROM DUAL", "3|6"},
     TDialectCase{"long in where", "SELECT 1 FROM USER_TAB_COLUMNS WHERE DATA_DEFAULT = 'x'", nullptr, 997, 37},
+    TDialectCase{"to_date with a format",
+                 "SELECT TO_CHAR(to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss'), 'YYYY-MM-DD HH24:MI') "
+                 "FROM DUAL", "2001-03-01 00:00"},
+    TDialectCase{"decimal sums are exact", "SELECT 0.1 + 0.2, 12345678901234567 FROM DUAL", "0.3|12345678901234567"},
+    TDialectCase{"a literal of more digits than held", "SELECT 1.23456789012345678 FROM DUAL", nullptr, 3001, 7},
+    TDialectCase{"long in order by", "SELECT DATA_DEFAULT FROM USER_TAB_COLUMNS ORDER BY 1", nullptr, 997, 51},
     TDialectCase{"unknown function", "SELECT FOO(1) FROM DUAL", nullptr, 904, 7},
     TDialectCase{"to_number of text", "SELECT TO_NUMBER('x1') FROM DUAL", nullptr, 1722, 0}));
 
@@ -123,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
                  "SELECT D.DEPTNO, E.ENAME FROM EMP E, DEPT D WHERE E.DEPTNO(+) = D.DEPTNO AND "
                  "E.JOB(+) = 'CLERK' ORDER BY 1",
                  "10|WARD\n20|SMITH\n40|"},
+    TDialectCase{"outer-joined not null column sorts its nulls last",
+                 "SELECT D.DEPTNO FROM EMP E, DEPT D WHERE E.JOB = 'CLERK' AND D.DEPTNO(+) = E.DEPTNO + 20 "
+                 "ORDER BY 1", "40\n"},
     TDialectCase{"outer join under or",
                  "SELECT 1 FROM DEPT D, EMP E WHERE D.DEPTNO = E.DEPTNO(+) OR D.DEPTNO = 10", nullptr, 1719, 45},
     TDialectCase{"outer joined to two tables",
@@ -162,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"inline view", "SELECT COUNT(*) FROM (SELECT 1 FROM DUAL)", "1"},
     TDialectCase{"no rows", "select * from EMP where 1 = 0", ""},
     TDialectCase{"scalar subquery", "SELECT (SELECT MAX(SAL) FROM EMP) FROM DUAL", "1600"},
+    TDialectCase{"scalar subquery without rows",
+                 "SELECT NVL((SELECT ENAME FROM EMP WHERE 1 = 0), '-') FROM DUAL", "-"},
+    TDialectCase{"scalar subquery of several rows", "SELECT (SELECT ENAME FROM EMP) FROM DUAL", nullptr, 1427, 0},
     TDialectCase{"alias in order by", "SELECT ENAME N FROM EMP ORDER BY N DESC", "WARD\nSMITH\nALLEN"},
     TDialectCase{"missing expression", "SELECT ENAME FROM EMP WHERE", nullptr, 936, 27},
     TDialectCase{"from not found", "SELECT ENAME EMP X FROM EMP", nullptr, 923, 17},
@@ -237,7 +242,7 @@ TEST_F(TranslateTest, OnlyCharBindsCompareBlankPadded)
 
 TEST_F(TranslateTest, InsertFromAQueryStoresEachValueForItsColumn)
 {
-    MakeSequence("S1");
+    Run("CREATE SEQUENCE S1");
     auto insert = Compile(Session, "INSERT INTO EMP (EMPNO, ENAME, SAL) SELECT S1.NEXTVAL, DNAME, "
                                    "DEPTNO / 3 FROM DEPT WHERE DEPTNO > 10");
     EXPECT_EQ(insert->Run({}), 2u);
@@ -281,7 +286,7 @@ TEST_F(TranslateTest, RowidFindsItsRowAgain)
 
 TEST_F(TranslateTest, SequencesCountOnPastARollback)
 {
-    MakeSequence("S1");
+    Run("CREATE SEQUENCE S1");
     EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
     EXPECT_EQ(Fails("SELECT NOSUCH.NEXTVAL FROM DUAL"), 2289);
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "1");
@@ -291,6 +296,11 @@ TEST_F(TranslateTest, SequencesCountOnPastARollback)
     ASSERT_TRUE(ExecSql(Session.Db, "ROLLBACK"));
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "3");
     EXPECT_EQ(Fails("SELECT 1 FROM DUAL WHERE S1.NEXTVAL > 0"), 2287);
+    // A sequence made again under the same name starts again.
+    Run("DROP SEQUENCE S1");
+    Run("CREATE SEQUENCE S1 START WITH 5");
+    EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
+    EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "5");
 }
 
 // Text compares by its Shift-JIS bytes, which is not the order of its Unicode text.

@@ -123,6 +123,61 @@ TEST_P(StandinSqlRunner, RunsTheScript)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StandinSqlRunner, ::testing::Values(
+    TRunnerCase{"rows of a query: numbers as text, NULL as nothing, a date in the session format",
+                "scott/tiger@ORCL",
+                "PROMPT 表示 rows\n"
+                "SELECT 7/2, 0.5, -0.5, 1.10, NULL, '表示', TO_DATE('2001-03-01', 'YYYY-MM-DD')\n"
+                "FROM DUAL;\n"
+                "select 'a;b' /* ; */, 'ソ' -- ;\n"
+                "from dual\n"
+                "/\n",
+                0,
+                "表示 rows\n"
+                "3.5\t.5\t-.5\t1.1\t\t表示\t01-03-01\n"
+                "a;b\tソ\n",
+                ""},
+    TRunnerCase{"LONG values whole, a literal holding 表示, ';' and '/' inside literals and comments",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE T (N NUMBER(5,2), S VARCHAR2(20), L LONG);\n"
+                "INSERT INTO T VALUES (1.5, '表示;', 'a\n/\nb;');\n"
+                "INSERT INTO T (N) VALUES (-2) -- ;\n"
+                "/\n"
+                "SELECT N, S, L FROM T ORDER BY N;\n",
+                0,
+                "-2\t\t\n"
+                "1.5\t表示;\ta\n/\nb;\n",
+                ""},
+    TRunnerCase{"CLOB whole, BLOB, RAW and LONG RAW in hexadecimal",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE LOBS (C CLOB, B BLOB, R RAW(4), LR LONG RAW);\n"
+                "INSERT INTO LOBS VALUES ('clob 表示', '0A0B', 'FF00', 'ABCD');\n"
+                "INSERT INTO LOBS VALUES (NULL, NULL, NULL, NULL);\n"
+                "SELECT C, B, R, LR FROM LOBS ORDER BY R;\n",
+                0,
+                "clob 表示\t0A0B\tFF00\tABCD\n"
+                "\t\t\t\n",
+                ""},
+    TRunnerCase{"success commits",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE T (N NUMBER);\nINSERT INTO T VALUES (1);\n",
+                0,
+                "",
+                "",
+                "SELECT N FROM T;\n",
+                "1\n"},
+    TRunnerCase{"a failing statement rolls back what is not committed; CONNECT commits",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE T (N NUMBER);\n"
+                "INSERT INTO T VALUES (1);\n"
+                "CONNECT SCOTT/TIGER\n"
+                "INSERT INTO T VALUES (2);\n"
+                "INSERT INTO T VALUES ('x');\n"
+                "INSERT INTO T VALUES (3);\n",
+                1,
+                "",
+                "case.sql:5: ORA-01722: invalid number\n",
+                "SELECT N FROM T;\n",
+                "1\n"},
     TRunnerCase{"the first error stops the script with its line",
                 "SCOTT/TIGER@ORCL",
                 "REM the second statement fails\n"
@@ -179,6 +234,10 @@ TEST_F(StandinSqlRun, CreateMakesTheAliasDatabaseOnce)
     TRun created = Run("--create NODB");
     EXPECT_EQ(created.Exit, 0u) << created.Err;
     EXPECT_TRUE(FileExists(Root + "standin\\Network\\Admin\\missing.db"));
+    TRun system = RunScript("SYSTEM/MANAGER@NODB", "system.sql", "SELECT USERNAME FROM USER_USERS;\n");
+    EXPECT_EQ(system.Exit, 0u) << system.Err;
+    EXPECT_EQ(system.Out, "SYSTEM\n");
+    EXPECT_EQ(RunScript("SCOTT/TIGER@NODB", "scott.sql", "PROMPT in\n").Exit, 2u);
     TRun again = Run("--create NODB");
     EXPECT_EQ(again.Exit, 0u);
     EXPECT_EQ(again.Err, "standin-sql: NODB: the database exists already\n");
@@ -186,5 +245,37 @@ TEST_F(StandinSqlRun, CreateMakesTheAliasDatabaseOnce)
     EXPECT_EQ(unknown.Exit, 2u);
     EXPECT_EQ(unknown.Err, "NOWHERE: ORA-12154: TNS:could not resolve the connect identifier specified\n");
 }
+
+struct TDemoCase
+{
+    const char* Name;
+    const char* Script;
+    const char* Tables; // in Shift-JIS byte order: 給与 before 社員, 顧客 before 部署
+};
+void PrintTo(const TDemoCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class DemoScript : public StandinSqlRun, public ::testing::WithParamInterface<TDemoCase> {};
+
+// A demo schema builds on a new database as SYSTEM/MANAGER, and SCOTT/TIGER then finds it.
+TEST_P(DemoScript, BuildsItsSchema)
+{
+    const TDemoCase& c = GetParam();
+    TRun created = Run("--create NODB");
+    ASSERT_EQ(created.Exit, 0u) << created.Err;
+    TRun built = Run("SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + c.Script + "\"");
+    EXPECT_EQ(built.Exit, 0u);
+    EXPECT_EQ(built.Err, "");
+    TRun tables = RunScript("SCOTT/TIGER@NODB", "tables.sql",
+                            "SELECT TABLE_NAME FROM USER_TABLES ORDER BY TABLE_NAME;\n"
+                            "SELECT OBJECT_TYPE, COUNT(*) FROM USER_OBJECTS GROUP BY OBJECT_TYPE ORDER BY 1;\n");
+    EXPECT_EQ(tables.Err, "");
+    EXPECT_EQ(tables.Out, std::string(c.Tables) +
+                              "FUNCTION\t1\nINDEX\t9\nPACKAGE\t1\nPACKAGE BODY\t1\nPROCEDURE\t1\n"
+                              "SEQUENCE\t1\nTABLE\t7\nTRIGGER\t2\nVIEW\t2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoScript, ::testing::Values(
+    TDemoCase{"ORCL", "orcl.sql", "DEPT\nEMP\nソース\n給与\n顧客\n社員\n部署\n"},
+    TDemoCase{"DEMO.WORLD", "demo-world.sql", "DEPT\nEMP\nポイント履歴\n給与\n顧客\n社員\n部署\n"}));
 
 } // namespace
