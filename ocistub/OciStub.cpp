@@ -1,11 +1,12 @@
 // The stand-in Oracle client library. It exports the entry points that a client of version
 // OCISTUB_VERSION offers (two digits per version part, 8.1.7.0.0 = 801070000). Handles,
 // attributes, error records, server attach, sessions, password change, transactions, break,
-// reset and non-blocking mode behave as a real client's; the other calls fail with OCI_ERROR
-// and "ORA-03001: unimplemented feature" on their error handle.
+// reset, non-blocking mode and statements (StandinStatement.cpp) behave as a real client's; the
+// other calls fail with OCI_ERROR and "ORA-03001: unimplemented feature" on their error handle.
 // Where the stand-in finds its databases and users: StandinCatalog.cpp.
 #include "StandinEngine.h"
 #include "StandinSql.h"
+#include "StandinStatement.h"
 
 #include "sqlite3.h"
 
@@ -50,19 +51,6 @@ std::string Num(ub4 V)
 TErr* Err(void* Errhp)
 {
     return As<TErr>(Errhp, OCI_HTYPE_ERROR);
-}
-
-// A global transaction branch: active on its session, detached, or prepared.
-enum TBranchState { bsActive, bsDetached, bsPrepared };
-struct TBranch
-{
-    TBranchState State;
-    TSession* Owner;
-};
-std::map<std::string, TBranch>& Branches()
-{
-    static std::map<std::string, TBranch> branches;
-    return branches;
 }
 
 std::string BranchKey(const TSession* S, const XID& X)
@@ -114,29 +102,6 @@ sword Blocking(TServer* Srv, const char* Name, void* Errhp, bool& Proceed)
     return OCI_SUCCESS;
 }
 
-// False when the database refuses (another session holds its lock); the work then stays open.
-bool EndTransaction(TSession* S, bool Commit)
-{
-    if (S->Db && !sqlite3_get_autocommit(S->Db) && !ExecSql(S->Db, Commit ? "COMMIT" : "ROLLBACK"))
-        return false;
-    if (!S->Branch.empty())
-        Branches().erase(S->Branch);
-    S->Branch.clear();
-    S->InTransaction = false;
-    S->ReadOnly = false;
-    return true;
-}
-
-bool BeginTransaction(TSession* S, ub4 Flags)
-{
-    if (!ExecSql(S->Db, "BEGIN"))
-        return false;
-    S->InTransaction = true;
-    S->ReadOnly = (Flags & OCI_TRANS_READONLY) != 0;
-    S->ChangesAtStart = sqlite3_total_changes(S->Db);
-    return true;
-}
-
 // Copies Text into a caller's buffer, cut to fit and always terminated.
 void CopyOut(const std::string& Text, OraText* Buf, ub4 Size)
 {
@@ -155,16 +120,6 @@ std::string Text(const OraText* P, sb4 Len)
 }
 
 } // namespace
-
-void Standin::EndSessionWork(TSession* S)
-{
-    if (!S->Started && !S->Db)
-        return;
-    EndTransaction(S, false); // closing the connection discards whatever it could not roll back
-    CloseSessionDb(S->Db);
-    S->Db = nullptr;
-    S->Started = false;
-}
 
 #define CALL_BEGIN(name, detail, errhp)                                                        \
     TGuard guard(Lock());                                                                      \
@@ -286,7 +241,8 @@ OCI_EXPORT sword OCIHandleFree(dvoid* hndlp, ub4 type)
 try {
     CALL_BEGIN("OCIHandleFree", Num(type), nullptr);
     THandle* h = Find(hndlp, type);
-    if (!h || type >= OCI_DTYPE_FIRST)
+    // Binds and defines go with their statement only.
+    if (!h || type >= OCI_DTYPE_FIRST || type == OCI_HTYPE_BIND || type == OCI_HTYPE_DEFINE)
         return OCI_INVALID_HANDLE;
     Release(h);
     return OCI_SUCCESS;
@@ -483,6 +439,23 @@ try {
             return PutValue<ub4>(attributep, sizep, stmt->RowCount);
         if (attrtype == OCI_ATTR_PARSE_ERROR_OFFSET)
             return PutValue<ub2>(attributep, sizep, stmt->ParseErrorOffset);
+        if (attrtype == OCI_ATTR_PARAM_COUNT)
+            return PutValue<ub4>(attributep, sizep,
+                                 stmt->Described && stmt->Sql ? static_cast<ub4>(stmt->Sql->Columns().size()) : 0);
+        break;
+    }
+    case OCI_DTYPE_PARAM: {
+        // Exactly the client's width for each attribute: the caller's buffer may be no larger.
+        const TColumnDesc& c = static_cast<TParam*>(h)->Column;
+        switch (attrtype) {
+        case OCI_ATTR_DATA_TYPE: return PutValue<ub2>(attributep, sizep, c.Type);
+        case OCI_ATTR_DATA_SIZE: return PutValue<ub2>(attributep, sizep, c.Size);
+        case OCI_ATTR_DISP_SIZE: return PutValue<ub2>(attributep, sizep, DisplaySize(c));
+        case OCI_ATTR_NAME: return PutText(attributep, sizep, c.Name);
+        case OCI_ATTR_PRECISION: return PutValue<sb2>(attributep, sizep, c.Precision);
+        case OCI_ATTR_SCALE: return PutValue<sb1>(attributep, sizep, c.Scale);
+        case OCI_ATTR_IS_NULL: return PutValue<ub1>(attributep, sizep, c.Nullable ? 1 : 0);
+        }
         break;
     }
     }
@@ -616,6 +589,7 @@ try {
     srv->BreakPending = false;
     srv->StillPending = 0;
     srv->PendingCall.clear();
+    AbandonPieces(srv);
     return FinishCall("OCIReset", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)
@@ -652,6 +626,8 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
         return RaiseOra(Errhp, 28000);
     if ((Mode & (OCI_SYSDBA | OCI_SYSOPER)) && !entry.SysDba)
         return RaiseOra(Errhp, 1031);
+    if (!entry.MaySession)
+        return RaiseOra(Errhp, 1045, NormalName(user));
     std::string error;
     sqlite3* db = OpenSessionDb(srv->Instance, user, error);
     if (!db)
@@ -882,7 +858,30 @@ try {
 }
 OCI_CATCH(errhp)
 
-// --- Statements (preparation only so far; execution answers "unimplemented feature")
+// --- Statements (the work is StandinStatement.cpp's)
+
+namespace {
+
+// The statement of a call and its error handle, or an error status.
+sword StatementFor(const dvoid* Stmtp, OCIError* Errhp, TStmt*& Stmt)
+{
+    Stmt = As<TStmt>(Stmtp, OCI_HTYPE_STMT);
+    return Stmt && Err(Errhp) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+}
+
+#define STMT_BEGIN(name, detail, stmtp)                                                        \
+    CALL_BEGIN(name, detail, errhp);                                                           \
+    TStmt* stmt = nullptr;                                                                     \
+    if (sword st0 = StatementFor(stmtp, errhp, stmt); st0 != OCI_SUCCESS)                      \
+        return st0;
+
+std::string BindDetail(const std::string& Target, ub2 Dty, sb4 ValueSz, ub4 MaxArr, ub4 Mode)
+{
+    return Target + " " + Num(Dty) + " " + std::to_string(ValueSz) + " " + Num(MaxArr) + " " +
+           Num(Mode);
+}
+
+} // namespace
 
 OCI_EXPORT sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt,
                                 ub4 stmt_len, ub4 language, ub4 mode)
@@ -891,10 +890,8 @@ try {
     auto* s = As<TStmt>(stmtp, OCI_HTYPE_STMT);
     if (!s || !Err(errhp))
         return OCI_INVALID_HANDLE;
-    s->Text = Text(stmt, static_cast<sb4>(stmt_len));
-    s->Prepared = true;
-    s->RowCount = 0;
-    return OCI_SUCCESS;
+    PrepareStatement(*s, Text(stmt, static_cast<sb4>(stmt_len)));
+    return FinishCall("OCIStmtPrepare", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)
 
@@ -902,7 +899,7 @@ OCI_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errh
                                 ub4 rowoff, const OCISnapshot* snap_in, OCISnapshot* snap_out,
                                 ub4 mode)
 try {
-    TRANS_BEGIN("OCIStmtExecute", "");
+    TRANS_BEGIN("OCIStmtExecute", Num(iters) + " " + Num(rowoff) + " " + Num(mode));
     auto* s = As<TStmt>(stmtp, OCI_HTYPE_STMT);
     if (!s)
         return OCI_INVALID_HANDLE;
@@ -912,7 +909,122 @@ try {
     sword st = Blocking(svc->Server, "OCIStmtExecute", errhp, proceed);
     if (!proceed)
         return st;
-    return RaiseOra(errhp, 3001);
+    st = ExecuteStatement(*s, *session, errhp, iters, rowoff, mode);
+    return FinishCall("OCIStmtExecute", errhp, st);
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCIStmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation,
+                              ub4 mode)
+try {
+    STMT_BEGIN("OCIStmtFetch", Num(nrows) + " " + Num(orientation), stmtp);
+    if (orientation != OCI_DEFAULT && orientation != OCI_FETCH_NEXT)
+        return RaiseOra(errhp, 3001);
+    if (stmt->Executed) {
+        auto* session = As<TSession>(stmt->CompiledFor, OCI_HTYPE_SESSION);
+        if (!session || !session->Started || session->Db != stmt->CompiledDb)
+            return RaiseOra(errhp, 1012);
+        bool proceed = false;
+        sword st = Blocking(session->Server, "OCIStmtFetch", errhp, proceed);
+        if (!proceed)
+            return st;
+    }
+    return FinishCall("OCIStmtFetch", errhp, FetchStatement(*stmt, errhp, nrows));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCIStmtGetPieceInfo(OCIStmt* stmtp, OCIError* errhp, dvoid** hndlpp,
+                                     ub4* typep, ub1* in_outp, ub4* iterp, ub4* idxp,
+                                     ub1* piecep)
+try {
+    STMT_BEGIN("OCIStmtGetPieceInfo", "", stmtp);
+    sword st = GetPieceInfo(*stmt, errhp, hndlpp, typep, in_outp, iterp, idxp, piecep);
+    return FinishCall("OCIStmtGetPieceInfo", errhp, st);
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCIStmtSetPieceInfo(dvoid* hndlp, ub4 type, OCIError* errhp, const dvoid* bufp,
+                                     ub4* alenp, ub1 piece, const dvoid* indp, ub2* rcodep)
+try {
+    CALL_BEGIN("OCIStmtSetPieceInfo", Num(piece), errhp);
+    THandle* h = Find(hndlp, type);
+    if (!h || (type != OCI_HTYPE_BIND && type != OCI_HTYPE_DEFINE) || !Err(errhp))
+        return OCI_INVALID_HANDLE;
+    TPieceGiven given;
+    given.Buf = const_cast<dvoid*>(bufp); // a define's piece is written into it
+    given.Alen = alenp;
+    given.Ind = const_cast<dvoid*>(indp);
+    given.Rcode = rcodep;
+    given.Piece = piece;
+    return FinishCall("OCIStmtSetPieceInfo", errhp, SetPieceInfo(*h, errhp, given));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCIParamGet(const dvoid* hndlp, ub4 htype, OCIError* errhp, dvoid** parmdpp,
+                             ub4 pos)
+try {
+    if (parmdpp)
+        *parmdpp = nullptr;
+    CALL_BEGIN("OCIParamGet", Num(htype) + " " + Num(pos), errhp);
+    if (htype != OCI_HTYPE_STMT) // describe handles come with OCIDescribeAny
+        return Err(errhp) ? RaiseOra(errhp, 3001) : OCI_INVALID_HANDLE;
+    TStmt* stmt = nullptr;
+    if (sword st0 = StatementFor(hndlp, errhp, stmt); st0 != OCI_SUCCESS || !parmdpp)
+        return OCI_INVALID_HANDLE;
+    TParam* param = nullptr;
+    sword st = ParamOf(*stmt, errhp, pos, param);
+    *parmdpp = param;
+    return FinishCall("OCIParamGet", errhp, st);
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
+                                dvoid* valuep, sb4 value_sz, ub2 dty, dvoid* indp, ub2* rlenp,
+                                ub2* rcodep, ub4 mode)
+try {
+    STMT_BEGIN("OCIDefineByPos",
+               Num(position) + " " + Num(dty) + " " + std::to_string(value_sz) + " " + Num(mode),
+               stmtp);
+    if (!defnp)
+        return OCI_INVALID_HANDLE;
+    *defnp = reinterpret_cast<OCIDefine*>(DefineOf(*stmt, position, valuep, value_sz, dty,
+                                                   static_cast<sb2*>(indp), rlenp, rcodep, mode));
+    return FinishCall("OCIDefineByPos", errhp, OCI_SUCCESS);
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp, ub4 position,
+                              dvoid* valuep, sb4 value_sz, ub2 dty, dvoid* indp, ub2* alenp,
+                              ub2* rcodep, ub4 maxarr_len, ub4* curelep, ub4 mode)
+try {
+    STMT_BEGIN("OCIBindByPos", BindDetail(Num(position), dty, value_sz, maxarr_len, mode), stmtp);
+    if (!bindp)
+        return OCI_INVALID_HANDLE;
+    if (position == 0)
+        return RaiseOra(errhp, 1036);
+    *bindp = reinterpret_cast<OCIBind*>(BindOf(*stmt, std::string(), position, valuep, value_sz,
+                                               dty, static_cast<sb2*>(indp), alenp, mode));
+    return FinishCall("OCIBindByPos", errhp, OCI_SUCCESS);
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp,
+                               const OraText* placeholder, sb4 placeh_len, dvoid* valuep,
+                               sb4 value_sz, ub2 dty, dvoid* indp, ub2* alenp, ub2* rcodep,
+                               ub4 maxarr_len, ub4* curelep, ub4 mode)
+try {
+    std::string given = placeh_len < 0 && placeholder
+                            ? std::string(reinterpret_cast<const char*>(placeholder))
+                            : Text(placeholder, placeh_len);
+    STMT_BEGIN("OCIBindByName", BindDetail(given, dty, value_sz, maxarr_len, mode), stmtp);
+    if (!bindp)
+        return OCI_INVALID_HANDLE;
+    std::string name = PlaceholderName(given);
+    if (name.empty())
+        return RaiseOra(errhp, 1036);
+    *bindp = reinterpret_cast<OCIBind*>(BindOf(*stmt, name, 0, valuep, value_sz, dty,
+                                               static_cast<sb2*>(indp), alenp, mode));
+    return FinishCall("OCIBindByName", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)
 
@@ -945,6 +1057,13 @@ OCI_CATCH(errhp)
 #define IMPLEMENTED_OCITransForget ~, 1
 #define IMPLEMENTED_OCIStmtPrepare ~, 1
 #define IMPLEMENTED_OCIStmtExecute ~, 1
+#define IMPLEMENTED_OCIStmtFetch ~, 1
+#define IMPLEMENTED_OCIStmtGetPieceInfo ~, 1
+#define IMPLEMENTED_OCIStmtSetPieceInfo ~, 1
+#define IMPLEMENTED_OCIParamGet ~, 1
+#define IMPLEMENTED_OCIDefineByPos ~, 1
+#define IMPLEMENTED_OCIBindByPos ~, 1
+#define IMPLEMENTED_OCIBindByName ~, 1
 
 #define STUB_CAT(a, b) STUB_CAT_I(a, b)
 #define STUB_CAT_I(a, b) a##b

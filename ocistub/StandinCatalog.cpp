@@ -17,12 +17,10 @@
 // - A session sees its dictionary through temporary views USER_TABLES, USER_TAB_COLUMNS, ...
 //   over the catalog with Oracle's column names; DUAL is a temporary one-row table.
 //
-// Types: columns are declared with their Oracle types (VARCHAR2(30), NUMBER(4), DATE, ...),
-// which give SQLite the right affinity, except LONG, which SQLite would read as a number: it
-// is declared "LONG VARCHAR" and described as LONG. Text is stored as code-page-932 bytes
-// (the database character set is JA16SJIS) and compared bytewise; DATE values are stored as
-// "YYYY-MM-DD HH:MM:SS".
+// The catalog holds nothing typed by hand: every row comes from executed DDL (StandinDdl.cpp),
+// apart from the administrative user SYSTEM with the DBA role that every new database holds.
 #include "StandinEngine.h"
+#include "StandinDdl.h"
 #include "StandinSql.h"
 
 #include "sqlite3.h"
@@ -218,6 +216,8 @@ bool Open(const std::string& Path, bool Create, TDb& Db, std::string& Error)
     return true;
 }
 
+} // namespace
+
 std::string SchemaFile(const std::string& Path, const std::string& User)
 {
     std::string stem = Path;
@@ -226,6 +226,8 @@ std::string SchemaFile(const std::string& Path, const std::string& User)
     return stem + "." + User + ".db";
 }
 
+namespace {
+
 bool Attach(sqlite3* Db, const std::string& Path, const std::string& User, std::string& Error)
 {
     // The connection may not create files, so a user's first schema file is made here.
@@ -233,16 +235,31 @@ bool Attach(sqlite3* Db, const std::string& Path, const std::string& User, std::
     if (!Open(SchemaFile(Path, User), true, schema, Error))
         return false;
     return ExecSql(Db, "ATTACH DATABASE " + Lit(Utf8FileName(SchemaFile(Path, User))) + " AS " +
-                           Ident(User),
+                           SqliteName(User),
                    &Error);
 }
 
-// The catalog of a stand-in database: users, properties and the dictionary's base tables.
+// The catalog of a stand-in database: users, properties and the dictionary's base tables, with
+// the indexes the dictionary views' joins and orders use.
 const char kCatalog[] = R"SQL(
 CREATE TABLE IF NOT EXISTS STANDIN_USERS (
   USERNAME VARCHAR2(30) PRIMARY KEY, PASSWORD VARCHAR2(30),
-  EXTERNAL NUMBER(1) DEFAULT 0, LOCKED NUMBER(1) DEFAULT 0, SYSDBA NUMBER(1) DEFAULT 0);
+  EXTERNAL NUMBER(1) DEFAULT 0, LOCKED NUMBER(1) DEFAULT 0, SYSDBA NUMBER(1) DEFAULT 0,
+  NEEDS_SESSION_PRIVILEGE NUMBER(1) DEFAULT 0, DEFAULT_TABLESPACE VARCHAR2(30) DEFAULT 'USERS',
+  TEMPORARY_TABLESPACE VARCHAR2(30) DEFAULT 'TEMP',
+  CREATED DATE DEFAULT (datetime('now', 'localtime')));
 CREATE TABLE IF NOT EXISTS STANDIN_PROPERTIES (NAME VARCHAR2(30) PRIMARY KEY, VALUE VARCHAR2(4000));
+CREATE TABLE IF NOT EXISTS STANDIN_COUNTERS (NAME VARCHAR2(30) PRIMARY KEY, VALUE NUMBER NOT NULL);
+CREATE TABLE IF NOT EXISTS STANDIN_ROLE_PRIVS (
+  GRANTEE VARCHAR2(30) NOT NULL, GRANTED_ROLE VARCHAR2(30) NOT NULL, ADMIN_OPTION VARCHAR2(3),
+  PRIMARY KEY (GRANTEE, GRANTED_ROLE));
+CREATE TABLE IF NOT EXISTS STANDIN_SYS_PRIVS (
+  GRANTEE VARCHAR2(30) NOT NULL, PRIVILEGE VARCHAR2(40) NOT NULL, ADMIN_OPTION VARCHAR2(3),
+  PRIMARY KEY (GRANTEE, PRIVILEGE));
+CREATE TABLE IF NOT EXISTS STANDIN_OBJECTS (
+  OWNER VARCHAR2(30) NOT NULL, OBJECT_NAME VARCHAR2(128) NOT NULL, OBJECT_TYPE VARCHAR2(18) NOT NULL,
+  OBJECT_ID NUMBER NOT NULL, CREATED DATE, LAST_DDL_TIME DATE, STATUS VARCHAR2(7) DEFAULT 'VALID',
+  PRIMARY KEY (OWNER, OBJECT_NAME, OBJECT_TYPE));
 CREATE TABLE IF NOT EXISTS STANDIN_TABLES (
   OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, TABLESPACE_NAME VARCHAR2(30),
   STATUS VARCHAR2(8) DEFAULT 'VALID', NUM_ROWS NUMBER, TEMPORARY VARCHAR2(1) DEFAULT 'N',
@@ -252,31 +269,41 @@ CREATE TABLE IF NOT EXISTS STANDIN_TAB_COLUMNS (
   DATA_TYPE VARCHAR2(106), DATA_LENGTH NUMBER NOT NULL, DATA_PRECISION NUMBER, DATA_SCALE NUMBER,
   NULLABLE VARCHAR2(1), COLUMN_ID NUMBER NOT NULL, DEFAULT_LENGTH NUMBER, DATA_DEFAULT LONG VARCHAR,
   PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME));
+CREATE INDEX IF NOT EXISTS STANDIN_TAB_COLUMNS_ORDER ON STANDIN_TAB_COLUMNS (OWNER, TABLE_NAME, COLUMN_ID);
 CREATE TABLE IF NOT EXISTS STANDIN_CONSTRAINTS (
   OWNER VARCHAR2(30) NOT NULL, CONSTRAINT_NAME VARCHAR2(30) NOT NULL, CONSTRAINT_TYPE VARCHAR2(1),
   TABLE_NAME VARCHAR2(30) NOT NULL, SEARCH_CONDITION LONG VARCHAR, R_OWNER VARCHAR2(30),
   R_CONSTRAINT_NAME VARCHAR2(30), DELETE_RULE VARCHAR2(9), STATUS VARCHAR2(8) DEFAULT 'ENABLED',
+  GENERATED VARCHAR2(14), INDEX_NAME VARCHAR2(30), LAST_CHANGE DATE,
   PRIMARY KEY (OWNER, CONSTRAINT_NAME));
+CREATE INDEX IF NOT EXISTS STANDIN_CONSTRAINTS_TABLE ON STANDIN_CONSTRAINTS (OWNER, TABLE_NAME);
 CREATE TABLE IF NOT EXISTS STANDIN_CONS_COLUMNS (
   OWNER VARCHAR2(30) NOT NULL, CONSTRAINT_NAME VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL,
   COLUMN_NAME VARCHAR2(4000), POSITION NUMBER);
+CREATE INDEX IF NOT EXISTS STANDIN_CONS_COLUMNS_KEY ON STANDIN_CONS_COLUMNS (OWNER, CONSTRAINT_NAME, POSITION);
 CREATE TABLE IF NOT EXISTS STANDIN_INDEXES (
   OWNER VARCHAR2(30) NOT NULL, INDEX_NAME VARCHAR2(30) NOT NULL, INDEX_TYPE VARCHAR2(27) DEFAULT 'NORMAL',
   TABLE_OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, TABLE_TYPE VARCHAR2(11) DEFAULT 'TABLE',
-  UNIQUENESS VARCHAR2(9), STATUS VARCHAR2(8) DEFAULT 'VALID', PRIMARY KEY (OWNER, INDEX_NAME));
+  UNIQUENESS VARCHAR2(9), TABLESPACE_NAME VARCHAR2(30), STATUS VARCHAR2(8) DEFAULT 'VALID',
+  PRIMARY KEY (OWNER, INDEX_NAME));
+CREATE INDEX IF NOT EXISTS STANDIN_INDEXES_TABLE ON STANDIN_INDEXES (OWNER, TABLE_NAME);
 CREATE TABLE IF NOT EXISTS STANDIN_IND_COLUMNS (
   INDEX_OWNER VARCHAR2(30) NOT NULL, INDEX_NAME VARCHAR2(30) NOT NULL, TABLE_OWNER VARCHAR2(30) NOT NULL,
   TABLE_NAME VARCHAR2(30) NOT NULL, COLUMN_NAME VARCHAR2(4000), COLUMN_POSITION NUMBER NOT NULL,
   COLUMN_LENGTH NUMBER NOT NULL, DESCEND VARCHAR2(4) DEFAULT 'ASC');
+CREATE INDEX IF NOT EXISTS STANDIN_IND_COLUMNS_ORDER
+  ON STANDIN_IND_COLUMNS (INDEX_OWNER, INDEX_NAME, TABLE_NAME, COLUMN_POSITION);
 CREATE TABLE IF NOT EXISTS STANDIN_TRIGGERS (
   OWNER VARCHAR2(30) NOT NULL, TRIGGER_NAME VARCHAR2(30) NOT NULL, TRIGGER_TYPE VARCHAR2(16),
   TRIGGERING_EVENT VARCHAR2(227), TABLE_OWNER VARCHAR2(30), BASE_OBJECT_TYPE VARCHAR2(16) DEFAULT 'TABLE',
   TABLE_NAME VARCHAR2(30), REFERENCING_NAMES VARCHAR2(128), WHEN_CLAUSE VARCHAR2(4000),
   STATUS VARCHAR2(8) DEFAULT 'ENABLED', DESCRIPTION VARCHAR2(4000), ACTION_TYPE VARCHAR2(11) DEFAULT 'PL/SQL',
   TRIGGER_BODY LONG VARCHAR, PRIMARY KEY (OWNER, TRIGGER_NAME));
+CREATE INDEX IF NOT EXISTS STANDIN_TRIGGERS_TABLE ON STANDIN_TRIGGERS (OWNER, TABLE_NAME);
 CREATE TABLE IF NOT EXISTS STANDIN_SOURCE (
   OWNER VARCHAR2(30) NOT NULL, NAME VARCHAR2(30) NOT NULL, TYPE VARCHAR2(12), LINE NUMBER NOT NULL,
   TEXT VARCHAR2(4000));
+CREATE INDEX IF NOT EXISTS STANDIN_SOURCE_ORDER ON STANDIN_SOURCE (OWNER, TYPE, NAME, LINE);
 CREATE TABLE IF NOT EXISTS STANDIN_VIEWS (
   OWNER VARCHAR2(30) NOT NULL, VIEW_NAME VARCHAR2(30) NOT NULL, TEXT_LENGTH NUMBER, TEXT LONG VARCHAR,
   TYPE_TEXT_LENGTH NUMBER, TYPE_TEXT VARCHAR2(4000), OID_TEXT_LENGTH NUMBER, OID_TEXT VARCHAR2(4000),
@@ -285,43 +312,120 @@ CREATE TABLE IF NOT EXISTS STANDIN_SEQUENCES (
   SEQUENCE_OWNER VARCHAR2(30) NOT NULL, SEQUENCE_NAME VARCHAR2(30) NOT NULL, MIN_VALUE NUMBER,
   MAX_VALUE NUMBER, INCREMENT_BY NUMBER NOT NULL, CYCLE_FLAG VARCHAR2(1), ORDER_FLAG VARCHAR2(1),
   CACHE_SIZE NUMBER NOT NULL, LAST_NUMBER NUMBER NOT NULL, PRIMARY KEY (SEQUENCE_OWNER, SEQUENCE_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_TAB_COMMENTS (
+  OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, COMMENTS VARCHAR2(4000),
+  PRIMARY KEY (OWNER, TABLE_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_COL_COMMENTS (
+  OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, COLUMN_NAME VARCHAR2(30) NOT NULL,
+  COMMENTS VARCHAR2(4000), PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME));
+INSERT OR IGNORE INTO STANDIN_USERS (USERNAME, PASSWORD) VALUES ('SYSTEM', 'MANAGER');
+INSERT OR IGNORE INTO STANDIN_ROLE_PRIVS VALUES ('SYSTEM', 'DBA', 'YES');
 )SQL";
 
-// The user's dictionary views: Oracle's names and column names over the catalog, restricted to
-// the user's own objects. @ stands for the user name as a literal.
-const char* const kUserViews[] = {
-    "USER_USERS AS SELECT USERNAME, 0 AS USER_ID, 'OPEN' AS ACCOUNT_STATUS FROM main.STANDIN_USERS "
-    "WHERE USERNAME = @",
-    "USER_TABLES AS SELECT TABLE_NAME, TABLESPACE_NAME, STATUS, NUM_ROWS, TEMPORARY "
-    "FROM main.STANDIN_TABLES WHERE OWNER = @",
-    "USER_TAB_COLUMNS AS SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, "
-    "DATA_SCALE, NULLABLE, COLUMN_ID, DEFAULT_LENGTH, DATA_DEFAULT FROM main.STANDIN_TAB_COLUMNS "
-    "WHERE OWNER = @",
-    "USER_CONSTRAINTS AS SELECT OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
-    "SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS FROM main.STANDIN_CONSTRAINTS "
-    "WHERE OWNER = @",
-    "USER_CONS_COLUMNS AS SELECT OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION "
-    "FROM main.STANDIN_CONS_COLUMNS WHERE OWNER = @",
-    "USER_INDEXES AS SELECT INDEX_NAME, INDEX_TYPE, TABLE_OWNER, TABLE_NAME, TABLE_TYPE, UNIQUENESS, "
-    "STATUS FROM main.STANDIN_INDEXES WHERE OWNER = @",
-    "USER_IND_COLUMNS AS SELECT INDEX_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION, COLUMN_LENGTH, "
-    "DESCEND FROM main.STANDIN_IND_COLUMNS WHERE INDEX_OWNER = @",
-    "USER_TRIGGERS AS SELECT TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, TABLE_OWNER, "
-    "BASE_OBJECT_TYPE, TABLE_NAME, REFERENCING_NAMES, WHEN_CLAUSE, STATUS, DESCRIPTION, ACTION_TYPE, "
-    "TRIGGER_BODY FROM main.STANDIN_TRIGGERS WHERE OWNER = @",
-    "USER_SOURCE AS SELECT NAME, TYPE, LINE, TEXT FROM main.STANDIN_SOURCE WHERE OWNER = @",
-    "USER_VIEWS AS SELECT VIEW_NAME, TEXT_LENGTH, TEXT, TYPE_TEXT_LENGTH, TYPE_TEXT, OID_TEXT_LENGTH, "
-    "OID_TEXT, VIEW_TYPE_OWNER, VIEW_TYPE FROM main.STANDIN_VIEWS WHERE OWNER = @",
-    "USER_SEQUENCES AS SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, "
-    "ORDER_FLAG, CACHE_SIZE, LAST_NUMBER FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = @",
-    "USER_OBJECTS AS SELECT TABLE_NAME AS OBJECT_NAME, 'TABLE' AS OBJECT_TYPE, 'VALID' AS STATUS "
-    "FROM main.STANDIN_TABLES WHERE OWNER = @ UNION ALL SELECT INDEX_NAME, 'INDEX', STATUS "
-    "FROM main.STANDIN_INDEXES WHERE OWNER = @ UNION ALL SELECT VIEW_NAME, 'VIEW', 'VALID' "
-    "FROM main.STANDIN_VIEWS WHERE OWNER = @ UNION ALL SELECT TRIGGER_NAME, 'TRIGGER', 'VALID' "
-    "FROM main.STANDIN_TRIGGERS WHERE OWNER = @ UNION ALL SELECT SEQUENCE_NAME, 'SEQUENCE', 'VALID' "
-    "FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = @ UNION ALL SELECT DISTINCT NAME, TYPE, "
-    "'VALID' FROM main.STANDIN_SOURCE WHERE OWNER = @",
-};
+constexpr ub2 kName = 30;
+
+} // namespace
+
+const std::vector<TDictView>& DictionaryViews()
+{
+    auto N = [](const char* Name, bool NotNull = false) { return TDictColumn{Name, dtNumber, 22, NotNull}; };
+    auto V = [](const char* Name, ub2 Size, bool NotNull = false) {
+        return TDictColumn{Name, dtVarchar2, Size, NotNull};
+    };
+    auto L = [](const char* Name) { return TDictColumn{Name, dtLong, 0, false}; };
+    auto D = [](const char* Name, bool NotNull = false) { return TDictColumn{Name, dtDate, 7, NotNull}; };
+    static const std::vector<TDictView> views = {
+        {"USER_USERS",
+         {V("USERNAME", kName, true), N("USER_ID", true), V("ACCOUNT_STATUS", 32, true),
+          V("DEFAULT_TABLESPACE", kName, true), V("TEMPORARY_TABLESPACE", kName, true),
+          D("CREATED", true)},
+         "SELECT USERNAME, rowid, CASE LOCKED WHEN 1 THEN 'LOCKED' ELSE 'OPEN' END, "
+         "DEFAULT_TABLESPACE, TEMPORARY_TABLESPACE, CREATED FROM main.STANDIN_USERS WHERE USERNAME = @"},
+        {"USER_ROLE_PRIVS",
+         {V("USERNAME", kName), V("GRANTED_ROLE", kName), V("ADMIN_OPTION", 3), V("DEFAULT_ROLE", 3),
+          V("OS_GRANTED", 3)},
+         "SELECT GRANTEE, GRANTED_ROLE, ADMIN_OPTION, 'YES', 'NO' FROM main.STANDIN_ROLE_PRIVS "
+         "WHERE GRANTEE = @"},
+        {"USER_SYS_PRIVS",
+         {V("USERNAME", kName), V("PRIVILEGE", 40, true), V("ADMIN_OPTION", 3)},
+         "SELECT GRANTEE, PRIVILEGE, ADMIN_OPTION FROM main.STANDIN_SYS_PRIVS WHERE GRANTEE = @"},
+        {"USER_OBJECTS",
+         {V("OBJECT_NAME", 128), N("OBJECT_ID"), V("OBJECT_TYPE", 18), D("CREATED"),
+          D("LAST_DDL_TIME"), V("STATUS", 7)},
+         "SELECT OBJECT_NAME, OBJECT_ID, OBJECT_TYPE, CREATED, LAST_DDL_TIME, STATUS "
+         "FROM main.STANDIN_OBJECTS WHERE OWNER = @"},
+        {"USER_TABLES",
+         {V("TABLE_NAME", kName, true), V("TABLESPACE_NAME", kName), V("STATUS", 8), N("NUM_ROWS"),
+          V("TEMPORARY", 1)},
+         "SELECT TABLE_NAME, TABLESPACE_NAME, STATUS, NUM_ROWS, TEMPORARY FROM main.STANDIN_TABLES "
+         "WHERE OWNER = @"},
+        {"USER_TAB_COLUMNS",
+         {V("TABLE_NAME", kName, true), V("COLUMN_NAME", kName, true), V("DATA_TYPE", 106),
+          N("DATA_LENGTH", true), N("DATA_PRECISION"), N("DATA_SCALE"), V("NULLABLE", 1),
+          N("COLUMN_ID", true), N("DEFAULT_LENGTH"), L("DATA_DEFAULT")},
+         "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, "
+         "COLUMN_ID, DEFAULT_LENGTH, DATA_DEFAULT FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = @"},
+        {"USER_CONSTRAINTS",
+         {V("OWNER", kName, true), V("CONSTRAINT_NAME", kName, true), V("CONSTRAINT_TYPE", 1),
+          V("TABLE_NAME", kName, true), L("SEARCH_CONDITION"), V("R_OWNER", kName),
+          V("R_CONSTRAINT_NAME", kName), V("DELETE_RULE", 9), V("STATUS", 8), V("GENERATED", 14),
+          V("INDEX_NAME", kName), D("LAST_CHANGE")},
+         "SELECT OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, SEARCH_CONDITION, R_OWNER, "
+         "R_CONSTRAINT_NAME, DELETE_RULE, STATUS, GENERATED, INDEX_NAME, LAST_CHANGE "
+         "FROM main.STANDIN_CONSTRAINTS WHERE OWNER = @"},
+        {"USER_CONS_COLUMNS",
+         {V("OWNER", kName, true), V("CONSTRAINT_NAME", kName, true), V("TABLE_NAME", kName, true),
+          V("COLUMN_NAME", 4000), N("POSITION")},
+         "SELECT OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION FROM main.STANDIN_CONS_COLUMNS "
+         "WHERE OWNER = @"},
+        {"USER_INDEXES",
+         {V("INDEX_NAME", kName, true), V("INDEX_TYPE", 27), V("TABLE_OWNER", kName, true),
+          V("TABLE_NAME", kName, true), V("TABLE_TYPE", 11), V("UNIQUENESS", 9),
+          V("TABLESPACE_NAME", kName), V("STATUS", 8)},
+         "SELECT INDEX_NAME, INDEX_TYPE, TABLE_OWNER, TABLE_NAME, TABLE_TYPE, UNIQUENESS, TABLESPACE_NAME, "
+         "STATUS FROM main.STANDIN_INDEXES WHERE OWNER = @"},
+        {"USER_IND_COLUMNS",
+         {V("INDEX_NAME", kName), V("TABLE_NAME", kName), V("COLUMN_NAME", 4000),
+          N("COLUMN_POSITION"), N("COLUMN_LENGTH"), V("DESCEND", 4)},
+         "SELECT INDEX_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION, COLUMN_LENGTH, DESCEND "
+         "FROM main.STANDIN_IND_COLUMNS WHERE INDEX_OWNER = @"},
+        {"USER_TRIGGERS",
+         {V("TRIGGER_NAME", kName), V("TRIGGER_TYPE", 16), V("TRIGGERING_EVENT", 227),
+          V("TABLE_OWNER", kName), V("BASE_OBJECT_TYPE", 16), V("TABLE_NAME", kName),
+          V("COLUMN_NAME", 4000), V("REFERENCING_NAMES", 128), V("WHEN_CLAUSE", 4000), V("STATUS", 8),
+          V("DESCRIPTION", 4000), V("ACTION_TYPE", 11), L("TRIGGER_BODY")},
+         "SELECT TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, TABLE_OWNER, BASE_OBJECT_TYPE, TABLE_NAME, "
+         "NULL, REFERENCING_NAMES, WHEN_CLAUSE, STATUS, DESCRIPTION, ACTION_TYPE, TRIGGER_BODY "
+         "FROM main.STANDIN_TRIGGERS WHERE OWNER = @"},
+        {"USER_SOURCE",
+         {V("NAME", kName), V("TYPE", 12), N("LINE"), V("TEXT", 4000)},
+         "SELECT NAME, TYPE, LINE, TEXT FROM main.STANDIN_SOURCE WHERE OWNER = @"},
+        {"USER_VIEWS",
+         {V("VIEW_NAME", kName, true), N("TEXT_LENGTH"), L("TEXT"), N("TYPE_TEXT_LENGTH"),
+          V("TYPE_TEXT", 4000), N("OID_TEXT_LENGTH"), V("OID_TEXT", 4000), V("VIEW_TYPE_OWNER", kName),
+          V("VIEW_TYPE", kName)},
+         "SELECT VIEW_NAME, TEXT_LENGTH, TEXT, TYPE_TEXT_LENGTH, TYPE_TEXT, OID_TEXT_LENGTH, OID_TEXT, "
+         "VIEW_TYPE_OWNER, VIEW_TYPE FROM main.STANDIN_VIEWS WHERE OWNER = @"},
+        {"USER_SEQUENCES",
+         {V("SEQUENCE_NAME", kName, true), N("MIN_VALUE"), N("MAX_VALUE"), N("INCREMENT_BY", true),
+          V("CYCLE_FLAG", 1), V("ORDER_FLAG", 1), N("CACHE_SIZE", true), N("LAST_NUMBER", true)},
+         "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, ORDER_FLAG, CACHE_SIZE, "
+         "LAST_NUMBER FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = @"},
+        {"USER_TAB_COMMENTS",
+         {V("TABLE_NAME", kName, true), V("TABLE_TYPE", 11), V("COMMENTS", 4000)},
+         "SELECT o.OBJECT_NAME, o.OBJECT_TYPE, c.COMMENTS FROM main.STANDIN_OBJECTS o "
+         "LEFT JOIN main.STANDIN_TAB_COMMENTS c ON c.OWNER = o.OWNER AND c.TABLE_NAME = o.OBJECT_NAME "
+         "WHERE o.OWNER = @ AND o.OBJECT_TYPE IN ('TABLE', 'VIEW')"},
+        {"USER_COL_COMMENTS",
+         {V("TABLE_NAME", kName, true), V("COLUMN_NAME", kName, true), V("COMMENTS", 4000)},
+         "SELECT t.TABLE_NAME, t.COLUMN_NAME, c.COMMENTS FROM main.STANDIN_TAB_COLUMNS t "
+         "LEFT JOIN main.STANDIN_COL_COMMENTS c ON c.OWNER = t.OWNER AND c.TABLE_NAME = t.TABLE_NAME "
+         "AND c.COLUMN_NAME = t.COLUMN_NAME WHERE t.OWNER = @"},
+    };
+    return views;
+}
+
+namespace {
 
 std::string WithUser(const char* Text, const std::string& User)
 {
@@ -330,67 +434,6 @@ std::string WithUser(const char* Text, const std::string& User)
     for (size_t at = 0; (at = s.find('@', at)) != std::string::npos; at += lit.size())
         s.replace(at, 1, lit);
     return s;
-}
-
-// One column of a demo table.
-struct TColumn
-{
-    const char* Name;
-    const char* Type;   // DATA_TYPE
-    int Length;         // DATA_LENGTH
-    int Precision;      // 0: none
-    int Scale;          // -1: none
-    bool Nullable;
-    const char* Default; // nullptr: none
-};
-
-std::string ColumnDecl(const TColumn& C)
-{
-    std::string type = C.Type;
-    if (type == "VARCHAR2" || type == "CHAR" || type == "RAW")
-        type += "(" + std::to_string(C.Length) + ")";
-    else if (type == "NUMBER" && C.Precision > 0)
-    {
-        type += '(';
-        type += std::to_string(C.Precision);
-        if (C.Scale > 0) {
-            type += ',';
-            type += std::to_string(C.Scale);
-        }
-        type += ')';
-    }
-    else if (type == "LONG")
-        type = "LONG VARCHAR";
-    std::string d = Ident(C.Name) + " " + type;
-    if (C.Default)
-        d += std::string(" DEFAULT ") + C.Default;
-    if (!C.Nullable)
-        d += " NOT NULL";
-    return d;
-}
-
-bool DefineTable(sqlite3* Db, const std::string& Owner, const std::string& Table,
-                 const std::vector<TColumn>& Columns, std::string& Error)
-{
-    std::string ddl = "CREATE TABLE " + Ident(Owner) + "." + Ident(Table) + " (";
-    std::string rows;
-    int id = 0;
-    for (const TColumn& c : Columns) {
-        ddl += (id ? ", " : "") + ColumnDecl(c);
-        ++id;
-        rows += "INSERT INTO STANDIN_TAB_COLUMNS VALUES (" + Lit(Owner) + ", " + Lit(Table) + ", " +
-                Lit(c.Name) + ", " + Lit(c.Type) + ", " + std::to_string(c.Length) + ", " +
-                (c.Precision > 0 ? std::to_string(c.Precision) : "NULL") + ", " +
-                (c.Scale >= 0 ? std::to_string(c.Scale) : "NULL") + ", " +
-                Lit(c.Nullable ? "Y" : "N") + ", " + std::to_string(id) + ", " +
-                (c.Default ? std::to_string(strlen(c.Default)) + ", " + Lit(c.Default)
-                           : std::string("NULL, NULL")) +
-                ");\n";
-    }
-    ddl += ");\n";
-    return ExecSql(Db, ddl + "INSERT INTO STANDIN_TABLES (OWNER, TABLE_NAME, TABLESPACE_NAME) VALUES (" +
-                           Lit(Owner) + ", " + Lit(Table) + ", 'USERS');\n" + rows,
-                   &Error);
 }
 
 } // namespace
@@ -412,7 +455,7 @@ void CloseSessionDb(sqlite3* Db)
         sqlite3_close_v2(Db);
 }
 
-std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode)
+std::string IdentifierFile(const std::string& Identifier, sb4& OraCode)
 {
     OraCode = 0;
     std::string id = Identifier;
@@ -453,7 +496,13 @@ std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode)
     DWORD len = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
     if (len > 0 && len < MAX_PATH)
         path.assign(full, len);
-    if (!IsInstance(path)) {
+    return path;
+}
+
+std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode)
+{
+    std::string path = IdentifierFile(Identifier, OraCode);
+    if (OraCode == 0 && !IsInstance(path)) {
         OraCode = 12514;
         return std::string();
     }
@@ -557,13 +606,18 @@ TUser LookupUser(const std::string& Path, const std::string& User)
     std::vector<std::string> row;
     if (Open(Path, false, db, error) &&
         QueryText(db.Db,
-                  "SELECT PASSWORD, EXTERNAL, LOCKED, SYSDBA FROM STANDIN_USERS WHERE USERNAME = ?",
+                  "SELECT PASSWORD, EXTERNAL, LOCKED, SYSDBA, NEEDS_SESSION_PRIVILEGE = 0 OR EXISTS "
+                  "(SELECT 1 FROM STANDIN_ROLE_PRIVS r WHERE r.GRANTEE = u.USERNAME AND "
+                  "r.GRANTED_ROLE IN ('CONNECT', 'DBA')) OR EXISTS (SELECT 1 FROM STANDIN_SYS_PRIVS p "
+                  "WHERE p.GRANTEE = u.USERNAME AND p.PRIVILEGE = 'CREATE SESSION') "
+                  "FROM STANDIN_USERS u WHERE USERNAME = ?",
                   NormalUser(User), row)) {
         user.Found = true;
         user.Password = row[0];
         user.External = row[1] == "1";
         user.Locked = row[2] == "1";
         user.SysDba = row[3] == "1";
+        user.MaySession = row[4] == "1";
     }
     return user;
 }
@@ -583,99 +637,21 @@ sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::st
     std::string user = NormalUser(User);
     if (!Open(Path, false, db, Error) || !Attach(db.Db, Path, user, Error))
         return nullptr;
-    std::string sql = "CREATE TEMP TABLE DUAL (DUMMY VARCHAR2(1));\n"
+    RegisterFunctions(db.Db);
+    std::string sql = "CREATE TEMP TABLE DUAL (DUMMY);\n"
                       "INSERT INTO temp.DUAL VALUES ('X');\n";
-    for (const char* view : kUserViews)
-        sql += "CREATE TEMP VIEW " + WithUser(view, user) + ";\n";
+    for (const TDictView& view : DictionaryViews()) {
+        std::string columns;
+        for (const TDictColumn& c : view.Columns)
+            columns += (columns.empty() ? "" : ", ") + SqliteName(c.Name);
+        sql += "CREATE TEMP VIEW " + SqliteName(view.Name) + " (" + columns + ") AS " +
+               WithUser(view.Select, user) + ";\n";
+    }
     if (!ExecSql(db.Db, sql, &Error))
         return nullptr;
     sqlite3* result = db.Db;
     db.Db = nullptr;
     return result;
-}
-
-bool CreateDemoSchema(const std::string& Path, const std::string& User, std::string& Error)
-{
-    std::string owner = NormalUser(User);
-    if (!LookupUser(Path, owner).Found) {
-        Error = "no user " + owner;
-        return false;
-    }
-    TDb db;
-    if (!Open(Path, false, db, Error) || !Attach(db.Db, Path, owner, Error) ||
-        !ExecSql(db.Db, "BEGIN", &Error))
-        return false;
-    const std::string o = Lit(owner);
-    bool ok =
-        DefineTable(db.Db, owner, "DEPT",
-                    {{"DEPTNO", "NUMBER", 22, 2, 0, false, nullptr},
-                     {"DNAME", "VARCHAR2", 14, 0, -1, true, nullptr},
-                     {"LOC", "VARCHAR2", 13, 0, -1, true, nullptr}},
-                    Error) &&
-        DefineTable(db.Db, owner, "EMP",
-                    {{"EMPNO", "NUMBER", 22, 4, 0, false, nullptr},
-                     {"ENAME", "VARCHAR2", 10, 0, -1, true, nullptr},
-                     {"JOB", "VARCHAR2", 9, 0, -1, true, nullptr},
-                     {"MGR", "NUMBER", 22, 4, 0, true, nullptr},
-                     {"HIREDATE", "DATE", 7, 0, -1, true, nullptr},
-                     {"SAL", "NUMBER", 22, 7, 2, true, nullptr},
-                     {"COMM", "NUMBER", 22, 7, 2, true, nullptr},
-                     {"DEPTNO", "NUMBER", 22, 2, 0, true, "10"}},
-                    Error) &&
-        ExecSql(db.Db,
-                "INSERT INTO STANDIN_CONSTRAINTS (OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
-                "R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE) VALUES "
-                "(" + o + ", 'PK_DEPT', 'P', 'DEPT', NULL, NULL, NULL), "
-                "(" + o + ", 'PK_EMP', 'P', 'EMP', NULL, NULL, NULL), "
-                "(" + o + ", 'FK_DEPTNO', 'R', 'EMP', " + o + ", 'PK_DEPT', 'NO ACTION');\n"
-                "INSERT INTO STANDIN_CONS_COLUMNS VALUES (" + o + ", 'PK_DEPT', 'DEPT', 'DEPTNO', 1), "
-                "(" + o + ", 'PK_EMP', 'EMP', 'EMPNO', 1), (" + o + ", 'FK_DEPTNO', 'EMP', 'DEPTNO', 1);\n"
-                "INSERT INTO STANDIN_INDEXES (OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS) "
-                "VALUES (" + o + ", 'PK_DEPT', " + o + ", 'DEPT', 'UNIQUE'), "
-                "(" + o + ", 'PK_EMP', " + o + ", 'EMP', 'UNIQUE'), "
-                "(" + o + ", 'EMP_ENAME_IX', " + o + ", 'EMP', 'NONUNIQUE');\n"
-                "INSERT INTO STANDIN_IND_COLUMNS (INDEX_OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, "
-                "COLUMN_NAME, COLUMN_POSITION, COLUMN_LENGTH) VALUES "
-                "(" + o + ", 'PK_DEPT', " + o + ", 'DEPT', 'DEPTNO', 1, 22), "
-                "(" + o + ", 'PK_EMP', " + o + ", 'EMP', 'EMPNO', 1, 22), "
-                "(" + o + ", 'EMP_ENAME_IX', " + o + ", 'EMP', 'ENAME', 1, 10);\n"
-                "CREATE UNIQUE INDEX " + Ident(owner) + ".PK_DEPT ON DEPT (DEPTNO);\n"
-                "CREATE UNIQUE INDEX " + Ident(owner) + ".PK_EMP ON EMP (EMPNO);\n"
-                "CREATE INDEX " + Ident(owner) + ".EMP_ENAME_IX ON EMP (ENAME);\n"
-                "INSERT INTO STANDIN_TRIGGERS (OWNER, TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT, "
-                "TABLE_OWNER, TABLE_NAME, REFERENCING_NAMES, WHEN_CLAUSE, DESCRIPTION, TRIGGER_BODY) "
-                "VALUES (" + o + ", 'EMP_BIU', 'BEFORE EACH ROW', 'INSERT OR UPDATE', " + o +
-                ", 'EMP', 'REFERENCING NEW AS NEW OLD AS OLD', NULL, "
-                "'EMP_BIU' || char(10) || 'BEFORE INSERT OR UPDATE ON EMP' || char(10) || "
-                "'FOR EACH ROW' || char(10), "
-                "'BEGIN' || char(10) || '  :NEW.ENAME := UPPER(:NEW.ENAME);' || char(10) || 'END;' "
-                "|| char(10));\n"
-                "INSERT INTO STANDIN_VIEWS (OWNER, VIEW_NAME, TEXT_LENGTH, TEXT) VALUES (" + o +
-                ", 'EMP_VIEW', 51, 'SELECT EMPNO, ENAME, DEPTNO' || char(10) || 'FROM EMP' || char(10) "
-                "|| 'WHERE SAL > 0');\n"
-                "CREATE VIEW " + Ident(owner) + ".EMP_VIEW AS SELECT EMPNO, ENAME, DEPTNO FROM EMP "
-                "WHERE SAL > 0;\n"
-                "INSERT INTO STANDIN_SOURCE VALUES "
-                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 1, 'PROCEDURE RAISE_SAL(P_EMPNO NUMBER) IS' || char(10)), "
-                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 2, 'BEGIN' || char(10)), "
-                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 3, '  UPDATE EMP SET SAL = SAL * 1.1 WHERE EMPNO = P_EMPNO;' || char(10)), "
-                "(" + o + ", 'RAISE_SAL', 'PROCEDURE', 4, 'END;'), "
-                "(" + o + ", 'EMP_PKG', 'PACKAGE', 1, 'PACKAGE EMP_PKG IS' || char(10)), "
-                "(" + o + ", 'EMP_PKG', 'PACKAGE', 2, '  FUNCTION HEADCOUNT RETURN NUMBER;' || char(10)), "
-                "(" + o + ", 'EMP_PKG', 'PACKAGE', 3, 'END EMP_PKG;');\n"
-                "INSERT INTO STANDIN_SEQUENCES VALUES (" + o + ", 'EMP_SEQ', 1, 1e27, 1, 'N', 'N', 20, 8000);\n"
-                "INSERT INTO " + Ident(owner) + ".DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK'), "
-                "(20, 'RESEARCH', 'DALLAS'), (30, 'SALES', 'CHICAGO'), (40, 'OPERATIONS', 'BOSTON');\n"
-                "INSERT INTO " + Ident(owner) + ".EMP VALUES "
-                "(7369, 'SMITH', 'CLERK', 7902, '1980-12-17 00:00:00', 800, NULL, 20), "
-                "(7499, 'ALLEN', 'SALESMAN', 7698, '1981-02-20 00:00:00', 1600, 300, 30), "
-                "(7566, 'JONES', 'MANAGER', 7839, '1981-04-02 00:00:00', 2975, NULL, 20), "
-                "(7698, 'BLAKE', 'MANAGER', 7839, '1981-05-01 00:00:00', 2850, NULL, 30), "
-                "(7839, 'KING', 'PRESIDENT', NULL, '1981-11-17 00:00:00', 5000, NULL, 10), "
-                "(7902, 'FORD', 'ANALYST', 7566, '1981-12-03 00:00:00', 3000, NULL, 20);\n",
-                &Error);
-    ExecSql(db.Db, ok ? "COMMIT" : "ROLLBACK");
-    return ok;
 }
 
 } // namespace Standin

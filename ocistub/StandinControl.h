@@ -28,10 +28,10 @@
 //                               after it), OCIErrorGet after the record's text
 //   stillexecuting <n>          in non-blocking mode long calls answer OCI_STILL_EXECUTING
 //                               n times before they run
-//   create <file>               a new stand-in database
+//   create <file>               a new stand-in database, holding SYSTEM/MANAGER with the DBA
+//                               role; "@ALIAS" for the file of the names file's alias
 //   user <file> <user> <password> [external]
 //   property <file> <name> <value>   e.g. SERVER_VERSION
-//   demo <file> <user>          the demo schema in the user's schema
 #pragma once
 
 using TStandinControl = int (*)(const char* Command, char* Reply, int ReplySize);

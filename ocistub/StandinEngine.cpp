@@ -1,6 +1,8 @@
 // Handle registry, error records, the call log and fault injection of the stand-in client.
 #include "StandinEngine.h"
 
+#include "sqlite3.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -142,17 +144,17 @@ void Release(THandle* H)
 {
     if (!IsLive(H))
         return;
-    if (H->Type == OCI_HTYPE_ENV) {
-        std::vector<THandle*> children;
-        for (THandle* other : Live())
-            if (other->Parent == H)
-                children.push_back(other);
-        // Sessions first, so their work ends before the servers they run on go.
-        std::stable_partition(children.begin(), children.end(),
-                              [](THandle* c) { return c->Type == OCI_HTYPE_SESSION; });
-        for (THandle* c : children)
-            Release(c);
-    }
+    std::vector<THandle*> children;
+    for (THandle* other : Live())
+        if (other->Parent == H)
+            children.push_back(other);
+    // Sessions first, so their work ends before the servers they run on go.
+    std::stable_partition(children.begin(), children.end(),
+                          [](THandle* c) { return c->Type == OCI_HTYPE_SESSION; });
+    for (THandle* c : children)
+        Release(c);
+    if (IsLive(H->Parent))
+        H->Parent->ForgetChild(H);
     if (H->Type == OCI_HTYPE_SESSION)
         EndSessionWork(static_cast<TSession*>(H));
     if (H->Type == OCI_HTYPE_SERVER) {
@@ -165,6 +167,46 @@ void Release(THandle* H)
     Live().erase(H);
     Unlink(H);
     delete H;
+}
+
+void EndSessionWork(TSession* S)
+{
+    if (!S->Started && !S->Db)
+        return;
+    EndTransaction(S, false); // closing the connection discards whatever it could not roll back
+    CloseSessionDb(S->Db);
+    S->Db = nullptr;
+    S->Started = false;
+}
+
+// --- Transactions
+
+std::map<std::string, TBranch>& Branches()
+{
+    static std::map<std::string, TBranch> branches;
+    return branches;
+}
+
+bool EndTransaction(TSession* S, bool Commit)
+{
+    if (S->Db && !sqlite3_get_autocommit(S->Db) && !ExecSql(S->Db, Commit ? "COMMIT" : "ROLLBACK"))
+        return false;
+    if (!S->Branch.empty())
+        Branches().erase(S->Branch);
+    S->Branch.clear();
+    S->InTransaction = false;
+    S->ReadOnly = false;
+    return true;
+}
+
+bool BeginTransaction(TSession* S, ub4 Flags)
+{
+    if (!ExecSql(S->Db, "BEGIN"))
+        return false;
+    S->InTransaction = true;
+    S->ReadOnly = (Flags & OCI_TRANS_READONLY) != 0;
+    S->ChangesAtStart = sqlite3_total_changes(S->Db);
+    return true;
 }
 
 // --- Error records
@@ -283,6 +325,22 @@ TErrorRecord EscapedError(const char* Name)
 
 int StillExecutingSteps = 0;
 
+namespace {
+
+// A database named in a command: a file, or "@ALIAS" for the file the names file gives the alias.
+std::string ControlFile(const std::string& Word, std::string& Error)
+{
+    if (Word.empty() || Word[0] != '@')
+        return Word;
+    sb4 code = 0;
+    std::string file = IdentifierFile(Word.substr(1), code);
+    if (code)
+        Error = OraMessage(code);
+    return file;
+}
+
+} // namespace
+
 int Control(const std::string& Command, std::string& Reply)
 {
     ThrowIfAsked("StandinControl");
@@ -343,14 +401,13 @@ int Control(const std::string& Command, std::string& Reply)
         return 0;
     }
     bool ok = false;
-    if (op == "create" && w.size() == 2)
-        ok = CreateInstance(w[1], error);
-    else if (op == "user" && (w.size() == 4 || w.size() == 5))
+    if (op == "create" && w.size() == 2) {
+        std::string file = ControlFile(w[1], error);
+        ok = !file.empty() && CreateInstance(file, error);
+    } else if (op == "user" && (w.size() == 4 || w.size() == 5))
         ok = AddUser(w[1], w[2], w[3], arg(4) == "external", error);
     else if (op == "property" && w.size() == 4)
         ok = SetProperty(w[1], w[2], w[3], error);
-    else if (op == "demo" && w.size() == 3)
-        ok = CreateDemoSchema(w[1], w[2], error);
     else
         error = "unknown command: " + Command;
     Reply = error;

@@ -29,8 +29,12 @@ struct THandle
 {
     explicit THandle(ub4 AType, THandle* AParent) : Type(AType), Parent(AParent) {}
     virtual ~THandle() = default;
+    // A child of this handle is being freed.
+    virtual void ForgetChild(THandle* Child) {}
     ub4 Type;
-    THandle* Parent; // the environment for everything but an environment
+    // The environment for everything but an environment and what a statement owns (its binds,
+    // defines and select-list descriptors, whose parent is the statement).
+    THandle* Parent;
 };
 
 struct TErrorRecord
@@ -84,6 +88,9 @@ struct TSession : THandle
     bool ReadOnly = false;
     int ChangesAtStart = 0;
     std::string Branch;                 // key of the global branch it runs, if any
+    // Sequences this session has drawn from ("OWNER.NAME"): CURRVAL, and the next value, which
+    // a rollback of the catalog's row does not give back.
+    std::map<std::string, int64_t> SequenceCurrent, SequenceNext;
 };
 
 struct TTrans : THandle
@@ -92,16 +99,6 @@ struct TTrans : THandle
     bool HasXid = false;
     XID Xid{};
     std::string Name;
-};
-
-struct TStmt : THandle
-{
-    using THandle::THandle;
-    std::string Text;
-    bool Prepared = false;
-    ub2 StmtType = 0;
-    ub4 RowCount = 0;
-    ub2 ParseErrorOffset = 0;
 };
 
 struct TDescriptor : THandle
@@ -121,7 +118,24 @@ void Register(THandle* H);
 std::vector<THandle*> LiveOfType(ub4 Type);
 // Rolls back a session's work and closes its connection (when it ends or loses its server).
 void EndSessionWork(TSession* Session);
-// Frees H and, for an environment, everything allocated from it.
+
+// --- Transactions
+
+// A global transaction branch: active on its session, detached, or prepared; by the key of
+// its server's database and XID.
+enum TBranchState { bsActive, bsDetached, bsPrepared };
+struct TBranch
+{
+    TBranchState State;
+    TSession* Owner;
+};
+std::map<std::string, TBranch>& Branches();
+bool BeginTransaction(TSession* S, ub4 Flags);
+// Commits or rolls back the session's work and ends its branch. False when the database
+// refuses (another session holds its lock); the work then stays open.
+bool EndTransaction(TSession* S, bool Commit);
+// Frees H and everything allocated from it (an environment's handles, a statement's binds,
+// defines and descriptors).
 void Release(THandle* H);
 
 // --- Error records
@@ -166,6 +180,9 @@ TErrorRecord EscapedError(const char* Name);
 // The database file of a connect identifier, or an ORA code (12154 unknown alias, 12514 no
 // such database, 12560 no local database).
 std::string ResolveIdentifier(const std::string& Identifier, sb4& OraCode);
+// The database file a connect identifier names, whether or not it exists yet (12154 for an
+// unknown alias or 12560 without one).
+std::string IdentifierFile(const std::string& Identifier, sb4& OraCode);
 // Whether Path is a stand-in database (holds the users table).
 bool IsInstance(const std::string& Path);
 // Creates the catalog of a new stand-in database; false on failure (Error tells why).
@@ -176,8 +193,6 @@ bool SetProperty(const std::string& Path, const std::string& Name, const std::st
                  std::string& Error);
 std::string Property(const std::string& Path, const std::string& Name,
                      const std::string& Default);
-// The demo schema (DEPT, EMP with constraints, an index, a trigger, a view, stored code).
-bool CreateDemoSchema(const std::string& Path, const std::string& User, std::string& Error);
 
 struct TUser
 {
@@ -186,6 +201,8 @@ struct TUser
     bool External = false;
     bool Locked = false;
     bool SysDba = false;
+    // Users made by CREATE USER log on only with CREATE SESSION (or a role that holds it).
+    bool MaySession = true;
 };
 TUser LookupUser(const std::string& Path, const std::string& User);
 bool ChangeUserPassword(const std::string& Path, const std::string& User,

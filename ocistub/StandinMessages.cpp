@@ -164,6 +164,21 @@ const TMessage kMessages[] = {
     {1846, "not a valid day of the week"},
     {1855, "AM/A.M. or PM/P.M. required"},
     {30001, "trim set should have only one character"},
+    {908, "missing NULL keyword"},
+    {924, "missing BY keyword"},
+    {925, "missing INTO keyword"},
+    {926, "missing VALUES keyword"},
+    {927, "missing equal sign"},
+    {928, "missing SELECT keyword"},
+    {971, "missing SET keyword"},
+    {1791, "not a SELECTed expression"},
+    {8004, "sequence %s.NEXTVAL exceeds MAXVALUE and cannot be instantiated"},
+    {901, "invalid CREATE command"},
+    {1452, "cannot CREATE UNIQUE INDEX; duplicate keys found"},
+    {1723, "zero-length columns are not allowed"},
+    {1730, "invalid number of column names specified"},
+    {1917, "user or role '%s' does not exist"},
+    {4081, "trigger '%s' already exists"},
 };
 
 } // namespace

@@ -249,7 +249,7 @@ std::vector<TToken> Tokenize(const std::string& T)
             tok.Text = UpperName(T.substr(i, j - i));
             CheckNameLength(tok.Text, i);
             i = j;
-        } else if (c == ':') {
+        } else if (c == ':' && T.compare(i, 2, ":=") != 0) {
             tok.Kind = tkPlaceholder;
             size_t j = i + 1;
             if (j < T.size() && T[j] == '"') {
@@ -281,7 +281,7 @@ std::vector<TToken> Tokenize(const std::string& T)
                 if (T.compare(i, 2, two) == 0)
                     tok.Text = two;
             if (tok.Text.empty()) {
-                if (!strchr("(),.+-*/=<>;@", static_cast<char>(c)))
+                if (!strchr("(),.+-*/=<>;@%", static_cast<char>(c)))
                     throw EOra(911, {}, i);
                 tok.Text = std::string(1, static_cast<char>(c));
             }

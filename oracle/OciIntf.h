@@ -103,6 +103,46 @@ constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
 constexpr ub4 OCI_ATTR_XID = 27;
 constexpr ub4 OCI_ATTR_TRANS_NAME = 29;
 constexpr ub4 OCI_ATTR_PARSE_ERROR_OFFSET = 129;
+constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;
+
+// Attributes of a select-list parameter descriptor.
+constexpr ub4 OCI_ATTR_DATA_SIZE = 1;
+constexpr ub4 OCI_ATTR_DATA_TYPE = 2;
+constexpr ub4 OCI_ATTR_DISP_SIZE = 3;
+constexpr ub4 OCI_ATTR_NAME = 4;
+constexpr ub4 OCI_ATTR_PRECISION = 5;
+constexpr ub4 OCI_ATTR_SCALE = 6;
+constexpr ub4 OCI_ATTR_IS_NULL = 7;
+
+// External data types of binds and defines.
+constexpr ub2 SQLT_CHR = 1;
+constexpr ub2 SQLT_INT = 3;
+constexpr ub2 SQLT_FLT = 4;
+constexpr ub2 SQLT_LNG = 8;
+constexpr ub2 SQLT_DAT = 12;
+constexpr ub2 SQLT_BIN = 23;
+constexpr ub2 SQLT_LBI = 24;
+constexpr ub2 SQLT_AFC = 96;
+constexpr ub2 SQLT_CLOB = 112;
+constexpr ub2 SQLT_BLOB = 113;
+constexpr ub2 SQLT_BFILE = 114;
+constexpr ub2 SQLT_CFILE = 115;
+constexpr ub2 SQLT_RSET = 116;
+
+// Statements: syntax, execute and fetch modes, bind and define modes, pieces.
+constexpr ub4 OCI_NTV_SYNTAX = 1;
+constexpr ub4 OCI_EXACT_FETCH = 0x2;
+constexpr ub4 OCI_DESCRIBE_ONLY = 0x10;
+constexpr ub4 OCI_COMMIT_ON_SUCCESS = 0x20;
+constexpr ub2 OCI_FETCH_NEXT = 2;
+constexpr ub4 OCI_DATA_AT_EXEC = 2;
+constexpr ub4 OCI_DYNAMIC_FETCH = 2;
+constexpr ub1 OCI_ONE_PIECE = 0;
+constexpr ub1 OCI_FIRST_PIECE = 1;
+constexpr ub1 OCI_NEXT_PIECE = 2;
+constexpr ub1 OCI_LAST_PIECE = 3;
+constexpr ub1 OCI_PARAM_IN = 1;
+constexpr ub1 OCI_PARAM_OUT = 2;
 
 // The X/Open XA transaction branch identifier (140 bytes).
 constexpr int XIDDATASIZE = 128;

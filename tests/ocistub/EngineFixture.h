@@ -5,6 +5,8 @@
 #include "StandinEngine.h"
 #include "StandinSql.h"
 
+#include "sqlite3.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -97,6 +99,35 @@ protected:
             return e.Code;
         }
         return 0;
+    }
+    // Rows of a query run straight on the session's SQLite connection, each value as text
+    // ("" for NULL): the catalog and the dictionary views without the statement layer.
+    std::vector<std::vector<std::string>> Sqlite(const std::string& Sql)
+    {
+        std::vector<std::vector<std::string>> rows;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(Session.Db, Sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << Sql << "\n" << sqlite3_errmsg(Session.Db);
+            return rows;
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const unsigned char* t = sqlite3_column_text(stmt, i);
+                row.emplace_back(t ? reinterpret_cast<const char*>(t) : "",
+                                 t ? static_cast<size_t>(sqlite3_column_bytes(stmt, i)) : 0);
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    // The server's message for a statement run straight on the connection ("" when it runs).
+    std::string SqliteFails(const std::string& Sql)
+    {
+        if (Standin::ExecSql(Session.Db, Sql))
+            return std::string();
+        return Standin::SqliteError(Session.Db).what();
     }
     static std::string Text(const Standin::TValue& V)
     {

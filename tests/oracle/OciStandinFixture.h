@@ -31,9 +31,14 @@ protected:
     void SetUp() override
     {
         OciHomeTest::SetUp();
-        Db = MakeStandinHome("9.2");
-        ASSERT_EQ(OCIEnvCreate(&Env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
-                  OCI_SUCCESS);
+        Db = MakeStandinHome(ClientFolder());
+        if (OCIEnvCreate) {
+            ASSERT_EQ(OCIEnvCreate(&Env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+                      OCI_SUCCESS);
+        } else { // clients before 8.1
+            ASSERT_EQ(OCIInitialize(OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr), OCI_SUCCESS);
+            ASSERT_EQ(OCIEnvInit(&Env, OCI_DEFAULT, 0, nullptr), OCI_SUCCESS);
+        }
         ASSERT_EQ(Alloc(Err, OCI_HTYPE_ERROR), OCI_SUCCESS);
         ASSERT_EQ(Alloc(Svc, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
         ASSERT_EQ(Alloc(Srv, OCI_HTYPE_SERVER), OCI_SUCCESS);
@@ -49,6 +54,8 @@ protected:
         }
         OciHomeTest::TearDown();
     }
+    // The client variant the test runs against.
+    virtual std::string ClientFolder() const { return "9.2"; }
     sword Alloc(void*& H, ub4 Type) { return OCIHandleAlloc(Env, &H, Type, 0, nullptr); }
     sword Attach(const std::string& Id)
     {

@@ -109,10 +109,10 @@ TEST_F(OciStandinGuard, CallsWithoutAnErrorHandleOnlyFail)
     EXPECT_EQ(LiveHandles(), 5);
 
     // An entry point the stand-in does not implement fails as always.
-    Standin("throw OCIStmtFetch other");
-    EXPECT_EQ(OCIStmtFetch(nullptr, E(), 1, 0, OCI_DEFAULT), OCI_ERROR);
-    EXPECT_EQ(OCIStmtFetch(nullptr, E(), 1, 0, OCI_DEFAULT), OCI_ERROR);
-    EXPECT_NE(Standin("log").find("OCIStmtFetch\nOCIStmtFetch\n"), std::string::npos);
+    Standin("throw OCIBindDynamic other");
+    EXPECT_EQ(OCIBindDynamic(nullptr, E(), nullptr, nullptr, nullptr, nullptr), OCI_ERROR);
+    EXPECT_EQ(OCIBindDynamic(nullptr, E(), nullptr, nullptr, nullptr, nullptr), OCI_ERROR);
+    EXPECT_NE(Standin("log").find("OCIBindDynamic\nOCIBindDynamic\n"), std::string::npos);
 }
 
 TEST_F(OciStandinGuard, AQueryThatThrowsLeavesNoDatabaseOpen)

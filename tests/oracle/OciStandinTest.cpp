@@ -150,7 +150,8 @@ TEST_F(OciStandin, UnimplementedCallsReplaceTheOldRecordsWithTheirOwn)
         const char* Call;
         std::function<sword()> Run;
     } cases[] = {
-        {"OCIStmtFetch", [&] { return OCIStmtFetch(nullptr, E(), 1, 0, OCI_DEFAULT); }},
+        {"OCIBindDynamic",
+         [&] { return OCIBindDynamic(nullptr, E(), nullptr, nullptr, nullptr, nullptr); }},
         {"OCILobGetLength", [&] { return OCILobGetLength(S(), E(), nullptr, &length); }},
         {"OCILobIsOpen", [&] { return OCILobIsOpen(S(), E(), nullptr, &flag); }},
         {"OCIDescribeAny",

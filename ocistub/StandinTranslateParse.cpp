@@ -1,0 +1,711 @@
+// The parser of the query and DML subset: tokens to the parsed form, errors as the server
+// reports them, at the offending token.
+#include "StandinTranslate.h"
+
+#include <cstring>
+
+namespace Standin {
+namespace {
+
+// Words that never name a column, table or alias.
+const char* const kReserved[] = {
+    "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CHECK", "CONNECT", "CREATE",
+    "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "EXISTS", "FOR", "FROM", "GRANT",
+    "GROUP", "HAVING", "IN", "INSERT", "INTERSECT", "INTO", "IS", "LIKE", "MINUS", "NOT", "NULL",
+    "OF", "ON", "OR", "ORDER", "PRIOR", "SELECT", "SET", "START", "THEN", "TO", "UNION",
+    "UNIQUE", "UPDATE", "VALUES", "WHERE", "WITH"};
+
+bool IsReserved(const TToken& T)
+{
+    if (T.Kind != tkName)
+        return false;
+    for (const char* w : kReserved)
+        if (T.Text == w)
+            return true;
+    return false;
+}
+
+// Join words of a later syntax that this subset does not take.
+bool IsJoinWord(const TToken& T)
+{
+    static const char* const kJoin[] = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL"};
+    if (T.Kind != tkName)
+        return false;
+    for (const char* w : kJoin)
+        if (T.Text == w)
+            return true;
+    return false;
+}
+
+class TParser
+{
+public:
+    TParser(const std::string& AText, const std::vector<TToken>& ATokens) : FText(AText), T(ATokens)
+    {
+        int n = 0;
+        FOrdinal.resize(T.size(), -1);
+        for (size_t i = 0; i < T.size(); ++i)
+            if (T[i].Kind == tkPlaceholder)
+                FOrdinal[i] = n++;
+    }
+
+    std::unique_ptr<TDml> Statement()
+    {
+        auto dml = std::make_unique<TDml>();
+        if (Peek().Is("INSERT"))
+            Insert(*dml);
+        else if (Peek().Is("UPDATE"))
+            Update(*dml);
+        else if (Peek().Is("DELETE"))
+            Delete(*dml);
+        else {
+            dml->Kind = TDml::dmQuery;
+            dml->Query = Query(true);
+        }
+        End();
+        return dml;
+    }
+
+    std::unique_ptr<TQuery> WholeQuery()
+    {
+        auto q = Query(true);
+        End();
+        return q;
+    }
+
+    TNodePtr WholeExpression()
+    {
+        TNodePtr e = Expr();
+        End();
+        return e;
+    }
+
+private:
+    const TToken& Peek(size_t Ahead = 0) const { return T[std::min(P + Ahead, T.size() - 1)]; }
+    const TToken& Take() { const TToken& t = T[P]; if (P + 1 < T.size()) ++P; return t; }
+    bool Accept(const char* Word)
+    {
+        if (!Peek().Is(Word))
+            return false;
+        Take();
+        return true;
+    }
+    void Expect(const char* Word, sb4 Code)
+    {
+        if (!Accept(Word))
+            throw EOra(Code, {}, Peek().Offset);
+    }
+    void End()
+    {
+        Accept(";");
+        if (Peek().Kind != tkEnd)
+            throw EOra(933, {}, Peek().Offset);
+    }
+    bool IsName(const TToken& t) const
+    {
+        return t.Kind == tkQuotedName || (t.Kind == tkName && !IsReserved(t));
+    }
+    std::string Name(sb4 Code)
+    {
+        if (!IsName(Peek()))
+            throw EOra(Code, {}, Peek().Offset);
+        return Take().Text;
+    }
+
+    // --- Statements
+
+    // [owner.]table as a DML target.
+    void Target(TDml& D)
+    {
+        D.TableOffset = Peek().Offset;
+        D.Table = Name(903);
+        if (Accept(".")) {
+            D.Owner = D.Table;
+            D.Table = Name(903);
+        }
+        if (Peek().Is("@"))
+            throw EOra(3001, {}, Peek().Offset);
+    }
+
+    void Insert(TDml& D)
+    {
+        D.Kind = TDml::dmInsert;
+        Take();
+        Expect("INTO", 925);
+        Target(D);
+        if (IsName(Peek()) && !Peek().Is("VALUES"))
+            D.Alias = Take().Text;
+        if (Peek().Is("(") && !Peek(1).Is("SELECT") && !Peek(1).Is("(")) {
+            Take();
+            do {
+                D.ColumnOffsets.push_back(Peek().Offset);
+                std::string c = Name(904);
+                if (Peek().Is(".")) { // t.col in an INSERT's list names the table again
+                    Take();
+                    D.ColumnOffsets.back() = Peek().Offset;
+                    c = Name(904);
+                }
+                D.Columns.push_back(c);
+            } while (Accept(","));
+            Expect(")", 907);
+        }
+        if (Accept("VALUES")) {
+            D.HasValues = true;
+            Expect("(", 906);
+            do
+                D.Values.push_back(Expr());
+            while (Accept(","));
+            Expect(")", 907);
+        } else if (Peek().Is("SELECT") || Peek().Is("(")) {
+            D.Query = Query(true);
+        } else
+            throw EOra(926, {}, Peek().Offset);
+    }
+
+    void Update(TDml& D)
+    {
+        D.Kind = TDml::dmUpdate;
+        Take();
+        Target(D);
+        if (IsName(Peek()))
+            D.Alias = Take().Text;
+        Expect("SET", 971);
+        do {
+            if (Peek().Is("("))
+                throw EOra(3001, {}, Peek().Offset);
+            D.ColumnOffsets.push_back(Peek().Offset);
+            std::string c = Name(904);
+            if (Accept(".")) {
+                D.ColumnOffsets.back() = Peek().Offset;
+                c = Name(904);
+            }
+            D.Columns.push_back(c);
+            Expect("=", 927);
+            D.Values.push_back(Expr());
+        } while (Accept(","));
+        if (Accept("WHERE"))
+            D.Where = Condition();
+    }
+
+    void Delete(TDml& D)
+    {
+        D.Kind = TDml::dmDelete;
+        Take();
+        Accept("FROM");
+        Target(D);
+        if (IsName(Peek()))
+            D.Alias = Take().Text;
+        if (Accept("WHERE"))
+            D.Where = Condition();
+    }
+
+    // --- Queries
+
+    std::unique_ptr<TQuery> Query(bool WithOrder)
+    {
+        std::unique_ptr<TQuery> q = QueryTerm();
+        for (;;) {
+            std::string op;
+            size_t at = Peek().Offset;
+            if (Accept("UNION"))
+                op = Accept("ALL") ? "UNION ALL" : "UNION";
+            else if (Accept("MINUS"))
+                op = "MINUS";
+            else if (Accept("INTERSECT"))
+                op = "INTERSECT";
+            else
+                break;
+            auto set = std::make_unique<TQuery>();
+            set->SetOp = op;
+            set->OpOffset = at;
+            set->Left = std::move(q);
+            set->Right = QueryTerm();
+            q = std::move(set);
+        }
+        if (Peek().Is("ORDER")) {
+            if (!WithOrder)
+                throw EOra(907, {}, Peek().Offset);
+            Take();
+            Expect("BY", 924);
+            do {
+                TOrderItem item;
+                item.Offset = Peek().Offset;
+                item.Expr = Expr();
+                if (Accept("DESC"))
+                    item.Desc = true;
+                else
+                    Accept("ASC");
+                if (Peek().Is("NULLS"))
+                    throw EOra(3001, {}, Peek().Offset);
+                q->OrderBy.push_back(std::move(item));
+            } while (Accept(","));
+        }
+        if (Peek().Is("FOR"))
+            throw EOra(3001, {}, Peek().Offset);
+        return q;
+    }
+
+    std::unique_ptr<TQuery> QueryTerm()
+    {
+        if (Accept("(")) {
+            auto q = Query(true);
+            Expect(")", 907);
+            return q;
+        }
+        if (!Peek().Is("SELECT"))
+            throw EOra(928, {}, Peek().Offset);
+        auto q = std::make_unique<TQuery>();
+        q->Block = Block();
+        return q;
+    }
+
+    std::unique_ptr<TBlock> Block()
+    {
+        auto b = std::make_unique<TBlock>();
+        b->Offset = Take().Offset;
+        if (Accept("DISTINCT") || Accept("UNIQUE"))
+            b->Distinct = true;
+        else
+            Accept("ALL");
+        do
+            b->Items.push_back(SelectItem());
+        while (Accept(","));
+        if (!Accept("FROM"))
+            throw EOra(923, {}, Peek().Offset);
+        do
+            b->From.push_back(FromItem());
+        while (Accept(","));
+        if (IsJoinWord(Peek()))
+            throw EOra(3001, {}, Peek().Offset);
+        if (Accept("WHERE"))
+            b->Where = Condition();
+        if (Peek().Is("CONNECT") || Peek().Is("START"))
+            throw EOra(3001, {}, Peek().Offset);
+        if (Accept("GROUP")) {
+            Expect("BY", 924);
+            do
+                b->GroupBy.push_back(Expr());
+            while (Accept(","));
+        }
+        if (Accept("HAVING"))
+            b->Having = Condition();
+        if (!b->Having && b->GroupBy.empty() && Peek().Is("GROUP"))
+            throw EOra(933, {}, Peek().Offset);
+        return b;
+    }
+
+    TSelectItem SelectItem()
+    {
+        TSelectItem item;
+        item.Offset = Peek().Offset;
+        item.FirstToken = P;
+        if (Accept("*")) {
+            item.EndToken = P;
+            return item;
+        }
+        if (IsName(Peek()) && Peek(1).Is(".") && Peek(2).Is("*")) {
+            item.StarQualifier = Take().Text;
+            Take();
+            Take();
+            item.EndToken = P;
+            return item;
+        }
+        item.Expr = Expr();
+        item.EndToken = P;
+        if (Accept("AS")) {
+            item.Alias = Name(923);
+            item.HasAlias = true;
+        } else if (IsName(Peek())) {
+            item.Alias = Take().Text;
+            item.HasAlias = true;
+        }
+        return item;
+    }
+
+    TFromItem FromItem()
+    {
+        TFromItem f;
+        f.Offset = Peek().Offset;
+        if (Accept("(")) {
+            f.Query = Query(true);
+            Expect(")", 907);
+        } else {
+            f.Name = Name(903);
+            if (Accept(".")) {
+                f.Owner = f.Name;
+                f.Name = Name(903);
+            }
+            if (Peek().Is("@"))
+                throw EOra(3001, {}, Peek().Offset);
+        }
+        if (IsJoinWord(Peek()))
+            throw EOra(3001, {}, Peek().Offset);
+        if (IsName(Peek()))
+            f.Alias = Take().Text;
+        return f;
+    }
+
+    // --- Conditions
+
+    TNodePtr Condition()
+    {
+        TNodePtr left = AndCondition();
+        while (Peek().Is("OR")) {
+            TNodePtr n = NewNode(TNode::nOr);
+            Take();
+            n->Args.push_back(std::move(left));
+            n->Args.push_back(AndCondition());
+            left = std::move(n);
+        }
+        return left;
+    }
+
+    TNodePtr AndCondition()
+    {
+        TNodePtr left = NotCondition();
+        while (Peek().Is("AND")) {
+            TNodePtr n = NewNode(TNode::nAnd);
+            Take();
+            n->Args.push_back(std::move(left));
+            n->Args.push_back(NotCondition());
+            left = std::move(n);
+        }
+        return left;
+    }
+
+    TNodePtr NotCondition()
+    {
+        if (Peek().Is("NOT")) {
+            TNodePtr n = NewNode(TNode::nNot);
+            Take();
+            n->Args.push_back(NotCondition());
+            return n;
+        }
+        if (Peek().Is("EXISTS")) {
+            TNodePtr n = NewNode(TNode::nExists);
+            Take();
+            Expect("(", 906);
+            n->Query = Query(false);
+            Expect(")", 907);
+            return n;
+        }
+        if (Peek().Is("(") && !Peek(1).Is("SELECT")) {
+            // A condition in parentheses, unless the parentheses hold an operand.
+            size_t start = P;
+            try {
+                Take();
+                TNodePtr inner = Condition();
+                if (Accept(")") && !IsPredicateStart(Peek()) && !IsOperator(Peek()))
+                    return inner;
+            } catch (const EOra&) {
+            }
+            P = start;
+        }
+        return Predicate();
+    }
+
+    static bool IsOperator(const TToken& t)
+    {
+        return t.Is("+") || t.Is("-") || t.Is("*") || t.Is("/") || t.Is("||");
+    }
+    static bool IsComparison(const TToken& t)
+    {
+        return t.Is("=") || t.Is("<>") || t.Is("!=") || t.Is("^=") || t.Is("<") || t.Is(">") ||
+               t.Is("<=") || t.Is(">=");
+    }
+    static bool IsPredicateStart(const TToken& t)
+    {
+        return IsComparison(t) || t.Is("IS") || t.Is("IN") || t.Is("NOT") || t.Is("LIKE") ||
+               t.Is("BETWEEN");
+    }
+
+    TNodePtr Predicate()
+    {
+        size_t first = P;
+        TNodePtr left = Expr();
+        const TToken& op = Peek();
+        if (IsComparison(op)) {
+            TNodePtr n = NewNode(TNode::nCompare, first);
+            n->Text = op.Text == "!=" || op.Text == "^=" ? "<>" : op.Text;
+            n->Offset = op.Offset;
+            Take();
+            if (Peek().Is("ANY") || Peek().Is("ALL") || Peek().Is("SOME"))
+                throw EOra(3001, {}, Peek().Offset);
+            n->Args.push_back(std::move(left));
+            n->Args.push_back(Expr());
+            return Finish(n);
+        }
+        if (op.Is("IS")) {
+            TNodePtr n = NewNode(TNode::nIsNull, first);
+            Take();
+            n->Negated = Accept("NOT");
+            Expect("NULL", 908);
+            n->Args.push_back(std::move(left));
+            return Finish(n);
+        }
+        bool negated = false;
+        if (op.Is("NOT") && (Peek(1).Is("IN") || Peek(1).Is("LIKE") || Peek(1).Is("BETWEEN"))) {
+            Take();
+            negated = true;
+        }
+        if (Peek().Is("IN")) {
+            TNodePtr n = NewNode(TNode::nInList, first);
+            n->Offset = Peek().Offset;
+            n->Negated = negated;
+            Take();
+            Expect("(", 906);
+            n->Args.push_back(std::move(left));
+            if (Peek().Is("SELECT")) {
+                n->Kind = TNode::nInQuery;
+                n->Query = Query(false);
+            } else {
+                do
+                    n->Args.push_back(Expr());
+                while (Accept(","));
+            }
+            Expect(")", 907);
+            return Finish(n);
+        }
+        if (Peek().Is("LIKE")) {
+            TNodePtr n = NewNode(TNode::nLike, first);
+            n->Negated = negated;
+            Take();
+            n->Args.push_back(std::move(left));
+            n->Args.push_back(Expr());
+            if (Accept("ESCAPE"))
+                n->Args.push_back(Expr());
+            return Finish(n);
+        }
+        if (Peek().Is("BETWEEN")) {
+            TNodePtr n = NewNode(TNode::nBetween, first);
+            n->Negated = negated;
+            Take();
+            n->Args.push_back(std::move(left));
+            n->Args.push_back(Expr());
+            Expect("AND", 905);
+            n->Args.push_back(Expr());
+            return Finish(n);
+        }
+        throw EOra(920, {}, Peek().Offset);
+    }
+
+    // --- Expressions
+
+    TNodePtr Expr()
+    {
+        size_t first = P;
+        TNodePtr left = Term();
+        while (Peek().Is("+") || Peek().Is("-") || Peek().Is("||")) {
+            TNodePtr n = NewNode(TNode::nBinary, first);
+            n->Text = Take().Text;
+            n->Args.push_back(std::move(left));
+            n->Args.push_back(Term());
+            left = Finish(n);
+        }
+        return left;
+    }
+
+    TNodePtr Term()
+    {
+        size_t first = P;
+        TNodePtr left = Factor();
+        while (Peek().Is("*") || Peek().Is("/")) {
+            TNodePtr n = NewNode(TNode::nBinary, first);
+            n->Text = Take().Text;
+            n->Args.push_back(std::move(left));
+            n->Args.push_back(Factor());
+            left = Finish(n);
+        }
+        return left;
+    }
+
+    TNodePtr Factor()
+    {
+        size_t first = P;
+        if (Peek().Is("-") || Peek().Is("+")) {
+            TNodePtr n = NewNode(TNode::nUnary, first);
+            n->Text = Take().Text;
+            n->Args.push_back(Factor());
+            return Finish(n);
+        }
+        return Primary();
+    }
+
+    TNodePtr Primary()
+    {
+        size_t first = P;
+        const TToken& t = Peek();
+        switch (t.Kind) {
+        case tkNumber: {
+            TNodePtr n = NewNode(TNode::nNumber);
+            n->Text = Take().Text;
+            return Finish(n);
+        }
+        case tkString: {
+            TNodePtr n = NewNode(t.Text.empty() ? TNode::nNull : TNode::nString);
+            n->Text = Take().Text;
+            return Finish(n);
+        }
+        case tkPlaceholder: {
+            TNodePtr n = NewNode(TNode::nPlaceholder);
+            n->Placeholder = FOrdinal[P];
+            Take();
+            return Finish(n);
+        }
+        case tkOperator:
+            if (t.Is("(")) {
+                Take();
+                TNodePtr n;
+                if (Peek().Is("SELECT")) {
+                    n = NewNode(TNode::nSubquery, first);
+                    n->Query = Query(false);
+                } else {
+                    n = Expr();
+                    if (Peek().Is(","))
+                        throw EOra(3001, {}, Peek().Offset);
+                }
+                Expect(")", 907);
+                n->FirstToken = first;
+                return Finish(n);
+            }
+            throw EOra(936, {}, t.Offset);
+        case tkName:
+            if (t.Is("NULL")) {
+                TNodePtr n = NewNode(TNode::nNull);
+                Take();
+                return Finish(n);
+            }
+            if (t.Is("CASE") || t.Is("PRIOR") || t.Is("ROWNUM") || t.Is("LEVEL"))
+                throw EOra(3001, {}, t.Offset);
+            if (IsReserved(t))
+                throw EOra(936, {}, t.Offset);
+            break;
+        case tkQuotedName:
+            break;
+        default:
+            throw EOra(936, {}, t.Offset);
+        }
+        // A name: a column, a function call or a sequence's value.
+        TNodePtr n = NewNode(TNode::nName);
+        n->Parts.push_back(Take().Text);
+        if (t.Kind == tkName && Peek().Is("(")) {
+            n->Kind = TNode::nCall;
+            n->Text = n->Parts[0];
+            n->Parts.clear();
+            Take();
+            if (n->Text == "TRIM")
+                return Trim(n);
+            if (Accept("*")) {
+                n->Star = true;
+            } else if (!Peek().Is(")")) {
+                if (Accept("DISTINCT"))
+                    n->Distinct = true;
+                else
+                    Accept("ALL");
+                do
+                    n->Args.push_back(Expr());
+                while (Accept(","));
+            }
+            Expect(")", 907);
+            return Finish(n);
+        }
+        while (Peek().Is(".") && n->Parts.size() < 3) {
+            Take();
+            if (Peek().Kind != tkName && Peek().Kind != tkQuotedName)
+                throw EOra(936, {}, Peek().Offset);
+            n->Parts.push_back(Take().Text);
+        }
+        if (Peek().Is("(") && Peek(1).Is("+") && Peek(2).Is(")")) {
+            n->Outer = true;
+            Take();
+            Take();
+            Take();
+        }
+        return Finish(n);
+    }
+
+    // TRIM([LEADING | TRAILING | BOTH] [c] FROM s) or TRIM(s): the arguments s, 'L' 'T' or
+    // 'B', and c.
+    TNodePtr Trim(TNodePtr& N)
+    {
+        auto literal = [&](const char* Value) {
+            TNodePtr s = NewNode(TNode::nString);
+            s->Text = Value;
+            s->EndToken = s->FirstToken;
+            return s;
+        };
+        const char* where = "B";
+        bool keyword = true;
+        if (Accept("LEADING"))
+            where = "L";
+        else if (Accept("TRAILING"))
+            where = "T";
+        else if (!Accept("BOTH"))
+            keyword = false;
+        TNodePtr ch;
+        if (!Peek().Is("FROM"))
+            ch = Expr();
+        TNodePtr source;
+        if (Accept("FROM"))
+            source = Expr();
+        else if (keyword || !ch)
+            throw EOra(keyword ? 923 : 936, {}, Peek().Offset);
+        else {
+            source = std::move(ch);
+            ch.reset();
+        }
+        Expect(")", 907);
+        N->Args.push_back(std::move(source));
+        N->Args.push_back(literal(where));
+        N->Args.push_back(ch ? std::move(ch) : literal(" "));
+        return Finish(N);
+    }
+
+    TNodePtr NewNode(TNode::TKind Kind, size_t First = SIZE_MAX)
+    {
+        auto n = std::make_unique<TNode>();
+        n->Kind = Kind;
+        n->FirstToken = First == SIZE_MAX ? P : First;
+        n->Offset = T[n->FirstToken].Offset;
+        return n;
+    }
+    TNodePtr Finish(TNodePtr& N)
+    {
+        N->EndToken = P;
+        return std::move(N);
+    }
+
+    const std::string& FText;
+    const std::vector<TToken>& T;
+    size_t P = 0;
+    std::vector<int> FOrdinal;
+};
+
+} // namespace
+
+std::unique_ptr<TDml> ParseStatement(const std::string& Text, const std::vector<TToken>& Tokens)
+{
+    return TParser(Text, Tokens).Statement();
+}
+
+std::unique_ptr<TQuery> ParseQueryText(const std::string& Text, const std::vector<TToken>& Tokens)
+{
+    return TParser(Text, Tokens).WholeQuery();
+}
+
+TNodePtr ParseExpressionText(const std::string& Text, const std::vector<TToken>& Tokens)
+{
+    return TParser(Text, Tokens).WholeExpression();
+}
+
+std::string ExpressionName(const std::string& Text, const std::vector<TToken>& Tokens,
+                           size_t First, size_t End)
+{
+    std::string name;
+    for (size_t i = First; i < End && i < Tokens.size(); ++i)
+        name += Tokens[i].Kind == tkName ? Tokens[i].Text
+                                         : Text.substr(Tokens[i].Offset, Tokens[i].Length);
+    return name;
+}
+
+} // namespace Standin

@@ -1,0 +1,461 @@
+// Running translated queries and DML.
+#include "StandinTranslateRun.h"
+
+#include "StandinEngine.h"
+#include "StandinFunctions.h"
+
+#include "sqlite3.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Standin {
+namespace {
+
+const char kRowidAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void AppendBase64(std::string& To, uint64_t Value, int Digits)
+{
+    for (int i = Digits - 1; i >= 0; --i)
+        To += kRowidAlphabet[(Value >> (6 * i)) & 63];
+}
+
+// A prepared statement of the engine's own, finalized however its scope is left.
+class TQueryHolder
+{
+public:
+    TQueryHolder(sqlite3* Db, const char* Sql)
+    {
+        if (sqlite3_prepare_v2(Db, Sql, -1, &FStmt, nullptr) != SQLITE_OK)
+            throw SqliteError(Db);
+    }
+    TQueryHolder(const TQueryHolder&) = delete;
+    TQueryHolder& operator=(const TQueryHolder&) = delete;
+    ~TQueryHolder() { sqlite3_finalize(FStmt); }
+    sqlite3_stmt* Get() const { return FStmt; }
+    void BindText(int Index, const std::string& S)
+    {
+        sqlite3_bind_text(FStmt, Index, S.data(), static_cast<int>(S.size()), SQLITE_TRANSIENT);
+    }
+
+private:
+    sqlite3_stmt* FStmt = nullptr;
+};
+
+std::string ColumnText(sqlite3_stmt* Stmt, int Column)
+{
+    const unsigned char* t = sqlite3_column_text(Stmt, Column);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(Stmt, Column)))
+             : std::string();
+}
+
+std::string ArgText(sqlite3_value* V)
+{
+    const unsigned char* t = sqlite3_value_text(V);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(V)))
+             : std::string();
+}
+
+void ResultError(sqlite3_context* Ctx, const EOra& E)
+{
+    std::string text = OraErrorText(E.Code, E.Args);
+    sqlite3_result_error(Ctx, text.c_str(), static_cast<int>(text.size()));
+}
+
+void RowidFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
+{
+    if (sqlite3_value_type(Argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(Ctx);
+        return;
+    }
+    std::string r = EncodeRowid(static_cast<uint32_t>(sqlite3_value_int64(Argv[0])), sqlite3_value_int64(Argv[1]));
+    sqlite3_result_text(Ctx, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
+// A sequence's row in the catalog. Key tells this sequence from a dropped one of the same name.
+struct TSequenceRow
+{
+    std::string Key;
+    int64_t Last = 0, Increment = 1;
+    double Minimum = 0, Maximum = 0;
+    bool Cycle = false;
+};
+
+TSequenceRow ReadSequence(sqlite3* Db, const std::string& Owner, const std::string& Name)
+{
+    TQueryHolder q(Db, "SELECT s.LAST_NUMBER, s.INCREMENT_BY, s.MIN_VALUE, s.MAX_VALUE, s.CYCLE_FLAG, "
+                       "o.OBJECT_ID FROM main.STANDIN_SEQUENCES s LEFT JOIN main.STANDIN_OBJECTS o ON "
+                       "o.OWNER = s.SEQUENCE_OWNER AND o.OBJECT_NAME = s.SEQUENCE_NAME AND "
+                       "o.OBJECT_TYPE = 'SEQUENCE' WHERE s.SEQUENCE_OWNER = ? AND s.SEQUENCE_NAME = ?");
+    q.BindText(1, Owner);
+    q.BindText(2, Name);
+    int rc = sqlite3_step(q.Get());
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            throw SqliteError(Db);
+        throw EOra(2289);
+    }
+    sqlite3_stmt* st = q.Get();
+    if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || sqlite3_column_type(st, 1) != SQLITE_INTEGER)
+        throw EOra(3001);
+    TSequenceRow r;
+    r.Key = Owner + "." + Name + "." + ColumnText(st, 5);
+    r.Last = sqlite3_column_int64(st, 0);
+    r.Increment = sqlite3_column_int64(st, 1);
+    r.Minimum = sqlite3_column_type(st, 2) == SQLITE_NULL ? -1e28 : sqlite3_column_double(st, 2);
+    r.Maximum = sqlite3_column_type(st, 3) == SQLITE_NULL ? 1e28 : sqlite3_column_double(st, 3);
+    r.Cycle = ColumnText(st, 4) == "Y";
+    return r;
+}
+
+// NEXTVAL: the catalog's next number, or beyond it the next this session knows was drawn
+// (a rollback gives the catalog's row back, never a drawn value).
+void NextvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
+{
+    TSession* session = static_cast<TSession*>(sqlite3_user_data(Ctx));
+    sqlite3* db = sqlite3_context_db_handle(Ctx);
+    std::string owner = ArgText(Argv[0]), name = ArgText(Argv[1]);
+    try {
+        TSequenceRow seq = ReadSequence(db, owner, name);
+        const std::string& key = seq.Key;
+        int64_t value = seq.Last, increment = seq.Increment;
+        double minimum = seq.Minimum, maximum = seq.Maximum;
+        bool cycle = seq.Cycle;
+        auto drawn = session->SequenceNext.find(key);
+        if (drawn != session->SequenceNext.end())
+            value = increment > 0 ? std::max(value, drawn->second) : std::min(value, drawn->second);
+        if (static_cast<double>(value) > maximum || static_cast<double>(value) < minimum) {
+            if (!cycle)
+                throw EOra(8004, {name});
+            value = static_cast<int64_t>(increment > 0 ? minimum : maximum);
+        }
+        TQueryHolder u(db, "UPDATE main.STANDIN_SEQUENCES SET LAST_NUMBER = ? "
+                           "WHERE SEQUENCE_OWNER = ? AND SEQUENCE_NAME = ?");
+        sqlite3_bind_int64(u.Get(), 1, value + increment);
+        u.BindText(2, owner);
+        u.BindText(3, name);
+        if (sqlite3_step(u.Get()) != SQLITE_DONE)
+            throw SqliteError(db);
+        session->SequenceCurrent[key] = value;
+        session->SequenceNext[key] = value + increment;
+        sqlite3_result_int64(Ctx, value);
+    } catch (const EOra& e) {
+        ResultError(Ctx, e);
+    }
+}
+
+void CurrvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
+{
+    TSession* session = static_cast<TSession*>(sqlite3_user_data(Ctx));
+    std::string owner = ArgText(Argv[0]), name = ArgText(Argv[1]);
+    try {
+        auto at = session->SequenceCurrent.find(ReadSequence(sqlite3_context_db_handle(Ctx), owner, name).Key);
+        if (at == session->SequenceCurrent.end())
+            throw EOra(8002, {name});
+        sqlite3_result_int64(Ctx, at->second);
+    } catch (const EOra& e) {
+        ResultError(Ctx, e);
+    }
+}
+
+// The value of a scalar subquery: its only row's, NULL without rows, ORA-01427 for more.
+struct TSingleRow
+{
+    int Rows;
+    sqlite3_value* Value;
+};
+
+void SingleRowStep(sqlite3_context* Ctx, int, sqlite3_value** Argv)
+{
+    auto* state = static_cast<TSingleRow*>(sqlite3_aggregate_context(Ctx, sizeof(TSingleRow)));
+    if (!state) {
+        sqlite3_result_error_nomem(Ctx);
+        return;
+    }
+    if (++state->Rows == 1) {
+        state->Value = sqlite3_value_dup(Argv[0]);
+        return;
+    }
+    sqlite3_value_free(state->Value);
+    state->Value = nullptr;
+    ResultError(Ctx, EOra(1427));
+}
+
+void SingleRowFinal(sqlite3_context* Ctx)
+{
+    auto* state = static_cast<TSingleRow*>(sqlite3_aggregate_context(Ctx, 0));
+    if (state && state->Value) {
+        sqlite3_result_value(Ctx, state->Value);
+        sqlite3_value_free(state->Value);
+    } else
+        sqlite3_result_null(Ctx);
+}
+
+void Bind(sqlite3_stmt* Stmt, int Index, const TValue& V)
+{
+    switch (V.Kind) {
+    case TValue::vkInteger: sqlite3_bind_int64(Stmt, Index, V.Int); break;
+    case TValue::vkReal: sqlite3_bind_double(Stmt, Index, V.Real); break;
+    case TValue::vkText:
+        sqlite3_bind_text(Stmt, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case TValue::vkBlob:
+        sqlite3_bind_blob(Stmt, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT);
+        break;
+    default: sqlite3_bind_null(Stmt, Index);
+    }
+}
+
+TValue Column(sqlite3_stmt* Stmt, int I)
+{
+    switch (sqlite3_column_type(Stmt, I)) {
+    case SQLITE_INTEGER: return TValue::OfInteger(sqlite3_column_int64(Stmt, I));
+    case SQLITE_FLOAT: return TValue::OfReal(sqlite3_column_double(Stmt, I));
+    case SQLITE_TEXT: return TValue::OfText(ColumnText(Stmt, I));
+    case SQLITE_BLOB: {
+        const char* b = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
+        return TValue::OfBlob(std::string(b, b + sqlite3_column_bytes(Stmt, I)));
+    }
+    default: return TValue::OfNull();
+    }
+}
+
+class TTranslated : public TSqlStatement
+{
+public:
+    TTranslated(TSession& Session, bool Query, std::vector<TPlaceholder> Placeholders,
+                std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns)
+        : FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
+          FBinds(std::move(Binds)), FColumns(std::move(Columns))
+    {
+    }
+    ~TTranslated() override { sqlite3_finalize(FStmt); }
+
+    void Prepare(const std::string& Sql)
+    {
+        if (sqlite3_prepare_v2(FDb, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, nullptr) != SQLITE_OK)
+            throw SqliteError(FDb);
+    }
+
+    bool IsQuery() const override { return FQuery; }
+    bool IsDdl() const override { return false; }
+    const std::vector<TPlaceholder>& Placeholders() const override { return FPlaceholders; }
+    const std::vector<TColumnDesc>& Columns() const override { return FColumns; }
+
+    uint64_t Run(const std::vector<TValue>& Values) override
+    {
+        Close();
+        if (Values.size() < FPlaceholders.size())
+            throw EOra(1008);
+        sqlite3_clear_bindings(FStmt);
+        for (size_t i = 0; i < FPlaceholders.size(); ++i) {
+            try {
+                Bind(FStmt, static_cast<int>(i + 1), ConvertBind(Values[i], FBinds[i]));
+            } catch (EOra& e) {
+                e.Offset = FPlaceholders[i].Offset;
+                throw;
+            }
+        }
+        if (FQuery) {
+            FOpen = true;
+            return 0;
+        }
+        // All or nothing: a failing row undoes the rows this run changed before it.
+        if (!ExecSql(FDb, "SAVEPOINT standin_dml"))
+            throw SqliteError(FDb);
+        int rc = sqlite3_step(FStmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            EOra error = SqliteError(FDb);
+            sqlite3_reset(FStmt);
+            ExecSql(FDb, "ROLLBACK TO standin_dml");
+            ExecSql(FDb, "RELEASE standin_dml");
+            throw error;
+        }
+        uint64_t changed = static_cast<uint64_t>(sqlite3_changes(FDb));
+        sqlite3_reset(FStmt);
+        if (!ExecSql(FDb, "RELEASE standin_dml"))
+            throw SqliteError(FDb);
+        return changed;
+    }
+
+    bool Next(std::vector<TValue>& Row) override
+    {
+        if (!FOpen)
+            return false;
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) {
+            Row.clear();
+            for (int i = 0; i < sqlite3_column_count(FStmt); ++i)
+                Row.push_back(Column(FStmt, i));
+            return true;
+        }
+        EOra error = SqliteError(FDb);
+        Close();
+        if (rc != SQLITE_DONE)
+            throw error;
+        return false;
+    }
+
+    void Close() override
+    {
+        sqlite3_reset(FStmt);
+        FOpen = false;
+    }
+
+private:
+    sqlite3* FDb;
+    sqlite3_stmt* FStmt = nullptr;
+    bool FQuery;
+    bool FOpen = false;
+    std::vector<TPlaceholder> FPlaceholders;
+    std::vector<TBindUse> FBinds;
+    std::vector<TColumnDesc> FColumns;
+};
+
+bool IsTextType(ub2 Type)
+{
+    return Type == dtVarchar2 || Type == dtChar || Type == dtLong || Type == dtClob;
+}
+
+// A number or a date bound where text is meant: its text form.
+TValue AsText(const TValue& V)
+{
+    if (V.Kind == TValue::vkInteger || V.Kind == TValue::vkReal)
+        return TValue::OfText(NumberText(V));
+    if (V.Type == dtDate && V.Kind == TValue::vkText)
+        return TValue::OfText(DateText(V.Bytes));
+    return V;
+}
+
+} // namespace
+
+TValue ConvertBind(const TValue& Value, const TBindUse& Use)
+{
+    if (Value.IsNull() || ((Value.Kind == TValue::vkText || Value.Kind == TValue::vkBlob) && Value.Bytes.empty()))
+        return TValue::OfNull();
+    const TColumnDesc& t = Use.Type;
+    bool text = Value.Kind == TValue::vkText;
+    switch (Use.Mode) {
+    case TBindUse::buRowid:
+        if (!text)
+            throw EOra(1410);
+        return DecodeRowid(Value.Bytes, Use.Object);
+    case TBindUse::buCompare:
+        if (t.Type == dtNumber && text)
+            return ParseNumber(Value.Bytes);
+        if (t.Type == dtDate && text && Value.Type != dtDate)
+            return TValue::OfText(DateFromText(Value.Bytes));
+        if (IsTextType(t.Type)) {
+            TValue v = AsText(Value);
+            // A CHAR bind compares blank-padded with a CHAR column, a VARCHAR2 bind does not.
+            if (t.Type == dtChar && Value.Type == dtChar && v.Bytes.size() < t.Size)
+                v.Bytes.append(t.Size - v.Bytes.size(), ' ');
+            return v;
+        }
+        return Value;
+    case TBindUse::buStore:
+        switch (t.Type) {
+        case dtNumber:
+            if (Value.Type == dtDate)
+                throw EOra(932, {"NUMBER", "DATE"});
+            // INTEGER is NUMBER(38) with scale 0.
+            return StoreNumber(Value, t.Precision == 0 && t.Scale == 0 ? 38 : t.Precision, t.Scale);
+        case dtVarchar2: return StoreVarchar(AsText(Value), t.Size);
+        case dtChar: return StoreChar(AsText(Value), t.Size);
+        case dtDate: return Value.Type == dtDate ? Value : StoreDate(Value);
+        case dtRaw: return StoreRaw(Value, t.Size);
+        case dtLongRaw: case dtBlob: return StoreRaw(Value, 0);
+        default: return AsText(Value);
+        }
+    default:
+        return Value;
+    }
+}
+
+std::string EncodeRowid(uint32_t Object, int64_t Row)
+{
+    std::string r;
+    AppendBase64(r, Object, 6);
+    AppendBase64(r, 4, 3); // the file
+    AppendBase64(r, static_cast<uint64_t>(Row) >> 18, 6);
+    AppendBase64(r, static_cast<uint64_t>(Row) & 0x3FFFF, 3);
+    return r;
+}
+
+TValue DecodeRowid(const std::string& Rowid, uint32_t Object)
+{
+    if (Rowid.size() != 18)
+        throw EOra(1410);
+    uint64_t digits[18];
+    for (size_t i = 0; i < 18; ++i) {
+        const char* at = strchr(kRowidAlphabet, Rowid[i]);
+        if (!at || !Rowid[i])
+            throw EOra(1410);
+        digits[i] = static_cast<uint64_t>(at - kRowidAlphabet);
+    }
+    auto part = [&](size_t From, size_t Count) {
+        uint64_t v = 0;
+        for (size_t i = From; i < From + Count; ++i)
+            v = v << 6 | digits[i];
+        return v;
+    };
+    if (part(0, 6) != Object || part(6, 3) != 4)
+        return TValue::OfNull();
+    return TValue::OfInteger(static_cast<int64_t>(part(9, 6) << 18 | part(15, 3)));
+}
+
+bool SequenceExists(TSession& Session, const std::string& Owner, const std::string& Name)
+{
+    TQueryHolder q(Session.Db, "SELECT 1 FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = ? AND "
+                               "SEQUENCE_NAME = ?");
+    q.BindText(1, Owner);
+    q.BindText(2, Name);
+    return sqlite3_step(q.Get()) == SQLITE_ROW;
+}
+
+std::vector<std::pair<std::string, std::string>> ColumnDefaults(TSession& Session, const std::string& Owner,
+                                                                const std::string& Table)
+{
+    TQueryHolder q(Session.Db, "SELECT COLUMN_NAME, DATA_DEFAULT FROM main.STANDIN_TAB_COLUMNS "
+                               "WHERE OWNER = ? AND TABLE_NAME = ? AND DATA_DEFAULT IS NOT NULL "
+                               "ORDER BY COLUMN_ID");
+    q.BindText(1, Owner);
+    q.BindText(2, Table);
+    std::vector<std::pair<std::string, std::string>> defaults;
+    while (sqlite3_step(q.Get()) == SQLITE_ROW) {
+        std::string text = ColumnText(q.Get(), 1);
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+            defaults.emplace_back(ColumnText(q.Get(), 0), text);
+    }
+    return defaults;
+}
+
+void RegisterEngineFunctions(TSession& Session)
+{
+    sqlite3_stmt* probe = nullptr;
+    bool known = sqlite3_prepare_v2(Session.Db, "SELECT ora_rowid(0, 0)", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (known)
+        return;
+    sqlite3_create_function(Session.Db, "ora_rowid", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            RowidFunction, nullptr, nullptr);
+    sqlite3_create_function(Session.Db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, SingleRowStep,
+                            SingleRowFinal);
+    sqlite3_create_function(Session.Db, "ora_nextval", 2, SQLITE_UTF8, &Session, NextvalFunction,
+                            nullptr, nullptr);
+    sqlite3_create_function(Session.Db, "ora_currval", 2, SQLITE_UTF8, &Session, CurrvalFunction,
+                            nullptr, nullptr);
+}
+
+std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::string& Sql, bool Query,
+                                             std::vector<TPlaceholder> Placeholders,
+                                             std::vector<TBindUse> Binds,
+                                             std::vector<TColumnDesc> Columns)
+{
+    auto stmt = std::make_unique<TTranslated>(Session, Query, std::move(Placeholders), std::move(Binds),
+                                              std::move(Columns));
+    stmt->Prepare(Sql);
+    return stmt;
+}
+
+} // namespace Standin

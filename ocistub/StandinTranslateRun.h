@@ -1,0 +1,48 @@
+// Running translated queries and DML: bound values converted as their use asks, ROWIDs and
+// sequences.
+#pragma once
+
+#include "StandinSql.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Standin {
+
+// What a placeholder meets in the statement, which decides what its bound value becomes.
+struct TBindUse
+{
+    enum TMode { buAsIs, buCompare, buStore, buRowid };
+    TMode Mode = buAsIs;
+    TColumnDesc Type;     // of the column or expression it meets
+    uint32_t Object = 0;  // buRowid: the table whose rows it finds
+};
+
+// A bound value as its use asks: a number, a date, a blank-padded CHAR, a column's stored
+// value, a row's id. Zero-length text is NULL. Throws EOra.
+TValue ConvertBind(const TValue& Value, const TBindUse& Use);
+
+// ROWID text: 18 characters of Oracle's base-64 alphabet for a row of a table.
+std::string EncodeRowid(uint32_t Object, int64_t Row);
+// The row a ROWID finds in Object's table (an integer), NULL when it names another table's
+// row; ORA-01410 when the text is no ROWID.
+TValue DecodeRowid(const std::string& Rowid, uint32_t Object);
+
+bool SequenceExists(TSession& Session, const std::string& Owner, const std::string& Name);
+// The DATA_DEFAULT texts of a table's columns that have one, in column order.
+std::vector<std::pair<std::string, std::string>> ColumnDefaults(TSession& Session,
+                                                                const std::string& Owner,
+                                                                const std::string& Table);
+// The functions the translation emits beside the Oracle ones: ROWIDs, sequence values and
+// the single row of a scalar subquery.
+void RegisterEngineFunctions(TSession& Session);
+
+std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::string& Sql, bool Query,
+                                             std::vector<TPlaceholder> Placeholders,
+                                             std::vector<TBindUse> Binds,
+                                             std::vector<TColumnDesc> Columns);
+
+} // namespace Standin
