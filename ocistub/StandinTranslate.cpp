@@ -321,6 +321,10 @@ public:
                         continue;
                     found = true;
                     for (const TColumnDesc& c : src.Columns) {
+                        // An inline view's columns of one name cannot be told apart.
+                        for (const TColumnDesc& other : src.Columns)
+                            if (&other != &c && other.Name == c.Name && !src.Table)
+                                throw EOra(918, {}, item.Offset);
                         TOut o;
                         o.Sql = src.Alias + "." + SqliteName(c.Name);
                         o.Type = c;

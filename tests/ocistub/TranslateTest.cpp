@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"two outer-joined tables in one condition",
                  "SELECT 1 FROM DEPT D, EMP E WHERE D.DEPTNO(+) = E.DEPTNO(+)", nullptr, 1468, 34},
     TDialectCase{"ambiguous column", "SELECT DEPTNO FROM EMP, DEPT", nullptr, 918, 7},
+    TDialectCase{"ambiguous columns of an inline view", "SELECT * FROM (SELECT * FROM EMP, DEPT)", nullptr, 918, 7},
     TDialectCase{"minus", "SELECT DEPTNO FROM DEPT MINUS SELECT DEPTNO FROM EMP", "40"},
     TDialectCase{"intersect ordered by name",
                  "SELECT DEPTNO FROM DEPT INTERSECT SELECT DEPTNO FROM EMP ORDER BY DEPTNO DESC", "20\n10"},
