@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"from not found", "SELECT ENAME EMP X FROM EMP", nullptr, 923, 17},
     TDialectCase{"not properly ended", "SELECT ENAME FROM EMP E X", nullptr, 933, 24},
     TDialectCase{"missing right parenthesis", "SELECT COUNT(ENAME FROM EMP", nullptr, 907, 19},
-    TDialectCase{"unknown table", "SELECT 1 FROM NOSUCH", nullptr, 942, 14}));
+    TDialectCase{"unknown table", "SELECT 1 FROM NOSUCH", nullptr, 942, 14},
+    TDialectCase{"a terminator is no part of a statement", "SELECT 1 FROM DUAL;", nullptr, 911, 18}));
 
 INSTANTIATE_TEST_SUITE_P(Names, DialectCase, ::testing::Values(
     TDialectCase{"quoted lower case is another table", "SELECT X FROM \"emp\"", "lower"},
