@@ -881,16 +881,6 @@ std::string BindDetail(const std::string& Target, ub2 Dty, sb4 ValueSz, ub4 MaxA
            Num(Mode);
 }
 
-void SetBind(TBind* B, dvoid* Valuep, sb4 ValueSz, ub2 Dty, dvoid* Indp, ub2* Alenp, ub4 Mode)
-{
-    B->Value = Valuep;
-    B->ValueSize = ValueSz;
-    B->Type = Dty;
-    B->Ind = static_cast<sb2*>(Indp);
-    B->Alen = Alenp;
-    B->Mode = Mode;
-}
-
 } // namespace
 
 OCI_EXPORT sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt,
@@ -997,15 +987,8 @@ try {
                stmtp);
     if (!defnp)
         return OCI_INVALID_HANDLE;
-    TDefine* d = DefineOf(*stmt, position);
-    d->Value = valuep;
-    d->ValueSize = value_sz;
-    d->Type = dty;
-    d->Ind = static_cast<sb2*>(indp);
-    d->Rlen = rlenp;
-    d->Rcode = rcodep;
-    d->Mode = mode;
-    *defnp = reinterpret_cast<OCIDefine*>(d);
+    *defnp = reinterpret_cast<OCIDefine*>(DefineOf(*stmt, position, valuep, value_sz, dty,
+                                                   static_cast<sb2*>(indp), rlenp, rcodep, mode));
     return FinishCall("OCIDefineByPos", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)
@@ -1019,9 +1002,8 @@ try {
         return OCI_INVALID_HANDLE;
     if (position == 0)
         return RaiseOra(errhp, 1036);
-    TBind* b = BindOf(*stmt, std::string(), position);
-    SetBind(b, valuep, value_sz, dty, indp, alenp, mode);
-    *bindp = reinterpret_cast<OCIBind*>(b);
+    *bindp = reinterpret_cast<OCIBind*>(BindOf(*stmt, std::string(), position, valuep, value_sz,
+                                               dty, static_cast<sb2*>(indp), alenp, mode));
     return FinishCall("OCIBindByPos", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)
@@ -1040,9 +1022,8 @@ try {
     std::string name = PlaceholderName(given);
     if (name.empty())
         return RaiseOra(errhp, 1036);
-    TBind* b = BindOf(*stmt, name, 0);
-    SetBind(b, valuep, value_sz, dty, indp, alenp, mode);
-    *bindp = reinterpret_cast<OCIBind*>(b);
+    *bindp = reinterpret_cast<OCIBind*>(BindOf(*stmt, name, 0, valuep, value_sz, dty,
+                                               static_cast<sb2*>(indp), alenp, mode));
     return FinishCall("OCIBindByName", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)

@@ -396,16 +396,17 @@ public:
     {
         std::string Name;
         int Length = 0;
+        std::string DataType;
     };
     // The columns of a table or view in COLUMN_ID order.
     std::vector<TColumnInfo> ColumnsOf(const std::string& Table) const
     {
         std::vector<TColumnInfo> r;
-        TQuery q(Db, "SELECT COLUMN_NAME, DATA_LENGTH FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND "
+        TQuery q(Db, "SELECT COLUMN_NAME, DATA_LENGTH, DATA_TYPE FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND "
                      "TABLE_NAME = ? ORDER BY COLUMN_ID",
                  {T(User), T(Table)});
         while (q.Step())
-            r.push_back({q.Text(0), static_cast<int>(q.Int(1))});
+            r.push_back({q.Text(0), static_cast<int>(q.Int(1)), q.Text(2)});
         return r;
     }
     const TColumnInfo& Column(const std::vector<TColumnInfo>& Columns, const std::string& Name,
@@ -614,6 +615,7 @@ struct TColumnDef
     bool HasDefault = false;
     std::string Default;
     bool NotNull = false;
+    bool Typeless = false; // a foreign key column that takes the type of the key it refers to
 };
 
 struct TConstraintDef
@@ -765,33 +767,51 @@ void SkipConstraintState(TParser& P)
 }
 
 // A CHECK condition for a trigger's WHEN: columns read from NEW. Only plain comparisons,
-// IN, BETWEEN, IS NULL and AND/OR/NOT are taken; anything else is refused rather than guessed.
+// IN, BETWEEN, IS NULL and AND/OR/NOT are taken, and within each comparison only values of one
+// kind (numbers, or VARCHAR2 text, or dates), which SQLite compares as the server does: where
+// the server would convert one side or pad CHAR values, the condition is refused rather than
+// guessed.
 std::string TranslateCheck(const TParser& P, size_t From, size_t To, const std::vector<TSchema::TColumnInfo>& Columns)
 {
     static const std::set<std::string> kWords = {"AND", "OR", "NOT", "IS", "NULL", "IN", "BETWEEN"};
     static const std::set<std::string> kOperators = {"=", "<>", "!=", "^=", "<", ">", "<=", ">=", "+", "-", "*", "(", ")", ","};
     std::string out;
+    char kind = 0; // of the comparison being read: 'N' number, 'T' text, 'D' date
+    auto take = [&](char Kind, size_t Offset) {
+        if (Kind == '?' || (kind && kind != Kind))
+            throw EOra(3001, {}, Offset);
+        kind = Kind;
+    };
     for (size_t i = From; i < To; ++i) {
         const TToken& t = P.Tokens[i];
         std::string piece;
         if (t.Kind == tkName && kWords.count(t.Text)) {
             piece = t.Text;
+            if (t.Text == "AND" || t.Text == "OR" || t.Text == "NOT")
+                kind = 0;
         } else if (t.Kind == tkName || t.Kind == tkQuotedName) {
             if (i + 1 < To && P.Tokens[i + 1].Is("("))
                 throw EOra(3001, {}, t.Offset);
-            bool found = false;
+            const TSchema::TColumnInfo* column = nullptr;
             for (const TSchema::TColumnInfo& c : Columns)
-                found = found || c.Name == t.Text;
-            if (!found)
+                if (c.Name == t.Text)
+                    column = &c;
+            if (!column)
                 throw EOra(t.Kind == tkName && (t.Text == "LIKE" || t.Text == "CASE" || t.Text == "EXISTS" ||
                                                  t.Text == "SELECT" || t.Text == "ESCAPE")
                                ? 3001
                                : 904,
                            {"\"" + t.Text + "\""}, t.Offset);
+            take(column->DataType == "NUMBER" ? 'N' : column->DataType == "VARCHAR2" ? 'T'
+                                                     : column->DataType == "DATE"     ? 'D'
+                                                                                      : '?',
+                 t.Offset);
             piece = "NEW." + SqliteName(t.Text);
         } else if (t.Kind == tkString) {
+            take('T', t.Offset);
             piece = t.Text.empty() ? "NULL" : SqliteLiteral(t.Text);
         } else if (t.Kind == tkNumber) {
+            take('N', t.Offset);
             piece = t.Text;
         } else if (t.Kind == tkOperator && kOperators.count(t.Text)) {
             piece = t.Text == "!=" || t.Text == "^=" ? "<>" : t.Text;
@@ -851,6 +871,7 @@ public:
         Exec(s.Db, "INSERT INTO main.STANDIN_TABLES (OWNER, TABLE_NAME, TABLESPACE_NAME) VALUES (?, ?, ?)",
              {T(s.User), T(FName), T(FTablespace.empty() ? "USERS" : FTablespace)});
         s.AddObject(FName, "TABLE");
+        TypeFromKeys(s);
         for (size_t i = 0; i < FColumns.size(); ++i) {
             const TColumnDef& c = FColumns[i];
             Exec(s.Db, "INSERT INTO main.STANDIN_TAB_COLUMNS VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -916,7 +937,10 @@ private:
         for (const TColumnDef& other : FColumns)
             if (other.Name == c.Name)
                 throw EOra(957, {}, c.Offset);
-        ParseType(P, c);
+        if (P.Peek().Is("REFERENCES") || P.Peek().Is("CONSTRAINT"))
+            c.Typeless = true;
+        else
+            ParseType(P, c);
         if (P.Accept("DEFAULT")) {
             // The default's text as written: from its first token to the comma, the closing
             // parenthesis or the next constraint, blanks and line breaks included.
@@ -983,11 +1007,84 @@ private:
     }
 
     // What can be checked without the catalog: key columns, one primary key.
+    // Typeless foreign key columns take the type of the key column they refer to.
+    void TypeFromKeys(TSchema& S)
+    {
+        for (const TConstraintDef& k : FConstraints) {
+            if (k.Type != 'R')
+                continue;
+            for (size_t i = 0; i < k.Columns.size(); ++i) {
+                TColumnDef* c = FindColumn(k.Columns[i]);
+                if (!c || !c->Typeless)
+                    continue;
+                std::vector<std::string> key = KeyColumns(S, k);
+                if (i >= key.size())
+                    throw EOra(2270, {}, k.RefOffset);
+                if (k.RefTable == FName) {
+                    const TColumnDef* target = FindColumn(key[i]);
+                    if (!target || target->Typeless)
+                        throw EOra(2270, {}, k.RefOffset);
+                    c->DataType = target->DataType;
+                    c->Length = target->Length;
+                    c->Precision = target->Precision;
+                    c->Scale = target->Scale;
+                } else {
+                    TQuery q(S.Db, "SELECT DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE FROM main.STANDIN_TAB_COLUMNS "
+                                   "WHERE OWNER = ? AND TABLE_NAME = ? AND COLUMN_NAME = ?",
+                             {T(S.User), T(k.RefTable), T(key[i])});
+                    if (!q.Step())
+                        throw EOra(2270, {}, k.RefOffset);
+                    c->DataType = q.Text(0);
+                    c->Length = static_cast<int>(q.Int(1));
+                    c->Precision = q.IsNull(2) ? Null() : I(q.Int(2));
+                    c->Scale = q.IsNull(3) ? Null() : I(q.Int(3));
+                }
+                c->Typeless = false;
+            }
+        }
+    }
+    TColumnDef* FindColumn(const std::string& Name)
+    {
+        for (TColumnDef& c : FColumns)
+            if (c.Name == Name)
+                return &c;
+        return nullptr;
+    }
+    // The columns of the key a foreign key refers to: the named ones, or the primary key.
+    std::vector<std::string> KeyColumns(TSchema& S, const TConstraintDef& K) const
+    {
+        if (!K.RefColumns.empty())
+            return K.RefColumns;
+        if (K.RefTable == FName) {
+            for (const TConstraintDef& c : FConstraints)
+                if (c.Type == 'P')
+                    return c.Columns;
+            return {};
+        }
+        if (!S.IsTable(K.RefTable))
+            throw EOra(942, {}, K.RefOffset);
+        std::vector<std::string> columns;
+        TQuery q(S.Db, "SELECT k.COLUMN_NAME FROM main.STANDIN_CONSTRAINTS c JOIN main.STANDIN_CONS_COLUMNS k "
+                       "ON k.OWNER = c.OWNER AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME WHERE c.OWNER = ? AND "
+                       "c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE = 'P' ORDER BY k.POSITION",
+                 {T(S.User), T(K.RefTable)});
+        while (q.Step())
+            columns.push_back(q.Text(0));
+        return columns;
+    }
+
     void Check(TParser& P)
     {
         std::vector<TSchema::TColumnInfo> columns;
         for (const TColumnDef& c : FColumns)
-            columns.push_back({c.Name, c.Length});
+            columns.push_back({c.Name, c.Length, c.DataType});
+        for (const TColumnDef& c : FColumns) {
+            bool referencing = false;
+            for (const TConstraintDef& k : FConstraints)
+                referencing = referencing || (k.Type == 'R' && std::find(k.Columns.begin(), k.Columns.end(), c.Name) != k.Columns.end());
+            if (c.Typeless && !referencing)
+                throw EOra(902, {}, c.Offset);
+        }
         bool primary = false;
         for (TConstraintDef& k : FConstraints) {
             if (k.Type == 'P') {

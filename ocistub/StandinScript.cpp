@@ -14,16 +14,17 @@ size_t CharLength(const std::string& S, size_t I)
     return I + 1 < S.size() && IsSjisLead(static_cast<unsigned char>(S[I])) ? 2 : 1;
 }
 
-// Whether Word is the keyword Key (upper-case ASCII) in any case; a double-byte character
-// never matches, as its lead byte is no letter.
-bool IsKeyword(const std::string& Word, const char* Key)
+// The position after Key (upper-case ASCII) when S holds it at I in any case, else npos; a
+// double-byte character never matches, as its lead byte is no letter.
+size_t KeywordEnd(const std::string& S, size_t I, const char* Key)
 {
-    size_t n = 0;
-    for (; Key[n]; ++n)
-        if (n >= Word.size() || (Word[n] & ~0x20) != Key[n])
-            return false;
-    return n == Word.size();
+    for (; *Key; ++Key, ++I)
+        if (I >= S.size() || (S[I] & ~0x20) != *Key)
+            return std::string::npos;
+    return I;
 }
+
+bool IsKeyword(const std::string& Word, const char* Key) { return KeywordEnd(Word, 0, Key) == Word.size(); }
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\f' || C == '\v'; }
 
@@ -51,14 +52,10 @@ std::string TrimRight(std::string S)
 // the line's end; Rest then gets the position after the word.
 bool IsCommand(const std::string& Line, size_t I, const char* Word, size_t& Rest)
 {
-    size_t n = 0;
-    for (; Word[n]; ++n) {
-        if (I + n >= Line.size() || (Line[I + n] & ~0x20) != Word[n])
-            return false;
-    }
-    if (I + n < Line.size() && !IsBlank(Line[I + n]))
+    size_t end = KeywordEnd(Line, I, Word);
+    if (end == std::string::npos || (end < Line.size() && !IsBlank(Line[end])))
         return false;
-    Rest = I + n;
+    Rest = end;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace Standin {
 
@@ -92,6 +93,28 @@ template <typename T> T* AtIteration(void* P, ub4 Iteration)
     return static_cast<T*>(P) + (ClientVersion() > 801059999 ? Iteration : 0);
 }
 
+// --- Pieces
+
+// Asks the caller for the first piece of a value of H (OCIStmtGetPieceInfo tells which).
+sword AskFirstPiece(TPending& P, THandle* H)
+{
+    P.Started = true;
+    P.Handle = H;
+    P.Pieces = 0;
+    P.PieceGiven = TPieceGiven();
+    return OCI_NEED_DATA;
+}
+
+// The piece the caller gave with OCIStmtSetPieceInfo, taken once; false while none came.
+bool TakePiece(TPending& P, TPieceGiven& Given)
+{
+    if (!P.PieceGiven.Given)
+        return false;
+    Given = P.PieceGiven;
+    P.PieceGiven = TPieceGiven();
+    return true;
+}
+
 // --- Binds
 
 // The bind serving placeholder I: one by position before one by name.
@@ -155,18 +178,13 @@ sword GatherValues(TStmt& S)
             continue;
         }
         if (!p.Started) {
-            p.Started = true;
-            p.Handle = b;
             p.Collected.clear();
             p.CollectedNull = false;
-            p.Pieces = 0;
-            p.PieceGiven = TPieceGiven();
-            return OCI_NEED_DATA;
+            return AskFirstPiece(p, b);
         }
-        if (!p.PieceGiven.Given)
+        TPieceGiven g;
+        if (!TakePiece(p, g))
             return OCI_NEED_DATA;
-        const TPieceGiven g = p.PieceGiven;
-        p.PieceGiven = TPieceGiven();
         ++p.Pieces;
         sb2* ind = AtIteration<sb2>(g.Ind, p.Iteration);
         if (ind && *ind == -1)
@@ -287,6 +305,15 @@ double AsDouble(const TValue& V)
     return n.Kind == TValue::vkInteger ? static_cast<double>(n.Int) : n.Real;
 }
 
+// The bytes of V as a T, ORA-01455 when it does not fit.
+template <typename T> std::string Fitted(int64_t V)
+{
+    if (V < std::numeric_limits<T>::min() || V > std::numeric_limits<T>::max())
+        throw EOra(1455);
+    T x = static_cast<T>(V);
+    return std::string(reinterpret_cast<const char*>(&x), sizeof x);
+}
+
 std::string IntegerBytes(const TValue& V, sb4 Size)
 {
     int64_t v = 0;
@@ -299,34 +326,13 @@ std::string IntegerBytes(const TValue& V, sb4 Size)
             throw EOra(1455);
         v = static_cast<int64_t>(d);
     }
-    std::string out(static_cast<size_t>(Size), '\0');
     switch (Size) {
-    case 1:
-        if (v < INT8_MIN || v > INT8_MAX)
-            throw EOra(1455);
-        out[0] = static_cast<char>(static_cast<int8_t>(v));
-        break;
-    case 2: {
-        if (v < INT16_MIN || v > INT16_MAX)
-            throw EOra(1455);
-        int16_t x = static_cast<int16_t>(v);
-        memcpy(&out[0], &x, 2);
-        break;
+    case 1: return Fitted<int8_t>(v);
+    case 2: return Fitted<int16_t>(v);
+    case 4: return Fitted<int32_t>(v);
+    case 8: return Fitted<int64_t>(v);
+    default: throw EOra(3001);
     }
-    case 4: {
-        if (v < INT32_MIN || v > INT32_MAX)
-            throw EOra(1455);
-        int32_t x = static_cast<int32_t>(v);
-        memcpy(&out[0], &x, 4);
-        break;
-    }
-    case 8:
-        memcpy(&out[0], &v, 8);
-        break;
-    default:
-        throw EOra(3001);
-    }
-    return out;
 }
 
 std::string FloatBytes(const TValue& V, sb4 Size)
@@ -424,19 +430,14 @@ sword DeliverPiece(TStmt& S, TDefine& D)
     TPending& p = S.Pending;
     const TValue& v = S.Row[D.Position - 1];
     if (!p.Started) {
-        p.Started = true;
-        p.Handle = &D;
         p.Null = v.IsNull();
         p.Bytes = p.Null ? std::string() : ValueToExternal(v, ColumnOf(S, D).Type, D.Type, 0);
         p.Sent = 0;
-        p.Pieces = 0;
-        p.PieceGiven = TPieceGiven();
-        return OCI_NEED_DATA;
+        return AskFirstPiece(p, &D);
     }
-    if (!p.PieceGiven.Given)
+    TPieceGiven g;
+    if (!TakePiece(p, g))
         return OCI_NEED_DATA;
-    const TPieceGiven g = p.PieceGiven;
-    p.PieceGiven = TPieceGiven();
     sb2* ind = AtIteration<sb2>(g.Ind, p.Row);
     ub2* rcode = AtIteration<ub2>(g.Rcode, p.Row);
     if (p.Null) {
@@ -650,30 +651,48 @@ std::string PlaceholderName(const std::string& Given)
     return NormalName(name);
 }
 
-TBind* BindOf(TStmt& S, const std::string& Name, ub4 Position)
+TBind* BindOf(TStmt& S, const std::string& Name, ub4 Position, void* Value, sb4 Size, ub2 Type,
+              sb2* Ind, ub2* Alen, ub4 Mode)
 {
-    for (TBind* b : S.Binds)
-        if (b->Position == Position && b->Name == Name)
-            return b;
-    auto* b = new TBind(&S);
-    b->Name = Name;
-    b->Position = Position;
-    Register(b);
-    S.Binds.push_back(b);
+    TBind* b = nullptr;
+    for (TBind* x : S.Binds)
+        if (x->Position == Position && x->Name == Name)
+            b = x;
+    if (!b) {
+        b = new TBind(&S);
+        b->Name = Name;
+        b->Position = Position;
+        Register(b);
+        S.Binds.push_back(b);
+    }
+    b->Value = Value;
+    b->ValueSize = Size;
+    b->Type = Type;
+    b->Ind = Ind;
+    b->Alen = Alen;
+    b->Mode = Mode;
     return b;
 }
 
-TDefine* DefineOf(TStmt& S, ub4 Position)
+TDefine* DefineOf(TStmt& S, ub4 Position, void* Value, sb4 Size, ub2 Type, sb2* Ind, ub2* Rlen,
+                  ub2* Rcode, ub4 Mode)
 {
-    for (TDefine* d : S.Defines)
-        if (d->Position == Position)
-            return d;
-    auto* d = new TDefine(&S);
-    d->Position = Position;
-    Register(d);
     auto at = std::find_if(S.Defines.begin(), S.Defines.end(),
-                           [&](const TDefine* x) { return x->Position > Position; });
-    S.Defines.insert(at, d);
+                           [&](const TDefine* x) { return x->Position >= Position; });
+    TDefine* d = at != S.Defines.end() && (*at)->Position == Position ? *at : nullptr;
+    if (!d) {
+        d = new TDefine(&S);
+        d->Position = Position;
+        Register(d);
+        S.Defines.insert(at, d);
+    }
+    d->Value = Value;
+    d->ValueSize = Size;
+    d->Type = Type;
+    d->Ind = Ind;
+    d->Rlen = Rlen;
+    d->Rcode = Rcode;
+    d->Mode = Mode;
     return d;
 }
 

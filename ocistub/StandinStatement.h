@@ -124,9 +124,12 @@ sword FetchStatement(TStmt& Stmt, void* Errhp, ub4 NRows);
 // Whether a call on the statement goes on with an interrupted one of that kind.
 bool Resumes(const TStmt& Stmt, bool Execute);
 
-// Binds and defines: a new handle, or the earlier one of the same name, position or column.
-TBind* BindOf(TStmt& Stmt, const std::string& Name, ub4 Position);
-TDefine* DefineOf(TStmt& Stmt, ub4 Position);
+// Binds and defines as given: a new handle, or the earlier one of the same name, position or
+// column, which the new values replace.
+TBind* BindOf(TStmt& Stmt, const std::string& Name, ub4 Position, void* Value, sb4 Size,
+              ub2 Type, sb2* Ind, ub2* Alen, ub4 Mode);
+TDefine* DefineOf(TStmt& Stmt, ub4 Position, void* Value, sb4 Size, ub2 Type, sb2* Ind,
+                  ub2* Rlen, ub2* Rcode, ub4 Mode);
 // The name a bind call gives (":x", ':"x"', "x") as placeholders keep it.
 std::string PlaceholderName(const std::string& Given);
 

@@ -11,6 +11,7 @@
 // output, one line a row, the values separated by a TAB; everything else to standard error.
 #include "StandinControl.h"
 #include "StandinScript.h"
+#include "StandinSql.h"
 #include "framework/Handles.h"
 #include "oracle/OciIntf.h"
 
@@ -26,21 +27,8 @@
 
 namespace {
 
-// What the OCI headers would give; named apart so that they never meet the library's own.
-constexpr ub4 kAttrDataSize = 1;
-constexpr ub4 kAttrDataType = 2;
-constexpr ub4 kAttrParamCount = 18;
+// OCI_ATTR_STMT_TYPE of a query.
 constexpr ub2 kStmtSelect = 1;
-constexpr ub2 kSqltChr = 1;
-constexpr ub2 kSqltBin = 23;
-constexpr ub2 kSqltLng = 8;
-constexpr ub2 kSqltLbi = 24;
-constexpr ub2 kFetchNext = 2;
-constexpr ub4 kDynamicFetch = 2;
-constexpr ub1 kFirstPiece = 1;
-constexpr ub1 kOnePiece = 0;
-// Internal type codes of the describe.
-constexpr ub2 kTypeLong = 8, kTypeRaw = 23, kTypeLongRaw = 24, kTypeClob = 112, kTypeBlob = 113;
 
 // The alias names no database (yet).
 constexpr sb4 kNoSuchDatabase = 12514;
@@ -281,7 +269,7 @@ private:
         Alloc(stmt, OCI_HTYPE_STMT);
         auto* s = static_cast<OCIStmt*>(stmt.Handle);
         Check(Oci.OCIStmtPrepare(s, Err(), reinterpret_cast<const OraText*>(Text.c_str()),
-                                 static_cast<ub4>(Text.size()), 1 /* OCI_NTV_SYNTAX */, OCI_DEFAULT),
+                                 static_cast<ub4>(Text.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
               Where);
         ub2 type = 0;
         Check(Oci.OCIAttrGet(s, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, Err()), Where);
@@ -291,26 +279,27 @@ private:
             PrintRows(s, Where);
     }
 
-    std::vector<TColumn> Describe(OCIStmt* S, const std::string& Where)
+    // Defines every column of the query into Columns, whose elements must then stay in place.
+    void Describe(OCIStmt* S, std::vector<TColumn>& Columns, const std::string& Where)
     {
         ub4 count = 0;
-        Check(Oci.OCIAttrGet(S, OCI_HTYPE_STMT, &count, nullptr, kAttrParamCount, Err()), Where);
-        std::vector<TColumn> columns(count);
+        Check(Oci.OCIAttrGet(S, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, Err()), Where);
+        Columns.resize(count);
         for (ub4 i = 0; i < count; ++i) {
             void* param = nullptr;
             Check(Oci.OCIParamGet(S, OCI_HTYPE_STMT, Err(), &param, i + 1), Where);
-            TColumn& c = columns[i];
+            TColumn& c = Columns[i];
             ub2 size = 0;
-            Check(Oci.OCIAttrGet(param, OCI_DTYPE_PARAM, &c.Type, nullptr, kAttrDataType, Err()), Where);
-            Check(Oci.OCIAttrGet(param, OCI_DTYPE_PARAM, &size, nullptr, kAttrDataSize, Err()), Where);
-            c.Dynamic = c.Type == kTypeLong || c.Type == kTypeClob || c.Type == kTypeLongRaw ||
-                        c.Type == kTypeBlob;
-            c.Binary = c.Type == kTypeRaw || c.Type == kTypeLongRaw || c.Type == kTypeBlob;
-            ub2 external = c.Binary ? (c.Dynamic ? kSqltLbi : kSqltBin) : (c.Dynamic ? kSqltLng : kSqltChr);
+            Check(Oci.OCIAttrGet(param, OCI_DTYPE_PARAM, &c.Type, nullptr, OCI_ATTR_DATA_TYPE, Err()), Where);
+            Check(Oci.OCIAttrGet(param, OCI_DTYPE_PARAM, &size, nullptr, OCI_ATTR_DATA_SIZE, Err()), Where);
+            c.Dynamic = c.Type == Standin::dtLong || c.Type == Standin::dtClob || c.Type == Standin::dtLongRaw ||
+                        c.Type == Standin::dtBlob;
+            c.Binary = c.Type == Standin::dtRaw || c.Type == Standin::dtLongRaw || c.Type == Standin::dtBlob;
+            ub2 external = c.Binary ? (c.Dynamic ? SQLT_LBI : SQLT_BIN) : (c.Dynamic ? SQLT_LNG : SQLT_CHR);
             if (c.Dynamic) {
                 c.Buffer.resize(32768);
                 Check(Oci.OCIDefineByPos(S, &c.Define, Err(), i + 1, nullptr, INT_MAX, external, nullptr,
-                                         nullptr, nullptr, kDynamicFetch),
+                                         nullptr, nullptr, OCI_DYNAMIC_FETCH),
                       Where);
             } else {
                 // Text of any scalar type fits in 4000 bytes; a RAW needs its size.
@@ -321,18 +310,18 @@ private:
                       Where);
             }
         }
-        return columns;
     }
 
     void PrintRows(OCIStmt* S, const std::string& Where)
     {
-        std::vector<TColumn> columns = Describe(S, Where);
+        std::vector<TColumn> columns;
+        Describe(S, columns, Where);
         for (;;) {
             for (TColumn& c : columns) {
                 c.Value.clear();
                 c.Indicator = 0;
             }
-            sword status = Oci.OCIStmtFetch(S, Err(), 1, kFetchNext, OCI_DEFAULT);
+            sword status = Oci.OCIStmtFetch(S, Err(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
             TColumn* pending = nullptr; // the column whose piece the last call wrote
             while (status == OCI_NEED_DATA) {
                 if (pending)
@@ -348,14 +337,14 @@ private:
                         pending = &c;
                 if (!pending)
                     Fail(kFailedStatement, Where + "the client asked for a piece of no column");
-                if (piece == kFirstPiece || piece == kOnePiece)
+                if (piece == OCI_FIRST_PIECE || piece == OCI_ONE_PIECE)
                     pending->Value.clear();
                 pending->PieceLength = static_cast<ub4>(pending->Buffer.size());
                 Check(Oci.OCIStmtSetPieceInfo(define, htype, Err(), pending->Buffer.data(),
                                               &pending->PieceLength, piece, &pending->Indicator,
                                               &pending->ReturnCode),
                       Where);
-                status = Oci.OCIStmtFetch(S, Err(), 1, kFetchNext, OCI_DEFAULT);
+                status = Oci.OCIStmtFetch(S, Err(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
             }
             if (pending)
                 pending->Value.append(pending->Buffer.data(), pending->PieceLength);

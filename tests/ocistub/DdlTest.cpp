@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DictionaryCase, ::testing::Values(
                {"J", "BLOB", "4000", "", "", "Y", "10", "", ""},
                {"k", "CHAR", "3", "", "", "Y", "11", "14", "( 'a' || 'b' )"},
                {"L", "NUMBER", "22", "5", "-2", "N", "12", "", ""}}},
+    TDictCase{"foreign key columns typed by their keys",
+              {kDept, "CREATE TABLE E (ID NUMBER(4) PRIMARY KEY, DEPTNO REFERENCES DEPT, "
+                      "BOSS CONSTRAINT FK_BOSS REFERENCES E NOT NULL, LOC REFERENCES DEPT (LOC))"},
+              "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE FROM USER_TAB_COLUMNS "
+              "WHERE TABLE_NAME = 'E' ORDER BY COLUMN_ID",
+              {{"ID", "NUMBER", "22", "4", "0", "N"}, {"DEPTNO", "NUMBER", "22", "2", "0", "Y"},
+               {"BOSS", "NUMBER", "22", "4", "0", "N"}, {"LOC", "VARCHAR2", "13", "", "", "Y"}}},
     TDictCase{"tables, objects and key indexes", {kDept},
               "SELECT o.OBJECT_NAME, o.OBJECT_TYPE, o.STATUS, t.TABLESPACE_NAME, i.UNIQUENESS, i.TABLE_NAME, "
               "c.COLUMN_NAME, c.COLUMN_POSITION, c.COLUMN_LENGTH, c.DESCEND FROM USER_OBJECTS o "
@@ -212,6 +219,10 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DdlErrorCase, ::testing::Values(
     TErrorCase{"reference to no key", {"CREATE TABLE P (A NUMBER)"},
                "CREATE TABLE T (A NUMBER REFERENCES P (A))", 2270, 36},
     TErrorCase{"check on an unknown column", {}, "CREATE TABLE T (A NUMBER CHECK (B > 0))", 904, 32},
+    TErrorCase{"check comparing a number with text", {}, "CREATE TABLE T (A NUMBER CHECK (A > '1'))", 3001, 36},
+    TErrorCase{"check on a CHAR column", {}, "CREATE TABLE T (A CHAR(2) CHECK (A IN ('X', 'Y')))", 3001, 33},
+    TErrorCase{"check with a function", {}, "CREATE TABLE T (A VARCHAR2(5) CHECK (UPPER(A) = A))", 3001, 37},
+    TErrorCase{"typeless column without a key", {}, "CREATE TABLE T (A NUMBER, B CONSTRAINT C NOT NULL)", 902, 26},
     TErrorCase{"create table as select", {}, "CREATE TABLE T (A NUMBER) AS SELECT 1 FROM DUAL", 3001, 26},
     TErrorCase{"missing parenthesis", {}, "CREATE TABLE T A NUMBER", 906, 15}));
 

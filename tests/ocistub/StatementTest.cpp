@@ -8,8 +8,12 @@
 
 using namespace Standin;
 
-// The client version the engine serves here (EngineHost.cpp).
-extern int64_t EngineClientVersion;
+// The client version the engine serves here (each "oci.dll" variant has its own).
+static int64_t TestClientVersion = 902000100;
+int64_t Standin::ClientVersion()
+{
+    return TestClientVersion;
+}
 
 namespace {
 
@@ -203,7 +207,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        EngineClientVersion = 902000100;
+        TestClientVersion = 902000100;
         Base = LiveCount();
         Stmt = new TStmt(OCI_HTYPE_STMT, nullptr);
         Register(Stmt);
@@ -247,27 +251,13 @@ protected:
     TDefine* Define(ub4 Position, void* Value, sb4 Size, ub2 Type, sb2* Ind, ub2* Rlen,
                     ub2* Rcode, ub4 Mode = OCI_DEFAULT)
     {
-        TDefine* d = DefineOf(*Stmt, Position);
-        d->Value = Value;
-        d->ValueSize = Size;
-        d->Type = Type;
-        d->Ind = Ind;
-        d->Rlen = Rlen;
-        d->Rcode = Rcode;
-        d->Mode = Mode;
-        return d;
+        return DefineOf(*Stmt, Position, Value, Size, Type, Ind, Rlen, Rcode, Mode);
     }
     TBind* Bind(const std::string& Name, ub4 Position, void* Value, sb4 Size, ub2 Type,
                 sb2* Ind = nullptr, ub2* Alen = nullptr, ub4 Mode = OCI_DEFAULT)
     {
-        TBind* b = BindOf(*Stmt, Name.empty() ? Name : PlaceholderName(Name), Position);
-        b->Value = Value;
-        b->ValueSize = Size;
-        b->Type = Type;
-        b->Ind = Ind;
-        b->Alen = Alen;
-        b->Mode = Mode;
-        return b;
+        return BindOf(*Stmt, Name.empty() ? Name : PlaceholderName(Name), Position, Value, Size,
+                      Type, Ind, Alen, Mode);
     }
     void Column(const char* Name, ub2 Type, ub2 Size)
     {
@@ -619,7 +609,7 @@ class PiecesByVersion : public StatementPieces, public ::testing::WithParamInter
 
 TEST_P(PiecesByVersion, TwoLongRowsInOneFetchReachTheirIndicators)
 {
-    EngineClientVersion = GetParam().Version;
+    TestClientVersion = GetParam().Version;
     Column("N", dtNumber, 22);
     Column("TEXT", dtLong, 0);
     Sql->Rows = {{TValue::OfInteger(1), TValue::OfText("first")},

@@ -147,6 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StandinSqlRunner, ::testing::Values(
                 "-2\t\t\n"
                 "1.5\t表示;\ta\n/\nb;\n",
                 ""},
+    TRunnerCase{"CLOB whole, BLOB, RAW and LONG RAW in hexadecimal",
+                "SCOTT/TIGER@ORCL",
+                "CREATE TABLE LOBS (C CLOB, B BLOB, R RAW(4), LR LONG RAW);\n"
+                "INSERT INTO LOBS VALUES ('clob 表示', '0A0B', 'FF00', 'ABCD');\n"
+                "INSERT INTO LOBS VALUES (NULL, NULL, NULL, NULL);\n"
+                "SELECT C, B, R, LR FROM LOBS ORDER BY R;\n",
+                0,
+                "clob 表示\t0A0B\tFF00\tABCD\n"
+                "\t\t\t\n",
+                ""},
     TRunnerCase{"success commits",
                 "SCOTT/TIGER@ORCL",
                 "CREATE TABLE T (N NUMBER);\nINSERT INTO T VALUES (1);\n",
