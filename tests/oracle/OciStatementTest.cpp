@@ -295,6 +295,25 @@ TEST_F(OciStatement, FaultsAndExceptionsReachTheStatementCalls)
     EXPECT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NO_DATA);
 }
 
+// The library breaks and resets the connection when a piecewise transfer fails half-way.
+TEST_F(OciStatement, AResetAbandonsATransferInPieces)
+{
+    Run("create table t (l long)");
+    Run("insert into t values ('text')");
+    ASSERT_EQ(Prepare("select l from t"), OCI_SUCCESS);
+    DefinePos(1, nullptr, 0x7FFFFFFF, SQLT_LNG, nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH);
+    ASSERT_EQ(Execute(1), OCI_NEED_DATA);
+    EXPECT_EQ(OCIBreak(Svc, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIReset(Svc, E()), OCI_SUCCESS);
+    void* h = nullptr;
+    ub4 type = 0;
+    EXPECT_EQ(OCIStmtGetPieceInfo(St(), E(), &h, &type, nullptr, nullptr, nullptr, nullptr),
+              OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 1002);
+    // A new execute starts over.
+    EXPECT_EQ(Execute(1), OCI_NEED_DATA);
+}
+
 TEST_F(OciStatement, ExecuteNeedsALoggedInSession)
 {
     ASSERT_EQ(Prepare("select 1 from dual"), OCI_SUCCESS);
