@@ -1023,6 +1023,10 @@ public:
             if (!a.Untyped && a.Type.Type == dtDate) {
                 r.Sql = "ora_to_char_date(" + a.Sql + fmt + ")";
                 r.Type = TextType(args.size() == 1 ? 8 : format ? 3 * format : 4000);
+            } else if (a.Untyped && args.size() == 1) {
+                // A bound value: its text, or a number's text form.
+                r.Sql = "ora_concat(" + a.Sql + ", NULL)";
+                r.Type = TextType(4000);
             } else if (a.Untyped || a.Type.Type == dtNumber || args.size() > 1) {
                 r.Sql = "ora_to_char_num(" + AsNumber(a) + fmt + ")";
                 r.Type = TextType(std::max<size_t>(40, format + 2));
@@ -1290,15 +1294,20 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
             size_t c = ColumnIndex(object, d.first, 0);
             if (std::find(columns.begin(), columns.end(), c) != columns.end())
                 continue;
-            std::vector<TToken> tokens = Tokenize(d.second);
-            TNodePtr e = ParseExpressionText(d.second, tokens);
-            TTranslator inner(Tr.Session, d.second, tokens);
-            TScope empty;
-            TCtx dctx;
-            dctx.Scope = &empty;
-            dctx.SequenceOk = true;
+            // A default the stand-in cannot take fails the INSERT at its table.
+            try {
+                std::vector<TToken> tokens = Tokenize(d.second);
+                TNodePtr e = ParseExpressionText(d.second, tokens);
+                TTranslator inner(Tr.Session, d.second, tokens);
+                TScope empty;
+                TCtx dctx;
+                dctx.Scope = &empty;
+                stored.push_back(Stored(inner, inner.Expr(*e, dctx), object.Columns[c]));
+            } catch (EOra& e) {
+                e.Offset = D.TableOffset;
+                throw;
+            }
             names += std::string(names.empty() ? "" : ", ") + SqliteName(d.first);
-            stored.push_back(Stored(inner, inner.Expr(*e, dctx), object.Columns[c]));
         }
         std::string list;
         for (size_t i = 0; i < stored.size(); ++i)

@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"upper leaves double-byte characters", "SELECT UPPER('aテ') FROM DUAL", "Aテ"},
     TDialectCase{"length counts characters", "SELECT LENGTH('テスト'), LENGTHB('テスト') FROM DUAL", "3|6"},
     TDialectCase{"long in where", "SELECT 1 FROM USER_TAB_COLUMNS WHERE DATA_DEFAULT = 'x'", nullptr, 997, 37},
+    TDialectCase{"a placeholder left unbound", "SELECT TO_CHAR(:1) FROM DUAL", nullptr, 1008, 0},
     TDialectCase{"to_date with a format",
                  "SELECT TO_CHAR(to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss'), 'YYYY-MM-DD HH24:MI') "
                  "FROM DUAL", "2001-03-01 00:00"},
@@ -231,6 +232,9 @@ TEST_F(TranslateTest, StoringChecksTheColumnsTypes)
         {TValue::OfText("1"), TValue::OfText("99-01-31"), TValue::OfText("")});
     EXPECT_EQ(Joined(Run("SELECT EMPNO, HIREDATE, ENAME FROM EMP WHERE EMPNO = :x", {TValue::OfText("1")})),
               "1|1999-01-31 00:00:00|");
+    EXPECT_EQ(Joined(Run("SELECT TO_CHAR(:1), TO_CHAR(:2) FROM DUAL",
+                         {TValue::OfText("abc"), TValue::OfReal(0.5, dtNumber)})),
+              "abc|.5");
 }
 
 // The library binds CHAR values as SQLT_AFC so that they compare blank-padded; a SQLT_CHR
