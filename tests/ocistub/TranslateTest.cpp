@@ -178,6 +178,15 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"unknown table", "SELECT 1 FROM NOSUCH", nullptr, 942, 14},
     TDialectCase{"a terminator is no part of a statement", "SELECT 1 FROM DUAL;", nullptr, 911, 18}));
 
+INSTANTIATE_TEST_SUITE_P(Storing, DialectCase, ::testing::Values(
+    TDialectCase{"precision", "INSERT INTO EMP (EMPNO) VALUES (12345)", nullptr, 1438, 0},
+    TDialectCase{"length", "INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'ABCDEFGHIJK')", nullptr, 1401, 0},
+    TDialectCase{"number", "INSERT INTO EMP (EMPNO, SAL) VALUES (1, 'abc')", nullptr, 1722, 0},
+    TDialectCase{"unknown column", "INSERT INTO EMP (EMPNO, NOPE) VALUES (1, 2)", nullptr, 904, 24},
+    TDialectCase{"not enough values", "INSERT INTO EMP (EMPNO, ENAME) VALUES (1)", nullptr, 947, 39},
+    TDialectCase{"too many values", "INSERT INTO EMP (EMPNO) VALUES (1, 2)", nullptr, 913, 35},
+    TDialectCase{"a column twice", "UPDATE EMP SET SAL = 1, SAL = 2", nullptr, 957, 24}));
+
 INSTANTIATE_TEST_SUITE_P(Names, DialectCase, ::testing::Values(
     TDialectCase{"quoted lower case is another table", "SELECT X FROM \"emp\"", "lower"},
     TDialectCase{"unquoted is upper case", "SELECT X FROM emp", nullptr, 904, 7},
@@ -217,14 +226,9 @@ TEST_F(TranslateTest, NotNullColumnsAreDescribedSo)
     EXPECT_TRUE(stmt->Columns()[1].Nullable);
 }
 
-TEST_F(TranslateTest, StoringChecksTheColumnsTypes)
+TEST_F(TranslateTest, BoundValuesAreStoredForTheirColumns)
 {
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO) VALUES (12345)"), 1438);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'ABCDEFGHIJK')"), 1401);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, SAL) VALUES (1, 'abc')"), 1722);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, NOPE) VALUES (1, 2)"), 904);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (1)"), 947);
-    // Binds convert the same way.
+    // Bound values convert as literals do (the dialect cases above).
     EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (:1, :2)", nullptr,
                     {TValue::OfText("12345"), TValue::OfText("X")}),
               1438);
