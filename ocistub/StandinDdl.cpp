@@ -8,6 +8,7 @@
 #include "StandinDdl.h"
 
 #include "StandinEngine.h"
+#include "StandinTranslate.h"
 
 #include "sqlite3.h"
 
@@ -59,10 +60,10 @@ namespace {
 
 // --- The catalog through the session's connection
 
-class TQuery
+class TCatalogQuery
 {
 public:
-    TQuery(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args = {}) : FDb(Db)
+    TCatalogQuery(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args = {}) : FDb(Db)
     {
         if (sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, nullptr) !=
             SQLITE_OK)
@@ -85,9 +86,9 @@ public:
             }
         }
     }
-    TQuery(const TQuery&) = delete;
-    TQuery& operator=(const TQuery&) = delete;
-    ~TQuery() { sqlite3_finalize(FStmt); }
+    TCatalogQuery(const TCatalogQuery&) = delete;
+    TCatalogQuery& operator=(const TCatalogQuery&) = delete;
+    ~TCatalogQuery() { sqlite3_finalize(FStmt); }
 
     bool Step()
     {
@@ -119,7 +120,7 @@ TValue Null() { return TValue::OfNull(); }
 
 void Exec(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args = {})
 {
-    TQuery q(Db, Sql, Args);
+    TCatalogQuery q(Db, Sql, Args);
     while (q.Step()) {
     }
 }
@@ -137,7 +138,7 @@ void ExecScript(sqlite3* Db, const std::string& Sql)
 
 bool Exists(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args)
 {
-    TQuery q(Db, Sql, Args);
+    TCatalogQuery q(Db, Sql, Args);
     return q.Step();
 }
 
@@ -348,7 +349,7 @@ public:
     {
         int64_t n = First;
         {
-            TQuery q(Db, "SELECT VALUE FROM main.STANDIN_COUNTERS WHERE NAME = ?", {T(Counter)});
+            TCatalogQuery q(Db, "SELECT VALUE FROM main.STANDIN_COUNTERS WHERE NAME = ?", {T(Counter)});
             if (q.Step())
                 n = q.Int(0);
         }
@@ -402,7 +403,7 @@ public:
     std::vector<TColumnInfo> ColumnsOf(const std::string& Table) const
     {
         std::vector<TColumnInfo> r;
-        TQuery q(Db, "SELECT COLUMN_NAME, DATA_LENGTH, DATA_TYPE FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND "
+        TCatalogQuery q(Db, "SELECT COLUMN_NAME, DATA_LENGTH, DATA_TYPE FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND "
                      "TABLE_NAME = ? ORDER BY COLUMN_ID",
                  {T(User), T(Table)});
         while (q.Step())
@@ -479,7 +480,7 @@ public:
     // The index of Table on exactly Columns, or "".
     std::string IndexOn(const std::string& Table, const std::vector<std::string>& Columns) const
     {
-        TQuery q(Db, "SELECT INDEX_NAME, COLUMN_NAME FROM main.STANDIN_IND_COLUMNS WHERE INDEX_OWNER = ? AND "
+        TCatalogQuery q(Db, "SELECT INDEX_NAME, COLUMN_NAME FROM main.STANDIN_IND_COLUMNS WHERE INDEX_OWNER = ? AND "
                      "TABLE_NAME = ? ORDER BY INDEX_NAME, COLUMN_POSITION",
                  {T(User), T(Table)});
         std::map<std::string, std::vector<std::string>> indexes;
@@ -533,7 +534,7 @@ public:
     {
         std::vector<std::string> views;
         {
-            TQuery q(Db, "SELECT OBJECT_NAME FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_TYPE = 'VIEW'" +
+            TCatalogQuery q(Db, "SELECT OBJECT_NAME FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_TYPE = 'VIEW'" +
                              std::string(All ? "" : " AND STATUS = 'INVALID'"),
                      {T(User)});
             while (q.Step())
@@ -962,6 +963,13 @@ private:
                 throw EOra(936, {}, P.Peek().Offset);
             c.HasDefault = true;
             c.Default = P.Between(from, P.P);
+            // Only an expression a server takes: the DEFAULT is evaluated on every INSERT.
+            try {
+                ParseExpressionText(c.Default, Tokenize(c.Default));
+            } catch (EOra& e) {
+                e.Offset += P.Tokens[from].Offset;
+                throw;
+            }
         }
         FColumns.push_back(c);
         for (;;) {
@@ -1029,7 +1037,7 @@ private:
                     c->Precision = target->Precision;
                     c->Scale = target->Scale;
                 } else {
-                    TQuery q(S.Db, "SELECT DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE FROM main.STANDIN_TAB_COLUMNS "
+                    TCatalogQuery q(S.Db, "SELECT DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE FROM main.STANDIN_TAB_COLUMNS "
                                    "WHERE OWNER = ? AND TABLE_NAME = ? AND COLUMN_NAME = ?",
                              {T(S.User), T(k.RefTable), T(key[i])});
                     if (!q.Step())
@@ -1064,7 +1072,7 @@ private:
         if (!S.IsTable(K.RefTable))
             throw EOra(942, {}, K.RefOffset);
         std::vector<std::string> columns;
-        TQuery q(S.Db, "SELECT k.COLUMN_NAME FROM main.STANDIN_CONSTRAINTS c JOIN main.STANDIN_CONS_COLUMNS k "
+        TCatalogQuery q(S.Db, "SELECT k.COLUMN_NAME FROM main.STANDIN_CONSTRAINTS c JOIN main.STANDIN_CONS_COLUMNS k "
                        "ON k.OWNER = c.OWNER AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME WHERE c.OWNER = ? AND "
                        "c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE = 'P' ORDER BY k.POSITION",
                  {T(S.User), T(K.RefTable)});
@@ -1117,7 +1125,7 @@ private:
             // The referenced key: the named columns, or the primary key.
             if (C.RefTable != FName && !S.IsTable(C.RefTable))
                 throw EOra(942, {}, C.RefOffset);
-            TQuery q(S.Db, "SELECT c.CONSTRAINT_NAME, c.CONSTRAINT_TYPE, k.COLUMN_NAME FROM main.STANDIN_CONSTRAINTS c "
+            TCatalogQuery q(S.Db, "SELECT c.CONSTRAINT_NAME, c.CONSTRAINT_TYPE, k.COLUMN_NAME FROM main.STANDIN_CONSTRAINTS c "
                            "JOIN main.STANDIN_CONS_COLUMNS k ON k.OWNER = c.OWNER AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
                            "WHERE c.OWNER = ? AND c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE IN ('P', 'U') "
                            "ORDER BY c.CONSTRAINT_NAME, k.POSITION",
@@ -1645,7 +1653,7 @@ void DropTable(TSchema& S, const std::string& Table, size_t Offset, bool Cascade
 {
     std::vector<std::string> foreign, own, indexes, triggers;
     {
-        TQuery q(S.Db, "SELECT CONSTRAINT_NAME FROM main.STANDIN_CONSTRAINTS WHERE OWNER = ? AND CONSTRAINT_TYPE = 'R' "
+        TCatalogQuery q(S.Db, "SELECT CONSTRAINT_NAME FROM main.STANDIN_CONSTRAINTS WHERE OWNER = ? AND CONSTRAINT_TYPE = 'R' "
                        "AND TABLE_NAME <> ? AND R_CONSTRAINT_NAME IN (SELECT CONSTRAINT_NAME FROM main.STANDIN_CONSTRAINTS "
                        "WHERE OWNER = ? AND TABLE_NAME = ?)",
                  {T(S.User), T(Table), T(S.User), T(Table)});
@@ -1655,7 +1663,7 @@ void DropTable(TSchema& S, const std::string& Table, size_t Offset, bool Cascade
     if (!foreign.empty() && !CascadeConstraints)
         throw EOra(2449, {}, Offset);
     auto names = [&](const std::string& Sql, std::vector<std::string>& Into) {
-        TQuery q(S.Db, Sql, {T(S.User), T(Table)});
+        TCatalogQuery q(S.Db, Sql, {T(S.User), T(Table)});
         while (q.Step())
             Into.push_back(q.Text(0));
     };
@@ -1718,7 +1726,7 @@ std::function<void()> Drop(TSession& Session, TParser& P)
                 throw EOra(942, {}, offset);
             std::vector<std::string> triggers;
             {
-                TQuery q(s.Db, "SELECT TRIGGER_NAME FROM main.STANDIN_TRIGGERS WHERE OWNER = ? AND TABLE_NAME = ?",
+                TCatalogQuery q(s.Db, "SELECT TRIGGER_NAME FROM main.STANDIN_TRIGGERS WHERE OWNER = ? AND TABLE_NAME = ?",
                          {T(s.User), T(name)});
                 while (q.Step())
                     triggers.push_back(q.Text(0));
@@ -2020,7 +2028,7 @@ bool DescribeObject(TSession& Session, const std::string& Owner, const std::stri
             Object.Name = Name;
             Object.IsView = isView;
             Object.Sqlite = SqliteName(user) + "." + SqliteName(Name);
-            TQuery q(db, "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE "
+            TCatalogQuery q(db, "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE "
                          "FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = ? AND TABLE_NAME = ? ORDER BY COLUMN_ID",
                      {T(user), T(Name)});
             while (q.Step())

@@ -223,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DdlErrorCase, ::testing::Values(
     TErrorCase{"check on a CHAR column", {}, "CREATE TABLE T (A CHAR(2) CHECK (A IN ('X', 'Y')))", 3001, 33},
     TErrorCase{"check with a function", {}, "CREATE TABLE T (A VARCHAR2(5) CHECK (UPPER(A) = A))", 3001, 37},
     TErrorCase{"typeless column without a key", {}, "CREATE TABLE T (A NUMBER, B CONSTRAINT C NOT NULL)", 902, 26},
+    TErrorCase{"default that is no expression", {}, "CREATE TABLE T (A NUMBER DEFAULT 1 +, B DATE)", 936, 36},
     TErrorCase{"create table as select", {}, "CREATE TABLE T (A NUMBER) AS SELECT 1 FROM DUAL", 3001, 26},
     TErrorCase{"missing parenthesis", {}, "CREATE TABLE T A NUMBER", 906, 15}));
 
