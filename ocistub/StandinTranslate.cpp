@@ -589,14 +589,19 @@ public:
             TCtx c = Ctx;
             c.UnderOrIn = true;
             TOut a = Expr(*N.Args[0], c);
-            TQueryOut sub = Query(*N.Query, Ctx.Scope, false, false);
+            TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
             if (sub.Columns.size() != 1)
                 throw EOra(913, {}, N.Offset);
-            if (Class(a.Type) == 1 && sub.Columns[0].Type == dtNumber && !a.Untyped)
-                a.Sql = "ora_num(" + a.Sql + ")";
-            if (a.Placeholder >= 0)
-                UseBind(a, sub.Columns[0], TBindUse::buCompare);
-            a.Sql = "(" + a.Sql + (N.Negated ? " NOT IN (" : " IN (") + sub.Sql + "))";
+            // The subquery's values convert as a comparison with each of them would.
+            TOut value;
+            value.Sql = "s.\"1\"";
+            value.Type = sub.Columns[0];
+            value.Untyped = sub.Untyped[0];
+            TOut left = a;
+            Comparable(left, value);
+            std::string list = value.Sql == "s.\"1\"" ? sub.Sql
+                                                      : "SELECT " + value.Sql + " FROM (" + sub.Sql + ") AS s";
+            a.Sql = "(" + left.Sql + (N.Negated ? " NOT IN (" : " IN (") + list + "))";
             return a;
         }
         case TNode::nExists: {

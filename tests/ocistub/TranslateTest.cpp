@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"scalar subquery without rows",
                  "SELECT NVL((SELECT ENAME FROM EMP WHERE 1 = 0), '-') FROM DUAL", "-"},
     TDialectCase{"scalar subquery of several rows", "SELECT (SELECT ENAME FROM EMP) FROM DUAL", nullptr, 1427, 0},
+    TDialectCase{"in a subquery of text converts its values",
+                 "SELECT COUNT(*) FROM DEPT WHERE DEPTNO IN (SELECT '0' || DEPTNO FROM EMP)", "2"},
     TDialectCase{"alias in order by", "SELECT ENAME N FROM EMP ORDER BY N DESC", "WARD\nSMITH\nALLEN"},
     TDialectCase{"missing expression", "SELECT ENAME FROM EMP WHERE", nullptr, 936, 27},
     TDialectCase{"from not found", "SELECT ENAME EMP X FROM EMP", nullptr, 923, 17},
