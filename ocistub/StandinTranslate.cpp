@@ -947,6 +947,9 @@ public:
         o.Sql = std::string(p.back() == "NEXTVAL" ? "ora_nextval(" : "ora_currval(") +
                 SqliteLiteral(owner) + ", " + SqliteLiteral(name) + ")";
         o.Type = NumberType();
+        // The server names the column NEXTVAL or CURRVAL, as a column of the sequence.
+        o.ColumnRef = true;
+        o.ColumnName = p.back();
         return o;
     }
 

@@ -320,6 +320,7 @@ TEST_F(TranslateTest, SequencesCountOnPastARollback)
     Run("CREATE SEQUENCE S1");
     EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
     EXPECT_EQ(Fails("SELECT NOSUCH.NEXTVAL FROM DUAL"), 2289);
+    EXPECT_EQ(Compile(Session, "SELECT S1.NEXTVAL FROM DUAL")->Columns()[0].Name, "NEXTVAL");
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "1");
     ASSERT_TRUE(ExecSql(Session.Db, "BEGIN"));
     Run("INSERT INTO EMP (EMPNO) VALUES (S1.NEXTVAL)");
