@@ -784,6 +784,8 @@ public:
             }
             return r;
         }
+        case TNode::nCase:
+            return Case(N, Ctx);
         case TNode::nSubquery: {
             // SQLite would take the first of several rows; the server refuses them (ORA-01427).
             TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
@@ -1127,6 +1129,52 @@ public:
             r.Type.Nullable = true;
             r.Type.Name.clear();
         }
+        return r;
+    }
+
+    // CASE: a simple CASE compares with "=", so a NULL never matches (unlike DECODE). The
+    // result takes the type of the first result.
+    TOut Case(TNode& N, TCtx Ctx)
+    {
+        TCtx c = Ctx;
+        c.LongOk = false;
+        bool simple = N.Text == "SIMPLE";
+        size_t first = simple ? 1 : 0;
+        size_t end = N.Args.size() - (N.Negated ? 1 : 0);
+        TOut operand, r;
+        if (simple)
+            r = operand = Expr(*N.Args[0], c);
+        std::vector<std::string> conditions;
+        std::vector<TOut> results;
+        for (size_t i = first; i < end; i += 2) {
+            TOut cond;
+            if (simple) {
+                TOut left = operand;
+                cond = Expr(*N.Args[i], c);
+                Comparable(left, cond);
+                cond.Sql = left.Sql + " = " + cond.Sql;
+            } else
+                cond = Condition(*N.Args[i], c);
+            r = Merge("", r, cond);
+            conditions.push_back(cond.Sql);
+            results.push_back(Expr(*N.Args[i + 1], c));
+        }
+        if (N.Negated)
+            results.push_back(Expr(*N.Args.back(), c));
+        const TOut& head = results.front();
+        bool number = !head.Untyped && head.Type.Type == dtNumber;
+        bool date = !head.Untyped && head.Type.Type == dtDate;
+        std::string sql = "CASE";
+        size_t size = 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            const TOut& v = results[i];
+            r = Merge("", r, v);
+            std::string value = number ? AsNumber(v) : date ? AsDate(v) : AsText(v);
+            sql += i < conditions.size() ? " WHEN " + conditions[i] + " THEN " + value : " ELSE " + value;
+            size = std::max(size, TextSize(v.Type));
+        }
+        r.Sql = sql + " END";
+        r.Type = number ? NumberType() : date ? DateType() : TextType(size);
         return r;
     }
 

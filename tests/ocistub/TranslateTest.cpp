@@ -82,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"decode takes the first result's type",
                  "SELECT DECODE(DEPTNO, 20, 'x', 10, 7) FROM EMP WHERE EMPNO > 7400 ORDER BY EMPNO",
                  "x\n7"},
+    TDialectCase{"searched case", "SELECT CASE WHEN COMM IS NULL THEN 'none' WHEN COMM > 400 THEN 'high' "
+                 "ELSE 'low' END FROM EMP ORDER BY EMPNO", "none\nlow\nhigh"},
+    TDialectCase{"simple case never matches null",
+                 "SELECT EMPNO, CASE COMM WHEN NULL THEN 'null' WHEN 300 THEN 'x' END FROM EMP ORDER BY EMPNO",
+                 "7369|\n7499|x\n7521|"},
+    TDialectCase{"case without end", "SELECT CASE WHEN 1 = 1 THEN 2 FROM DUAL", nullptr, 905, 30},
     TDialectCase{"nvl", "SELECT NVL(COMM, 0) FROM EMP ORDER BY EMPNO", "0\n300\n500"},
     TDialectCase{"empty literal is null", "SELECT COUNT(*) FROM DUAL WHERE '' IS NULL", "1"},
     TDialectCase{"empty literals are not equal", "SELECT COUNT(*) FROM DUAL WHERE '' = ''", "0"},
