@@ -222,6 +222,7 @@ public:
         return out;
     }
 
+    // 1 text, 3 bytes, else the type itself.
     static int Class(const TColumnDesc& D)
     {
         if (IsText(D))
@@ -321,6 +322,10 @@ public:
                         continue;
                     found = true;
                     for (const TColumnDesc& c : src.Columns) {
+                        // An inline view's columns of one name cannot be told apart.
+                        for (const TColumnDesc& other : src.Columns)
+                            if (&other != &c && other.Name == c.Name && !src.Table)
+                                throw EOra(918, {}, item.Offset);
                         TOut o;
                         o.Sql = src.Alias + "." + SqliteName(c.Name);
                         o.Type = c;
@@ -668,6 +673,10 @@ public:
             B.Sql = "ora_to_date(" + B.Sql + ")";
         else if (ca == 1 && cb == dtDate)
             A.Sql = "ora_to_date(" + A.Sql + ")";
+        else if (ca == 3 && cb == 1)
+            B.Sql = "ora_store_raw(" + B.Sql + ", 0)";
+        else if (ca == 1 && cb == 3)
+            A.Sql = "ora_store_raw(" + A.Sql + ", 0)";
         else if (A.Type.Type == dtChar && B.StringLiteral)
             B.Sql = SqliteLiteral(Padded(B.Literal, A.Type.Size));
         else if (B.Type.Type == dtChar && A.StringLiteral)

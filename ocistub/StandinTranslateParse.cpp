@@ -97,7 +97,9 @@ private:
     }
     void End()
     {
-        Accept(";");
+        // A client sends no terminator: the server takes a ";" for a stray character.
+        if (Peek().Is(";"))
+            throw EOra(911, {}, Peek().Offset);
         if (Peek().Kind != tkEnd)
             throw EOra(933, {}, Peek().Offset);
     }

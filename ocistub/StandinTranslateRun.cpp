@@ -345,6 +345,8 @@ TValue ConvertBind(const TValue& Value, const TBindUse& Use)
             return ParseNumber(Value.Bytes);
         if (t.Type == dtDate && text && Value.Type != dtDate)
             return TValue::OfText(DateFromText(Value.Bytes));
+        if ((t.Type == dtRaw || t.Type == dtLongRaw || t.Type == dtBlob) && text)
+            return StoreRaw(Value, 0);
         if (IsTextType(t.Type)) {
             TValue v = AsText(Value);
             // A CHAR bind compares blank-padded with a CHAR column, a VARCHAR2 bind does not.

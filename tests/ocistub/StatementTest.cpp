@@ -175,6 +175,7 @@ public:
     std::vector<std::vector<TValue>> Runs;
     size_t At = 0;
     bool Open = false;
+    uint64_t Affected = 1; // rows each DML run changes
 
     bool IsQuery() const override { return Query; }
     bool IsDdl() const override { return Ddl; }
@@ -187,7 +188,7 @@ public:
         Runs.push_back(Values);
         At = 0;
         Open = Query;
-        return Query ? 0 : 1;
+        return Query ? 0 : Affected;
     }
     bool Next(std::vector<TValue>& Row) override
     {
@@ -398,6 +399,7 @@ TEST_F(StatementEngine, ArrayDmlStopsAtTheFailingIteration)
     char values[4][4] = {"a", "b", "bad", "d"};
     ub2 alen[4] = {1, 1, 3, 1};
     Bind(":v", 0, values, 4, SQLT_CHR, nullptr, alen);
+    Sql->Affected = 3; // an update, say: the row count then counts rows, not iterations
     EXPECT_EQ(Execute(0), OCI_ERROR);
     EXPECT_EQ(Codes(), std::vector<sb4>{24333});
     EXPECT_EQ(Execute(4), OCI_ERROR);
@@ -414,7 +416,7 @@ TEST_F(StatementEngine, ArrayDmlStopsAtTheFailingIteration)
     EXPECT_EQ(Execute(4, 3), OCI_SUCCESS);
     ASSERT_EQ(Sql->Runs.size(), 1u);
     EXPECT_EQ(Sql->Runs[0][0].Bytes, "d");
-    EXPECT_EQ(Stmt->RowCount, 1u);
+    EXPECT_EQ(Stmt->RowCount, 3u);
 }
 
 TEST_F(StatementEngine, ReadOnlyTransactionRefusesDml)

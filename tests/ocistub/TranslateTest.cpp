@@ -16,7 +16,7 @@ const char* const kSchema[] = {
     "HIREDATE DATE, SAL NUMBER(7,2), COMM NUMBER(7,2), DEPTNO NUMBER(2) DEFAULT 10)",
     "CREATE TABLE \"emp\" (X VARCHAR2(5))",
     "CREATE TABLE テスト (名前 VARCHAR2(20))",
-    "CREATE TABLE 名簿 (カナポ VARCHAR2(10), CODE CHAR(4))",
+    "CREATE TABLE 名簿 (カナポ VARCHAR2(10), CODE CHAR(4), BYTES RAW(4))",
     "INSERT INTO DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK')",
     "INSERT INTO DEPT VALUES (20, 'RESEARCH', 'DALLAS')",
     "INSERT INTO DEPT VALUES (40, 'OPERATIONS', 'BOSTON')",
@@ -26,7 +26,7 @@ const char* const kSchema[] = {
     "INSERT INTO \"emp\" VALUES ('lower')",
     "INSERT INTO テスト VALUES ('ダム')",
     "INSERT INTO テスト VALUES ('アム')",
-    "INSERT INTO 名簿 VALUES ('ポ', 'AB')",
+    "INSERT INTO 名簿 VALUES ('ポ', 'AB', 'C0FFEE')",
 };
 
 class TranslateTest : public EngineTest
@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"default applied", "SELECT DEPTNO FROM EMP WHERE EMPNO = 7521", "10"},
     TDialectCase{"date arithmetic", "SELECT HIREDATE + 1 - HIREDATE FROM EMP WHERE EMPNO = 7369", "1"},
     TDialectCase{"char compares blank-padded with a literal", "SELECT COUNT(*) FROM 名簿 WHERE CODE = 'AB'", "1"},
+    TDialectCase{"raw compares with hexadecimal text", "SELECT COUNT(*) FROM 名簿 WHERE BYTES = 'c0ffee'", "1"},
     TDialectCase{"text compared with a number converts the text", "SELECT COUNT(*) FROM DEPT WHERE '010' = DEPTNO", "1"},
     TDialectCase{"text beside a number must be one", "SELECT COUNT(*) FROM \"emp\" WHERE X = 10", nullptr, 1722, 0},
     TDialectCase{"in list converts its text", "SELECT COUNT(*) FROM DEPT WHERE DEPTNO IN ('10', 20)", "2"},
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"two outer-joined tables in one condition",
                  "SELECT 1 FROM DEPT D, EMP E WHERE D.DEPTNO(+) = E.DEPTNO(+)", nullptr, 1468, 34},
     TDialectCase{"ambiguous column", "SELECT DEPTNO FROM EMP, DEPT", nullptr, 918, 7},
+    TDialectCase{"ambiguous columns of an inline view", "SELECT * FROM (SELECT * FROM EMP, DEPT)", nullptr, 918, 7},
     TDialectCase{"minus", "SELECT DEPTNO FROM DEPT MINUS SELECT DEPTNO FROM EMP", "40"},
     TDialectCase{"intersect ordered by name",
                  "SELECT DEPTNO FROM DEPT INTERSECT SELECT DEPTNO FROM EMP ORDER BY DEPTNO DESC", "20\n10"},
@@ -172,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"from not found", "SELECT ENAME EMP X FROM EMP", nullptr, 923, 17},
     TDialectCase{"not properly ended", "SELECT ENAME FROM EMP E X", nullptr, 933, 24},
     TDialectCase{"missing right parenthesis", "SELECT COUNT(ENAME FROM EMP", nullptr, 907, 19},
-    TDialectCase{"unknown table", "SELECT 1 FROM NOSUCH", nullptr, 942, 14}));
+    TDialectCase{"unknown table", "SELECT 1 FROM NOSUCH", nullptr, 942, 14},
+    TDialectCase{"a terminator is no part of a statement", "SELECT 1 FROM DUAL;", nullptr, 911, 18}));
 
 INSTANTIATE_TEST_SUITE_P(Names, DialectCase, ::testing::Values(
     TDialectCase{"quoted lower case is another table", "SELECT X FROM \"emp\"", "lower"},
@@ -238,6 +241,14 @@ TEST_F(TranslateTest, OnlyCharBindsCompareBlankPadded)
     EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB", dtChar)})), "1");
     EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB", dtVarchar2)})), "0");
     EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB  ", dtVarchar2)})), "1");
+}
+
+TEST_F(TranslateTest, RawBindsCompareAsBytesWhetherHexOrBinary)
+{
+    const char* sql = "SELECT COUNT(*) FROM 名簿 WHERE BYTES = :1";
+    EXPECT_EQ(Joined(Run(sql, {TValue::OfText("C0FFEE")})), "1");
+    EXPECT_EQ(Joined(Run(sql, {TValue::OfBlob("\xC0\xFF\xEE", dtRaw)})), "1");
+    EXPECT_EQ(Fails(sql, nullptr, {TValue::OfText("XYZ")}), 1465);
 }
 
 TEST_F(TranslateTest, InsertFromAQueryStoresEachValueForItsColumn)

@@ -274,6 +274,46 @@ TEST_F(OciStatement, ExecuteFollowsNonBlockingModeAndBreak)
     EXPECT_EQ(OCIReset(Svc, E()), OCI_SUCCESS);
 }
 
+TEST_F(OciStatement, FaultsAndExceptionsReachTheStatementCalls)
+{
+    Run("create table t (n number)");
+    Run("insert into t values (1)");
+    ASSERT_EQ(Prepare("select n from t"), OCI_SUCCESS);
+    int32_t n = 0;
+    DefinePos(1, &n, 4, SQLT_INT);
+    Standin("throw OCIStmtExecute");
+    EXPECT_EQ(Execute(0), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 4030);
+    ASSERT_EQ(Execute(0), OCI_SUCCESS);
+    Standin("fault OCIStmtFetch 1 1406");
+    EXPECT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS_WITH_INFO);
+    EXPECT_EQ(Record(Err, 1).Code, 1406);
+    EXPECT_EQ(n, 1);
+    Standin("throw OCIStmtFetch other");
+    EXPECT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 600);
+    EXPECT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NO_DATA);
+}
+
+// The library breaks and resets the connection when a piecewise transfer fails half-way.
+TEST_F(OciStatement, AResetAbandonsATransferInPieces)
+{
+    Run("create table t (l long)");
+    Run("insert into t values ('text')");
+    ASSERT_EQ(Prepare("select l from t"), OCI_SUCCESS);
+    DefinePos(1, nullptr, 0x7FFFFFFF, SQLT_LNG, nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH);
+    ASSERT_EQ(Execute(1), OCI_NEED_DATA);
+    EXPECT_EQ(OCIBreak(Svc, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIReset(Svc, E()), OCI_SUCCESS);
+    void* h = nullptr;
+    ub4 type = 0;
+    EXPECT_EQ(OCIStmtGetPieceInfo(St(), E(), &h, &type, nullptr, nullptr, nullptr, nullptr),
+              OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 1002);
+    // A new execute starts over.
+    EXPECT_EQ(Execute(1), OCI_NEED_DATA);
+}
+
 TEST_F(OciStatement, ExecuteNeedsALoggedInSession)
 {
     ASSERT_EQ(Prepare("select 1 from dual"), OCI_SUCCESS);
@@ -475,6 +515,59 @@ INSTANTIATE_TEST_SUITE_P(
                       TWidthCase{"Precision", OCI_ATTR_PRECISION, 2, Native<sb2>(7)},
                       TWidthCase{"Scale", OCI_ATTR_SCALE, 1, Native<sb1>(2)},
                       TWidthCase{"IsNull", OCI_ATTR_IS_NULL, 1, Native<ub1>(0)}));
+
+struct TDescribeCase
+{
+    const char* Name;
+    const char* Column; // the column's type
+    ub2 Type;
+    ub2 Size;
+    sb2 Precision;
+    sb1 Scale;
+    ub1 IsNull;
+};
+void PrintTo(const TDescribeCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class OciDescribeColumn : public OciStatement, public ::testing::WithParamInterface<TDescribeCase> {};
+
+TEST_P(OciDescribeColumn, GivesTheServersTypeAndSize)
+{
+    const TDescribeCase& c = GetParam();
+    Run(std::string("create table t (v ") + c.Column + ")");
+    ASSERT_EQ(Prepare("select v from t"), OCI_SUCCESS);
+    ASSERT_EQ(Execute(0, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << Record(Err, 1).Text;
+    void* param = nullptr;
+    ASSERT_EQ(OCIParamGet(Stmt, OCI_HTYPE_STMT, E(), &param, 1), OCI_SUCCESS);
+    ub2 type = 0, size = 0;
+    sb2 precision = 0;
+    sb1 scale = 0;
+    ub1 isNull = 9;
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &type, nullptr, OCI_ATTR_DATA_TYPE, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &size, nullptr, OCI_ATTR_DATA_SIZE, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &precision, nullptr, OCI_ATTR_PRECISION, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &isNull, nullptr, OCI_ATTR_IS_NULL, E()), OCI_SUCCESS);
+    EXPECT_EQ(type, c.Type);
+    EXPECT_EQ(size, c.Size);
+    if (c.Type == 2) {
+        EXPECT_EQ(precision, c.Precision);
+        EXPECT_EQ(scale, c.Scale);
+    }
+    EXPECT_EQ(isNull, c.IsNull);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, OciDescribeColumn,
+    ::testing::Values(TDescribeCase{"NumberPS", "NUMBER(7,2) NOT NULL", 2, 22, 7, 2, 0},
+                      TDescribeCase{"BareNumber", "NUMBER", 2, 22, 0, -127, 1},
+                      TDescribeCase{"Varchar2", "VARCHAR2(20)", 1, 20, 0, 0, 1},
+                      TDescribeCase{"Char", "CHAR(3)", 96, 3, 0, 0, 1},
+                      TDescribeCase{"Date", "DATE", 12, 7, 0, 0, 1},
+                      TDescribeCase{"Raw", "RAW(8)", 23, 8, 0, 0, 1},
+                      TDescribeCase{"Long", "LONG", 8, 0, 0, 0, 1},
+                      TDescribeCase{"LongRaw", "LONG RAW", 24, 0, 0, 0, 1},
+                      TDescribeCase{"Clob", "CLOB", 112, 4000, 0, 0, 1},
+                      TDescribeCase{"Blob", "BLOB", 113, 4000, 0, 0, 1}));
 
 TEST_F(OciStatement, DescribeNamesTheColumnsAsWritten)
 {
