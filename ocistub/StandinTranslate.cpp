@@ -589,14 +589,19 @@ public:
             TCtx c = Ctx;
             c.UnderOrIn = true;
             TOut a = Expr(*N.Args[0], c);
-            TQueryOut sub = Query(*N.Query, Ctx.Scope, false, false);
+            TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
             if (sub.Columns.size() != 1)
                 throw EOra(913, {}, N.Offset);
-            if (Class(a.Type) == 1 && sub.Columns[0].Type == dtNumber && !a.Untyped)
-                a.Sql = "ora_num(" + a.Sql + ")";
-            if (a.Placeholder >= 0)
-                UseBind(a, sub.Columns[0], TBindUse::buCompare);
-            a.Sql = "(" + a.Sql + (N.Negated ? " NOT IN (" : " IN (") + sub.Sql + "))";
+            // The subquery's values convert as a comparison with each of them would.
+            TOut value;
+            value.Sql = "s.\"1\"";
+            value.Type = sub.Columns[0];
+            value.Untyped = sub.Untyped[0];
+            TOut left = a;
+            Comparable(left, value);
+            std::string list = value.Sql == "s.\"1\"" ? sub.Sql
+                                                      : "SELECT " + value.Sql + " FROM (" + sub.Sql + ") AS s";
+            a.Sql = "(" + left.Sql + (N.Negated ? " NOT IN (" : " IN (") + list + "))";
             return a;
         }
         case TNode::nExists: {
@@ -1023,6 +1028,10 @@ public:
             if (!a.Untyped && a.Type.Type == dtDate) {
                 r.Sql = "ora_to_char_date(" + a.Sql + fmt + ")";
                 r.Type = TextType(args.size() == 1 ? 8 : format ? 3 * format : 4000);
+            } else if (a.Untyped && args.size() == 1) {
+                // A bound value: its text, or a number's text form.
+                r.Sql = "ora_concat(" + a.Sql + ", NULL)";
+                r.Type = TextType(4000);
             } else if (a.Untyped || a.Type.Type == dtNumber || args.size() > 1) {
                 r.Sql = "ora_to_char_num(" + AsNumber(a) + fmt + ")";
                 r.Type = TextType(std::max<size_t>(40, format + 2));
@@ -1290,15 +1299,20 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
             size_t c = ColumnIndex(object, d.first, 0);
             if (std::find(columns.begin(), columns.end(), c) != columns.end())
                 continue;
-            std::vector<TToken> tokens = Tokenize(d.second);
-            TNodePtr e = ParseExpressionText(d.second, tokens);
-            TTranslator inner(Tr.Session, d.second, tokens);
-            TScope empty;
-            TCtx dctx;
-            dctx.Scope = &empty;
-            dctx.SequenceOk = true;
+            // A default the stand-in cannot take fails the INSERT at its table.
+            try {
+                std::vector<TToken> tokens = Tokenize(d.second);
+                TNodePtr e = ParseExpressionText(d.second, tokens);
+                TTranslator inner(Tr.Session, d.second, tokens);
+                TScope empty;
+                TCtx dctx;
+                dctx.Scope = &empty;
+                stored.push_back(Stored(inner, inner.Expr(*e, dctx), object.Columns[c]));
+            } catch (EOra& e) {
+                e.Offset = D.TableOffset;
+                throw;
+            }
             names += std::string(names.empty() ? "" : ", ") + SqliteName(d.first);
-            stored.push_back(Stored(inner, inner.Expr(*e, dctx), object.Columns[c]));
         }
         std::string list;
         for (size_t i = 0; i < stored.size(); ++i)

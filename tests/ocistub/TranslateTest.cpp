@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"upper leaves double-byte characters", "SELECT UPPER('aテ') FROM DUAL", "Aテ"},
     TDialectCase{"length counts characters", "SELECT LENGTH('テスト'), LENGTHB('テスト') FROM DUAL", "3|6"},
     TDialectCase{"long in where", "SELECT 1 FROM USER_TAB_COLUMNS WHERE DATA_DEFAULT = 'x'", nullptr, 997, 37},
+    TDialectCase{"a placeholder left unbound", "SELECT TO_CHAR(:1) FROM DUAL", nullptr, 1008, 0},
     TDialectCase{"to_date with a format",
                  "SELECT TO_CHAR(to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss'), 'YYYY-MM-DD HH24:MI') "
                  "FROM DUAL", "2001-03-01 00:00"},
@@ -169,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"scalar subquery without rows",
                  "SELECT NVL((SELECT ENAME FROM EMP WHERE 1 = 0), '-') FROM DUAL", "-"},
     TDialectCase{"scalar subquery of several rows", "SELECT (SELECT ENAME FROM EMP) FROM DUAL", nullptr, 1427, 0},
+    TDialectCase{"in a subquery of text converts its values",
+                 "SELECT COUNT(*) FROM DEPT WHERE DEPTNO IN (SELECT '0' || DEPTNO FROM EMP)", "2"},
     TDialectCase{"alias in order by", "SELECT ENAME N FROM EMP ORDER BY N DESC", "WARD\nSMITH\nALLEN"},
     TDialectCase{"missing expression", "SELECT ENAME FROM EMP WHERE", nullptr, 936, 27},
     TDialectCase{"from not found", "SELECT ENAME EMP X FROM EMP", nullptr, 923, 17},
@@ -176,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"missing right parenthesis", "SELECT COUNT(ENAME FROM EMP", nullptr, 907, 19},
     TDialectCase{"unknown table", "SELECT 1 FROM NOSUCH", nullptr, 942, 14},
     TDialectCase{"a terminator is no part of a statement", "SELECT 1 FROM DUAL;", nullptr, 911, 18}));
+
+INSTANTIATE_TEST_SUITE_P(Storing, DialectCase, ::testing::Values(
+    TDialectCase{"precision", "INSERT INTO EMP (EMPNO) VALUES (12345)", nullptr, 1438, 0},
+    TDialectCase{"length", "INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'ABCDEFGHIJK')", nullptr, 1401, 0},
+    TDialectCase{"number", "INSERT INTO EMP (EMPNO, SAL) VALUES (1, 'abc')", nullptr, 1722, 0},
+    TDialectCase{"unknown column", "INSERT INTO EMP (EMPNO, NOPE) VALUES (1, 2)", nullptr, 904, 24},
+    TDialectCase{"not enough values", "INSERT INTO EMP (EMPNO, ENAME) VALUES (1)", nullptr, 947, 39},
+    TDialectCase{"too many values", "INSERT INTO EMP (EMPNO) VALUES (1, 2)", nullptr, 913, 35},
+    TDialectCase{"a column twice", "UPDATE EMP SET SAL = 1, SAL = 2", nullptr, 957, 24}));
 
 INSTANTIATE_TEST_SUITE_P(Names, DialectCase, ::testing::Values(
     TDialectCase{"quoted lower case is another table", "SELECT X FROM \"emp\"", "lower"},
@@ -216,14 +228,9 @@ TEST_F(TranslateTest, NotNullColumnsAreDescribedSo)
     EXPECT_TRUE(stmt->Columns()[1].Nullable);
 }
 
-TEST_F(TranslateTest, StoringChecksTheColumnsTypes)
+TEST_F(TranslateTest, BoundValuesAreStoredForTheirColumns)
 {
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO) VALUES (12345)"), 1438);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'ABCDEFGHIJK')"), 1401);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, SAL) VALUES (1, 'abc')"), 1722);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, NOPE) VALUES (1, 2)"), 904);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (1)"), 947);
-    // Binds convert the same way.
+    // Bound values convert as literals do (the dialect cases above).
     EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (:1, :2)", nullptr,
                     {TValue::OfText("12345"), TValue::OfText("X")}),
               1438);
@@ -231,6 +238,9 @@ TEST_F(TranslateTest, StoringChecksTheColumnsTypes)
         {TValue::OfText("1"), TValue::OfText("99-01-31"), TValue::OfText("")});
     EXPECT_EQ(Joined(Run("SELECT EMPNO, HIREDATE, ENAME FROM EMP WHERE EMPNO = :x", {TValue::OfText("1")})),
               "1|1999-01-31 00:00:00|");
+    EXPECT_EQ(Joined(Run("SELECT TO_CHAR(:1), TO_CHAR(:2) FROM DUAL",
+                         {TValue::OfText("abc"), TValue::OfReal(0.5, dtNumber)})),
+              "abc|.5");
 }
 
 // The library binds CHAR values as SQLT_AFC so that they compare blank-padded; a SQLT_CHR
