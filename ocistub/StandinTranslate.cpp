@@ -589,14 +589,19 @@ public:
             TCtx c = Ctx;
             c.UnderOrIn = true;
             TOut a = Expr(*N.Args[0], c);
-            TQueryOut sub = Query(*N.Query, Ctx.Scope, false, false);
+            TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
             if (sub.Columns.size() != 1)
                 throw EOra(913, {}, N.Offset);
-            if (Class(a.Type) == 1 && sub.Columns[0].Type == dtNumber && !a.Untyped)
-                a.Sql = "ora_num(" + a.Sql + ")";
-            if (a.Placeholder >= 0)
-                UseBind(a, sub.Columns[0], TBindUse::buCompare);
-            a.Sql = "(" + a.Sql + (N.Negated ? " NOT IN (" : " IN (") + sub.Sql + "))";
+            // The subquery's values convert as a comparison with each of them would.
+            TOut value;
+            value.Sql = "s.\"1\"";
+            value.Type = sub.Columns[0];
+            value.Untyped = sub.Untyped[0];
+            TOut left = a;
+            Comparable(left, value);
+            std::string list = value.Sql == "s.\"1\"" ? sub.Sql
+                                                      : "SELECT " + value.Sql + " FROM (" + sub.Sql + ") AS s";
+            a.Sql = "(" + left.Sql + (N.Negated ? " NOT IN (" : " IN (") + list + "))";
             return a;
         }
         case TNode::nExists: {
@@ -779,6 +784,8 @@ public:
             }
             return r;
         }
+        case TNode::nCase:
+            return Case(N, Ctx);
         case TNode::nSubquery: {
             // SQLite would take the first of several rows; the server refuses them (ORA-01427).
             TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
@@ -942,6 +949,9 @@ public:
         o.Sql = std::string(p.back() == "NEXTVAL" ? "ora_nextval(" : "ora_currval(") +
                 SqliteLiteral(owner) + ", " + SqliteLiteral(name) + ")";
         o.Type = NumberType();
+        // The server names the column NEXTVAL or CURRVAL, as a column of the sequence.
+        o.ColumnRef = true;
+        o.ColumnName = p.back();
         return o;
     }
 
@@ -1023,6 +1033,10 @@ public:
             if (!a.Untyped && a.Type.Type == dtDate) {
                 r.Sql = "ora_to_char_date(" + a.Sql + fmt + ")";
                 r.Type = TextType(args.size() == 1 ? 8 : format ? 3 * format : 4000);
+            } else if (a.Untyped && args.size() == 1) {
+                // A bound value: its text, or a number's text form.
+                r.Sql = "ora_concat(" + a.Sql + ", NULL)";
+                r.Type = TextType(4000);
             } else if (a.Untyped || a.Type.Type == dtNumber || args.size() > 1) {
                 r.Sql = "ora_to_char_num(" + AsNumber(a) + fmt + ")";
                 r.Type = TextType(std::max<size_t>(40, format + 2));
@@ -1115,6 +1129,52 @@ public:
             r.Type.Nullable = true;
             r.Type.Name.clear();
         }
+        return r;
+    }
+
+    // CASE: a simple CASE compares with "=", so a NULL never matches (unlike DECODE). The
+    // result takes the type of the first result.
+    TOut Case(TNode& N, TCtx Ctx)
+    {
+        TCtx c = Ctx;
+        c.LongOk = false;
+        bool simple = N.Text == "SIMPLE";
+        size_t first = simple ? 1 : 0;
+        size_t end = N.Args.size() - (N.Negated ? 1 : 0);
+        TOut operand, r;
+        if (simple)
+            r = operand = Expr(*N.Args[0], c);
+        std::vector<std::string> conditions;
+        std::vector<TOut> results;
+        for (size_t i = first; i < end; i += 2) {
+            TOut cond;
+            if (simple) {
+                TOut left = operand;
+                cond = Expr(*N.Args[i], c);
+                Comparable(left, cond);
+                cond.Sql = left.Sql + " = " + cond.Sql;
+            } else
+                cond = Condition(*N.Args[i], c);
+            r = Merge("", r, cond);
+            conditions.push_back(cond.Sql);
+            results.push_back(Expr(*N.Args[i + 1], c));
+        }
+        if (N.Negated)
+            results.push_back(Expr(*N.Args.back(), c));
+        const TOut& head = results.front();
+        bool number = !head.Untyped && head.Type.Type == dtNumber;
+        bool date = !head.Untyped && head.Type.Type == dtDate;
+        std::string sql = "CASE";
+        size_t size = 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            const TOut& v = results[i];
+            r = Merge("", r, v);
+            std::string value = number ? AsNumber(v) : date ? AsDate(v) : AsText(v);
+            sql += i < conditions.size() ? " WHEN " + conditions[i] + " THEN " + value : " ELSE " + value;
+            size = std::max(size, TextSize(v.Type));
+        }
+        r.Sql = sql + " END";
+        r.Type = number ? NumberType() : date ? DateType() : TextType(size);
         return r;
     }
 
@@ -1290,15 +1350,20 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
             size_t c = ColumnIndex(object, d.first, 0);
             if (std::find(columns.begin(), columns.end(), c) != columns.end())
                 continue;
-            std::vector<TToken> tokens = Tokenize(d.second);
-            TNodePtr e = ParseExpressionText(d.second, tokens);
-            TTranslator inner(Tr.Session, d.second, tokens);
-            TScope empty;
-            TCtx dctx;
-            dctx.Scope = &empty;
-            dctx.SequenceOk = true;
+            // A default the stand-in cannot take fails the INSERT at its table.
+            try {
+                std::vector<TToken> tokens = Tokenize(d.second);
+                TNodePtr e = ParseExpressionText(d.second, tokens);
+                TTranslator inner(Tr.Session, d.second, tokens);
+                TScope empty;
+                TCtx dctx;
+                dctx.Scope = &empty;
+                stored.push_back(Stored(inner, inner.Expr(*e, dctx), object.Columns[c]));
+            } catch (EOra& e) {
+                e.Offset = D.TableOffset;
+                throw;
+            }
             names += std::string(names.empty() ? "" : ", ") + SqliteName(d.first);
-            stored.push_back(Stored(inner, inner.Expr(*e, dctx), object.Columns[c]));
         }
         std::string list;
         for (size_t i = 0; i < stored.size(); ++i)

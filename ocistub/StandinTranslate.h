@@ -15,14 +15,15 @@ struct TNode
 {
     enum TKind {
         nNumber, nString, nNull, nName, nPlaceholder, nCall, nUnary, nBinary, nCompare, nAnd,
-        nOr, nNot, nIsNull, nBetween, nInList, nInQuery, nExists, nLike, nSubquery
+        nOr, nNot, nIsNull, nBetween, nInList, nInQuery, nExists, nLike, nSubquery,
+        nCase // Args: [operand,] (condition or value, result)..., [else]; Text "SIMPLE" with an operand
     };
     TKind Kind = nNull;
     std::string Text;               // literal, operator or function name
     std::vector<std::string> Parts; // nName: one to three parts, as the server keeps them
     std::vector<std::unique_ptr<TNode>> Args;
     std::unique_ptr<TQuery> Query;
-    bool Negated = false;  // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN
+    bool Negated = false;  // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN; a CASE with ELSE
     bool Outer = false;    // a column marked (+)
     bool Distinct = false; // COUNT(DISTINCT x)
     bool Star = false;     // COUNT(*)

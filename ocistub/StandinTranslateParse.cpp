@@ -577,7 +577,9 @@ private:
                 Take();
                 return Finish(n);
             }
-            if (t.Is("CASE") || t.Is("PRIOR") || t.Is("ROWNUM") || t.Is("LEVEL"))
+            if (t.Is("CASE"))
+                return Case();
+            if (t.Is("PRIOR") || t.Is("ROWNUM") || t.Is("LEVEL"))
                 throw EOra(3001, {}, t.Offset);
             if (IsReserved(t))
                 throw EOra(936, {}, t.Offset);
@@ -623,6 +625,30 @@ private:
             Take();
             Take();
         }
+        return Finish(n);
+    }
+
+    // CASE [operand] WHEN ... THEN ... [ELSE ...] END
+    TNodePtr Case()
+    {
+        TNodePtr n = NewNode(TNode::nCase);
+        Take();
+        if (!Peek().Is("WHEN")) {
+            n->Text = "SIMPLE";
+            n->Args.push_back(Expr());
+        }
+        if (!Peek().Is("WHEN"))
+            throw EOra(905, {}, Peek().Offset);
+        while (Accept("WHEN")) {
+            n->Args.push_back(n->Text == "SIMPLE" ? Expr() : Condition());
+            Expect("THEN", 905);
+            n->Args.push_back(Expr());
+        }
+        if (Accept("ELSE")) {
+            n->Args.push_back(Expr());
+            n->Negated = true;
+        }
+        Expect("END", 905);
         return Finish(n);
     }
 

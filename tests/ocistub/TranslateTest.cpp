@@ -82,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"decode takes the first result's type",
                  "SELECT DECODE(DEPTNO, 20, 'x', 10, 7) FROM EMP WHERE EMPNO > 7400 ORDER BY EMPNO",
                  "x\n7"},
+    TDialectCase{"searched case", "SELECT CASE WHEN COMM IS NULL THEN 'none' WHEN COMM > 400 THEN 'high' "
+                 "ELSE 'low' END FROM EMP ORDER BY EMPNO", "none\nlow\nhigh"},
+    TDialectCase{"simple case never matches null",
+                 "SELECT EMPNO, CASE COMM WHEN NULL THEN 'null' WHEN 300 THEN 'x' END FROM EMP ORDER BY EMPNO",
+                 "7369|\n7499|x\n7521|"},
+    TDialectCase{"case without end", "SELECT CASE WHEN 1 = 1 THEN 2 FROM DUAL", nullptr, 905, 30},
     TDialectCase{"nvl", "SELECT NVL(COMM, 0) FROM EMP ORDER BY EMPNO", "0\n300\n500"},
     TDialectCase{"empty literal is null", "SELECT COUNT(*) FROM DUAL WHERE '' IS NULL", "1"},
     TDialectCase{"empty literals are not equal", "SELECT COUNT(*) FROM DUAL WHERE '' = ''", "0"},
@@ -104,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, DialectCase, ::testing::Values(
     TDialectCase{"upper leaves double-byte characters", "SELECT UPPER('aテ') FROM DUAL", "Aテ"},
     TDialectCase{"length counts characters", "SELECT LENGTH('テスト'), LENGTHB('テスト') FROM DUAL", "3|6"},
     TDialectCase{"long in where", "SELECT 1 FROM USER_TAB_COLUMNS WHERE DATA_DEFAULT = 'x'", nullptr, 997, 37},
+    TDialectCase{"a placeholder left unbound", "SELECT TO_CHAR(:1) FROM DUAL", nullptr, 1008, 0},
     TDialectCase{"to_date with a format",
                  "SELECT TO_CHAR(to_date('01.03.2001 00:00:00', 'dd.mm.yyyy hh24:mi:ss'), 'YYYY-MM-DD HH24:MI') "
                  "FROM DUAL", "2001-03-01 00:00"},
@@ -169,6 +176,18 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"scalar subquery without rows",
                  "SELECT NVL((SELECT ENAME FROM EMP WHERE 1 = 0), '-') FROM DUAL", "-"},
     TDialectCase{"scalar subquery of several rows", "SELECT (SELECT ENAME FROM EMP) FROM DUAL", nullptr, 1427, 0},
+    TDialectCase{"in a subquery of text converts its values",
+                 "SELECT COUNT(*) FROM DEPT WHERE DEPTNO IN (SELECT '0' || DEPTNO FROM EMP)", "2"},
+    TDialectCase{"not over a parenthesised condition",
+                 "SELECT ENAME FROM EMP WHERE NOT (SAL > 1000 AND COMM IS NULL) ORDER BY 1", "ALLEN\nSMITH\nWARD"},
+    TDialectCase{"parentheses around an operand", "SELECT COUNT(*) FROM EMP WHERE (SAL + 1) * 2 > 100 OR (1 = 2)", "3"},
+    TDialectCase{"aggregates in arithmetic", "SELECT SUM(SAL) / COUNT(*) FROM EMP", "1216.67"},
+    TDialectCase{"date compared with text", "SELECT ENAME FROM EMP WHERE HIREDATE > '81-01-01'", "ALLEN"},
+    TDialectCase{"join with like", "SELECT E.ENAME, D.DNAME FROM EMP E, DEPT D WHERE E.DEPTNO = D.DEPTNO AND "
+                 "D.LOC LIKE 'D%' ORDER BY 1", "ALLEN|RESEARCH\nSMITH|RESEARCH"},
+    TDialectCase{"having on aggregates",
+                 "SELECT DEPTNO, MAX(SAL) - MIN(SAL) FROM EMP GROUP BY DEPTNO HAVING MAX(SAL) > 1000 ORDER BY 1",
+                 "10|0\n20|800"},
     TDialectCase{"alias in order by", "SELECT ENAME N FROM EMP ORDER BY N DESC", "WARD\nSMITH\nALLEN"},
     TDialectCase{"missing expression", "SELECT ENAME FROM EMP WHERE", nullptr, 936, 27},
     TDialectCase{"from not found", "SELECT ENAME EMP X FROM EMP", nullptr, 923, 17},
@@ -176,6 +195,15 @@ INSTANTIATE_TEST_SUITE_P(Queries, DialectCase, ::testing::Values(
     TDialectCase{"missing right parenthesis", "SELECT COUNT(ENAME FROM EMP", nullptr, 907, 19},
     TDialectCase{"unknown table", "SELECT 1 FROM NOSUCH", nullptr, 942, 14},
     TDialectCase{"a terminator is no part of a statement", "SELECT 1 FROM DUAL;", nullptr, 911, 18}));
+
+INSTANTIATE_TEST_SUITE_P(Storing, DialectCase, ::testing::Values(
+    TDialectCase{"precision", "INSERT INTO EMP (EMPNO) VALUES (12345)", nullptr, 1438, 0},
+    TDialectCase{"length", "INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'ABCDEFGHIJK')", nullptr, 1401, 0},
+    TDialectCase{"number", "INSERT INTO EMP (EMPNO, SAL) VALUES (1, 'abc')", nullptr, 1722, 0},
+    TDialectCase{"unknown column", "INSERT INTO EMP (EMPNO, NOPE) VALUES (1, 2)", nullptr, 904, 24},
+    TDialectCase{"not enough values", "INSERT INTO EMP (EMPNO, ENAME) VALUES (1)", nullptr, 947, 39},
+    TDialectCase{"too many values", "INSERT INTO EMP (EMPNO) VALUES (1, 2)", nullptr, 913, 35},
+    TDialectCase{"a column twice", "UPDATE EMP SET SAL = 1, SAL = 2", nullptr, 957, 24}));
 
 INSTANTIATE_TEST_SUITE_P(Names, DialectCase, ::testing::Values(
     TDialectCase{"quoted lower case is another table", "SELECT X FROM \"emp\"", "lower"},
@@ -216,14 +244,9 @@ TEST_F(TranslateTest, NotNullColumnsAreDescribedSo)
     EXPECT_TRUE(stmt->Columns()[1].Nullable);
 }
 
-TEST_F(TranslateTest, StoringChecksTheColumnsTypes)
+TEST_F(TranslateTest, BoundValuesAreStoredForTheirColumns)
 {
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO) VALUES (12345)"), 1438);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'ABCDEFGHIJK')"), 1401);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, SAL) VALUES (1, 'abc')"), 1722);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, NOPE) VALUES (1, 2)"), 904);
-    EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (1)"), 947);
-    // Binds convert the same way.
+    // Bound values convert as literals do (the dialect cases above).
     EXPECT_EQ(Fails("INSERT INTO EMP (EMPNO, ENAME) VALUES (:1, :2)", nullptr,
                     {TValue::OfText("12345"), TValue::OfText("X")}),
               1438);
@@ -231,6 +254,9 @@ TEST_F(TranslateTest, StoringChecksTheColumnsTypes)
         {TValue::OfText("1"), TValue::OfText("99-01-31"), TValue::OfText("")});
     EXPECT_EQ(Joined(Run("SELECT EMPNO, HIREDATE, ENAME FROM EMP WHERE EMPNO = :x", {TValue::OfText("1")})),
               "1|1999-01-31 00:00:00|");
+    EXPECT_EQ(Joined(Run("SELECT TO_CHAR(:1), TO_CHAR(:2) FROM DUAL",
+                         {TValue::OfText("abc"), TValue::OfReal(0.5, dtNumber)})),
+              "abc|.5");
 }
 
 // The library binds CHAR values as SQLT_AFC so that they compare blank-padded; a SQLT_CHR
@@ -300,6 +326,7 @@ TEST_F(TranslateTest, SequencesCountOnPastARollback)
     Run("CREATE SEQUENCE S1");
     EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
     EXPECT_EQ(Fails("SELECT NOSUCH.NEXTVAL FROM DUAL"), 2289);
+    EXPECT_EQ(Compile(Session, "SELECT S1.NEXTVAL FROM DUAL")->Columns()[0].Name, "NEXTVAL");
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "1");
     ASSERT_TRUE(ExecSql(Session.Db, "BEGIN"));
     Run("INSERT INTO EMP (EMPNO) VALUES (S1.NEXTVAL)");
