@@ -12,6 +12,8 @@
 #include "StandinControl.h"
 #include "oracle/OciIntf.h"
 
+#include "BenchClock.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -47,18 +49,6 @@ constexpr ub4 kPieceSize = 4000;
 constexpr ub4 kDynamicFetch = 2;
 constexpr ub1 kFirstPiece = 1;
 constexpr ub2 kTypeNumber = 2, kTypeLong = 8;
-
-double Seconds()
-{
-    static const double freq = [] {
-        LARGE_INTEGER v;
-        QueryPerformanceFrequency(&v);
-        return static_cast<double>(v.QuadPart);
-    }();
-    LARGE_INTEGER v;
-    QueryPerformanceCounter(&v);
-    return v.QuadPart / freq;
-}
 
 #define BENCH_ENTRIES(X)                                                                          \
     X(OCIEnvCreate) X(OCIHandleAlloc) X(OCIHandleFree) X(OCIAttrSet) X(OCIAttrGet) X(OCIErrorGet) \
@@ -401,16 +391,26 @@ int Run(int argc, char** argv)
     }
     TSession session(oci, connect, "BENCH", "BENCH");
 
+    // The cost of a table's DDL as the schema grows: the first and the last tenth of the tables.
     size_t statements = 0;
-    double t0 = Seconds();
-    for (int n = 1; n <= tables; ++n)
+    const int tenth = tables / 10 > 0 ? tables / 10 : 1;
+    double t0 = Seconds(), firstTenth = 0, lastTenthStart = t0;
+    for (int n = 1; n <= tables; ++n) {
+        if (n == tables - tenth + 1)
+            lastTenthStart = Seconds();
         for (const std::string& sql : TableDdl(n)) {
             session.Execute(sql);
             ++statements;
         }
+        if (n == tenth)
+            firstTenth = Seconds() - t0;
+    }
+    double t1 = Seconds();
     printf("tables: %d\n", tables);
     printf("ddl_statements: %zu\n", statements);
-    printf("schema_s: %.3f\n", Seconds() - t0);
+    printf("schema_s: %.3f\n", t1 - t0);
+    printf("first_tenth_ms_per_table: %.1f\n", 1000 * firstTenth / tenth);
+    printf("last_tenth_ms_per_table: %.1f\n", 1000 * (t1 - lastTenthStart) / tenth);
     fflush(stdout);
 
     for (size_t k = 0; k < sizeof kQueries / sizeof *kQueries; ++k) {
