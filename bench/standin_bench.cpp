@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -185,7 +186,7 @@ private:
         ub2 Type = 0;
         sb4 Size = 0;
         OCIDefine* Define = nullptr;
-        std::vector<char> Values;
+        std::unique_ptr<char[]> Values; // not cleared: a fetch writes what is read
         std::vector<sb2> Indicators = std::vector<sb2>(kArrayRows);
         std::vector<ub2> Lengths = std::vector<ub2>(kArrayRows);
         std::vector<ub2> Codes = std::vector<ub2>(kArrayRows);
@@ -257,8 +258,8 @@ private:
                 continue;
             }
             c.Size = (c.Type == kTypeNumber && size < 40 ? 40 : size) + 1;
-            c.Values.resize(static_cast<size_t>(c.Size) * kArrayRows);
-            Check(FOci.OCIDefineByPos(S, &c.Define, FErr, i + 1, c.Values.data(), c.Size, SQLT_CHR,
+            c.Values.reset(new char[static_cast<size_t>(c.Size) * kArrayRows]);
+            Check(FOci.OCIDefineByPos(S, &c.Define, FErr, i + 1, c.Values.get(), c.Size, SQLT_CHR,
                                       c.Indicators.data(), c.Lengths.data(), c.Codes.data(), OCI_DEFAULT),
                   Sql);
         }
@@ -427,7 +428,7 @@ int Run(int argc, char** argv)
         if (!WriteFile(rowsFolder + "\\kind" + std::to_string(k + 1) + ".txt", text))
             throw std::runtime_error("cannot write the rows into " + rowsFolder);
         printf("kind%zu_rows: %zu\n", k + 1, rows);
-        printf("kind%zu_s: %.4f\n", k + 1, best);
+        printf("kind%zu_ms: %.3f\n", k + 1, 1000 * best);
         fflush(stdout);
     }
     return 0;
