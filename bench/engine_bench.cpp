@@ -10,6 +10,8 @@
 
 #include "framework/Classes.h"
 
+#include "BenchClock.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -18,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds()
-{
-    static const double freq = [] {
-        LARGE_INTEGER v;
-        QueryPerformanceFrequency(&v);
-        return static_cast<double>(v.QuadPart);
-    }();
-    LARGE_INTEGER v;
-    QueryPerformanceCounter(&v);
-    return v.QuadPart / freq;
-}
 
 // The one-table loop: one look-up per byte, the table built from the polynomial.
 uint32_t BytewiseCrc32(const unsigned char* p, size_t n)
