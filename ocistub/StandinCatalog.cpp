@@ -14,6 +14,8 @@
 //   Each user's objects live in a SQLite file of their own, "<database without .db>.<USER>.db",
 //   attached to the session's connection under the user's name, so that an unqualified name
 //   finds the user's own object and "OWNER.NAME" maps to SQLite's "schema.name".
+// - Sequence counters live in "<database without .db>.sequences", outside every session's
+//   transaction (StandinTranslateRun.cpp).
 // - A session sees its dictionary through temporary views USER_TABLES, USER_TAB_COLUMNS, ...
 //   over the catalog with Oracle's column names; DUAL is a temporary one-row table.
 //
