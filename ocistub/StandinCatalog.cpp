@@ -14,6 +14,8 @@
 //   Each user's objects live in a SQLite file of their own, "<database without .db>.<USER>.db",
 //   attached to the session's connection under the user's name, so that an unqualified name
 //   finds the user's own object and "OWNER.NAME" maps to SQLite's "schema.name".
+// - Sequence counters live in "<database without .db>.sequences", outside every session's
+//   transaction (StandinTranslateRun.cpp).
 // - A session sees its dictionary through temporary views USER_TABLES, USER_TAB_COLUMNS, ...
 //   over the catalog with Oracle's column names; DUAL is a temporary one-row table.
 //
@@ -22,6 +24,7 @@
 #include "StandinEngine.h"
 #include "StandinDdl.h"
 #include "StandinSql.h"
+#include "StandinTranslateRun.h"
 
 #include "sqlite3.h"
 
@@ -410,7 +413,8 @@ const std::vector<TDictView>& DictionaryViews()
          {V("SEQUENCE_NAME", kName, true), N("MIN_VALUE"), N("MAX_VALUE"), N("INCREMENT_BY", true),
           V("CYCLE_FLAG", 1), V("ORDER_FLAG", 1), N("CACHE_SIZE", true), N("LAST_NUMBER", true)},
          "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, ORDER_FLAG, CACHE_SIZE, "
-         "LAST_NUMBER FROM main.STANDIN_SEQUENCES WHERE SEQUENCE_OWNER = @"},
+         "ora_sequence_last(SEQUENCE_OWNER, SEQUENCE_NAME, LAST_NUMBER) FROM main.STANDIN_SEQUENCES "
+         "WHERE SEQUENCE_OWNER = @"},
         {"USER_TAB_COMMENTS",
          {V("TABLE_NAME", kName, true), V("TABLE_TYPE", 11), V("COMMENTS", 4000)},
          "SELECT o.OBJECT_NAME, o.OBJECT_TYPE, c.COMMENTS FROM main.STANDIN_OBJECTS o "
@@ -638,6 +642,7 @@ sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::st
     if (!Open(Path, false, db, Error) || !Attach(db.Db, Path, user, Error))
         return nullptr;
     RegisterFunctions(db.Db);
+    RegisterDictionaryFunctions(db.Db);
     std::string sql = "CREATE TEMP TABLE DUAL (DUMMY);\n"
                       "INSERT INTO temp.DUAL VALUES ('X');\n";
     for (const TDictView& view : DictionaryViews()) {

@@ -9,6 +9,7 @@
 
 #include "StandinEngine.h"
 #include "StandinTranslate.h"
+#include "StandinTranslateRun.h"
 
 #include "sqlite3.h"
 
@@ -1355,6 +1356,7 @@ std::function<void()> CreateSequence(TSession& Session, TParser& P)
              {T(s.User), T(name), minValue, maxValue, increment, T(cycle ? "Y" : "N"), T(order ? "Y" : "N"),
               I(cache), start});
         s.AddObject(name, "SEQUENCE");
+        ResetSequenceCounter(Session, s.User, name);
     };
 }
 

@@ -176,6 +176,8 @@ void EndSessionWork(TSession* S)
     EndTransaction(S, false); // closing the connection discards whatever it could not roll back
     CloseSessionDb(S->Db);
     S->Db = nullptr;
+    CloseSessionDb(S->SequenceDb);
+    S->SequenceDb = nullptr;
     S->Started = false;
 }
 

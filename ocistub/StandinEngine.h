@@ -88,9 +88,9 @@ struct TSession : THandle
     bool ReadOnly = false;
     int ChangesAtStart = 0;
     std::string Branch;                 // key of the global branch it runs, if any
-    // Sequences this session has drawn from ("OWNER.NAME"): CURRVAL, and the next value, which
-    // a rollback of the catalog's row does not give back.
-    std::map<std::string, int64_t> SequenceCurrent, SequenceNext;
+    // CURRVAL of the sequences this session has drawn from, by sequence.
+    std::map<std::string, int64_t> SequenceCurrent;
+    sqlite3* SequenceDb = nullptr;      // the sequence counters' own connection, once used
 };
 
 struct TTrans : THandle

@@ -566,13 +566,28 @@ public:
             std::vector<TOut> list;
             for (size_t i = 1; i < N.Args.size(); ++i)
                 list.push_back(Expr(*N.Args[i], c));
-            // The whole list converts as its first mismatching member asks.
+            // The whole list converts as its first mismatching member asks; a bind against
+            // text decides at run time, so each member then compares on its own.
             TOut probe = a;
+            bool each = false;
             for (TOut& e : list) {
                 TOut left = a;
                 Comparable(left, e);
                 if (left.Sql != a.Sql)
                     probe = left;
+                each = each || (e.Placeholder >= 0 && Binds[static_cast<size_t>(e.Placeholder)].NumberKept);
+            }
+            if (each) {
+                TOut r = a;
+                std::string sql;
+                for (TOut& e : list) {
+                    TOut left = a;
+                    Comparable(left, e);
+                    sql += (sql.empty() ? "" : " OR ") + left.Sql + " = " + e.Sql;
+                    r = Merge("", r, e);
+                }
+                r.Sql = std::string(N.Negated ? "(NOT (" : "((") + sql + "))";
+                return r;
             }
             TOut r = probe;
             std::string sql = "(" + probe.Sql + (N.Negated ? " NOT IN (" : " IN (");
@@ -644,6 +659,7 @@ public:
         use.Mode = Mode;
         use.Type = Type;
         use.Object = Object;
+        use.NumberKept = false;
     }
 
     // Makes two operands of a comparison comparable as the server compares them.
@@ -665,8 +681,16 @@ public:
         if (A.Untyped || B.Untyped) {
             TOut& u = A.Untyped ? A : B;
             TOut& t = A.Untyped ? B : A;
-            if (u.Placeholder >= 0 && !t.Untyped)
+            if (u.Placeholder >= 0 && !t.Untyped) {
                 UseBind(u, t.Type, TBindUse::buCompare);
+                // A number bound against text converts the text side, as a number literal
+                // does; which one the bind holds is known only when it runs.
+                if (IsText(t.Type)) {
+                    Binds[static_cast<size_t>(u.Placeholder)].NumberKept = true;
+                    t.Sql = "(CASE WHEN typeof(" + u.Sql + ") IN ('integer', 'real') THEN ora_num(" + t.Sql +
+                            ") ELSE " + t.Sql + " END)";
+                }
+            }
             return;
         }
         int ca = Class(A.Type), cb = Class(B.Type);

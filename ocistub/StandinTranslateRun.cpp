@@ -108,8 +108,68 @@ TSequenceRow ReadSequence(sqlite3* Db, const std::string& Owner, const std::stri
     return r;
 }
 
-// NEXTVAL: the catalog's next number, or beyond it the next this session knows was drawn
-// (a rollback gives the catalog's row back, never a drawn value).
+// Sequence counters live in a file of their own beside the database, each advance committed
+// at once through a connection of their own: a rollback never gives a drawn number back, and
+// no session's open transaction holds them locked. A sequence without a counter row stands at
+// its catalog row's LAST_NUMBER.
+const char kCounters[] = "CREATE TABLE IF NOT EXISTS STANDIN_SEQUENCE_COUNTERS (SEQUENCE_OWNER NOT NULL, "
+                         "SEQUENCE_NAME NOT NULL, NEXT_NUMBER NOT NULL, "
+                         "PRIMARY KEY (SEQUENCE_OWNER, SEQUENCE_NAME))";
+
+// Opens the counters of Db's database (file names in UTF-8, as SQLite keeps them); false when
+// there are none yet and Create is false.
+bool OpenCounters(sqlite3* Db, bool Create, sqlite3*& Counters)
+{
+    Counters = nullptr;
+    const char* main = sqlite3_db_filename(Db, "main");
+    if (!main || !*main)
+        throw EOra(600, {"sequence counters need a database file"});
+    std::string path = main;
+    if (path.size() > 3 && UpperName(path.substr(path.size() - 3)) == ".DB")
+        path.resize(path.size() - 3);
+    path += ".sequences";
+    int flags = SQLITE_OPEN_READWRITE | (Create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &Counters, flags, nullptr) != SQLITE_OK) {
+        EOra error = SqliteError(Counters);
+        sqlite3_close_v2(Counters);
+        Counters = nullptr;
+        if (!Create)
+            return false;
+        throw error;
+    }
+    sqlite3_busy_timeout(Counters, 5000);
+    if (Create && !ExecSql(Counters, kCounters)) {
+        EOra error = SqliteError(Counters);
+        sqlite3_close_v2(Counters);
+        Counters = nullptr;
+        throw error;
+    }
+    return true;
+}
+
+sqlite3* SessionCounters(TSession& Session)
+{
+    if (!Session.SequenceDb)
+        OpenCounters(Session.Db, true, Session.SequenceDb);
+    return Session.SequenceDb;
+}
+
+// The next number of a sequence from Counters, or NULL without a counter row.
+TValue CounterNext(sqlite3* Counters, const std::string& Owner, const std::string& Name)
+{
+    TQueryHolder q(Counters, "SELECT NEXT_NUMBER FROM STANDIN_SEQUENCE_COUNTERS WHERE SEQUENCE_OWNER = ? "
+                             "AND SEQUENCE_NAME = ?");
+    q.BindText(1, Owner);
+    q.BindText(2, Name);
+    int rc = sqlite3_step(q.Get());
+    if (rc == SQLITE_ROW)
+        return TValue::OfInteger(sqlite3_column_int64(q.Get(), 0));
+    if (rc != SQLITE_DONE)
+        throw SqliteError(Counters);
+    return TValue::OfNull();
+}
+
+// NEXTVAL: the counter's next number, advanced and committed before the value is used.
 void NextvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
 {
     TSession* session = static_cast<TSession*>(sqlite3_user_data(Ctx));
@@ -117,28 +177,55 @@ void NextvalFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
     std::string owner = ArgText(Argv[0]), name = ArgText(Argv[1]);
     try {
         TSequenceRow seq = ReadSequence(db, owner, name);
-        const std::string& key = seq.Key;
-        int64_t value = seq.Last, increment = seq.Increment;
-        double minimum = seq.Minimum, maximum = seq.Maximum;
-        bool cycle = seq.Cycle;
-        auto drawn = session->SequenceNext.find(key);
-        if (drawn != session->SequenceNext.end())
-            value = increment > 0 ? std::max(value, drawn->second) : std::min(value, drawn->second);
-        if (static_cast<double>(value) > maximum || static_cast<double>(value) < minimum) {
-            if (!cycle)
-                throw EOra(8004, {name});
-            value = static_cast<int64_t>(increment > 0 ? minimum : maximum);
+        sqlite3* counters = SessionCounters(*session);
+        if (!ExecSql(counters, "BEGIN IMMEDIATE"))
+            throw SqliteError(counters);
+        int64_t value = 0;
+        try {
+            TValue next = CounterNext(counters, owner, name);
+            value = next.IsNull() ? seq.Last : next.Int;
+            if (static_cast<double>(value) > seq.Maximum || static_cast<double>(value) < seq.Minimum) {
+                if (!seq.Cycle)
+                    throw EOra(8004, {name});
+                value = static_cast<int64_t>(seq.Increment > 0 ? seq.Minimum : seq.Maximum);
+            }
+            {
+                TQueryHolder u(counters, "INSERT OR REPLACE INTO STANDIN_SEQUENCE_COUNTERS VALUES (?, ?, ?)");
+                u.BindText(1, owner);
+                u.BindText(2, name);
+                sqlite3_bind_int64(u.Get(), 3, value + seq.Increment);
+                if (sqlite3_step(u.Get()) != SQLITE_DONE)
+                    throw SqliteError(counters);
+            }
+            if (!ExecSql(counters, "COMMIT"))
+                throw SqliteError(counters);
+        } catch (...) {
+            ExecSql(counters, "ROLLBACK");
+            throw;
         }
-        TQueryHolder u(db, "UPDATE main.STANDIN_SEQUENCES SET LAST_NUMBER = ? "
-                           "WHERE SEQUENCE_OWNER = ? AND SEQUENCE_NAME = ?");
-        sqlite3_bind_int64(u.Get(), 1, value + increment);
-        u.BindText(2, owner);
-        u.BindText(3, name);
-        if (sqlite3_step(u.Get()) != SQLITE_DONE)
-            throw SqliteError(db);
-        session->SequenceCurrent[key] = value;
-        session->SequenceNext[key] = value + increment;
+        session->SequenceCurrent[seq.Key] = value;
         sqlite3_result_int64(Ctx, value);
+    } catch (const EOra& e) {
+        ResultError(Ctx, e);
+    }
+}
+
+// USER_SEQUENCES' LAST_NUMBER: the counter's next number, else the catalog's.
+void SequenceLastFunction(sqlite3_context* Ctx, int, sqlite3_value** Argv)
+{
+    struct TClose
+    {
+        sqlite3* Db = nullptr;
+        ~TClose() { sqlite3_close_v2(Db); }
+    } counters;
+    try {
+        TValue next;
+        if (OpenCounters(sqlite3_context_db_handle(Ctx), false, counters.Db))
+            next = CounterNext(counters.Db, ArgText(Argv[0]), ArgText(Argv[1]));
+        if (next.IsNull())
+            sqlite3_result_value(Ctx, Argv[2]);
+        else
+            sqlite3_result_int64(Ctx, next.Int);
     } catch (const EOra& e) {
         ResultError(Ctx, e);
     }
@@ -348,6 +435,8 @@ TValue ConvertBind(const TValue& Value, const TBindUse& Use)
         if ((t.Type == dtRaw || t.Type == dtLongRaw || t.Type == dtBlob) && text)
             return StoreRaw(Value, 0);
         if (IsTextType(t.Type)) {
+            if (Use.NumberKept && (Value.Kind == TValue::vkInteger || Value.Kind == TValue::vkReal))
+                return Value;
             TValue v = AsText(Value);
             // A CHAR bind compares blank-padded with a CHAR column, a VARCHAR2 bind does not.
             if (t.Type == dtChar && Value.Type == dtChar && v.Bytes.size() < t.Size)
@@ -430,6 +519,22 @@ std::vector<std::pair<std::string, std::string>> ColumnDefaults(TSession& Sessio
             defaults.emplace_back(ColumnText(q.Get(), 0), text);
     }
     return defaults;
+}
+
+void ResetSequenceCounter(TSession& Session, const std::string& Owner, const std::string& Name)
+{
+    sqlite3* counters = SessionCounters(Session);
+    TQueryHolder d(counters, "DELETE FROM STANDIN_SEQUENCE_COUNTERS WHERE SEQUENCE_OWNER = ? AND SEQUENCE_NAME = ?");
+    d.BindText(1, Owner);
+    d.BindText(2, Name);
+    if (sqlite3_step(d.Get()) != SQLITE_DONE)
+        throw SqliteError(counters);
+}
+
+void RegisterDictionaryFunctions(sqlite3* Db)
+{
+    sqlite3_create_function(Db, "ora_sequence_last", 3, SQLITE_UTF8, nullptr, SequenceLastFunction, nullptr,
+                            nullptr);
 }
 
 void RegisterEngineFunctions(TSession& Session)

@@ -19,6 +19,9 @@ struct TBindUse
     TMode Mode = buAsIs;
     TColumnDesc Type;     // of the column or expression it meets
     uint32_t Object = 0;  // buRowid: the table whose rows it finds
+    // buCompare against text: the statement tells a number from text at run time, so a
+    // number stays a number.
+    bool NumberKept = false;
 };
 
 // A bound value as its use asks: a number, a date, a blank-padded CHAR, a column's stored
@@ -32,6 +35,10 @@ std::string EncodeRowid(uint32_t Object, int64_t Row);
 TValue DecodeRowid(const std::string& Rowid, uint32_t Object);
 
 bool SequenceExists(TSession& Session, const std::string& Owner, const std::string& Name);
+// A sequence made anew starts from its catalog row, whatever a dropped one of its name drew.
+void ResetSequenceCounter(TSession& Session, const std::string& Owner, const std::string& Name);
+// The functions the dictionary views use: ora_sequence_last(owner, name, catalog's LAST_NUMBER).
+void RegisterDictionaryFunctions(sqlite3* Db);
 // The DATA_DEFAULT texts of a table's columns that have one, in column order.
 std::vector<std::pair<std::string, std::string>> ColumnDefaults(TSession& Session,
                                                                 const std::string& Owner,

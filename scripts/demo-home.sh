@@ -51,7 +51,7 @@ demo_home() {
 
 # Removes the demo databases, so that the next runs of demo_sql build them anew.
 demo_drop_databases() {
-  rm -f "$demo_admin"/*.db
+  rm -f "$demo_admin"/*.db "$demo_admin"/*.sequences
 }
 
 # Runs a SQL script with standin-sql.exe: USER/PASSWORD@ALIAS FILE. The alias's database is

@@ -269,6 +269,62 @@ TEST_F(TranslateTest, OnlyCharBindsCompareBlankPadded)
     EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB  ", dtVarchar2)})), "1");
 }
 
+// A number bound against text converts the text side, as a number literal does; text bound
+// against text compares as text.
+struct TBindCompareCase
+{
+    const char* Name;
+    const char* Where;
+    std::vector<TValue> Values;
+    const char* Rows; // nullptr when the statement fails
+    int Code;
+};
+void PrintTo(const TBindCompareCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class BindCompareCase : public TranslateTest, public ::testing::WithParamInterface<TBindCompareCase>
+{
+protected:
+    void SetUp() override
+    {
+        TranslateTest::SetUp();
+        Run("CREATE TABLE CODES (C VARCHAR2(5), K CHAR(4), N VARCHAR2(5))");
+        Run("INSERT INTO CODES VALUES ('010', '010', 'abc')");
+        Run("INSERT INTO CODES VALUES ('7', '7', NULL)");
+    }
+};
+
+TEST_P(BindCompareCase, ConvertsAsTheServerDoes)
+{
+    const TBindCompareCase& c = GetParam();
+    std::string sql = std::string("SELECT C FROM CODES WHERE ") + c.Where + " ORDER BY C";
+    if (c.Rows)
+        EXPECT_EQ(Joined(Run(sql, c.Values)), c.Rows) << sql;
+    else
+        EXPECT_EQ(Fails(sql, nullptr, c.Values), c.Code) << sql;
+}
+
+const TValue kTen = TValue::OfInteger(10, dtNumber);
+
+INSTANTIATE_TEST_SUITE_P(Binds, BindCompareCase, ::testing::Values(
+    TBindCompareCase{"number equals", "C = :1", {kTen}, "010", 0},
+    TBindCompareCase{"number on the left", ":1 = C", {kTen}, "010", 0},
+    TBindCompareCase{"real number", "C = :1", {TValue::OfReal(10.0, dtNumber)}, "010", 0},
+    TBindCompareCase{"number orders numerically", "C > :1", {TValue::OfInteger(8, dtNumber)}, "010", 0},
+    TBindCompareCase{"number not equal", "C <> :1", {kTen}, "7", 0},
+    TBindCompareCase{"char column", "K = :1", {kTen}, "010", 0},
+    TBindCompareCase{"number between", "C BETWEEN :1 AND :2",
+                     {TValue::OfInteger(7, dtNumber), kTen}, "010\n7", 0},
+    TBindCompareCase{"list of a number and text", "C IN (:1, :2)",
+                     {TValue::OfInteger(7, dtNumber), TValue::OfText("010", dtVarchar2)}, "010\n7", 0},
+    TBindCompareCase{"not in a list", "C NOT IN (:1, :2)",
+                     {TValue::OfInteger(7, dtNumber), TValue::OfText("x", dtVarchar2)}, "010", 0},
+    TBindCompareCase{"text equals as text", "C = :1", {TValue::OfText("010", dtVarchar2)}, "010", 0},
+    TBindCompareCase{"text is no number", "C = :1", {TValue::OfText("10", dtVarchar2)}, "", 0},
+    TBindCompareCase{"text orders as text", "C > :1", {TValue::OfText("08", dtVarchar2)}, "7", 0},
+    TBindCompareCase{"null matches nothing", "NOT (C = :1)", {TValue::OfNull()}, "", 0},
+    TBindCompareCase{"text against a non-numeric row", "N = :1", {TValue::OfText("abc")}, "010", 0},
+    TBindCompareCase{"number against a non-numeric row", "N = :1", {kTen}, nullptr, 1722}));
+
 TEST_F(TranslateTest, RawBindsCompareAsBytesWhetherHexOrBinary)
 {
     const char* sql = "SELECT COUNT(*) FROM 名簿 WHERE BYTES = :1";
@@ -339,6 +395,44 @@ TEST_F(TranslateTest, SequencesCountOnPastARollback)
     Run("CREATE SEQUENCE S1 START WITH 5");
     EXPECT_EQ(Fails("SELECT S1.CURRVAL FROM DUAL"), 8002);
     EXPECT_EQ(Joined(Run("SELECT S1.NEXTVAL FROM DUAL")), "5");
+}
+
+// Every session draws past what any session drew, committed or rolled back.
+TEST_F(TranslateTest, SequenceNumbersAreNeverHandedOutTwice)
+{
+    Run("CREATE SEQUENCE S2");
+    TSession other{OCI_HTYPE_SESSION, nullptr};
+    std::string error;
+    other.User = "SCOTT";
+    other.Db = OpenSessionDb(Path, "SCOTT", error);
+    ASSERT_NE(other.Db, nullptr) << error;
+    auto draw = [](TSession& S, const char* Sql) {
+        std::vector<TValue> row;
+        try {
+            auto stmt = Compile(S, Sql);
+            stmt->Run({});
+            if (stmt->Next(row))
+                return Text(row[0]);
+        } catch (const EOra& e) {
+            ADD_FAILURE() << Sql << "\n" << e.what();
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(ExecSql(Session.Db, "BEGIN"));
+    Run("INSERT INTO EMP (EMPNO) VALUES (S2.NEXTVAL)");
+    EXPECT_EQ(draw(other, "SELECT S2.NEXTVAL FROM DUAL"), "2");
+    ASSERT_TRUE(ExecSql(Session.Db, "ROLLBACK"));
+    EXPECT_EQ(draw(other, "SELECT S2.NEXTVAL FROM DUAL"), "3");
+    ASSERT_TRUE(ExecSql(Session.Db, "BEGIN"));
+    EXPECT_EQ(draw(Session, "SELECT S2.NEXTVAL FROM DUAL"), "4");
+    ASSERT_TRUE(ExecSql(Session.Db, "ROLLBACK"));
+    EXPECT_EQ(draw(other, "SELECT S2.NEXTVAL FROM DUAL"), "5");
+    EXPECT_EQ(draw(Session, "SELECT S2.NEXTVAL FROM DUAL"), "6");
+    // CURRVAL stays each session's own.
+    EXPECT_EQ(draw(Session, "SELECT S2.CURRVAL FROM DUAL"), "6");
+    EXPECT_EQ(draw(other, "SELECT S2.CURRVAL FROM DUAL"), "5");
+    EXPECT_EQ(draw(other, "SELECT LAST_NUMBER FROM USER_SEQUENCES WHERE SEQUENCE_NAME = 'S2'"), "7");
+    EndSessionWork(&other);
 }
 
 // Text compares by its Shift-JIS bytes, which is not the order of its Unicode text.
