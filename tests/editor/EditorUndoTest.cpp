@@ -183,11 +183,11 @@ TEST_F(Undo, RandomEditsUndoToTheStartAndRedoToTheEnd)
         "", "x", "abc", "漢字かな", std::string(45, 'l'), std::string(19, 's') + "あ", "a\r\nb", "tail\r\n",
         "lone\x82", "\t\ttabs", "p\0q", "「括弧」、。", std::string(38, 'm') + "\r\n" + std::string(21, 'n')};
     for (bool wrap : {false, true}) {
-        for (unsigned seed = 1; seed <= 6; ++seed) {
-            std::mt19937 random(seed);
+        for (unsigned start = 1; start <= 6; ++start) {
+            std::mt19937 random(start);
             auto value = [&] { return values[random() % values.size()]; };
             lines.SetWordWrap(wrap);
-            lines.SetText(seed % 2 ? "start\r\n" + std::string(30, 'o') + "\r\nend" : "");
+            lines.SetText(start % 2 ? "start\r\n" + std::string(30, 'o') + "\r\nend" : "");
             std::vector<TextState> states = {StateOf(lines)};
             for (int step = 0; step < 40; ++step) {
                 int count = lines.Count();
@@ -210,7 +210,7 @@ TEST_F(Undo, RandomEditsUndoToTheStartAndRedoToTheEnd)
                 }
                 states.push_back(StateOf(lines));
             }
-            std::string where = Format("seed %u, word wrap %s", seed, wrap ? "on" : "off");
+            std::string where = Format("start %u, word wrap %s", start, wrap ? "on" : "off");
             for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
                 ASSERT_TRUE(undo().CanUndo()) << where;
                 rows->Undo();
