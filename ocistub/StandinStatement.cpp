@@ -624,7 +624,9 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
 
 sword FetchStatement(TStmt& S, void* Errhp, ub4 NRows)
 {
-    TReadTransaction reads(As<TSession>(S.CompiledFor, OCI_HTYPE_SESSION));
+    // Once a cursor has delivered rows its statement holds its own read locks until it ends.
+    TReadTransaction reads(S.RowCount == 0 ? As<TSession>(S.CompiledFor, OCI_HTYPE_SESSION)
+                                           : nullptr);
     try {
         if (Resumes(S, false))
             return FetchRows(S, Errhp);
