@@ -203,12 +203,36 @@ bool EndTransaction(TSession* S, bool Commit)
 
 bool BeginTransaction(TSession* S, ub4 Flags)
 {
-    if (!ExecSql(S->Db, "BEGIN"))
+    // Inside a call's read transaction the DML's transaction starts where the reads did.
+    if (sqlite3_get_autocommit(S->Db) && !ExecSql(S->Db, "BEGIN"))
         return false;
     S->InTransaction = true;
     S->ReadOnly = (Flags & OCI_TRANS_READONLY) != 0;
     S->ChangesAtStart = sqlite3_total_changes(S->Db);
     return true;
+}
+
+TReadTransaction::TReadTransaction(TSession* S)
+{
+    if (S && S->Db && !S->InTransaction && sqlite3_get_autocommit(S->Db) &&
+        ExecSql(S->Db, "BEGIN")) {
+        FSession = S;
+        FDb = S->Db;
+    }
+}
+
+TReadTransaction::~TReadTransaction()
+{
+    if (FSession && Find(FSession, OCI_HTYPE_SESSION) && FSession->Db == FDb)
+        EndReadTransaction(FSession);
+}
+
+bool EndReadTransaction(TSession* S)
+{
+    if (!S->Db || S->InTransaction || sqlite3_get_autocommit(S->Db))
+        return true;
+    // It only read, so nothing is lost when the commit is refused.
+    return ExecSql(S->Db, "COMMIT") || ExecSql(S->Db, "ROLLBACK");
 }
 
 // --- Error records

@@ -134,6 +134,26 @@ bool BeginTransaction(TSession* S, ub4 Flags);
 // Commits or rolls back the session's work and ends its branch. False when the database
 // refuses (another session holds its lock); the work then stays open.
 bool EndTransaction(TSession* S, bool Commit);
+// The reads of one statement call share one SQLite read transaction when the session has
+// none open: in autocommit every SQLite statement takes and drops its locks on each file it
+// reads, which costs more than a small query itself. The transaction ends with the call; an
+// open cursor's statement keeps its own read lock until it ends, as it would in autocommit.
+// DML in the call takes the transaction over as the session's (BeginTransaction).
+class TReadTransaction
+{
+public:
+    explicit TReadTransaction(TSession* S);
+    ~TReadTransaction();
+    TReadTransaction(const TReadTransaction&) = delete;
+    TReadTransaction& operator=(const TReadTransaction&) = delete;
+
+private:
+    TSession* FSession = nullptr;
+    sqlite3* FDb = nullptr;
+};
+// Ends the call's read transaction, if one is open, before work that runs outside any
+// transaction (DDL); false when the database refuses.
+bool EndReadTransaction(TSession* S);
 // Frees H and everything allocated from it (an environment's handles, a statement's binds,
 // defines and descriptors).
 void Release(THandle* H);

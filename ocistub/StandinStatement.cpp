@@ -212,7 +212,8 @@ sword RunIterations(TStmt& S, TSession& Session, void* Errhp)
         if (st != OCI_SUCCESS)
             return st;
         bool ddl = S.Sql->IsDdl();
-        if (ddl && Session.InTransaction && !EndTransaction(&Session, true))
+        if (ddl && (Session.InTransaction ? !EndTransaction(&Session, true)
+                                          : !EndReadTransaction(&Session)))
             throw EOra(54);
         try {
             uint64_t affected = S.Sql->Run(p.Values);
@@ -581,6 +582,7 @@ bool Resumes(const TStmt& S, bool Execute)
 
 sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 RowOff, ub4 Mode)
 {
+    TReadTransaction reads(&Session);
     try {
         if (Resumes(S, true))
             return Continue(S, Session, Errhp);
@@ -622,6 +624,9 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
 
 sword FetchStatement(TStmt& S, void* Errhp, ub4 NRows)
 {
+    // Once a cursor has delivered rows its statement holds its own read locks until it ends.
+    TReadTransaction reads(S.RowCount == 0 ? As<TSession>(S.CompiledFor, OCI_HTYPE_SESSION)
+                                           : nullptr);
     try {
         if (Resumes(S, false))
             return FetchRows(S, Errhp);

@@ -609,7 +609,53 @@ protected:
                   OCI_SUCCESS);
         return static_cast<OCISvcCtx*>(Svc2);
     }
+    // Runs a statement on a service context through a statement handle of its own.
+    sword RunOn(OCISvcCtx* Context, const std::string& Sql, ub4 Mode = OCI_DEFAULT)
+    {
+        void* stmt = nullptr;
+        EXPECT_EQ(Alloc(stmt, OCI_HTYPE_STMT), OCI_SUCCESS);
+        auto* st = static_cast<OCIStmt*>(stmt);
+        sword r = OCIStmtPrepare(st, E(), reinterpret_cast<const OraText*>(Sql.data()),
+                                 static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT);
+        if (r == OCI_SUCCESS)
+            r = OCIStmtExecute(Context, st, E(), 1, 0, nullptr, nullptr, Mode);
+        EXPECT_EQ(OCIHandleFree(stmt, OCI_HTYPE_STMT), OCI_SUCCESS);
+        return r;
+    }
+    void TableOfTwoRows()
+    {
+        Run("create table t (n number)");
+        Run("insert into t values (1)");
+        Run("insert into t values (2)", OCI_COMMIT_ON_SUCCESS);
+    }
+    // Opens "select n from t order by n" on the fixture's statement, fetching its first row.
+    void OpenCursor()
+    {
+        ASSERT_EQ(Prepare("select n from t order by n"), OCI_SUCCESS);
+        DefinePos(1, &N, sizeof N, SQLT_INT);
+        ASSERT_EQ(Execute(1), OCI_SUCCESS) << Record(Err, 1).Text;
+    }
+    // The rest of the open cursor's rows, one fetch call each.
+    std::vector<int> RestOfCursor()
+    {
+        std::vector<int> rows;
+        sword r;
+        while ((r = OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT)) == OCI_SUCCESS)
+            rows.push_back(N);
+        EXPECT_EQ(r, OCI_NO_DATA) << Record(Err, 1).Text;
+        return rows;
+    }
+    // The other session's work reaches the database: no read of this session is left holding
+    // the files (a commit would wait for it and fail).
+    void OtherCommits(OCISvcCtx* Other, int Value)
+    {
+        EXPECT_EQ(RunOn(Other, "insert into t values (" + std::to_string(Value) + ")"),
+                  OCI_SUCCESS)
+            << Record(Err, 1).Text;
+        EXPECT_EQ(OCITransCommit(Other, E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
+    }
     void *Srv2 = nullptr, *Svc2 = nullptr, *Session2 = nullptr;
+    int32_t N = 0;
 };
 
 TEST_F(OciTransactions, OtherSessionsSeeOnlyCommittedWork)
@@ -626,6 +672,62 @@ TEST_F(OciTransactions, OtherSessionsSeeOnlyCommittedWork)
     Run("insert into t values (3)");
     ASSERT_EQ(OCITransRollback(S(), E(), OCI_DEFAULT), OCI_SUCCESS);
     EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"2"});
+}
+
+TEST_F(OciTransactions, AnOpenCursorKeepsItsRowsAndItsCallsHoldNoLocks)
+{
+    TableOfTwoRows();
+    OCISvcCtx* other = SecondSession();
+    OpenCursor();
+    EXPECT_EQ(N, 1);
+    // Work another session has not committed stays out of the cursor's rows.
+    EXPECT_EQ(RunOn(other, "insert into t values (3)"), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(RestOfCursor(), std::vector<int>{2});
+    EXPECT_EQ(OCITransCommit(other, E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"3"});
+    // Neither a describe nor a refused statement leaves a read behind.
+    ASSERT_EQ(Prepare("select n from t"), OCI_SUCCESS);
+    ASSERT_EQ(Execute(0, OCI_DESCRIBE_ONLY), OCI_SUCCESS);
+    OtherCommits(other, 4);
+    ASSERT_EQ(Prepare("select n from nosuchtable"), OCI_SUCCESS);
+    EXPECT_EQ(Execute(1), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 942);
+    OtherCommits(other, 5);
+    EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"5"});
+}
+
+TEST_F(OciTransactions, DmlWithACursorOpenStartsTheSessionsTransaction)
+{
+    TableOfTwoRows();
+    OCISvcCtx* other = SecondSession();
+    OpenCursor();
+    ASSERT_EQ(RunOn(S(), "insert into t values (9)"), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(RestOfCursor(), std::vector<int>{2});
+    EXPECT_EQ(Rows("select count(*) from t", other), std::vector<std::string>{"2"});
+    ASSERT_EQ(OCITransRollback(S(), E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"2"});
+    OtherCommits(other, 3);
+}
+
+TEST_F(OciTransactions, CommitOrRollbackWithACursorOpenLeavesTheCursorGoing)
+{
+    TableOfTwoRows();
+    OCISvcCtx* other = SecondSession();
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        Run("insert into t values (10)");
+        OpenCursor();
+        ASSERT_EQ(commit ? OCITransCommit(S(), E(), OCI_DEFAULT)
+                         : OCITransRollback(S(), E(), OCI_DEFAULT),
+                  OCI_SUCCESS)
+            << Record(Err, 1).Text;
+        // The rows of the query as it began, its own session's work included.
+        EXPECT_EQ(RestOfCursor(), (std::vector<int>{2, 10}));
+        EXPECT_EQ(Rows("select count(*) from t where n = 10", other),
+                  std::vector<std::string>{commit ? "1" : "0"});
+        OtherCommits(other, 3);
+        Run("delete from t where n <> 1 and n <> 2", OCI_COMMIT_ON_SUCCESS);
+    }
 }
 
 TEST_F(OciTransactions, DdlCommitsTheWorkBeforeIt)
