@@ -233,12 +233,14 @@ namespace {
 
 bool Attach(sqlite3* Db, const std::string& Path, const std::string& User, std::string& Error)
 {
-    // The connection may not create files, so a user's first schema file is made here.
+    // The connection may not create files, so a user's first schema file is made here. SQLite
+    // scans a file's schema table after each CREATE in it: a cache that holds a large schema
+    // keeps that off the disk.
     TDb schema;
     if (!Open(SchemaFile(Path, User), true, schema, Error))
         return false;
     return ExecSql(Db, "ATTACH DATABASE " + Lit(Utf8FileName(SchemaFile(Path, User))) + " AS " +
-                           SqliteName(User),
+                           SqliteName(User) + "; PRAGMA " + SqliteName(User) + ".cache_size = -65536",
                    &Error);
 }
 
