@@ -436,23 +436,34 @@ public:
 
     // The uniqueness of Columns of Table, as a unique index or a primary or unique key checks
     // it: a key whose columns are all NULL is never compared; one with some NULL columns is a
-    // duplicate of another with the same values and NULLs.
+    // duplicate of another with the same values and NULLs. Indexed: a unique SQLite index on
+    // Columns raises the rest, so only keys with some NULL columns are looked up here (SQLite
+    // never compares a key holding a NULL).
     void UniqueTriggers(const char* Kind, const std::string& Name, const std::string& Table,
-                        const std::vector<std::string>& Columns, const std::string& Reported)
+                        const std::vector<std::string>& Columns, const std::string& Reported, bool Indexed)
     {
-        std::string allNull, same, of;
+        if (Indexed && Columns.size() < 2)
+            return;
+        std::string allNull, anyNull, same, of;
         for (const std::string& c : Columns) {
             std::string col = SqliteName(c);
             allNull += (allNull.empty() ? "" : " AND ") + ("NEW." + col + " IS NULL");
+            anyNull += (anyNull.empty() ? "" : " OR ") + ("NEW." + col + " IS NULL");
             same += (same.empty() ? "" : " AND ") + (col + " IS NEW." + col);
             of += (of.empty() ? "" : ", ") + col;
         }
         std::string raise = Raise(1, User + "." + Reported);
-        std::string dup = "EXISTS (SELECT 1 FROM " + SqliteName(Table) + " WHERE " + same;
-        Trigger(Internal((std::string(Kind) + "I").c_str(), Name), "BEFORE INSERT", Table,
-                "NOT (" + allNull + ") AND " + dup + ")", raise);
+        std::string when = (Indexed ? "(" + anyNull + ") AND " : std::string()) + "NOT (" + allNull + ") AND " +
+                           "EXISTS (SELECT 1 FROM " + SqliteName(Table) + " WHERE " + same;
+        Trigger(Internal((std::string(Kind) + "I").c_str(), Name), "BEFORE INSERT", Table, when + ")", raise);
         Trigger(Internal((std::string(Kind) + "U").c_str(), Name), "BEFORE UPDATE OF " + of, Table,
-                "NOT (" + allNull + ") AND " + dup + " AND rowid <> NEW.rowid)", raise);
+                when + " AND rowid <> NEW.rowid)", raise);
+    }
+    // A unique index's SQLite name is the server's message for a duplicate of it, which
+    // SQLite's unique-constraint error then names (see SqliteError).
+    std::string UniqueIndex(const std::string& Name) const
+    {
+        return Qualified(SqliteName(OraErrorText(1, {User + "." + Name})));
     }
 
     // An index of Table on Columns, in the catalog and in SQLite.
@@ -470,8 +481,11 @@ public:
                  {T(User), T(Name), T(User), T(Table), T(Columns[i]), I(static_cast<int64_t>(i + 1)),
                   I(Column(all, Columns[i], Offset).Length), T(Descending[i] ? "DESC" : "ASC")});
         }
-        ExecScript(Db, "CREATE INDEX " + Qualified(Internal("1", Name)) + " ON " + SqliteName(Table) + " (" +
-                           list + ")");
+        // A unique one ends in a constant so that SQLite's error names the index, not its columns.
+        ExecScript(Db, Unique ? "CREATE UNIQUE INDEX " + UniqueIndex(Name) + " ON " + SqliteName(Table) + " (" + list +
+                                    ", 0)"
+                              : "CREATE INDEX " + Qualified(Internal("1", Name)) + " ON " + SqliteName(Table) + " (" +
+                                    list + ")");
         Exec(Db, "INSERT INTO main.STANDIN_INDEXES (OWNER, INDEX_NAME, TABLE_OWNER, TABLE_NAME, UNIQUENESS, "
                  "TABLESPACE_NAME) VALUES (?, ?, ?, ?, ?, ?)",
              {T(User), T(Name), T(User), T(Table), T(Unique ? "UNIQUE" : "NONUNIQUE"),
@@ -495,6 +509,7 @@ public:
     void DropIndex(const std::string& Name)
     {
         ExecScript(Db, "DROP INDEX IF EXISTS " + Qualified(Internal("1", Name)));
+        ExecScript(Db, "DROP INDEX IF EXISTS " + UniqueIndex(Name));
         DropTriggers("2", Name, "IU");
         Exec(Db, "DELETE FROM main.STANDIN_INDEXES WHERE OWNER = ? AND INDEX_NAME = ?", {T(User), T(Name)});
         Exec(Db, "DELETE FROM main.STANDIN_IND_COLUMNS WHERE INDEX_OWNER = ? AND INDEX_NAME = ?", {T(User), T(Name)});
@@ -892,6 +907,7 @@ public:
         for (const TConstraintDef& c : FConstraints)
             if (c.Type == 'R')
                 AddConstraint(s, c);
+        NotNullTriggers(s);
         s.CheckViews(false);
     }
 
@@ -1147,12 +1163,14 @@ private:
             rOwner = T(owner);
             rule = T(C.DeleteRule);
         }
+        bool indexed = false;
         if (C.Type == 'P' || C.Type == 'U') {
             std::string existing = S.IndexOn(FName, C.Columns);
             if (existing.empty()) {
                 S.CreateIndex(C.Name, C.Offset, FName, C.Columns, std::vector<bool>(C.Columns.size(), false),
                               true, FTablespace);
                 existing = C.Name;
+                indexed = true;
             }
             index = T(existing);
         }
@@ -1177,21 +1195,22 @@ private:
             Exec(S.Db, "INSERT INTO main.STANDIN_CONS_COLUMNS VALUES (?, ?, ?, ?, ?)",
                  {T(owner), T(C.Name), T(FName), T(consColumns[i]),
                   C.Type == 'C' ? Null() : I(static_cast<int64_t>(i + 1))});
-        Enforce(S, C, refColumns);
+        Enforce(S, C, refColumns, indexed);
     }
 
-    void Enforce(TSchema& S, const TConstraintDef& C, const std::vector<std::string>& RefColumns)
+    // Indexed: the key has a unique index of its own. NOT NULL is the table's trigger's.
+    void Enforce(TSchema& S, const TConstraintDef& C, const std::vector<std::string>& RefColumns, bool Indexed)
     {
         std::string owner = S.User;
         auto name = [&](const char* Kind) { return Internal(Kind, C.Name); };
-        if (C.Type == 'C' && C.IsNotNull) {
-            NotNullTriggers(S, C.Name, C.Columns);
-        } else if (C.Type == 'P') {
-            NotNullTriggers(S, C.Name, C.Columns);
-            S.UniqueTriggers("3", C.Name, FName, C.Columns, C.Name);
-        } else if (C.Type == 'U') {
-            S.UniqueTriggers("3", C.Name, FName, C.Columns, C.Name);
-        } else if (C.Type == 'C') {
+        if (C.Type == 'P' || C.Type == 'U') {
+            bool nullable = false;
+            for (const TColumnDef& c : FColumns)
+                if (!c.NotNull && std::find(C.Columns.begin(), C.Columns.end(), c.Name) != C.Columns.end())
+                    nullable = true;
+            if (!Indexed || nullable)
+                S.UniqueTriggers("3", C.Name, FName, C.Columns, C.Name, Indexed);
+        } else if (C.Type == 'C' && !C.IsNotNull) {
             std::string cond = "NOT (" + C.CheckSql + ")";
             std::string raise = Raise(2290, owner + "." + C.Name);
             S.Trigger(name("3I"), "BEFORE INSERT", FName, cond, raise);
@@ -1229,18 +1248,25 @@ private:
         }
     }
 
-    void NotNullTriggers(TSchema& S, const std::string& Name, const std::vector<std::string>& Columns)
+    // All NOT NULL columns of the table in one trigger a statement: each SQLite object makes
+    // every later CREATE in the schema dearer.
+    void NotNullTriggers(TSchema& S)
     {
-        std::string onInsert, onUpdate, of;
-        for (const std::string& c : Columns) {
-            std::string where = " WHERE NEW." + SqliteName(c) + " IS NULL";
-            std::string path = QuotedPath({S.User, FName, c});
+        std::string onInsert, onUpdate, of, anyNull;
+        for (const TColumnDef& c : FColumns) {
+            if (!c.NotNull)
+                continue;
+            std::string where = " WHERE NEW." + SqliteName(c.Name) + " IS NULL";
+            std::string path = QuotedPath({S.User, FName, c.Name});
             onInsert += (onInsert.empty() ? "" : "; ") + Raise(1400, path) + where;
             onUpdate += (onUpdate.empty() ? "" : "; ") + Raise(1407, path) + where;
-            of += (of.empty() ? "" : ", ") + SqliteName(c);
+            of += (of.empty() ? "" : ", ") + SqliteName(c.Name);
+            anyNull += (anyNull.empty() ? "" : " OR ") + ("NEW." + SqliteName(c.Name) + " IS NULL");
         }
-        S.Trigger(Internal("4I", Name), "BEFORE INSERT", FName, "", onInsert);
-        S.Trigger(Internal("4U", Name), "BEFORE UPDATE OF " + of, FName, "", onUpdate);
+        if (of.empty())
+            return;
+        S.Trigger(Internal("5I", FName), "BEFORE INSERT", FName, anyNull, onInsert);
+        S.Trigger(Internal("5U", FName), "BEFORE UPDATE OF " + of, FName, anyNull, onUpdate);
     }
 
     TSession& FSession;
@@ -1298,7 +1324,7 @@ std::function<void()> CreateIndex(TSession& Session, TParser& P, bool Unique)
         }
         s.CreateIndex(name, nameOffset, table, columns, descending, Unique, tablespace);
         if (Unique)
-            s.UniqueTriggers("2", name, table, columns, name);
+            s.UniqueTriggers("2", name, table, columns, name, true);
     };
 }
 

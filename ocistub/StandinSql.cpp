@@ -50,10 +50,32 @@ bool OraErrorFrom(const char* Message, EOra& Error)
     return true;
 }
 
+// A unique index of the stand-in's is named, as SqliteName writes it, by the server's message
+// for a duplicate key; SQLite's error gives that name, its quotes doubled.
+static bool UniqueIndexError(const char* Message, EOra& Error)
+{
+    static const char kPrefix[] = "UNIQUE constraint failed: index '";
+    if (strncmp(Message, kPrefix, sizeof kPrefix - 1) != 0)
+        return false;
+    std::string text;
+    for (const char* p = Message + sizeof kPrefix - 1; *p; ++p) {
+        if (*p == '\'') {
+            if (p[1] != '\'')
+                break;
+            ++p;
+        } else if (*p == '"' && p[1] >= 'A' && p[1] <= 'Z') {
+            text += static_cast<char>(*++p - 'A' + 'a');
+            continue;
+        }
+        text += *p;
+    }
+    return OraErrorFrom(text.c_str(), Error);
+}
+
 EOra SqliteError(sqlite3* Db, size_t Offset)
 {
     EOra error(600, {"standin", Db ? sqlite3_errmsg(Db) : "no connection"}, Offset);
-    if (Db)
+    if (Db && !UniqueIndexError(sqlite3_errmsg(Db), error))
         OraErrorFrom(sqlite3_errmsg(Db), error);
     error.Offset = Offset;
     return error;

@@ -276,12 +276,16 @@ TEST_P(EnforceCase, RaisesTheServersMessage)
     Run(kDept);
     Run(kEmp);
     Run("CREATE TABLE PAIR (A NUMBER, B NUMBER, CONSTRAINT UQ_PAIR UNIQUE (A, B))");
+    Run("CREATE TABLE ODD (K NUMBER CONSTRAINT \"pk_Odd'q\" PRIMARY KEY, N VARCHAR2(5) NOT NULL, "
+        "M NUMBER NOT NULL, U NUMBER)");
+    Run("CREATE UNIQUE INDEX \"ix_u\" ON ODD (U)");
     for (const std::string& sql : GetParam().Before)
         ASSERT_EQ(SqliteFails(sql), "") << sql;
     EXPECT_EQ(SqliteFails(GetParam().Sql), GetParam().Message);
 }
 
 const std::string kDepts = "INSERT INTO \"SCOTT\".\"DEPT\" VALUES (10, 'ACCOUNTING', 'NEW YORK'), (20, 'RESEARCH', NULL)";
+const std::string kOdds = "INSERT INTO \"SCOTT\".\"ODD\" VALUES (1, 'A', 1, 1), (2, 'B', 2, 2)";
 const std::string kEmps = "INSERT INTO \"SCOTT\".\"EMP\" (\"EMPNO\", \"ENAME\", \"DEPTNO\", \"MGR\", \"SAL\") VALUES "
                           "(7839, 'KING', 10, NULL, 5000), (7566, 'JONES', 20, 7839, 2975)";
 
@@ -311,6 +315,28 @@ INSTANTIATE_TEST_SUITE_P(Ddl, EnforceCase, ::testing::Values(
     TEnforceCase{"unique keys partly NULL", {"INSERT INTO \"SCOTT\".\"PAIR\" VALUES (1, NULL)"},
                  "INSERT INTO \"SCOTT\".\"PAIR\" VALUES (1, NULL)",
                  "ORA-00001: unique constraint (SCOTT.UQ_PAIR) violated\n"},
+    TEnforceCase{"partly NULL key updated onto another",
+                 {"INSERT INTO \"SCOTT\".\"PAIR\" VALUES (1, NULL), (2, NULL)"},
+                 "UPDATE \"SCOTT\".\"PAIR\" SET \"A\" = 1 WHERE \"A\" = 2",
+                 "ORA-00001: unique constraint (SCOTT.UQ_PAIR) violated\n"},
+    TEnforceCase{"key named in lower case with a quote", {kOdds},
+                 "INSERT INTO \"SCOTT\".\"ODD\" VALUES (1, 'C', 3, 3)",
+                 "ORA-00001: unique constraint (SCOTT.pk_Odd'q) violated\n"},
+    TEnforceCase{"key named in lower case updated onto another", {kOdds},
+                 "UPDATE \"SCOTT\".\"ODD\" SET \"K\" = 1 WHERE \"K\" = 2",
+                 "ORA-00001: unique constraint (SCOTT.pk_Odd'q) violated\n"},
+    TEnforceCase{"unique index", {kOdds},
+                 "INSERT INTO \"SCOTT\".\"ODD\" VALUES (3, 'C', 3, 1)",
+                 "ORA-00001: unique constraint (SCOTT.ix_u) violated\n"},
+    TEnforceCase{"unique index updated onto another", {kOdds},
+                 "UPDATE \"SCOTT\".\"ODD\" SET \"U\" = 2 WHERE \"K\" = 1",
+                 "ORA-00001: unique constraint (SCOTT.ix_u) violated\n"},
+    TEnforceCase{"several NULL columns name the first", {},
+                 "INSERT INTO \"SCOTT\".\"ODD\" (\"U\") VALUES (1)",
+                 "ORA-01400: cannot insert NULL into (\"SCOTT\".\"ODD\".\"K\")\n"},
+    TEnforceCase{"several columns updated to NULL name the first", {kOdds},
+                 "UPDATE \"SCOTT\".\"ODD\" SET \"M\" = NULL, \"N\" = NULL",
+                 "ORA-01407: cannot update (\"SCOTT\".\"ODD\".\"N\") to NULL\n"},
     TEnforceCase{"partly NULL keys that differ", {"INSERT INTO \"SCOTT\".\"PAIR\" VALUES (1, NULL)"},
                  "INSERT INTO \"SCOTT\".\"PAIR\" VALUES (NULL, 1)", ""},
     TEnforceCase{"missing parent", {kDepts},
