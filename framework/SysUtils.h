@@ -127,3 +127,70 @@ int64_t FileGetDate(HANDLE Handle);
 std::string GetTempDir();
 // The full file name of a loaded module (the program's for nullptr).
 std::string GetModuleName(HMODULE Module);
+
+// --- Dates, times, currency and number text
+
+// Days since 30 December 1899 in the integral part, the time of day in the fraction. A
+// negative value counts back, its fraction still being the time of day (-1.25 is
+// 29 December 1899, 06:00).
+using TDateTime = double;
+
+// Milliseconds since midnight, and days since 1 January 0001 counted from 1.
+struct TTimeStamp
+{
+    int Time;
+    int Date;
+};
+
+// Years 1..9999; invalid parts raise EConvertError (the Try forms answer false).
+TDateTime EncodeDate(int Year, int Month, int Day);
+TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value);
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value);
+void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
+void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec);
+TTimeStamp DateTimeToTimeStamp(TDateTime Value);
+TDateTime TimeStampToDateTime(const TTimeStamp& Value);
+double TimeStampToMSecs(const TTimeStamp& Value);
+TTimeStamp MSecsToTimeStamp(double MSecs);
+
+// The process's format settings (defaults "yyyy/mm/dd", "hh:nn:ss", '.'); safe to read
+// from any thread.
+std::string ShortDateFormat();
+void SetShortDateFormat(const std::string& Value);
+std::string LongTimeFormat();
+void SetLongTimeFormat(const std::string& Value);
+char DecimalSeparator();
+void SetDecimalSeparator(char Value);
+
+// Tokens d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss, z, zzz, "/" (the date separator "/"),
+// ":" , text in quotes, and c (ShortDateFormat, then LongTimeFormat unless the time is 0);
+// other characters are copied. "m" right after an "h" token means minutes.
+std::string FormatDateTime(const std::string& Format, TDateTime Value);
+// The default text: format "c".
+std::string DateTimeToStr(TDateTime Value);
+
+// A fixed-point amount: the value × 10 000 in 64 bits.
+struct Currency
+{
+    int64_t Value = 0; // units of 1/10 000
+
+    static constexpr double kScale = 10000.0;
+    // Rounded to the nearest unit (half away from zero); EConvertError outside the range or
+    // for NaN, never a wrapped number.
+    static Currency FromDouble(double Value);
+    double ToDouble() const { return static_cast<double>(Value) / kScale; }
+    bool operator==(const Currency& Other) const { return Value == Other.Value; }
+};
+
+// The general form with up to 15 significant digits and DecimalSeparator; exponent form
+// ("1.5E20") when the exponent is beyond 15 digits or below -4.
+std::string FloatToStr(double Value);
+std::string CurrToStr(Currency Value);
+// Reads a number written with DecimalSeparator (leading and trailing blanks allowed);
+// EConvertError for anything else.
+double StrToFloat(const std::string& S);
+bool TryStrToFloat(const std::string& S, double& Value);
+// The shortest text with "." that reads back as the same double, whatever the settings
+// ("2.5", "1E-7", "-0"): for text that must not depend on the locale, such as SQL.
+std::string FloatToStrInvariant(double Value);

@@ -25,6 +25,9 @@ int64_t VersionToNumber(const std::string& Version);
 // Client version numbers that select between call variants.
 constexpr int64_t ociVersion80 = 800000000;       // the oldest client accepted
 constexpr int64_t ociVersion81 = 801000000;       // OCIEnvCreate, LOB open/close, direct path
+// Clients above this number (8.1.6.0.0 on) index piece indicators by iteration and take
+// quoted bind names.
+constexpr int64_t ociVersion816 = 801059999;
 constexpr int64_t ociVersion90101 = 900010101;    // no OCIDirPathStreamToStream from here on
 
 // Trimmed; a name in double quotes loses them and keeps its case, any other is upper-cased.

@@ -4,6 +4,7 @@
 // where an OCI status becomes an exception.
 #pragma once
 
+#include "framework/SysUtils.h"
 #include "oracle/OciIntf.h"
 #include "oracle/OciLib.h"
 #include "oracle/OciLibSQLMon.h"
@@ -361,4 +362,280 @@ private:
     XID FXid{};
     std::string FName;
     TNotifyEvent FOnChanging, FOnChange;
+};
+
+// --- Statements and their variables
+
+class TOCIVariable;
+
+// OCI's seven-byte DATE: century + 100, year of century + 100, month, day, hour + 1,
+// minute + 1, second + 1. A zero century byte is the date-time 0.
+TDateTime OCIDateToDateTime(const ub1* Date);
+void DateTimeToOCIDate(TDateTime Value, ub1* Date);
+// A string of N blanks ("" for N <= 0).
+std::string Blanks(int N);
+
+class TOCIStatement : public TOCIHandle
+{
+public:
+    explicit TOCIStatement(TOCIEnvironment* Env);
+    // Wraps a cursor handle the server returned through a cursor bind: borrowed, never freed,
+    // and executing it fetches from it.
+    TOCIStatement(TOCIEnvironment* Env, void* CursorHandle);
+    ~TOCIStatement() override;
+    std::string ClassName() const override { return "TOCIStatement"; }
+
+    bool Eof() const { return FEof; }
+    int RowsProcessed() const { return FRowsProcessed; }
+    bool Finished() const { return FFinished; }
+    bool IsRefCursor() const { return FIsRefCursor; }
+    bool PieceBuffOwn() const { return FPieceBuffOwn; }
+    void SetPieceBuffOwn(bool Value);
+    int PieceBuffSize() const { return FPieceBuffSize; }
+    void SetPieceBuffSize(int Value);
+    // The service context of the last describe or execute.
+    TOCIService* Service() const { return FService; }
+
+    void AllocPieceBuffer();
+    void FreePieceBuffer();
+
+    void AddVariable(TOCIVariable* Variable);
+    void RemoveVariable(TOCIVariable* Variable);
+    void AddPieceVariable(TOCIVariable* Variable);
+    void RemovePieceVariable(TOCIVariable* Variable);
+    bool HasPieceVariables() const { return !FPieceVariables.empty(); }
+    const std::vector<TOCIVariable*>& Variables() const { return FVariables; }
+    // The piecewise variable bound or defined with Handle: OAE13 when none, OAE14 when the
+    // variable with that handle is not piecewise.
+    TOCIVariable* FindPieceVariable(void* Handle);
+
+    void Prepare(const std::string& SQL);
+    void Describe(TOCIService* Service);
+    void Execute(TOCIService* Service, int Rows, int Offset, bool Exact, bool Commit);
+    void Fetch(int Rows);
+    void Fetch(int Rows, ub2 Orientation);
+    void Cancel();
+    ub2 StatementType();
+
+    static constexpr int kDefaultPieceBuffSize = 4000;
+
+private:
+    struct TPieceState;
+    void InitPieceFetch();
+    void PieceStep(sword Status);
+    // Runs Call until it neither asks for a piece nor is still executing.
+    template <typename TCall> void RunLoop(const char* CheckName, bool Exact, TCall&& Call);
+    void TraceBinds(bool Input);
+    void TraceDefines(int Rows);
+
+    bool FEof = false;
+    int FRowsProcessed = 0;
+    bool FFinished = false;
+    bool FIsRefCursor = false;
+    bool FPieceBuffOwn = false;
+    int FPieceBuffSize = kDefaultPieceBuffSize;
+    TOCIService* FService = nullptr;
+    std::vector<TOCIVariable*> FVariables;
+    std::vector<TOCIVariable*> FPieceVariables;
+    std::unique_ptr<TPieceState> FPiece;
+    std::vector<char> FOwnPieceBuffer;
+    bool FHasSharedPieceBuffer = false;
+};
+
+// How GetData and SetData see the caller's side of a value.
+enum TOCIDataKind {
+    dkNative = 0,    // the variable's own form (OCI DATE bytes, double for otBCD)
+    dkField = 1,     // a field buffer: currency for otBCD, milliseconds for dates, raw with length
+    dkVariant = 2,   // currency for otBCD, TDateTime for dates
+    dkReference = 3, // as dkNative; a piecewise value is kept by reference, not copied
+};
+
+class TOCIVariable : public TOCIHandle
+{
+public:
+    explicit TOCIVariable(TOCIStatement* Statement = nullptr);
+    ~TOCIVariable() override;
+    std::string ClassName() const override { return "TOCIVariable"; }
+
+    TOCIStatement* Statement() const { return FStatement; }
+
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& Value) { FName = Value; }
+    const std::string& DisplayName() const { return FDisplayName; }
+    void SetDisplayName(const std::string& Value) { FDisplayName = Value; }
+    int Position() const { return FPosition; }
+    void SetPosition(int Value) { FPosition = Value; }
+    TOCIVarDataType DataType() const { return FDataType; }
+    void SetDataType(TOCIVarDataType Value);
+    TOCIVarType VarType() const { return FVarType; }
+    void SetVarType(TOCIVarType Value);
+    ub2 ExtType() const { return FExtType; }
+    ub4 DataSize() const { return FDataSize; }
+    void SetDataSize(ub4 Value);
+    int ArrayLen() const { return FArrayLen; }
+    void SetArrayLen(int Value);
+    ub4 ArrayCount() const { return FArrayCount; }
+    int InrecDataSize() const { return FInrecDataSize; }
+    void SetInrecDataSize(int Value);
+    bool IsPiecewise() const { return FIsPiecewise; }
+    bool IsPLSQLTable() const { return FIsPLSQLTable; }
+    void SetIsPLSQLTable(bool Value) { FIsPLSQLTable = Value; }
+    bool QuotedName() const { return FQuotedName; }
+    void SetQuotedName(bool Value) { FQuotedName = Value; }
+    bool StrsTrim() const { return FStrsTrim; }
+    void SetStrsTrim(bool Value) { FStrsTrim = Value; }
+    bool StrsEmpty2Null() const { return FStrsEmpty2Null; }
+    void SetStrsEmpty2Null(bool Value) { FStrsEmpty2Null = Value; }
+    bool EnableLongString() const { return FEnableLongString; }
+    void SetEnableLongString(bool Value) { FEnableLongString = Value; }
+
+    // An external block of BufferSize() bytes (laid out at once when not nullptr).
+    void AttachBuffer(void* Block);
+    void FreeBuffer();
+    // OAE4 unless 0 <= Index < ArrayLen; allocates or prepares the block when needed.
+    void EnsureElement(int Index);
+    void AllocElementHandles(int Index, bool Owned);
+    void AllocElementHandles(bool Owned); // every element
+    void FreeElementHandles(int Index, bool Owned);
+    void FreeElementHandles(bool Owned);
+    void ResetElement(int Index);
+
+    void Bind();
+    void BindTo(TOCIStatement* Statement);
+    void Unbind();
+
+    bool HasValue(int Index);
+    void SetIsNull(int Index, bool Null);
+    bool GetDataAddress(int Index, void*& Address, ub4& Length);
+    // Length (when not nullptr) receives the bytes written. False for null.
+    bool GetData(int Index, void* Dest, TOCIDataKind Kind, ub4* Length = nullptr);
+    // Length -1: measured (a 16-bit prefix for otRaw with dkField, else up to the NUL).
+    void SetData(int Index, const void* Source, TOCIDataKind Kind, int64_t Length = -1);
+    void AppendPiece(int Index, const void* Data, size_t Length);
+    void SetExternalValue(int Index, const void* Source, TOCIDataKind Kind, int64_t Length = -1);
+    std::string ValueAsText(int Index);
+    // Bytes of a value block of ArrayLen elements, as AttachBuffer expects it.
+    size_t BufferSize() const;
+
+    // Largest value size that fits a 16-bit actual length; a larger one goes in pieces.
+    static constexpr ub4 kMaxInrecLength = 65535;
+
+private:
+    struct TBlockHeader;
+    struct TPiece;
+    // Where the last bind went: any change binds again.
+    struct TBoundAs
+    {
+        void* Address = nullptr;
+        ub2 ExtType = 0;
+        ub4 Size = 0;
+        int ArrayLen = 0;
+        bool Piecewise = false;
+        bool Valid = false;
+    };
+
+    void UpdatePiecewise();
+    size_t SlotSize() const;
+    void LayOut(void* Block);
+
+    TOCIStatement* FStatement = nullptr;
+    std::string FName, FDisplayName;
+    int FPosition = 0;
+    TOCIVarDataType FDataType = otUnknown;
+    TOCIVarType FVarType = odUnknown;
+    ub2 FExtType = 0;
+    ub4 FDataSize = 0;
+    int FArrayLen = 1;
+    ub4 FArrayCount = 1;
+    int FInrecDataSize = 4000;
+    bool FIsPiecewise = false;
+    bool FIsPLSQLTable = false;
+    bool FQuotedName = false;
+    bool FStrsTrim = false;
+    bool FStrsEmpty2Null = false;
+    bool FEnableLongString = false;
+    void* FBlock = nullptr;
+    TBlockHeader* FHeader = nullptr;
+    int FBlockMode = 0; // 0 owned, 1 attached, 2 attached and prepared
+    TBoundAs FBoundAs;
+};
+
+// --- Descriptors: select-list items and LOB locators
+
+class TOCIDescriptor : public TOCIHandle
+{
+public:
+    TOCIDescriptor() = default;
+    // Frees a set handle with OCIDescriptorFree whatever OwnsHandle says; a subclass clears
+    // the handle first when it must not be freed.
+    ~TOCIDescriptor() override;
+    std::string ClassName() const override { return "TOCIDescriptor"; }
+    void AllocDescriptor(TOCIHandle* Owner, ub4 Type);
+};
+
+class TOCISelectItem : public TOCIDescriptor
+{
+public:
+    TOCISelectItem(TOCIStatement* Statement, int Position);
+    ~TOCISelectItem() override;
+    std::string ClassName() const override { return "TOCISelectItem"; }
+
+    int Position() const { return FPosition; }
+    void Describe();
+    TOCIVarDataType DataType();
+    ub4 DataSize();
+    bool IsNullable();
+
+    bool EnableInteger = false, EnableBCD = false, EnableNumber = false,
+         EnableLongString = false, EnableFixedString = false, EnableRequired = false;
+
+private:
+    int FPosition;
+};
+
+class TOCILobLocator : public TOCIDescriptor
+{
+public:
+    // A new descriptor.
+    TOCILobLocator(TOCIService* Owner, ub4 DescriptorType);
+    // Around a locator that someone else owns: never freed here.
+    TOCILobLocator(TOCIService* Owner, ub4 DescriptorType, void* Locator);
+    ~TOCILobLocator() override;
+    std::string ClassName() const override { return "TOCILobLocator"; }
+
+    TOCIService* Service() const;
+    void Assign(void* SourceLocator);
+    void Open(bool ReadOnly);
+    void Close();
+    bool IsOpen();
+    bool IsInit();
+    ub4 Length();
+    void Read(ub4 Offset, ub4& Amount, void* Buffer, ub4 BufferLength);
+    void Write(ub4 Offset, ub4& Amount, const void* Buffer, ub4 BufferLength);
+    void Trim(ub4 NewLength);
+    // On a locator made with the first constructor.
+    void CreateTemporary(bool Cache, ub2 LobType);
+    bool IsTemporary();
+
+private:
+    bool FTemporary = false;
+};
+
+class TOCIIntLocator : public TOCILobLocator
+{
+public:
+    explicit TOCIIntLocator(TOCIService* Owner);
+    TOCIIntLocator(TOCIService* Owner, void* Locator);
+    // A temporary LOB of LobType (SQLT_CLOB or SQLT_BLOB).
+    TOCIIntLocator(TOCIService* Owner, bool Cache, ub2 LobType);
+    std::string ClassName() const override { return "TOCIIntLocator"; }
+};
+
+class TOCIExtLocator : public TOCILobLocator
+{
+public:
+    explicit TOCIExtLocator(TOCIService* Owner);
+    TOCIExtLocator(TOCIService* Owner, void* Locator);
+    TOCIExtLocator(TOCIService* Owner, bool Cache, ub2 LobType);
+    std::string ClassName() const override { return "TOCIExtLocator"; }
 };
