@@ -13,6 +13,26 @@
 #include <string>
 #include <vector>
 
+// The text of a character or binary element; "<null>" for null.
+inline std::string Text(TOCIVariable& V, int Index)
+{
+    void* address = nullptr;
+    ub4 length = 0;
+    if (!V.GetDataAddress(Index, address, length))
+        return "<null>";
+    std::string bytes(length + 2, '\0');
+    ub4 n = 0;
+    if (!V.GetData(Index, bytes.data(), dkNative, &n))
+        return "<null>";
+    bytes.resize(n);
+    return bytes;
+}
+
+inline void SetText(TOCIVariable& V, int Index, const std::string& Value)
+{
+    V.SetData(Index, Value.data(), dkNative, static_cast<int64_t>(Value.size()));
+}
+
 class OciLibSession : public OciHomeTest
 {
 protected:
@@ -75,24 +95,6 @@ protected:
                                                TOCIVarDataType Type, int ArrayLen = 1)
     {
         return Variable(Statement, odIn, Type, ArrayLen, 0, Name);
-    }
-    // The text of a character or binary element; "<null>" for null.
-    static std::string Text(TOCIVariable& V, int Index)
-    {
-        void* address = nullptr;
-        ub4 length = 0;
-        if (!V.GetDataAddress(Index, address, length))
-            return "<null>";
-        std::string bytes(length + 2, '\0');
-        ub4 n = 0;
-        if (!V.GetData(Index, bytes.data(), dkNative, &n))
-            return "<null>";
-        bytes.resize(n);
-        return bytes;
-    }
-    static void SetText(TOCIVariable& V, int Index, const std::string& Value)
-    {
-        V.SetData(Index, Value.data(), dkNative, static_cast<int64_t>(Value.size()));
     }
     // The stand-in's call log lines that start with Prefix.
     static std::vector<std::string> LogLines(const std::string& Prefix)
