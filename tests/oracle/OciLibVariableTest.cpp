@@ -420,6 +420,33 @@ TEST_F(OciLibVariableBind, CursorElementsAreStatementHandlesOfTheirOwn)
     EXPECT_EQ(OCIHandleFree(foreign, OCI_HTYPE_STMT), OCI_SUCCESS);
 }
 
+// Each element of a handle type holds a whole pointer: ten handles in an attached block stay
+// apart and nothing is written past the block.
+TEST_F(OciLibVariableBind, HandleElementsFillTheirBlockAndNoMore)
+{
+    Connect();
+    auto s = Prepared("BEGIN OPEN :c FOR select 1 from dual; END;");
+    auto c = Param(s.get(), ":c", otCursor, 10);
+    std::vector<unsigned char> memory(c->BufferSize() + 32, 0);
+    std::fill(memory.end() - 32, memory.end(), 0xEE);
+    c->AttachBuffer(memory.data());
+    const int before = LiveHandles();
+    c->AllocElementHandles(true);
+    EXPECT_EQ(LiveHandles(), before + 10);
+    std::vector<void*> handles;
+    for (int i = 0; i < 10; ++i) {
+        void* h = nullptr;
+        EXPECT_TRUE(c->GetData(i, &h, dkNative));
+        handles.push_back(h);
+    }
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end());
+    EXPECT_NE(handles.front(), nullptr);
+    EXPECT_TRUE(std::all_of(memory.end() - 32, memory.end(), [](unsigned char b) { return b == 0xEE; }));
+    c->FreeBuffer();
+    EXPECT_EQ(LiveHandles(), before);
+}
+
 struct TTextCase
 {
     const char* Name;
