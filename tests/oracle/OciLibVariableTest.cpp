@@ -447,6 +447,94 @@ TEST_F(OciLibVariableBind, HandleElementsFillTheirBlockAndNoMore)
     EXPECT_EQ(LiveHandles(), before);
 }
 
+// Ten locators in one define, one a row: the client writes a whole pointer per element.
+TEST_F(OciLibVariableBind, ALobDefineGetsALocatorEachRow)
+{
+    Connect();
+    Run("create table t (n number, c clob)");
+    for (int i = 0; i < 10; ++i)
+        Run("insert into t values (" + std::to_string(i) + ", " +
+            (i == 5 ? std::string("null") : "'" + std::string(static_cast<size_t>(i + 1), 'x') + "'") +
+            ")");
+    auto s = Prepared("select c from t order by n");
+    auto c = Define(s.get(), 1, otCLOB, 10);
+    std::vector<unsigned char> memory(c->BufferSize() + 32, 0);
+    std::fill(memory.end() - 32, memory.end(), 0xEE);
+    c->AttachBuffer(memory.data());
+    c->AllocElementHandles(true);
+    c->Bind();
+    s->Execute(Service.get(), 10, 0, false, false);
+    EXPECT_EQ(s->RowsProcessed(), 10);
+    std::vector<void*> locators;
+    for (int i = 0; i < 10; ++i) {
+        void* l = nullptr;
+        EXPECT_EQ(c->GetData(i, &l, dkNative), i != 5) << i;
+        locators.push_back(l);
+        if (i == 5)
+            continue;
+        ub4 length = 0;
+        ASSERT_EQ(OCILobGetLength(static_cast<OCISvcCtx*>(Service->Handle()),
+                                  static_cast<OCIError*>(Env->Error()->Handle()),
+                                  static_cast<OCILobLocator*>(l), &length),
+                  OCI_SUCCESS);
+        EXPECT_EQ(length, static_cast<ub4>(i + 1));
+    }
+    std::sort(locators.begin(), locators.end());
+    EXPECT_EQ(std::unique(locators.begin(), locators.end()), locators.end());
+    EXPECT_TRUE(std::all_of(memory.end() - 32, memory.end(), [](unsigned char b) { return b == 0xEE; }));
+    c->FreeBuffer();
+}
+
+TEST_F(OciLibVariableBind, AnOutBindTakesTheBlocksValue)
+{
+    Connect();
+    auto s = Prepared("BEGIN :x := 6 * 7; :s := 'a' || 'bc'; END;");
+    auto x = Param(s.get(), ":x", otInteger);
+    x->SetVarType(odOut);
+    auto t = Param(s.get(), ":s", otString);
+    t->SetVarType(odOut);
+    x->Bind();
+    t->Bind();
+    s->Execute(Service.get(), 1, 0, false, false);
+    int32_t value = 0;
+    ASSERT_TRUE(x->GetData(0, &value, dkNative));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(Text(*t, 0), "abc");
+}
+
+// The server opens a cursor into the bound handle; a statement around it fetches its rows.
+TEST_F(OciLibVariableBind, ACursorOpenedByABlockIsFetchedAsARefCursor)
+{
+    Connect();
+    Run("create table t (n number)");
+    for (int i = 1; i <= 3; ++i)
+        Run("insert into t values (" + std::to_string(i * 10) + ")");
+    auto s = Prepared("BEGIN OPEN :c FOR select n from t order by n; END;");
+    auto c = Param(s.get(), ":c", otCursor);
+    c->SetVarType(odOut);
+    c->Bind();
+    s->Execute(Service.get(), 1, 0, false, false);
+    void* handle = nullptr;
+    ASSERT_TRUE(c->GetData(0, &handle, dkNative));
+    {
+        TOCIStatement cursor(Env.get(), handle);
+        EXPECT_TRUE(cursor.IsRefCursor());
+        EXPECT_FALSE(cursor.OwnsHandle());
+        auto n = Define(&cursor, 1, otInteger, 10);
+        n->Bind();
+        cursor.Execute(Service.get(), 10, 0, false, false);
+        EXPECT_EQ(cursor.RowsProcessed(), 3);
+        EXPECT_TRUE(cursor.Eof());
+        int32_t last = 0;
+        ASSERT_TRUE(n->GetData(2, &last, dkNative));
+        EXPECT_EQ(last, 30);
+    }
+    // The cursor's handle is the variable's: still there until the variable goes.
+    void* again = nullptr;
+    EXPECT_TRUE(c->GetData(0, &again, dkNative));
+    EXPECT_EQ(again, handle);
+}
+
 struct TTextCase
 {
     const char* Name;
