@@ -396,6 +396,10 @@ TEST_F(OciLibStatement, StatementsOfTwoPieceSizesShareTheBufferInTurn)
     EXPECT_EQ(Text(*la, 0), *values[1]);
     b->Fetch(1);
     EXPECT_EQ(Text(*lb, 0), *values[2]);
+    // A statement with a buffer of its own goes on as before.
+    a->SetPieceBuffOwn(true);
+    a->Fetch(1);
+    EXPECT_EQ(Text(*la, 0), *values[2]);
 }
 
 // The buffer a call gave the client stays where it is while the call goes on, even when

@@ -274,6 +274,69 @@ TEST(OciLibVariable, TheBlockMatchesItsSizeAndChangesWithTheDefinition)
     EXPECT_EQ(Text(v, 7), "x");
 }
 
+// A value kept by reference is the caller's memory: the variable sees a later change of it.
+TEST(OciLibVariable, APiecewiseValueByReferenceIsNotCopied)
+{
+    TOCIVariable v;
+    v.SetDataType(otString);
+    v.SetDataSize(8000);
+    ASSERT_TRUE(v.IsPiecewise());
+    std::string source(6000, 'a');
+    v.SetData(0, source.data(), dkReference, static_cast<int64_t>(source.size()));
+    source[5999] = 'z';
+    EXPECT_EQ(Text(v, 0), std::string(5999, 'a') + "z");
+    // Growing it makes it the variable's own.
+    v.AppendPiece(0, "!", 1);
+    source[0] = 'q';
+    EXPECT_EQ(Text(v, 0), std::string(5999, 'a') + "z!");
+    v.SetData(0, source.data(), dkNative, 10);
+    source[1] = 'q';
+    EXPECT_EQ(Text(v, 0), "q" + std::string(9, 'a'));
+}
+
+struct TDateCase
+{
+    const char* Name;
+    std::string Bytes;
+    TDateTime Value;
+};
+void PrintTo(const TDateCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class OciLibDate : public ::testing::TestWithParam<TDateCase> {};
+
+TEST_P(OciLibDate, ConvertsBothWays)
+{
+    const TDateCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(OCIDateToDateTime(reinterpret_cast<const ub1*>(c.Bytes.data())), c.Value);
+    ub1 back[7] = {};
+    DateTimeToOCIDate(c.Value, back);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), 7), c.Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OciLibDate,
+    ::testing::Values(
+        TDateCase{"LeapAfternoon", Bytes({120, 124, 2, 29, 14, 46, 31}), kLeapAfternoon},
+        TDateCase{"Midnight", Bytes({119, 199, 12, 31, 1, 1, 1}), EncodeDate(1999, 12, 31)},
+        TDateCase{"DayZero", Bytes({118, 199, 12, 30, 1, 1, 1}), 0},
+        TDateCase{"BeforeDayZero", Bytes({118, 199, 12, 29, 7, 1, 1}), -1.25},
+        TDateCase{"LastSecond", Bytes({199, 199, 12, 31, 24, 60, 60}),
+                  EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(OciLibVariable, AZeroCenturyIsDateTimeZero)
+{
+    const ub1 empty[7] = {0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(OCIDateToDateTime(empty), 0.0);
+}
+
+TEST(OciLibVariable, BlanksOfACount)
+{
+    EXPECT_EQ(Blanks(3), "   ");
+    EXPECT_EQ(Blanks(0), "");
+    EXPECT_EQ(Blanks(-2), "");
+}
+
 // --- Against the stand-in
 
 class OciLibVariableBind : public OciLibSession {};
