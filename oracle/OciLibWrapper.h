@@ -618,6 +618,10 @@ public:
     bool IsTemporary();
 
 private:
+    OCISvcCtx* Svc() const;
+    OCILobLocator* Locator() const { return static_cast<OCILobLocator*>(FHandle); }
+
+    // Made here by CreateTemporary: released before the descriptor is freed.
     bool FTemporary = false;
 };
 
