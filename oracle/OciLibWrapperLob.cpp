@@ -2,16 +2,11 @@
 #include "oracle/OciLibWrapper.h"
 
 #include "oracle/OciLibUtil.h"
+#include "oracle/OciLibWrapperCall.h"
+
+using OciLibDetail::ErrOf;
 
 namespace {
-
-// A client that lacks the entry point (the loader reported it already) cannot make the call.
-[[noreturn]] sword MissingEntry(const char* Name)
-{
-    RaiseLibraryErrorFmt(nullptr, OciMsg(oaeEntryPointNotFound), Name);
-}
-
-#define OCI_CALL(fn, ...) ((fn) ? (fn)(__VA_ARGS__) : MissingEntry(#fn))
 
 constexpr ub1 kCharsetFormImplicit = 1; // SQLCS_IMPLICIT
 constexpr ub1 kLobReadOnly = 1;         // OCI_LOB_READONLY, also OCI_FILE_READONLY
@@ -22,12 +17,6 @@ constexpr OCIDuration kDurationSession = 10;
 constexpr int kOraIllegalAttribute = 24328;
 // What a number's text needs when the client cannot tell its display size.
 constexpr ub4 kNumberTextSize = 40;
-
-OCIError* ErrOf(TOCIHandle* H)
-{
-    TOCIError* err = H->ErrorHandle();
-    return static_cast<OCIError*>(err ? err->Handle() : nullptr);
-}
 
 void* EnvOf(TOCIHandle* H)
 {
