@@ -140,10 +140,11 @@ TEST_F(OciSelectItem, ANumberWhoseDisplaySizeIsRefusedGetsForty)
     Describe("SELECT N202 FROM T");
     auto item = Item(1, sNumber);
     ASSERT_EQ(item->DataSize(), 22u);
-    Standin("fault OCIAttrGet:3 -1 24328");
+    // The data type, precision and scale are read first; the display size is the fourth.
+    Standin("fault OCIAttrGet -1 24328 3");
     EXPECT_EQ(item->DataSize(), 40u);
     // Any other failure is raised.
-    Standin("fault OCIAttrGet:3 -1 1013");
+    Standin("fault OCIAttrGet -1 1013 3");
     try {
         item->DataSize();
         ADD_FAILURE() << "no error";
