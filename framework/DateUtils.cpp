@@ -177,28 +177,40 @@ TTimeStamp MSecsToTimeStamp(double MSecs)
     return {static_cast<int>(MSecs - days * kMSecsPerDay), static_cast<int>(days)};
 }
 
-std::string ShortDateFormat()
+namespace {
+
+std::string ReadFormat(std::string TFormatSettings::*Field)
 {
     std::lock_guard<std::mutex> lock(Settings().Lock);
-    return Settings().ShortDateFormat;
+    return Settings().*Field;
+}
+
+void WriteFormat(std::string TFormatSettings::*Field, const std::string& Value)
+{
+    std::lock_guard<std::mutex> lock(Settings().Lock);
+    Settings().*Field = Value;
+}
+
+} // namespace
+
+std::string ShortDateFormat()
+{
+    return ReadFormat(&TFormatSettings::ShortDateFormat);
 }
 
 void SetShortDateFormat(const std::string& Value)
 {
-    std::lock_guard<std::mutex> lock(Settings().Lock);
-    Settings().ShortDateFormat = Value;
+    WriteFormat(&TFormatSettings::ShortDateFormat, Value);
 }
 
 std::string LongTimeFormat()
 {
-    std::lock_guard<std::mutex> lock(Settings().Lock);
-    return Settings().LongTimeFormat;
+    return ReadFormat(&TFormatSettings::LongTimeFormat);
 }
 
 void SetLongTimeFormat(const std::string& Value)
 {
-    std::lock_guard<std::mutex> lock(Settings().Lock);
-    Settings().LongTimeFormat = Value;
+    WriteFormat(&TFormatSettings::LongTimeFormat, Value);
 }
 
 char DecimalSeparator()

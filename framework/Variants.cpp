@@ -45,39 +45,36 @@ bool FitsInt64(double D)
 
 } // namespace
 
+Variant Variant::Retyped(TVarType Type) const
+{
+    Variant v(*this);
+    v.FType = Type;
+    return v;
+}
+
 Variant Variant::Null()
 {
-    Variant v;
-    v.FType = varNull;
-    return v;
+    return Variant().Retyped(varNull);
 }
 
 Variant Variant::FromSmallint(int16_t Value)
 {
-    Variant v(static_cast<int>(Value));
-    v.FType = varSmallint;
-    return v;
+    return Variant(static_cast<int>(Value)).Retyped(varSmallint);
 }
 
 Variant Variant::FromByte(uint8_t Value)
 {
-    Variant v(static_cast<int>(Value));
-    v.FType = varByte;
-    return v;
+    return Variant(static_cast<int>(Value)).Retyped(varByte);
 }
 
 Variant Variant::FromSingle(float Value)
 {
-    Variant v(static_cast<double>(Value));
-    v.FType = varSingle;
-    return v;
+    return Variant(static_cast<double>(Value)).Retyped(varSingle);
 }
 
 Variant Variant::FromDate(TDateTime Value)
 {
-    Variant v(Value);
-    v.FType = varDate;
-    return v;
+    return Variant(Value).Retyped(varDate);
 }
 
 Variant::Variant(int Value) : FType(varInteger), FInt(Value) {}

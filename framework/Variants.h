@@ -74,6 +74,8 @@ private:
         int64_t Int;
         double Double;
     };
+    // The same value under another type code of the same storage.
+    Variant Retyped(TVarType Type) const;
     // False for empty, null and text that is no number.
     bool ReadNumber(TNumber& Number) const;
     // As ReadNumber; EVariantError naming the conversion to To when there is none.
