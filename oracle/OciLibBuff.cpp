@@ -202,13 +202,10 @@ int TOCIDeadCursor::AllocBlock()
         h->Block = b;
         h->Row = r;
     }
-    for (size_t i = 0; i < FDefines.size(); ++i) {
-        if (TOCIVariable* v = FDefines[i]) {
-            v->AttachBuffer(block + FLayout[i].Offset);
-            FAttached[i] = block;
-            if (!IsHandleType(v->DataType()))
-                v->AllocElementHandles(false);
-        }
+    for (int p = 1; p <= DefineCount(); ++p) {
+        TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
+        if (v && !IsHandleType(v->DataType()))
+            Point(p, b)->AllocElementHandles(false);
     }
     return b;
 }
@@ -241,12 +238,9 @@ void TOCIDeadCursor::ClearBlock(int Block)
     for (int r = 0; r < FRowsetSize; ++r)
         SetRowState(Header(Block, r), rsEmpty);
     char* memory = FBlocks[static_cast<size_t>(Block)];
-    for (size_t i = 0; i < FDefines.size(); ++i) {
-        if (FDefines[i] && FAttached[i] == memory) {
-            FDefines[i]->AttachBuffer(nullptr);
-            FAttached[i] = nullptr;
-        }
-    }
+    for (size_t i = 0; i < FDefines.size(); ++i)
+        if (FAttached[i] == memory)
+            Detach(i);
 }
 
 void TOCIDeadCursor::FreeLastBlock()
@@ -310,10 +304,45 @@ TOCIVariable* TOCIDeadCursor::Point(int Position, int Block)
     const size_t i = static_cast<size_t>(Position - 1);
     char* memory = FBlocks[static_cast<size_t>(Block)];
     if (FAttached[i] != memory) {
+        Detach(i);
         v->AttachBuffer(memory + FLayout[i].Offset);
         FAttached[i] = memory;
     }
     return v;
+}
+
+// A variable let go of a prepared block frees the handles and pieces of all its elements,
+// which belong to the rows here. A free of one element that holds nothing first makes the
+// block merely attached, and letting go of that frees nothing.
+void TOCIDeadCursor::Detach(size_t Index)
+{
+    TOCIVariable* v = FDefines[Index];
+    char* memory = FAttached[Index];
+    FAttached[Index] = nullptr;
+    if (!v || !memory)
+        return;
+    if (v->IsPiecewise()) {
+        // The value block starts with five addresses; the last is that of the slots.
+        auto* start = reinterpret_cast<unsigned char*>(memory + FLayout[Index].Offset);
+        unsigned char* slots = reinterpret_cast<unsigned char**>(start)[4];
+        const size_t slotSize = (v->BufferSize() - static_cast<size_t>(slots - start)) /
+                                static_cast<size_t>(v->ArrayLen());
+        std::vector<unsigned char> kept(slots, slots + slotSize);
+        std::memset(slots, 0, slotSize);
+        v->FreeElementHandles(0, false);
+        std::memcpy(slots, kept.data(), slotSize);
+    } else {
+        v->FreeElementHandles(0, false);
+    }
+    v->AttachBuffer(nullptr);
+}
+
+// After a free of single elements the variable takes the block as unprepared; attaching it
+// again (which frees nothing then) keeps the other elements as they are.
+void TOCIDeadCursor::Rearm(int Position)
+{
+    const size_t i = static_cast<size_t>(Position - 1);
+    FDefines[i]->AttachBuffer(FAttached[i] + FLayout[i].Offset);
 }
 
 TObject** TOCIDeadCursor::RowObjectSlot(int Position, const TOCIRowHeader* Row) const
@@ -345,7 +374,7 @@ void TOCIDeadCursor::SetRowState(TOCIRowHeader* Row, TOCIRowState State)
             TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
             if (v && v->IsPiecewise()) {
                 Point(p, Row->Block)->FreeElementHandles(Row->Row, true);
-                FAttached[static_cast<size_t>(p - 1)] = nullptr;
+                Rearm(p);
             }
         }
     }
@@ -377,8 +406,7 @@ void TOCIDeadCursor::FreeRowElements(TOCIRowHeader* Row, bool Owned)
             *slot = nullptr;
         }
         Point(p, Row->Block)->FreeElementHandles(Row->Row, Owned);
-        // Freeing may leave the variable unprepared: attach again before the next use.
-        FAttached[static_cast<size_t>(p - 1)] = nullptr;
+        Rearm(p);
     }
 }
 
@@ -405,6 +433,9 @@ void TOCIDeadCursor::Open(TOCIStatement* Statement, TOCIService* Service, int Ro
         if (FStatement)
             FStatement->Execute(Service, FRowsetSize, 0, FetchExact > 0, false);
         AfterFetch(b);
+        // An exact fetch has taken every row there is, and the server has closed its cursor.
+        if (FetchExact > 0)
+            FAtEnd = true;
     } catch (...) {
         FAtEnd = true;
         Close();
@@ -617,7 +648,7 @@ void TOCIDeadCursor::ResetLobs(const TOCIBookmark* Bookmark)
         TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
         if (v && IsHandleType(v->DataType()) && !HasRowObjects(v->DataType())) {
             Point(p, h->Block)->ResetElement(h->Row);
-            FAttached[static_cast<size_t>(p - 1)] = nullptr;
+            Rearm(p);
         }
     }
 }

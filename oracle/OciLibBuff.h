@@ -264,6 +264,8 @@ private:
     bool ValidBookmark(const TOCIBookmark& B, bool Loose) const;
     // Points the define variable at Block's memory; OAE53 for a gap.
     TOCIVariable* Point(int Position, int Block);
+    void Detach(size_t Index);
+    void Rearm(int Position);
     TObject** RowObjectSlot(int Position, const TOCIRowHeader* Row) const;
     static bool IsHandleType(TOCIVarDataType Type);
     static bool HasRowObjects(TOCIVarDataType Type);
