@@ -497,7 +497,9 @@ public:
     bool EnableLongString() const { return FEnableLongString; }
     void SetEnableLongString(bool Value) { FEnableLongString = Value; }
 
-    // An external block of BufferSize() bytes (laid out at once when not nullptr).
+    // An external block of BufferSize() bytes, 8-byte aligned (laid out at once when not
+    // nullptr). Laying out writes only the header, so a block attached again keeps its rows;
+    // a new block comes zeroed, and AllocElementHandles prepares its elements.
     void AttachBuffer(void* Block);
     void FreeBuffer();
     // OAE4 unless 0 <= Index < ArrayLen; allocates or prepares the block when needed.
@@ -636,7 +638,15 @@ public:
     void CreateTemporary(bool Cache, ub2 LobType);
     bool IsTemporary();
 
+protected:
+    // A new descriptor holding a new temporary LOB; a failure frees the descriptor again.
+    TOCILobLocator(TOCIService* Owner, ub4 DescriptorType, bool Cache, ub2 LobType);
+
 private:
+    OCISvcCtx* Svc() const;
+    OCILobLocator* Locator() const { return static_cast<OCILobLocator*>(FHandle); }
+
+    // Made here by CreateTemporary: released before the descriptor is freed.
     bool FTemporary = false;
 };
 
