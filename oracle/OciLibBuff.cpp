@@ -311,38 +311,14 @@ TOCIVariable* TOCIDeadCursor::Point(int Position, int Block)
     return v;
 }
 
-// A variable let go of a prepared block frees the handles and pieces of all its elements,
-// which belong to the rows here. A free of one element that holds nothing first makes the
-// block merely attached, and letting go of that frees nothing.
+// The variable lets go of the block; its elements stay with the rows.
 void TOCIDeadCursor::Detach(size_t Index)
 {
     TOCIVariable* v = FDefines[Index];
     char* memory = FAttached[Index];
     FAttached[Index] = nullptr;
-    if (!v || !memory)
-        return;
-    if (v->IsPiecewise()) {
-        // The value block starts with five addresses; the last is that of the slots.
-        auto* start = reinterpret_cast<unsigned char*>(memory + FLayout[Index].Offset);
-        unsigned char* slots = reinterpret_cast<unsigned char**>(start)[4];
-        const size_t slotSize = (v->BufferSize() - static_cast<size_t>(slots - start)) /
-                                static_cast<size_t>(v->ArrayLen());
-        std::vector<unsigned char> kept(slots, slots + slotSize);
-        std::memset(slots, 0, slotSize);
-        v->FreeElementHandles(0, false);
-        std::memcpy(slots, kept.data(), slotSize);
-    } else {
-        v->FreeElementHandles(0, false);
-    }
-    v->AttachBuffer(nullptr);
-}
-
-// After a free of single elements the variable takes the block as unprepared; attaching it
-// again (which frees nothing then) keeps the other elements as they are.
-void TOCIDeadCursor::Rearm(int Position)
-{
-    const size_t i = static_cast<size_t>(Position - 1);
-    FDefines[i]->AttachBuffer(FAttached[i] + FLayout[i].Offset);
+    if (v && memory)
+        v->AttachBuffer(nullptr);
 }
 
 TObject** TOCIDeadCursor::RowObjectSlot(int Position, const TOCIRowHeader* Row) const
@@ -374,7 +350,6 @@ void TOCIDeadCursor::SetRowState(TOCIRowHeader* Row, TOCIRowState State)
             TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
             if (v && v->IsPiecewise()) {
                 Point(p, Row->Block)->FreeElementHandles(Row->Row, true);
-                Rearm(p);
             }
         }
     }
@@ -406,7 +381,6 @@ void TOCIDeadCursor::FreeRowElements(TOCIRowHeader* Row, bool Owned)
             *slot = nullptr;
         }
         Point(p, Row->Block)->FreeElementHandles(Row->Row, Owned);
-        Rearm(p);
     }
 }
 
@@ -648,7 +622,6 @@ void TOCIDeadCursor::ResetLobs(const TOCIBookmark* Bookmark)
         TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
         if (v && IsHandleType(v->DataType()) && !HasRowObjects(v->DataType())) {
             Point(p, h->Block)->ResetElement(h->Row);
-            Rearm(p);
         }
     }
 }
@@ -1141,7 +1114,6 @@ void TOCIDeadCursor::MoveHandles(TOCIRowHeader* Row, TOCIRowHeader* Copy)
             continue;
         v = Point(p, Copy->Block);
         v->FreeElementHandles(Copy->Row, true);
-        Rearm(p);
         void** from = HandleSlot(p, Row);
         *HandleSlot(p, Copy) = *from;
         *from = nullptr;

@@ -265,7 +265,6 @@ private:
     // Points the define variable at Block's memory; OAE53 for a gap.
     TOCIVariable* Point(int Position, int Block);
     void Detach(size_t Index);
-    void Rearm(int Position);
     TObject** RowObjectSlot(int Position, const TOCIRowHeader* Row) const;
     static bool IsHandleType(TOCIVarDataType Type);
     static bool HasRowObjects(TOCIVarDataType Type);

@@ -252,7 +252,16 @@ void TOCIVariable::AllocateBlock()
 
 void TOCIVariable::AttachBuffer(void* Block)
 {
-    FreeBuffer();
+    // The elements of an attached block belong to whoever holds the block (the record
+    // buffer's rows keep their handles and pieces while the define moves on to another
+    // block): letting go of one frees nothing. An own block goes with its elements.
+    if (FBlockMode == 0) {
+        FreeBuffer();
+    } else {
+        FBlock = nullptr;
+        FHeader = nullptr;
+        FBlockMode = 0;
+    }
     if (!Block)
         return;
     FBlock = Block;
@@ -395,11 +404,9 @@ void TOCIVariable::FreeElementHandles(int Index, bool Owned)
     CheckIndex(Index);
     if (!FBlock)
         return;
+    // The other elements stand as they are: the block stays prepared and the variable
+    // piecewise for them.
     FreeElement(Index, Owned);
-    if (FBlockMode == 2)
-        FBlockMode = 1;
-    if (FStatement)
-        FStatement->RemovePieceVariable(this);
 }
 
 void TOCIVariable::FreeElementHandles(bool Owned)

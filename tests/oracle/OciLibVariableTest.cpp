@@ -508,6 +508,38 @@ TEST_F(OciLibVariableBind, HandleElementsFillTheirBlockAndNoMore)
     EXPECT_EQ(LiveHandles(), before);
 }
 
+// A define moves from block to block: each block's elements stay with it, and freeing one
+// element leaves the others of its block as they are.
+TEST_F(OciLibVariableBind, BlocksKeepTheirElementsWhenTheVariableMovesOn)
+{
+    Connect();
+    auto s = Prepared("BEGIN OPEN :c FOR select 1 from dual; END;");
+    auto c = Param(s.get(), ":c", otCursor, 4);
+    std::vector<unsigned char> a(c->BufferSize(), 0), b(c->BufferSize(), 0);
+    const int before = LiveHandles();
+    auto handle = [&](int I) {
+        void* h = nullptr;
+        EXPECT_TRUE(c->GetData(I, &h, dkNative));
+        return h;
+    };
+    c->AttachBuffer(a.data());
+    c->AllocElementHandles(true);
+    void* a1 = handle(1);
+    void* a2 = handle(2);
+    c->AttachBuffer(b.data());
+    c->AllocElementHandles(true);
+    EXPECT_EQ(LiveHandles(), before + 8);
+    c->AttachBuffer(a.data());
+    EXPECT_EQ(handle(1), a1);
+    c->FreeElementHandles(1, true);
+    EXPECT_EQ(LiveHandles(), before + 7);
+    EXPECT_EQ(handle(2), a2);
+    c->FreeBuffer();
+    c->AttachBuffer(b.data());
+    c->FreeBuffer();
+    EXPECT_EQ(LiveHandles(), before);
+}
+
 // Ten locators in one define, one a row: the client writes a whole pointer per element.
 TEST_F(OciLibVariableBind, ALobDefineGetsALocatorEachRow)
 {
