@@ -125,6 +125,9 @@ public:
 
 private:
     const TOCIDataFormat* Source(TProperty Property) const;
+    void Assigned(TProperty Property) { FAssigned |= 1u << Property; }
+    // Stores an Enable switch; a change of the value read tells the owner.
+    void SetSwitch(TProperty Property, bool TOCIDataFormat::*Field, bool Value);
 
     TOCISettingsOwner* FOwner;
     unsigned FAssigned = 0;

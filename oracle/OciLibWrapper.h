@@ -422,10 +422,14 @@ public:
 
 private:
     struct TPieceState;
-    void InitPieceFetch();
+    // Zeroes the piece state, with indicators and return codes for Rows rows.
+    void InitPieceFetch(int Rows);
     void PieceStep(sword Status);
     // Runs Call until it neither asks for a piece nor is still executing.
     template <typename TCall> void RunLoop(const char* CheckName, bool Exact, TCall&& Call);
+    // Gives the running call its piece buffer for the whole call, and takes it back.
+    void PinPieceBuffer();
+    void UnpinPieceBuffer();
     void TraceBinds(bool Input);
     void TraceDefines(int Rows);
 
@@ -439,8 +443,12 @@ private:
     std::vector<TOCIVariable*> FVariables;
     std::vector<TOCIVariable*> FPieceVariables;
     std::unique_ptr<TPieceState> FPiece;
-    std::vector<char> FOwnPieceBuffer;
+    std::shared_ptr<std::vector<char>> FOwnPieceBuffer;
     bool FHasSharedPieceBuffer = false;
+    // The buffer of the running execute or fetch: it cannot move or be shared until the call
+    // ends, and no copy of its address outlives the call.
+    std::shared_ptr<std::vector<char>> FCallBuffer;
+    bool FCallHoldsShared = false;
 };
 
 // How GetData and SetData see the caller's side of a value.
@@ -537,7 +545,18 @@ private:
 
     void UpdatePiecewise();
     size_t SlotSize() const;
+    size_t SlotsOffset() const;
     void LayOut(void* Block);
+    void AllocateBlock();
+    void CheckDefinition() const;
+    void CheckIndex(int Index) const;
+    void InitElement(int Index, bool Owned);
+    void FreeElement(int Index, bool Owned);
+    unsigned char* Slot(int Index) const;
+    TPiece& PieceAt(int Index) const;
+    bool IsHandleType() const;
+    bool IsLobType() const;
+    bool IsLongType() const;
 
     TOCIStatement* FStatement = nullptr;
     std::string FName, FDisplayName;
@@ -619,6 +638,10 @@ public:
     bool IsTemporary();
 
 private:
+    OCISvcCtx* Svc() const;
+    OCILobLocator* Locator() const { return static_cast<OCILobLocator*>(FHandle); }
+
+    // Made here by CreateTemporary: released before the descriptor is freed.
     bool FTemporary = false;
 };
 
