@@ -262,7 +262,7 @@ void TOCITransactionManager::SetState(TOCITransactionState Value)
 void TOCITransactionManager::Trace(const std::string& Text)
 {
     if (FTransaction)
-        FTransaction->Trace(5, Text);
+        FTransaction->Trace(smTransact, Text);
 }
 
 void TOCITransactionManager::CheckInactive()

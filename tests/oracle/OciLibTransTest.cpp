@@ -1,6 +1,7 @@
 // The transaction manager against the stand-in client, working on a small database of the
 // test's own: savepoints, commit and rollback, disconnect actions, global branches, the
 // settings' consistency rules, its errors, events and lifetime.
+#include "FakeSQLMonitor.h"
 #include "OciTestHome.h"
 
 #include "oracle/OciLibTrans.h"
@@ -22,12 +23,12 @@ public:
     explicit TTestHost(TComponent* AOwner) : TComponent(AOwner) {}
     ~TTestHost() override { Close(); }
 
-    void Open()
+    void Open(TOciLibSQLMonitorClient* Monitor = nullptr)
     {
         Env = std::make_unique<TOCIEnvironment>(
             0, nullptr, nullptr,
             [this](TObject*, std::unique_ptr<Exception>& E) { Errors.push_back(E->Message()); },
-            nullptr, nullptr);
+            nullptr, Monitor);
         Service = std::make_unique<TOCIService>(Env.get());
         Server = std::make_unique<TOCIServer>(Service.get());
         Server->Attach("ORCL");
@@ -200,7 +201,7 @@ protected:
     std::vector<std::string> Events;
 };
 
-using TStrings_ = std::vector<std::string>;
+using TLines = std::vector<std::string>;
 
 TEST_F(OciTransManager, DefaultsOfAManagerOnItsOwnAndOfADatabasesOwn)
 {
@@ -351,6 +352,32 @@ TEST_F(OciTransManager, TheStartTextsAreSentAsWritten)
     Manager->StartTransaction();
     EXPECT_EQ(Calls(), "OCITransStart 0 1024\n");
     Manager->Commit();
+}
+
+TEST_F(OciTransManager, EachOperationIsTracedByName)
+{
+    TFakeMonitorSession traced;
+    Host->Close();
+    Host->Open(traced.Client.get());
+    traced.Want(1 << smTransact);
+    Manager->SetInternal(true);
+    Manager->SetAutoCommit(false); // no transaction object yet: nothing to trace
+    Manager->Connect();
+    Manager->SetAutoCommit(true);
+    Manager->StartTransaction();
+    Manager->StartTransaction();
+    Manager->Rollback();
+    Manager->Commit();
+    Manager->SetAutoCommit(false);
+    Manager->Disconnect();
+    TLines lines;
+    for (const std::string& line : traced.Monitor.Lines)
+        lines.push_back(line.substr(line.find("OCI8 - ")));
+    EXPECT_EQ(lines,
+              (TLines{"OCI8 - Connect", "OCI8 - AutoCommit On", "OCI8 - StartTransaction",
+                         "OCI8 - StartTransaction", "OCI8 - Rollback", "OCI8 - Commit",
+                         "OCI8 - AutoCommit Off", "OCI8 - Disconnect", "OCI8 - Commit"}));
+    Host->Close();
 }
 
 // --- Connect and disconnect
@@ -660,7 +687,7 @@ TEST_F(OciTransManager, SmartConnectResumesABranchAnotherDatabaseSuspended)
     Events.clear();
     second->Connect();
     EXPECT_EQ(second->State(), tsActive);
-    EXPECT_EQ(Events, (TStrings_{"BeforeStartTransaction", "BeforeResumeTransaction", "State 1",
+    EXPECT_EQ(Events, (TLines{"BeforeStartTransaction", "BeforeResumeTransaction", "State 1",
                                  "AfterResumeTransaction"}));
     ASSERT_EQ(Other->Errors.size(), 1u);
     EXPECT_NE(Other->Errors[0].find("ORA-24757"), std::string::npos);
@@ -727,7 +754,7 @@ TEST_F(OciTransManager, EventsComeInOrderAroundTheWorkWithTheLockHeld)
     Manager->StartTransaction();
     EXPECT_THROW(Manager->Rollback(), EOCINativeError);
     Manager->Commit();
-    EXPECT_EQ(Events, (TStrings_{"BeforeStartTransaction", "State 1", "AfterStartTransaction",
+    EXPECT_EQ(Events, (TLines{"BeforeStartTransaction", "State 1", "AfterStartTransaction",
                                  "BeforeStartTransaction", "AfterStartTransaction",
                                  "BeforeRollback", "AfterRollback",
                                  "BeforeCommit", "State 0", "AfterCommit",
@@ -750,7 +777,7 @@ TEST_F(OciTransManager, AManagerFreedWithItsOwnerFiresNothingAndRollsBackAFailed
     Events.clear();
     Standin("fault OCITransCommit -1 3113");
     form.reset();
-    EXPECT_EQ(Events, TStrings_{});
+    EXPECT_EQ(Events, TLines{});
     EXPECT_EQ(Host->Count(), 0);
     EXPECT_EQ(Other->Count(), 0);
 }
