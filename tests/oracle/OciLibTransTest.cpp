@@ -57,18 +57,10 @@ public:
     }
     void HostExecImmediate(const std::string& SQL) override
     {
-        void* stmt = nullptr;
-        ASSERT_EQ(OCIHandleAlloc(Env->Handle(), &stmt, OCI_HTYPE_STMT, 0, nullptr), OCI_SUCCESS);
-        auto* err = static_cast<OCIError*>(Env->Error()->Handle());
-        sword st = OCIStmtPrepare(static_cast<OCIStmt*>(stmt), err,
-                                  reinterpret_cast<const OraText*>(SQL.data()),
-                                  static_cast<ub4>(SQL.size()), OCI_NTV_SYNTAX, OCI_DEFAULT);
-        if (st == OCI_SUCCESS)
-            st = OCIStmtExecute(static_cast<OCISvcCtx*>(Service->Handle()),
-                                static_cast<OCIStmt*>(stmt), err, 1, 0, nullptr, nullptr,
-                                OCI_DEFAULT);
-        OCIHandleFree(stmt, OCI_HTYPE_STMT);
-        Env->Error()->CheckStatus(this, "OCIStmtExecute", st);
+        TOCIStatement statement(Env.get());
+        statement.SetOwnerComponent(this);
+        statement.Prepare(SQL);
+        statement.Execute(Service.get(), 1, 0, false, false);
     }
 
     // The rows of t as this session sees them.
