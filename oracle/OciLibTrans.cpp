@@ -205,10 +205,10 @@ void TOCITransactionManager::SetHost(TOCITransactionHost* Value)
         FreeNotification(FHostComponent);
 }
 
+// The free-notification link stays: it is shared with the database's own link to this
+// manager, and a notification from a database no longer held is ignored.
 void TOCITransactionManager::ForgetHost()
 {
-    if (FHostComponent && !FInternal)
-        RemoveFreeNotification(FHostComponent);
     FHost = nullptr;
     FHostComponent = nullptr;
 }
@@ -285,8 +285,11 @@ void TOCITransactionManager::AllocTransaction(void* ExternalHandle)
     if (!FHost)
         FindHost();
     TOCIService* service = FHost->HostService();
-    if (!service)
+    if (!service) {
+        if (!FInternal)
+            ForgetHost();
         RaiseLibraryError(OciMsg(oaeDBMustBeActive), this);
+    }
     if (FTransaction)
         return;
     FTransaction = ExternalHandle ? std::make_unique<TOCITransaction>(service, ExternalHandle)

@@ -43,6 +43,12 @@ public:
         Env.reset();
     }
 
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove)
+            Removed.push_back(AComponent);
+    }
     TComponent* HostComponent() override { return this; }
     TOCIService* HostService() override { return Service.get(); }
     void LockHost() override
@@ -93,6 +99,7 @@ public:
     std::recursive_mutex Lock;
     int Locks = 0;
     std::vector<std::string> Errors;
+    std::vector<TComponent*> Removed;
 };
 
 class OciTransManager : public OciHomeTest
@@ -474,6 +481,19 @@ TEST_F(OciTransManager, AManagerFindsItsDatabaseByName)
     m->SetHost(Host);
     EXPECT_EQ(LibraryError([&] { m->Connect(); }), "TM2: OAE100/DB - DataBase must be active");
     Host->Open();
+}
+
+// The database keeps its own link to its manager: it must hear when the manager goes.
+TEST_F(OciTransManager, ADisconnectLeavesTheDatabasesLinkToTheManager)
+{
+    auto* m = new TOCITransactionManager(nullptr); // no sibling to be told by an owner
+    Host->FreeNotification(m);
+    m->SetHost(Host);
+    m->Connect();
+    m->Disconnect();
+    EXPECT_EQ(m->Host(), nullptr);
+    delete m;
+    EXPECT_EQ(Host->Removed, std::vector<TComponent*>{m});
 }
 
 TEST_F(OciTransManager, AFreedDatabaseIsForgotten)
