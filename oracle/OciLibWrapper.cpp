@@ -708,7 +708,7 @@ void TOCITransaction::StartLocal(TOCITransactionMode Mode)
     Check("OCITransStart", TRANS_CALL(OCITransStart, 0, ModeFlags(Mode)));
 }
 
-void TOCITransaction::StartGlobal(TOCITransactionMode Mode, ub2 Timeout, TOCICoupleMode Couple,
+void TOCITransaction::StartGlobal(TOCITransactionMode Mode, ub4 Timeout, TOCICoupleMode Couple,
                                   bool New)
 {
     ub4 flags = (New ? OCI_TRANS_NEW : OCI_TRANS_RESUME) | CoupleFlags(Couple) | ModeFlags(Mode);

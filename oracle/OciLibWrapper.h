@@ -309,7 +309,8 @@ public:
 
     void AttachToService();
     void StartLocal(TOCITransactionMode Mode);
-    void StartGlobal(TOCITransactionMode Mode, ub2 Timeout, TOCICoupleMode Couple, bool New);
+    // The timeout goes to OCI whole: the default inactivity limit is the largest Integer.
+    void StartGlobal(TOCITransactionMode Mode, ub4 Timeout, TOCICoupleMode Couple, bool New);
     void Detach();
     void Commit();
     void CommitTwoPhase();
