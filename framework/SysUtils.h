@@ -147,6 +147,11 @@ TDateTime EncodeDate(int Year, int Month, int Day);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value);
 bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value);
+// Date and time in one value, the time counted back for dates before 30 December 1899
+// (adding EncodeTime to such a date would move it forward instead).
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Min, int Sec, int MSec);
+// Any finite value whose day fits a time stamp decodes (EConvertError otherwise); a time
+// that rounds to midnight belongs to the next day.
 void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
 void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec);
 TTimeStamp DateTimeToTimeStamp(TDateTime Value);
@@ -183,14 +188,18 @@ struct Currency
     bool operator==(const Currency& Other) const { return Value == Other.Value; }
 };
 
-// The general form with up to 15 significant digits and DecimalSeparator; exponent form
-// ("1.5E20") when the exponent is beyond 15 digits or below -4.
+// The general form with up to 15 significant digits and DecimalSeparator, trailing zeros
+// dropped ("2.5", "0.3" for 0.1 + 0.2); the exponent form ("1.5E20", "1E-5") for values of
+// more than 15 integral digits or below 0.0001. "NAN", "INF" and "-INF" for the others.
 std::string FloatToStr(double Value);
+// Up to four decimals, trailing zeros dropped, with DecimalSeparator.
 std::string CurrToStr(Currency Value);
-// Reads a number written with DecimalSeparator (leading and trailing blanks allowed);
-// EConvertError for anything else.
+// Reads a number written with DecimalSeparator and an optional exponent (leading and
+// trailing blanks allowed); EConvertError for anything else, a value beyond the double's
+// range too.
 double StrToFloat(const std::string& S);
 bool TryStrToFloat(const std::string& S, double& Value);
 // The shortest text with "." that reads back as the same double, whatever the settings
 // ("2.5", "1E-7", "-0"): for text that must not depend on the locale, such as SQL.
+// EConvertError for NaN and the infinities, which have no such text.
 std::string FloatToStrInvariant(double Value);

@@ -47,7 +47,9 @@ public:
 
     // Conversions raise EVariantError for a value that has none (null, empty into a number,
     // text that is not a number, out of range). Boolean true is -1 as a number; text reads
-    // "True"/"False" or a number. AsString of empty is "", of null raises.
+    // as an integer, a number with DecimalSeparator, or "True"/"False". Fractions become
+    // integers rounded half to even. AsString of empty is "", of null raises; numbers,
+    // dates and Booleans ("True"/"False") take the framework's default text forms.
     int AsInteger() const;
     int64_t AsInt64() const;
     double AsDouble() const;
@@ -64,6 +66,22 @@ public:
     bool operator!=(const Variant& Other) const { return !Equals(Other); }
 
 private:
+    // A value read as a number: whole numbers (integer kinds, Booleans, integral text) keep
+    // all 64 bits; Double holds every number, rounded for large whole ones.
+    struct TNumber
+    {
+        bool Integral;
+        int64_t Int;
+        double Double;
+    };
+    // The same value under another type code of the same storage.
+    Variant Retyped(TVarType Type) const;
+    // False for empty, null and text that is no number.
+    bool ReadNumber(TNumber& Number) const;
+    // As ReadNumber; EVariantError naming the conversion to To when there is none.
+    TNumber NumberFor(TVarType To) const;
+    int64_t RoundedFor(TVarType To, int64_t Min, int64_t Max) const;
+
     TVarType FType = varEmpty;
     union {
         int64_t FInt = 0;
