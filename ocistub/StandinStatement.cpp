@@ -600,7 +600,7 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
         S.Cursor = TStmt::csNone;
         CheckBinds(S);
         if (!query && !ddl) {
-            if (Session.ReadOnly)
+            if (Session.ReadOnly && !S.Sql->ControlsTransaction())
                 throw EOra(1456);
             if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
                 throw EOra(54);

@@ -28,7 +28,8 @@ public:
     // The database's recursive lock, held for the whole of every transaction operation.
     virtual void LockHost() = 0;
     virtual void UnlockHost() = 0;
-    // Runs one statement on the database (savepoints, rollback segment, discrete block).
+    // Runs one statement on the database without committing it (savepoints, the rollback
+    // segment, the discrete-transaction block); its errors are reported as the database's.
     virtual void HostExecImmediate(const std::string& SQL) = 0;
 };
 
@@ -139,6 +140,9 @@ private:
     class TOperationScope;
     friend class TOperationScope;
 
+    void FindHost();
+    void ForgetHost();
+    bool HostDestroying() const;
     bool EventsAllowed() const;
     void Fire(const TNotifyEvent& Event);
     void SetState(TOCITransactionState Value);
@@ -148,7 +152,7 @@ private:
     void XIDChanged(TObject* Sender);
     void Trace(const std::string& Text);
     void ClearSavepoints() { FSavepoints.clear(); }
-    void DisconnectAction();
+    void RunDisconnectAction();
 
     std::string FDatabaseName;
     bool FAutoCommit = true;
