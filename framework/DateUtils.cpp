@@ -322,12 +322,10 @@ void AppendFormatted(std::string& Out, const std::string& Fmt, const TDateParts&
 
 std::string FormatDateTime(const std::string& Format, TDateTime Value)
 {
-    int64_t days, msecs;
-    SplitDateTime(Value, days, msecs);
     TDateParts parts;
     DecodeDate(Value, parts.Year, parts.Month, parts.Day);
     DecodeTime(Value, parts.Hour, parts.Min, parts.Sec, parts.MSec);
-    parts.HasTime = msecs != 0;
+    parts.HasTime = parts.Hour != 0 || parts.Min != 0 || parts.Sec != 0 || parts.MSec != 0;
     std::string result;
     AppendFormatted(result, Format, parts, true);
     return result;

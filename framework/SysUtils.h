@@ -168,9 +168,11 @@ void SetLongTimeFormat(const std::string& Value);
 char DecimalSeparator();
 void SetDecimalSeparator(char Value);
 
-// Tokens d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss, z, zzz, "/" (the date separator "/"),
-// ":" , text in quotes, and c (ShortDateFormat, then LongTimeFormat unless the time is 0);
-// other characters are copied. "m" right after an "h" token means minutes.
+// Tokens, in either case: d, dd, m, mm, yy, yyyy, h, hh (24 hours), n, nn, s, ss, z, zzz,
+// and c (ShortDateFormat, then a blank and LongTimeFormat unless the time is 0; a "c"
+// inside those is ignored). An "m" token that follows an "h" token, with no other letter
+// between, means minutes ("hh:mm"). Text in single or double quotes and every other
+// character, "/" and ":" included, is copied; double-byte characters are never tokens.
 std::string FormatDateTime(const std::string& Format, TDateTime Value);
 // The default text: format "c".
 std::string DateTimeToStr(TDateTime Value);

@@ -1,10 +1,12 @@
 // The stand-in Oracle client library. It exports the entry points that a client of version
 // OCISTUB_VERSION offers (two digits per version part, 8.1.7.0.0 = 801070000). Handles,
 // attributes, error records, server attach, sessions, password change, transactions, break,
-// reset, non-blocking mode and statements (StandinStatement.cpp) behave as a real client's; the
-// other calls fail with OCI_ERROR and "ORA-03001: unimplemented feature" on their error handle.
+// reset, non-blocking mode, statements (StandinStatement.cpp) and LOB locators (StandinLob.cpp)
+// behave as a real client's; the other calls fail with OCI_ERROR and "ORA-03001: unimplemented
+// feature" on their error handle.
 // Where the stand-in finds its databases and users: StandinCatalog.cpp.
 #include "StandinEngine.h"
+#include "StandinLob.h"
 #include "StandinSql.h"
 #include "StandinStatement.h"
 
@@ -261,7 +263,8 @@ try {
     TEnv* env = As<TEnv>(parenth, OCI_HTYPE_ENV);
     if (!env || type < OCI_DTYPE_FIRST || type > OCI_DTYPE_LAST)
         return OCI_INVALID_HANDLE;
-    auto* d = new TDescriptor(type, env);
+    auto* d = type == OCI_DTYPE_LOB || type == OCI_DTYPE_FILE ? new TLobLocator(type, env)
+                                                             : new TDescriptor(type, env);
     Register(d);
     *descpp = d;
     return OCI_SUCCESS;
@@ -1032,7 +1035,8 @@ try {
     if (position == 0)
         return RaiseOra(errhp, 1036);
     *bindp = reinterpret_cast<OCIBind*>(BindOf(*stmt, std::string(), position, valuep, value_sz,
-                                               dty, static_cast<sb2*>(indp), alenp, mode));
+                                               dty, static_cast<sb2*>(indp), alenp, rcodep,
+                                               maxarr_len, mode));
     return FinishCall("OCIBindByPos", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)
@@ -1052,10 +1056,172 @@ try {
     if (name.empty())
         return RaiseOra(errhp, 1036);
     *bindp = reinterpret_cast<OCIBind*>(BindOf(*stmt, name, 0, valuep, value_sz, dty,
-                                               static_cast<sb2*>(indp), alenp, mode));
+                                               static_cast<sb2*>(indp), alenp, rcodep,
+                                               maxarr_len, mode));
     return FinishCall("OCIBindByName", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)
+
+// --- LOB locators (the work is StandinLob.cpp's)
+
+namespace {
+
+// The locator of a call and its error handle, or an error status.
+sword LocatorFor(const void* Locp, OCIError* Errhp, TLobLocator*& L)
+{
+    L = LocatorAt(Locp);
+    return L && Err(Errhp) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+}
+
+} // namespace
+
+// A call on a service context and a locator: the session must be logged in.
+#define LOB_BEGIN(name, detail, locp)                                                          \
+    TRANS_BEGIN(name, detail);                                                                 \
+    TLobLocator* lob = nullptr;                                                                \
+    if (sword st0 = LocatorFor(locp, errhp, lob); st0 != OCI_SUCCESS)                          \
+        return st0;
+
+// A call on an environment and a locator.
+#define LOB_ENV_BEGIN(name, detail, locp)                                                      \
+    CALL_BEGIN(name, detail, errhp);                                                           \
+    TLobLocator* lob = nullptr;                                                                \
+    if (!As<TEnv>(envhp, OCI_HTYPE_ENV))                                                       \
+        return OCI_INVALID_HANDLE;                                                             \
+    if (sword st0 = LocatorFor(locp, errhp, lob); st0 != OCI_SUCCESS)                          \
+        return st0;
+
+OCI_EXPORT sword OCILobLocatorIsInit(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp,
+                                     OCIBool* is_initialized)
+try {
+    LOB_ENV_BEGIN("OCILobLocatorIsInit", "", locp);
+    return FinishCall("OCILobLocatorIsInit", errhp, LobIsInit(*lob, is_initialized));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobAssign(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* src_locp,
+                              OCILobLocator** dst_locpp)
+try {
+    LOB_ENV_BEGIN("OCILobAssign", "", src_locp);
+    TLobLocator* target = dst_locpp ? LocatorAt(*dst_locpp) : nullptr;
+    if (!target)
+        return OCI_INVALID_HANDLE;
+    return FinishCall("OCILobAssign", errhp, LobAssign(*lob, *target, errhp));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
+                                 ub4* lenp)
+try {
+    LOB_BEGIN("OCILobGetLength", "", locp);
+    return FinishCall("OCILobGetLength", errhp, LobGetLength(*lob, errhp, lenp));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
+                            ub4 offset, dvoid* bufp, ub4 bufl, dvoid* ctxp,
+                            OCICallbackLobRead cbfp, ub2 csid, ub1 csfrm)
+try {
+    LOB_BEGIN("OCILobRead", Num(amtp ? *amtp : 0) + " " + Num(offset) + " " + Num(bufl), locp);
+    if (cbfp) // reads through a callback are not offered
+        return RaiseOra(errhp, 3001);
+    return FinishCall("OCILobRead", errhp, LobRead(*lob, errhp, amtp, offset, bufp, bufl));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
+                             ub4 offset, dvoid* bufp, ub4 buflen, ub1 piece, dvoid* ctxp,
+                             OCICallbackLobWrite cbfp, ub2 csid, ub1 csfrm)
+try {
+    LOB_BEGIN("OCILobWrite",
+              Num(amtp ? *amtp : 0) + " " + Num(offset) + " " + Num(buflen) + " " + Num(piece),
+              locp);
+    if (cbfp)
+        return RaiseOra(errhp, 3001);
+    return FinishCall("OCILobWrite", errhp,
+                      LobWrite(*lob, errhp, amtp, offset, bufp, buflen, piece));
+}
+OCI_CATCH(errhp)
+
+#ifndef OCISTUB_MISSING_EXPORTS
+OCI_EXPORT sword OCILobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 newlen)
+try {
+    LOB_BEGIN("OCILobTrim", Num(newlen), locp);
+    return FinishCall("OCILobTrim", errhp, LobTrim(*lob, errhp, newlen));
+}
+OCI_CATCH(errhp)
+#endif
+
+OCI_EXPORT sword OCILobFileOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
+                                ub1 mode)
+try {
+    LOB_BEGIN("OCILobFileOpen", Num(mode), filep);
+    return FinishCall("OCILobFileOpen", errhp, LobFileCall(*lob, errhp));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobFileClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep)
+try {
+    LOB_BEGIN("OCILobFileClose", "", filep);
+    return FinishCall("OCILobFileClose", errhp, LobFileCall(*lob, errhp));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobFileIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
+                                  OCIBool* flag)
+try {
+    LOB_BEGIN("OCILobFileIsOpen", "", filep);
+    return FinishCall("OCILobFileIsOpen", errhp, LobFileCall(*lob, errhp));
+}
+OCI_CATCH(errhp)
+
+#if OCISTUB_VERSION >= 801000000
+OCI_EXPORT sword OCILobOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub1 mode)
+try {
+    LOB_BEGIN("OCILobOpen", Num(mode), locp);
+    return FinishCall("OCILobOpen", errhp, LobOpen(*lob, errhp, mode));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp)
+try {
+    LOB_BEGIN("OCILobClose", "", locp);
+    return FinishCall("OCILobClose", errhp, LobClose(*lob, errhp));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
+                              OCIBool* flag)
+try {
+    LOB_BEGIN("OCILobIsOpen", "", locp);
+    return FinishCall("OCILobIsOpen", errhp, LobIsOpen(*lob, errhp, flag));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
+                                       ub2 csid, ub1 csfrm, ub1 lobtype, OCIBool cache,
+                                       OCIDuration duration)
+try {
+    LOB_BEGIN("OCILobCreateTemporary", Num(lobtype) + " " + Num(duration), locp);
+    return FinishCall("OCILobCreateTemporary", errhp, LobCreateTemporary(*lob, errhp, lobtype));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp)
+try {
+    LOB_BEGIN("OCILobFreeTemporary", "", locp);
+    return FinishCall("OCILobFreeTemporary", errhp, LobFreeTemporary(*lob, errhp));
+}
+OCI_CATCH(errhp)
+
+OCI_EXPORT sword OCILobIsTemporary(OCIEnv* envhp, OCIError* errhp, OCILobLocator* locp,
+                                   OCIBool* is_temporary)
+try {
+    LOB_ENV_BEGIN("OCILobIsTemporary", "", locp);
+    return FinishCall("OCILobIsTemporary", errhp, LobIsTemporary(*lob, is_temporary));
+}
+OCI_CATCH(errhp)
+#endif
 
 // --- Everything else fails as not implemented (ORA-03001). A generic shell is made for each
 // entry point that has no implementation above (the probe below tells them apart).
@@ -1093,6 +1259,21 @@ OCI_CATCH(errhp)
 #define IMPLEMENTED_OCIDefineByPos ~, 1
 #define IMPLEMENTED_OCIBindByPos ~, 1
 #define IMPLEMENTED_OCIBindByName ~, 1
+#define IMPLEMENTED_OCILobLocatorIsInit ~, 1
+#define IMPLEMENTED_OCILobAssign ~, 1
+#define IMPLEMENTED_OCILobGetLength ~, 1
+#define IMPLEMENTED_OCILobRead ~, 1
+#define IMPLEMENTED_OCILobWrite ~, 1
+#define IMPLEMENTED_OCILobTrim ~, 1
+#define IMPLEMENTED_OCILobFileOpen ~, 1
+#define IMPLEMENTED_OCILobFileClose ~, 1
+#define IMPLEMENTED_OCILobFileIsOpen ~, 1
+#define IMPLEMENTED_OCILobOpen ~, 1
+#define IMPLEMENTED_OCILobClose ~, 1
+#define IMPLEMENTED_OCILobIsOpen ~, 1
+#define IMPLEMENTED_OCILobCreateTemporary ~, 1
+#define IMPLEMENTED_OCILobFreeTemporary ~, 1
+#define IMPLEMENTED_OCILobIsTemporary ~, 1
 
 #define STUB_CAT(a, b) STUB_CAT_I(a, b)
 #define STUB_CAT_I(a, b) a##b

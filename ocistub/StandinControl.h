@@ -13,7 +13,10 @@
 //                               the call answers <status> (with one error record per code of
 //                               the comma-separated list, in order) after letting
 //                               <skip> calls pass, <times> times (default 1, -1 for ever);
-//                               status 1 lets the call run and adds the record as information
+//                               status 1 lets the call run and adds the record as information.
+//                               <call>:<word> strikes only calls whose logged detail ends with
+//                               that word: "OCIAttrGet:3" the reads of attribute 3
+//                               (OCI_ATTR_DISP_SIZE), whatever the handle
 //   throw <call> [badalloc|other]
 //                               the call (an entry point's name, StandinControl for the
 //                               next command, or QueryText for the catalog's one-row query

@@ -285,8 +285,10 @@ bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& 
     ctl.Log.push_back(Detail.empty() ? std::string(Name) : std::string(Name) + " " + Detail);
     ThrowIfAsked(Name); // before the old records go, so the handler must clear them itself
     ClearErrors(Errhp);
+    // "<call>:<word>" names the calls whose logged detail ends with that word.
+    std::string targeted = std::string(Name) + ":" + Detail.substr(Detail.rfind(' ') + 1);
     for (auto it = ctl.Faults.begin(); it != ctl.Faults.end(); ++it) {
-        if (it->Call != Name)
+        if (it->Call != Name && (Detail.empty() || it->Call != targeted))
             continue;
         if (it->Skip > 0) {
             --it->Skip;

@@ -348,7 +348,9 @@ std::unique_ptr<TSqlStatement> Compile(TSession& Session, const std::string& Tex
     if (first.Is("SAVEPOINT") || (first.Is("ROLLBACK") && tokens[1].Is("TO")) ||
         (first.Is("SET") && tokens[1].Is("TRANSACTION")))
         return CompileTransactionControl(Session, tokens);
-    if (first.Is("BEGIN") || first.Is("DECLARE"))
+    if (first.Is("BEGIN"))
+        return CompileBlock(Session, Text, tokens);
+    if (first.Is("DECLARE"))
         throw EOra(3001, {}, first.Offset);
     throw EOra(900, {}, first.Offset);
 }

@@ -154,6 +154,9 @@ struct TPlaceholder
     std::string Name; // after ":" as TToken gives it
     bool Quoted = false;
     size_t Offset = 0;
+    // The target of a block's assignment or the cursor it opens: its bind receives a value
+    // and gives none.
+    bool Output = false;
 };
 
 // --- Statements
@@ -181,9 +184,29 @@ public:
     virtual void Close() = 0;
 };
 
+// An anonymous block of the two forms the stand-in runs:
+//   BEGIN :x := expression; ... END;   (each expression as in SELECT expression FROM DUAL)
+//   BEGIN OPEN :c FOR query; END;
+// Its input placeholders take their values as any statement's do. After each Run, Outputs
+// holds what the block gives back, in the order it ran: a value for an assignment's target,
+// an opened query for a cursor (which the caller takes over).
+class TBlockStatement : public TSqlStatement
+{
+public:
+    struct TOutput
+    {
+        size_t Slot = 0;  // the placeholder
+        TValue Value;     // an assignment's value
+        ub2 Type = 0;     // and the type of its expression
+        std::unique_ptr<TSqlStatement> Cursor; // an opened query
+        std::string CursorText;
+    };
+    virtual std::vector<TOutput>& Outputs() = 0;
+};
+
 // Compiles Text for the session (its user's schema, its connection). Throws EOra with the
-// offset of the offending token. PL/SQL blocks and statements of no known kind: ORA-03001
-// or ORA-00900, as a server answers them.
+// offset of the offending token. PL/SQL blocks other than those TBlockStatement runs and
+// statements of no known kind: ORA-03001 or ORA-00900, as a server answers them.
 std::unique_ptr<TSqlStatement> Compile(TSession& Session, const std::string& Text);
 
 // The two halves behind Compile, each given the tokens of Text.
@@ -191,6 +214,9 @@ std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::s
                                                  const std::vector<TToken>& Tokens);
 std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& Text,
                                           const std::vector<TToken>& Tokens);
+// A block starting with BEGIN (StandinBlock.cpp).
+std::unique_ptr<TSqlStatement> CompileBlock(TSession& Session, const std::string& Text,
+                                            const std::vector<TToken>& Tokens);
 // SAVEPOINT, ROLLBACK TO [SAVEPOINT] and SET TRANSACTION USE ROLLBACK SEGMENT.
 std::unique_ptr<TSqlStatement> CompileTransactionControl(TSession& Session,
                                                          const std::vector<TToken>& Tokens);

@@ -2,6 +2,7 @@
 #include "StandinStatement.h"
 
 #include "StandinFunctions.h"
+#include "StandinLob.h"
 
 #include "sqlite3.h"
 
@@ -148,6 +149,11 @@ void CheckBinds(const TStmt& S)
 TValue ElementValue(const TBind& B, ub4 K)
 {
     bool null = B.Ind && B.Ind[K] == -1;
+    if (B.Type == SQLT_CLOB || B.Type == SQLT_BLOB) {
+        if (null)
+            return TValue::OfNull();
+        return LocatorValue(static_cast<const char*>(B.Value) + size_t(K) * sizeof(void*));
+    }
     const char* p = static_cast<const char*>(B.Value) + size_t(K) * size_t(B.ValueSize);
     bool fixed = B.Type == SQLT_INT || B.Type == SQLT_FLT || B.Type == SQLT_DAT;
     sb4 len = !fixed && B.Alen ? B.Alen[K] : B.ValueSize;
@@ -162,6 +168,10 @@ sword GatherValues(TStmt& S)
     p.Values.resize(count);
     while (p.Slot < count) {
         TBind* b = BindFor(S, p.Slot);
+        if (S.Sql->Placeholders()[p.Slot].Output) { // given by the block, not to it
+            p.Values[p.Slot++] = TValue::OfNull();
+            continue;
+        }
         if (!(b->Mode & OCI_DATA_AT_EXEC)) {
             p.Values[p.Slot++] = ElementValue(*b, p.Iteration);
             continue;
@@ -202,6 +212,82 @@ sword GatherValues(TStmt& S)
     return OCI_SUCCESS;
 }
 
+// Where PL/SQL finds a value of the wrong type for a placeholder: "line l, column c".
+EOra WrongType(const TStmt& S, size_t Slot)
+{
+    size_t offset = S.Sql->Placeholders()[Slot].Offset, line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < S.Text.size(); ++i, ++column)
+        if (S.Text[i] == '\n') {
+            ++line;
+            column = 0;
+        }
+    return EOra(6550, {std::to_string(line), std::to_string(column),
+                       "PLS-00382: expression is of wrong type"});
+}
+
+// The cursor a block opened becomes the statement whose handle is bound to it: an executed
+// query, described, that fetches like any other.
+void GiveCursor(TStmt& S, TSession& Session, const TBind& B, ub4 K, TBlockStatement::TOutput& Out)
+{
+    void* handle = nullptr;
+    if (B.Value)
+        memcpy(&handle, static_cast<const char*>(B.Value) + size_t(K) * sizeof(void*), sizeof handle);
+    auto* target = As<TStmt>(handle, OCI_HTYPE_STMT);
+    if (!target || target == &S)
+        throw EOra(1001);
+    PrepareStatement(*target, Out.CursorText);
+    target->Sql = std::move(Out.Cursor);
+    target->CompiledFor = &Session;
+    target->CompiledDb = Session.Db;
+    target->Described = true;
+    target->Executed = true;
+    target->Cursor = TStmt::csOpen;
+    if (B.Ind)
+        B.Ind[K] = 0;
+}
+
+// Writes what a block gave back into the binds of its targets, element K.
+void GiveOutputs(TStmt& S, TSession& Session, TBlockStatement& Block, ub4 K)
+{
+    for (TBlockStatement::TOutput& out : Block.Outputs()) {
+        const TBind& b = *BindFor(S, out.Slot);
+        if ((b.Type == SQLT_RSET) != (out.Cursor != nullptr))
+            throw WrongType(S, out.Slot);
+        if (out.Cursor) {
+            GiveCursor(S, Session, b, K, out);
+            continue;
+        }
+        if (out.Value.IsNull()) {
+            if (!b.Ind)
+                throw EOra(1405);
+            b.Ind[K] = -1;
+            if (b.Alen)
+                b.Alen[K] = 0;
+            if (b.Rcode)
+                b.Rcode[K] = 1405;
+            continue;
+        }
+        std::string bytes;
+        try {
+            bytes = ValueToExternal(out.Value, out.Type, b.Type, b.ValueSize);
+        } catch (const EOra& e) {
+            if (e.Code != 1455)
+                throw;
+            throw EOra(6502, {": number precision too large"});
+        }
+        size_t room = b.ValueSize > 0 ? static_cast<size_t>(b.ValueSize) : 0;
+        if (bytes.size() > room || !b.Value)
+            throw EOra(6502, {": character string buffer too small"});
+        memcpy(static_cast<char*>(b.Value) + size_t(K) * room, bytes.data(), bytes.size());
+        if (b.Ind)
+            b.Ind[K] = 0;
+        if (b.Alen)
+            b.Alen[K] = static_cast<ub2>(bytes.size());
+        if (b.Rcode)
+            b.Rcode[K] = 0;
+    }
+}
+
 // Runs the iterations of the pending execute. DML errors leave the iterations before done
 // and the row count at their number.
 sword RunIterations(TStmt& S, TSession& Session, void* Errhp)
@@ -217,6 +303,8 @@ sword RunIterations(TStmt& S, TSession& Session, void* Errhp)
             throw EOra(54);
         try {
             uint64_t affected = S.Sql->Run(p.Values);
+            if (auto* block = dynamic_cast<TBlockStatement*>(S.Sql.get()))
+                GiveOutputs(S, Session, *block, p.Iteration);
             if (!S.Sql->IsQuery())
                 S.RowCount += static_cast<ub4>(affected);
         } catch (const EOra& e) {
@@ -382,13 +470,34 @@ sword StatusWithInfo(void* Errhp, bool Truncated)
     return OCI_SUCCESS_WITH_INFO;
 }
 
+bool IsLobType(ub2 Type)
+{
+    return Type == SQLT_CLOB || Type == SQLT_BLOB;
+}
+
+// What a server names a column's type in ORA-00932 about a LOB define.
+const char* LobKindName(ub2 ColumnType)
+{
+    switch (ColumnType) {
+    case dtClob: return "CLOB";
+    case dtBlob: return "BLOB";
+    default: return KindName(KindOfColumn(ColumnType));
+    }
+}
+
 void CheckDefines(const TStmt& S)
 {
     const std::vector<TColumnDesc>& cols = S.Sql->Columns();
     for (const TDefine* d : S.Defines) {
         if (d->Position == 0 || d->Position > cols.size())
             throw EOra(1007);
-        CheckPair(KindOfColumn(cols[d->Position - 1].Type), d->Type);
+        ub2 column = cols[d->Position - 1].Type;
+        if (IsLobType(d->Type)) {
+            if (column != d->Type)
+                throw EOra(932, {d->Type == SQLT_CLOB ? "CLOB" : "BLOB", LobKindName(column)});
+            continue;
+        }
+        CheckPair(KindOfColumn(column), d->Type);
     }
 }
 
@@ -400,6 +509,20 @@ const TColumnDesc& ColumnOf(const TStmt& S, const TDefine& D)
 // Writes one value of row I into a define's buffers; true when it was cut to fit.
 bool Deliver(const TStmt& S, const TDefine& D, ub4 I, const TValue& V)
 {
+    if (IsLobType(D.Type)) {
+        // An array of locator addresses, one pointer apart.
+        if (V.IsNull() && !D.Ind)
+            throw EOra(1405);
+        FillLocator(D.Value ? static_cast<char*>(D.Value) + size_t(I) * sizeof(void*) : nullptr,
+                    V, ColumnOf(S, D).Type);
+        if (D.Ind)
+            D.Ind[I] = V.IsNull() ? -1 : 0;
+        if (D.Rlen)
+            D.Rlen[I] = V.IsNull() ? 0 : static_cast<ub2>(sizeof(void*));
+        if (D.Rcode)
+            D.Rcode[I] = V.IsNull() ? 1405 : 0;
+        return false;
+    }
     if (V.IsNull()) {
         if (!D.Ind)
             throw EOra(1405);
@@ -599,7 +722,11 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
             S.Sql->Close();
         S.Cursor = TStmt::csNone;
         CheckBinds(S);
-        if (!query && !ddl) {
+        bool block = dynamic_cast<TBlockStatement*>(S.Sql.get()) != nullptr;
+        for (const TBind* b : S.Binds)
+            if (b->MaxArr > 0)
+                throw EOra(block ? 3001 : 1484); // PL/SQL tables are not run here
+        if (!query && !ddl && !block) {
             if (Session.ReadOnly && !S.Sql->ControlsTransaction())
                 throw EOra(1456);
             if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
@@ -657,7 +784,7 @@ std::string PlaceholderName(const std::string& Given)
 }
 
 TBind* BindOf(TStmt& S, const std::string& Name, ub4 Position, void* Value, sb4 Size, ub2 Type,
-              sb2* Ind, ub2* Alen, ub4 Mode)
+              sb2* Ind, ub2* Alen, ub2* Rcode, ub4 MaxArr, ub4 Mode)
 {
     TBind* b = nullptr;
     for (TBind* x : S.Binds)
@@ -675,6 +802,8 @@ TBind* BindOf(TStmt& S, const std::string& Name, ub4 Position, void* Value, sb4 
     b->Type = Type;
     b->Ind = Ind;
     b->Alen = Alen;
+    b->Rcode = Rcode;
+    b->MaxArr = MaxArr;
     b->Mode = Mode;
     return b;
 }

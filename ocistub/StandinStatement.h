@@ -25,6 +25,8 @@ struct TBind : THandle
     ub2 Type = 0;
     sb2* Ind = nullptr;
     ub2* Alen = nullptr;
+    ub2* Rcode = nullptr;
+    ub4 MaxArr = 0;    // a PL/SQL table's most elements; 0 for a plain bind
     ub4 Mode = OCI_DEFAULT;
 };
 
@@ -127,7 +129,7 @@ bool Resumes(const TStmt& Stmt, bool Execute);
 // Binds and defines as given: a new handle, or the earlier one of the same name, position or
 // column, which the new values replace.
 TBind* BindOf(TStmt& Stmt, const std::string& Name, ub4 Position, void* Value, sb4 Size,
-              ub2 Type, sb2* Ind, ub2* Alen, ub4 Mode);
+              ub2 Type, sb2* Ind, ub2* Alen, ub2* Rcode, ub4 MaxArr, ub4 Mode);
 TDefine* DefineOf(TStmt& Stmt, ub4 Position, void* Value, sb4 Size, ub2 Type, sb2* Ind,
                   ub2* Rlen, ub2* Rcode, ub4 Mode);
 // The name a bind call gives (":x", ':"x"', "x") as placeholders keep it.

@@ -200,15 +200,17 @@ void TOCITransactionManager::SetHost(TOCITransactionHost* Value)
         return;
     ForgetHost();
     FHost = Value;
-    if (FHost && !FInternal)
-        FreeNotification(FHost->HostComponent());
+    FHostComponent = Value ? Value->HostComponent() : nullptr;
+    if (FHostComponent && !FInternal)
+        FreeNotification(FHostComponent);
 }
 
 void TOCITransactionManager::ForgetHost()
 {
-    if (FHost && !FInternal)
-        RemoveFreeNotification(FHost->HostComponent());
+    if (FHostComponent && !FInternal)
+        RemoveFreeNotification(FHostComponent);
     FHost = nullptr;
+    FHostComponent = nullptr;
 }
 
 void TOCITransactionManager::FindHost()
@@ -221,17 +223,18 @@ void TOCITransactionManager::FindHost()
 
 bool TOCITransactionManager::HostDestroying() const
 {
-    return FHost && (FHost->HostComponent()->ComponentState() & csDestroying);
+    return FHostComponent && (FHostComponent->ComponentState() & csDestroying);
 }
 
 void TOCITransactionManager::Notification(TComponent* AComponent, TOperation Operation)
 {
     TOCICustomComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && FHost && AComponent == FHost->HostComponent()) {
+    if (Operation == opRemove && AComponent && AComponent == FHostComponent) {
         // The database disconnected before it went; its handles are gone with it.
         FSavepoints.clear();
         FTransaction.reset();
         FHost = nullptr;
+        FHostComponent = nullptr;
     }
 }
 

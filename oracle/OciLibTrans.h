@@ -171,6 +171,9 @@ private:
         FAfterPrepareTransaction, FBeforeForget, FAfterForget, FOnStateChanged;
 
     TOCITransactionHost* FHost = nullptr;
+    // Kept apart from the host: a freed database's notification arrives after its host part
+    // is gone.
+    TComponent* FHostComponent = nullptr;
     bool FInternal = false;
     std::unique_ptr<TOCITransaction> FTransaction;
     std::vector<std::string> FSavepoints;

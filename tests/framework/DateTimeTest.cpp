@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -267,4 +269,29 @@ TEST(DateTime, DefaultTextFollowsTheSettings)
     // A "c" inside a setting is not expanded again.
     SetShortDateFormat("c dd");
     EXPECT_EQ(DateTimeToStr(dateOnly), " 04");
+}
+
+TEST(DateTime, SettingsReadWhileAnotherThreadSetsThem)
+{
+    TFormatSettingsGuard guard;
+    const std::string shortText = "yy";
+    const std::string longText = "yyyy'年'mm'月'dd'日 (long enough for the heap)'";
+    SetShortDateFormat(shortText);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            SetShortDateFormat(i % 2 ? longText : shortText);
+            SetDecimalSeparator(i % 2 ? ',' : '.');
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        std::string text = ShortDateFormat();
+        char separator = DecimalSeparator();
+        if ((text != shortText && text != longText) || (separator != '.' && separator != ','))
+            ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
 }

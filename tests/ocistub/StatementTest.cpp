@@ -258,7 +258,7 @@ protected:
                 sb2* Ind = nullptr, ub2* Alen = nullptr, ub4 Mode = OCI_DEFAULT)
     {
         return BindOf(*Stmt, Name.empty() ? Name : PlaceholderName(Name), Position, Value, Size,
-                      Type, Ind, Alen, Mode);
+                      Type, Ind, Alen, nullptr, 0, Mode);
     }
     void Column(const char* Name, ub2 Type, ub2 Size)
     {

@@ -7,7 +7,9 @@
 
 #include "TestFiles.h"
 #include "framework/Handles.h"
+#include "oracle/OciLibDB.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -272,6 +274,129 @@ INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpKind, ::testing::ValuesIn(DumpCases
                          [](const ::testing::TestParamInfo<TDumpCase>& I) {
                              return (std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld") +
                                     std::string("Kind") + std::to_string(I.param.Kind);
+                         });
+
+// Kind 1 the library's way: described through select items and fetched into define
+// variables, all with the default data format and fetch parameters.
+class DictionaryDumpLibrary : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase>
+{
+protected:
+    struct TResult
+    {
+        std::vector<TOCIVarDataType> Types;
+        std::vector<bool> Piecewise;
+        std::vector<std::vector<std::string>> Rows; // a null as ""
+    };
+
+    TResult Fetch(const std::string& Sql)
+    {
+        TResult result;
+        // The fixture's handles, borrowed.
+        TOCIEnvironment env(Env, nullptr, nullptr, nullptr, nullptr, nullptr, Err);
+        TOCIService service(&env, Svc);
+        TOCIDataFormat format;
+        TOCIFetchParams params;
+        TOCIStatement statement(&env);
+        params.ApplyToStatement(&statement);
+        statement.Prepare(Sql);
+        statement.Describe(&service);
+        std::vector<std::unique_ptr<TOCIVariable>> columns;
+        const int count = static_cast<int>(statement.GetAttrUB4(OCI_ATTR_PARAM_COUNT));
+        for (int i = 1; i <= count; ++i) {
+            TOCISelectItem item(&statement, i);
+            item.Describe();
+            format.ApplyToSelectItem(&item);
+            auto column = std::make_unique<TOCIVariable>();
+            format.ApplyToVariable(column.get());
+            params.ApplyToVariable(column.get());
+            column->SetVarType(odDefine);
+            column->SetPosition(i);
+            column->SetDataType(item.DataType());
+            column->SetDataSize(item.DataSize());
+            column->SetArrayLen(params.RowsetSize());
+            column->BindTo(&statement);
+            result.Types.push_back(column->DataType());
+            result.Piecewise.push_back(column->IsPiecewise());
+            columns.push_back(std::move(column));
+        }
+        statement.Execute(&service, params.RowsetSize(), 0, false, false);
+        for (;;) {
+            for (int row = 0; row < statement.RowsProcessed(); ++row) {
+                std::vector<std::string> values;
+                for (auto& column : columns) {
+                    void* address = nullptr;
+                    ub4 length = 0;
+                    std::string value;
+                    if (column->GetDataAddress(row, address, length)) {
+                        value.resize(length);
+                        ub4 written = 0;
+                        if (column->GetData(row, value.data(), dkNative, &written))
+                            value.resize(written);
+                        else
+                            value.clear();
+                    }
+                    values.push_back(value);
+                }
+                result.Rows.push_back(values);
+            }
+            if (statement.Eof())
+                break;
+            statement.Fetch(params.RowsetSize());
+        }
+        return result;
+    }
+
+    // The golden rows as the default data format delivers them: trailing BEL, LF, CR and
+    // blanks cut. A value (the last column's) may hold line feeds, the first column none, so
+    // a row ends at the last line feed before the next row's first TAB.
+    static std::vector<std::vector<std::string>> GoldenRows(const std::string& Text, size_t Columns)
+    {
+        std::vector<std::string> fields;
+        size_t at = 0;
+        while (at < Text.size()) {
+            size_t tab = Text.find('\t', at);
+            std::string field = Text.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+            at = tab == std::string::npos ? Text.size() : tab + 1;
+            if (fields.size() % Columns == Columns - 1) {
+                size_t end = field.rfind('\n');
+                fields.push_back(field.substr(0, end));
+                if (end != std::string::npos && end + 1 < field.size())
+                    fields.push_back(field.substr(end + 1));
+            } else {
+                fields.push_back(field);
+            }
+        }
+        std::vector<std::vector<std::string>> rows;
+        for (size_t i = 0; i + Columns <= fields.size(); i += Columns) {
+            std::vector<std::string> row(fields.begin() + i, fields.begin() + i + Columns);
+            for (std::string& v : row)
+                while (!v.empty() && (v.back() == 7 || v.back() == 10 || v.back() == 13 || v.back() == ' '))
+                    v.pop_back();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+};
+
+TEST_P(DictionaryDumpLibrary, TableColumnsEqualTheGoldenRows)
+{
+    const TDumpCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(LoadDemo(c.Script));
+    TResult result = Fetch(Statements[0]);
+    EXPECT_EQ(result.Types, (std::vector<TOCIVarDataType>{otString, otString, otString, otString,
+                                                           otString, otLong}));
+    EXPECT_EQ(result.Piecewise, (std::vector<bool>{false, false, false, false, false, true}));
+    std::string golden = ReadFileBytes(TestExeDir() + "golden\\" + c.Schema + "-kind1.txt");
+    std::vector<std::vector<std::string>> expected = GoldenRows(golden, 6);
+    ASSERT_GT(expected.size(), 10u); // more than one fetch
+    EXPECT_EQ(result.Rows, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpLibrary,
+                         ::testing::Values(TDumpCase{"orcl", "orcl.sql", 1},
+                                           TDumpCase{"demo-world", "demo-world.sql", 1}),
+                         [](const ::testing::TestParamInfo<TDumpCase>& I) {
+                             return std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld";
                          });
 
 // The library sizes its buffers and reads its fields by this describe.

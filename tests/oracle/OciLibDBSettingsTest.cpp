@@ -270,20 +270,22 @@ TEST_P(FetchParamsLimit, RaiseOAE107NamingThePropertyAndChangeNothing)
 {
     const LimitCase& c = GetParam();
     FakeOwner databaseOwner, dataSetOwner;
-    TOCIFetchParams database(&databaseOwner), params(&dataSetOwner);
+    TOCIFetchParams database(&databaseOwner), dataSet(&dataSetOwner), lone;
     dataSetOwner.DatabaseFetch = &database;
     const std::string expected = "OAE107/FP - Invalid fetch parameter [" + std::string(c.Name) + "] value";
-    try {
-        c.Bad(params);
-        ADD_FAILURE() << "no error";
-    } catch (const EOCIDBError& e) {
-        EXPECT_EQ(e.Message(), expected);
+    for (TOCIFetchParams* params : {&dataSet, &lone}) {
+        try {
+            c.Bad(*params);
+            ADD_FAILURE() << "no error";
+        } catch (const EOCIDBError& e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+        for (const PropertyCase<FP>& p : FetchCases) {
+            EXPECT_FALSE(params->IsAssigned(p.Property)) << p.Name;
+            EXPECT_EQ(p.Get(*params), p.Default) << p.Name;
+        }
+        c.Lowest(*params);
     }
-    for (const PropertyCase<FP>& p : FetchCases) {
-        EXPECT_FALSE(params.IsAssigned(p.Property)) << p.Name;
-        EXPECT_EQ(p.Get(params), p.Default) << p.Name;
-    }
-    c.Lowest(params);
 }
 
 INSTANTIATE_TEST_SUITE_P(

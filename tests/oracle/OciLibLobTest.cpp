@@ -1,6 +1,6 @@
 // LOB locators against the stand-in: a CLOB read in characters, locators never filled, a
 // temporary LOB, which locators are freed, and the calls each client version makes.
-#include "OciLibConnected.h"
+#include "OciLibSessionFixture.h"
 
 #include <ostream>
 #include <string>
@@ -13,21 +13,29 @@ using TCalls = std::vector<std::string>;
 // 10 characters in 17 bytes: seven double-byte ones, then three single-byte.
 const char kJapanese[] = "あいうえお漢字ABC";
 
-class OciLob : public OciLibConnected
+class OciLibLob : public OciLibSession
 {
 protected:
+    // The entry points called since the last "clearlog" whose names start with Prefix.
+    static TCalls Calls(const std::string& Prefix)
+    {
+        TCalls calls;
+        for (const std::string& line : LogLines(Prefix))
+            calls.push_back(line.substr(0, line.find(' ')));
+        return calls;
+    }
     void TearDown() override
     {
         Column.reset();
         Statement.reset();
-        OciLibConnected::TearDown();
+        OciLibSession::TearDown();
     }
 
     void MakeTable()
     {
-        Exec("CREATE TABLE TL (ID NUMBER(4), CL CLOB, BL BLOB)");
-        Exec(std::string("INSERT INTO TL VALUES (1, '") + kJapanese + "', NULL)");
-        Exec("INSERT INTO TL VALUES (2, NULL, NULL)");
+        Run("CREATE TABLE TL (ID NUMBER(4), CL CLOB, BL BLOB)");
+        Run(std::string("INSERT INTO TL VALUES (1, '") + kJapanese + "', NULL)");
+        Run("INSERT INTO TL VALUES (2, NULL, NULL)");
     }
 
     // Fetches column Column (otCLOB or otBLOB) of the row with Id into Column.
@@ -53,7 +61,7 @@ protected:
     std::unique_ptr<TOCIVariable> Column;
 };
 
-TEST_F(OciLob, AClobIsMeasuredAndReadInCharacters)
+TEST_F(OciLibLob, AClobIsMeasuredAndReadInCharacters)
 {
     Connect();
     MakeTable();
@@ -75,7 +83,7 @@ TEST_F(OciLob, AClobIsMeasuredAndReadInCharacters)
     EXPECT_EQ(all.c_str(), std::string(kJapanese));
 }
 
-TEST_F(OciLob, ALocatorNeverFilledIsNoValue)
+TEST_F(OciLibLob, ALocatorNeverFilledIsNoValue)
 {
     Connect();
     MakeTable();
@@ -99,7 +107,7 @@ TEST_F(OciLob, ALocatorNeverFilledIsNoValue)
     EXPECT_FALSE(Column->HasValue(0));
 }
 
-TEST_F(OciLob, ATemporaryLobIsWrittenTrimmedMeasuredAndReleasedBeforeItsDescriptor)
+TEST_F(OciLibLob, ATemporaryLobIsWrittenTrimmedMeasuredAndReleasedBeforeItsDescriptor)
 {
     Connect();
     {
@@ -127,7 +135,38 @@ TEST_F(OciLob, ATemporaryLobIsWrittenTrimmedMeasuredAndReleasedBeforeItsDescript
                                     "OCILobFreeTemporary", "OCIDescriptorFree"}));
 }
 
-TEST_F(OciLob, ABorrowedLocatorIsNeverFreed)
+TEST_F(OciLibLob, EveryCallIsTracedUnderItsCheckName)
+{
+    Connect("9.2", true);
+    MakeTable();
+    Fetch("CL", otCLOB, 1);
+    void* locator = Locator();
+    Traced->Want(1 << smVendor);
+    {
+        TOCIIntLocator lob(Service.get(), locator);
+        lob.Open(true);
+        lob.IsOpen();
+        lob.Close();
+        char buffer[8];
+        ub4 amount = 1;
+        lob.Read(1, amount, buffer, sizeof buffer);
+        TOCIIntLocator temporary(Service.get(), false, SQLT_BLOB);
+        temporary.IsTemporary();
+        temporary.Write(1, amount, "x", 1);
+        temporary.Trim(0);
+        temporary.Assign(lob.Handle());
+    }
+    std::vector<std::string> names;
+    for (const std::string& line : Traced->Monitor.Lines)
+        names.push_back(line.substr(line.find("OCI8 - ") + 7));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "OCILobOpen", "OCILobIsOpen", "OCILobClose", "OCILobRead",
+                         "OCIDescriptorAlloc(OCI_DTYPE_LOB)", "OCILOBCreateTemporary",
+                         "OCILOBIsTemporary", "OCILobWrite", "OCILobTrim", "OCILobAssign",
+                         "OCILOBFreeTemporary", "OCIDescriptorFree(OCI_DTYPE_LOB)"}));
+}
+
+TEST_F(OciLibLob, ABorrowedLocatorIsNeverFreed)
 {
     Connect();
     MakeTable();
@@ -144,7 +183,7 @@ TEST_F(OciLob, ABorrowedLocatorIsNeverFreed)
     EXPECT_EQ(again.Length(), 10u);
 }
 
-TEST_F(OciLob, AssignCopiesALocator)
+TEST_F(OciLibLob, AssignCopiesALocator)
 {
     Connect();
     MakeTable();
@@ -167,11 +206,11 @@ void PrintTo(const SplitCase& C, std::ostream* Os)
     *Os << C.Version;
 }
 
-class OciLobVersion : public OciLob, public testing::WithParamInterface<SplitCase>
+class OciLibLobVersion : public OciLibLob, public testing::WithParamInterface<SplitCase>
 {
 };
 
-TEST_P(OciLobVersion, OpensAndClosesWithTheCallsOfTheClient)
+TEST_P(OciLibLobVersion, OpensAndClosesWithTheCallsOfTheClient)
 {
     const SplitCase& c = GetParam();
     Connect(c.Version);
@@ -199,7 +238,7 @@ TEST_P(OciLobVersion, OpensAndClosesWithTheCallsOfTheClient)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, OciLobVersion,
+    Table, OciLibLobVersion,
     testing::Values(
         // Internal LOBs need no opening there and always count as open.
         SplitCase{"8.0.5", {}, true, {"OCILobFileOpen"}},

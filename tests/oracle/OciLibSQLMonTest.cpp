@@ -1,5 +1,6 @@
 // The SQL monitor client against a fake monitor: a class object registered in this process
 // for the monitor's class, and the "SMBuffer" mapping made by the test.
+#include "FakeSQLMonitor.h"
 #include "OciTestHome.h"
 
 #include "oracle/OciLibSQLMon.h"
@@ -9,72 +10,6 @@
 #include <vector>
 
 namespace {
-
-class TFakeMonitor : public IOciSQLMonitor
-{
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Out) override
-    {
-        if (Iid == IID_IUnknown || Iid == IID_IOciSQLMonitor) {
-            *Out = static_cast<IOciSQLMonitor*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *Out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --Refs; }
-    int16_t STDMETHODCALLTYPE RegisterClient(int32_t ClientID, const char* ClientName,
-                                             void* AInstance, void* ASignal) override
-    {
-        Names.push_back(ClientName);
-        Ids.push_back(ClientID);
-        Instance = AInstance;
-        Signal = reinterpret_cast<TOciSMSignalProc>(ASignal);
-        return Refuse ? 0 : -1;
-    }
-    HRESULT STDMETHODCALLTYPE AddStatement(const char* Statement, int32_t Length) override
-    {
-        Lines.emplace_back(Statement, static_cast<size_t>(Length));
-        return S_OK;
-    }
-    void Want(int32_t Flags) { Signal(Instance, Flags); }
-
-    ULONG Refs = 0;
-    bool Refuse = false;
-    std::vector<std::string> Names, Lines;
-    std::vector<int32_t> Ids;
-    void* Instance = nullptr;
-    TOciSMSignalProc Signal = nullptr;
-};
-
-class TFakeFactory : public IClassFactory
-{
-public:
-    explicit TFakeFactory(TFakeMonitor* AMonitor) : Monitor(AMonitor) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Out) override
-    {
-        if (Iid == IID_IUnknown || Iid == IID_IClassFactory) {
-            *Out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *Out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID Iid, void** Out) override
-    {
-        ++Created;
-        return Monitor->QueryInterface(Iid, Out);
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-    TFakeMonitor* Monitor;
-    int Created = 0;
-};
 
 class OciSQLMonitor : public OciHomeTest
 {

@@ -1,7 +1,7 @@
 // Select items of a described statement: the data type and size each column type gets under
 // the data format's switches, nullability, and the size of a number whose display size the
 // client cannot tell.
-#include "OciLibConnected.h"
+#include "OciLibSessionFixture.h"
 
 #include <ostream>
 
@@ -32,23 +32,23 @@ void PrintTo(const ItemCase& C, std::ostream* Os)
 const char* const kColumns[] = {"V255", "V256", "V4000", "C10", "N4", "N5", "N9", "N10",
                                 "N152", "N202", "N", "NEG", "D", "R", "L", "CL", "BL"};
 
-class OciSelectItem : public OciLibConnected
+class OciLibSelectItem : public OciLibSession
 {
 protected:
     void SetUp() override
     {
-        OciLibConnected::SetUp();
+        OciLibSession::SetUp();
         Connect();
-        Exec("CREATE TABLE T (V255 VARCHAR2(255) NOT NULL, V256 VARCHAR2(256), "
+        Run("CREATE TABLE T (V255 VARCHAR2(255) NOT NULL, V256 VARCHAR2(256), "
              "V4000 VARCHAR2(4000), C10 CHAR(10), N4 NUMBER(4,0), N5 NUMBER(5,0), "
              "N9 NUMBER(9,0), N10 NUMBER(10,0), N152 NUMBER(15,2), N202 NUMBER(20,2), N NUMBER, "
              "NEG NUMBER(5,-2), D DATE, R RAW(16), L LONG, CL CLOB, BL BLOB)");
-        Exec("CREATE TABLE TLR (LR LONG RAW)");
+        Run("CREATE TABLE TLR (LR LONG RAW)");
     }
     void TearDown() override
     {
         Statement.reset();
-        OciLibConnected::TearDown();
+        OciLibSession::TearDown();
     }
 
     // Describes Sql on a new statement.
@@ -80,11 +80,11 @@ protected:
     std::unique_ptr<TOCIStatement> Statement;
 };
 
-class OciSelectItemType : public OciSelectItem, public testing::WithParamInterface<ItemCase>
+class OciLibSelectItemType : public OciLibSelectItem, public testing::WithParamInterface<ItemCase>
 {
 };
 
-TEST_P(OciSelectItemType, FollowsTheColumnTypeAndTheSwitches)
+TEST_P(OciLibSelectItemType, FollowsTheColumnTypeAndTheSwitches)
 {
     const ItemCase& c = GetParam();
     int position = 0;
@@ -104,7 +104,7 @@ TEST_P(OciSelectItemType, FollowsTheColumnTypeAndTheSwitches)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, OciSelectItemType,
+    Table, OciLibSelectItemType,
     testing::Values(
         ItemCase{"V255", sNone, otString, 255}, ItemCase{"V255", sLongString, otString, 255},
         ItemCase{"V256", sNone, otLong, 256}, ItemCase{"V256", sLongString, otString, 256},
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"LR", sNone, otLongRaw, 0}, ItemCase{"CL", sNone, otCLOB, sizeof(void*)},
         ItemCase{"BL", sNone, otBLOB, sizeof(void*)}, ItemCase{"ROWID", sNone, otROWID, 18}));
 
-TEST_F(OciSelectItem, IsNullableUnlessRequiredColumnsAreReported)
+TEST_F(OciLibSelectItem, IsNullableUnlessRequiredColumnsAreReported)
 {
     Describe("SELECT V255, V256 FROM T");
     auto notNull = Item(1, sNone);
@@ -135,7 +135,7 @@ TEST_F(OciSelectItem, IsNullableUnlessRequiredColumnsAreReported)
     EXPECT_TRUE(nullable->IsNullable());
 }
 
-TEST_F(OciSelectItem, ANumberWhoseDisplaySizeIsRefusedGetsForty)
+TEST_F(OciLibSelectItem, ANumberWhoseDisplaySizeIsRefusedGetsForty)
 {
     Describe("SELECT N202 FROM T");
     auto item = Item(1, sNumber);
@@ -153,7 +153,7 @@ TEST_F(OciSelectItem, ANumberWhoseDisplaySizeIsRefusedGetsForty)
     }
 }
 
-TEST_F(OciSelectItem, DescribingAPositionBeyondTheListFails)
+TEST_F(OciLibSelectItem, DescribingAPositionBeyondTheListFails)
 {
     Describe("SELECT V255 FROM T");
     TOCISelectItem item(Statement.get(), 2);

@@ -150,10 +150,10 @@ TEST_F(OciWrapper, ACallTheClientDoesNotImplementIsReportedWithItsOwnText)
     EXPECT_THROW(Server->Attach("NOWHERE"), EOCINativeError); // leaves ORA-12154 behind
     ub4 length = 0;
     try {
-        Service->Check("OCILobGetLength",
-                       OCILobGetLength(static_cast<OCISvcCtx*>(Service->Handle()),
-                                       static_cast<OCIError*>(Env->Error()->Handle()), nullptr,
-                                       &length));
+        Service->Check("OCILobErase",
+                       OCILobErase(static_cast<OCISvcCtx*>(Service->Handle()),
+                                   static_cast<OCIError*>(Env->Error()->Handle()), nullptr,
+                                   &length, 1));
         FAIL() << "no error";
     } catch (const EOCINativeError& e) {
         EXPECT_EQ(e.Message(), "\r\nORA-03001: unimplemented feature\n");

@@ -165,8 +165,8 @@ TEST_F(OciStandin, UnimplementedCallsReplaceTheOldRecordsWithTheirOwn)
     } cases[] = {
         {"OCIBindDynamic",
          [&] { return OCIBindDynamic(nullptr, E(), nullptr, nullptr, nullptr, nullptr); }},
-        {"OCILobGetLength", [&] { return OCILobGetLength(S(), E(), nullptr, &length); }},
-        {"OCILobIsOpen", [&] { return OCILobIsOpen(S(), E(), nullptr, &flag); }},
+        {"OCILobErase", [&] { return OCILobErase(S(), E(), nullptr, &length, 1); }},
+        {"OCILobFileExists", [&] { return OCILobFileExists(S(), E(), nullptr, &flag); }},
         {"OCIDescribeAny",
          [&] { return OCIDescribeAny(S(), E(), nullptr, 0, 0, 0, 0, nullptr); }},
     };

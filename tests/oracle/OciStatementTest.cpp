@@ -1,107 +1,12 @@
 // Statements through the stand-in client's entry points: prepare, the statement handle's
 // attributes and lifetime, the errors of calls out of order, and what the test control sees.
-#include "OciStandinFixture.h"
+#include "OciStatementFixture.h"
 
 #include <array>
 #include <cstring>
 #include <functional>
 
 namespace {
-
-class OciStatement : public OciStandin
-{
-protected:
-    void SetUp() override
-    {
-        OciStandin::SetUp();
-        ASSERT_EQ(LogonScott(), OCI_SUCCESS);
-        ASSERT_EQ(Alloc(Stmt, OCI_HTYPE_STMT), OCI_SUCCESS);
-    }
-    OCIStmt* St() const { return static_cast<OCIStmt*>(Stmt); }
-    sword Prepare(const std::string& Sql)
-    {
-        return OCIStmtPrepare(St(), E(), reinterpret_cast<const OraText*>(Sql.data()),
-                              static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT);
-    }
-    sword Execute(ub4 Iters, ub4 Mode = OCI_DEFAULT)
-    {
-        return OCIStmtExecute(S(), St(), E(), Iters, 0, nullptr, nullptr, Mode);
-    }
-    template <typename T> T StmtAttr(ub4 Attr)
-    {
-        T value{};
-        EXPECT_EQ(OCIAttrGet(Stmt, OCI_HTYPE_STMT, &value, nullptr, Attr, E()), OCI_SUCCESS);
-        return value;
-    }
-    // Runs a statement once; a failure fails the test with the server's message.
-    void Run(const std::string& Sql, ub4 Mode = OCI_DEFAULT)
-    {
-        ASSERT_EQ(Prepare(Sql), OCI_SUCCESS);
-        sword st = Execute(1, Mode);
-        EXPECT_EQ(st, OCI_SUCCESS) << Sql << ": " << Record(Err, 1).Text;
-    }
-    // The rows of a query on a service context, each value as text ("-" for NULL).
-    std::vector<std::string> Rows(const std::string& Sql, OCISvcCtx* Context = nullptr)
-    {
-        std::vector<std::string> rows;
-        void* stmt = nullptr;
-        EXPECT_EQ(Alloc(stmt, OCI_HTYPE_STMT), OCI_SUCCESS);
-        auto* st = static_cast<OCIStmt*>(stmt);
-        EXPECT_EQ(OCIStmtPrepare(st, E(), reinterpret_cast<const OraText*>(Sql.data()),
-                                 static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
-                  OCI_SUCCESS);
-        if (OCIStmtExecute(Context ? Context : S(), st, E(), 0, 0, nullptr, nullptr,
-                           OCI_DESCRIBE_ONLY) != OCI_SUCCESS) {
-            ADD_FAILURE() << Sql << ": " << Record(Err, 1).Text;
-            OCIHandleFree(stmt, OCI_HTYPE_STMT);
-            return rows;
-        }
-        ub4 count = 0;
-        EXPECT_EQ(OCIAttrGet(stmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, E()),
-                  OCI_SUCCESS);
-        std::vector<std::array<char, 200>> values(count);
-        std::vector<sb2> ind(count);
-        std::vector<ub2> len(count);
-        for (ub4 i = 0; i < count; ++i) {
-            OCIDefine* d = nullptr;
-            EXPECT_EQ(OCIDefineByPos(st, &d, E(), i + 1, values[i].data(), 200, SQLT_CHR, &ind[i],
-                                     &len[i], nullptr, OCI_DEFAULT),
-                      OCI_SUCCESS);
-        }
-        sword r = OCIStmtExecute(Context ? Context : S(), st, E(), 1, 0, nullptr, nullptr,
-                                 OCI_DEFAULT);
-        while (r == OCI_SUCCESS) {
-            std::string row;
-            for (ub4 i = 0; i < count; ++i)
-                row += (i ? "|" : "") + (ind[i] == -1 ? std::string("-") : std::string(values[i].data(), len[i]));
-            rows.push_back(row);
-            r = OCIStmtFetch(st, E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
-        }
-        EXPECT_EQ(r, OCI_NO_DATA) << Sql << ": " << Record(Err, 1).Text;
-        EXPECT_EQ(OCIHandleFree(stmt, OCI_HTYPE_STMT), OCI_SUCCESS);
-        return rows;
-    }
-    OCIBind* BindPos(ub4 Position, void* Value, sb4 Size, ub2 Type, sb2* Ind = nullptr,
-                     ub2* Alen = nullptr, ub4 Mode = OCI_DEFAULT)
-    {
-        OCIBind* b = nullptr;
-        EXPECT_EQ(OCIBindByPos(St(), &b, E(), Position, Value, Size, Type, Ind, Alen, nullptr, 0,
-                               nullptr, Mode),
-                  OCI_SUCCESS);
-        return b;
-    }
-    OCIDefine* DefinePos(ub4 Position, void* Value, sb4 Size, ub2 Type, sb2* Ind = nullptr,
-                         ub2* Rlen = nullptr, ub2* Rcode = nullptr, ub4 Mode = OCI_DEFAULT)
-    {
-        OCIDefine* d = nullptr;
-        EXPECT_EQ(OCIDefineByPos(St(), &d, E(), Position, Value, Size, Type, Ind, Rlen, Rcode,
-                                 Mode),
-                  OCI_SUCCESS);
-        return d;
-    }
-
-    void* Stmt = nullptr;
-};
 
 struct TTypeCase
 {
@@ -312,6 +217,76 @@ TEST_F(OciStatement, AResetAbandonsATransferInPieces)
     EXPECT_EQ(Record(Err, 1).Code, 1002);
     // A new execute starts over.
     EXPECT_EQ(Execute(1), OCI_NEED_DATA);
+}
+
+// What the library's statement tests ask of the stand-in.
+TEST_F(OciStatement, ExactFetchAndNonBlockingFetch)
+{
+    Run("create table t (n number)");
+    Run("insert into t values (1)");
+    Run("insert into t values (2)");
+    int32_t n = 0;
+    ASSERT_EQ(Prepare("select n from t where n > 5"), OCI_SUCCESS);
+    DefinePos(1, &n, 4, SQLT_INT);
+    EXPECT_EQ(Execute(1, OCI_EXACT_FETCH), OCI_NO_DATA);
+    ASSERT_EQ(Prepare("select n from t order by n"), OCI_SUCCESS);
+    DefinePos(1, &n, 4, SQLT_INT);
+    ASSERT_EQ(OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_NONBLOCKING_MODE, E()),
+              OCI_SUCCESS);
+    Standin("stillexecuting 2");
+    EXPECT_EQ(Execute(1), OCI_STILL_EXECUTING);
+    EXPECT_EQ(Execute(1), OCI_STILL_EXECUTING);
+    ASSERT_EQ(Execute(1), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(n, 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_STILL_EXECUTING);
+    EXPECT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(n, 2);
+}
+
+// A fault may strike one attribute only: the detail the call log shows ends with it.
+TEST_F(OciStatement, AFaultTargetsOneAttribute)
+{
+    Run("create table t (n number(7,2))");
+    ASSERT_EQ(Prepare("select n from t"), OCI_SUCCESS);
+    ASSERT_EQ(Execute(0, OCI_DESCRIBE_ONLY), OCI_SUCCESS);
+    void* param = nullptr;
+    ASSERT_EQ(OCIParamGet(Stmt, OCI_HTYPE_STMT, E(), &param, 1), OCI_SUCCESS);
+    Standin("clearlog");
+    Standin("fault OCIAttrGet:3 -1 24328");
+    ub2 size = 0, display = 0;
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &size, nullptr, OCI_ATTR_DATA_SIZE, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &display, nullptr, OCI_ATTR_DISP_SIZE, E()), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 24328);
+    EXPECT_EQ(OCIAttrGet(param, OCI_DTYPE_PARAM, &display, nullptr, OCI_ATTR_DISP_SIZE, E()), OCI_SUCCESS);
+    EXPECT_EQ(display, 9);
+    EXPECT_EQ(Standin("log"), "OCIAttrGet 53 1\nOCIAttrGet 53 3\nOCIErrorGet 1\nOCIAttrGet 53 3\n");
+}
+
+// A fault at the second fetch of a transfer in pieces leaves it pending until the reset.
+TEST_F(OciStatement, AFaultInTheMiddleOfAPiecewiseFetch)
+{
+    Run("create table t (l long)");
+    Run("insert into t values ('" + std::string(5000, 'a') + "')");
+    ASSERT_EQ(Prepare("select l from t"), OCI_SUCCESS);
+    DefinePos(1, nullptr, 0x7FFFFFFF, SQLT_LNG, nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH);
+    ASSERT_EQ(Execute(0), OCI_SUCCESS);
+    Standin("fault OCIStmtFetch -1 3113 1");
+    ASSERT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NEED_DATA);
+    void* h = nullptr;
+    ub4 type = 0;
+    ub1 piece = 0;
+    ASSERT_EQ(OCIStmtGetPieceInfo(St(), E(), &h, &type, nullptr, nullptr, nullptr, &piece), OCI_SUCCESS);
+    char buffer[4000];
+    ub4 len = sizeof buffer;
+    sb2 ind = 0;
+    ASSERT_EQ(OCIStmtSetPieceInfo(h, type, E(), buffer, &len, piece, &ind, nullptr), OCI_SUCCESS);
+    EXPECT_EQ(OCIStmtFetch(St(), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 3113);
+    EXPECT_EQ(OCIBreak(Svc, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIReset(Svc, E()), OCI_SUCCESS);
+    EXPECT_EQ(OCIStmtGetPieceInfo(St(), E(), &h, &type, nullptr, nullptr, nullptr, &piece), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 1002);
 }
 
 TEST_F(OciStatement, ExecuteNeedsALoggedInSession)

@@ -1,0 +1,166 @@
+// The anonymous blocks the stand-in server runs: assignments to placeholders and the opening
+// of a cursor placeholder. Each assignment's expression and each cursor's query is compiled
+// as a statement of its own over the block's text, its placeholders mapped to the block's.
+#include "StandinSql.h"
+
+#include <map>
+
+namespace Standin {
+
+namespace {
+
+// What SELECT wraps around an assignment's expression.
+const std::string kSelect = "SELECT ";
+const std::string kFromDual = " FROM DUAL";
+
+struct TStep
+{
+    bool Open = false;         // OPEN :c FOR query, else :x := expression
+    size_t Target = 0;         // the placeholder assigned or opened
+    std::string Text;          // the statement that evaluates it
+    size_t TextOffset = 0;     // where the expression or query starts in the block
+    size_t Prefix = 0;         // bytes of Text before it
+    std::vector<size_t> Slots; // the block's placeholder for each of the statement's
+    std::unique_ptr<TSqlStatement> Compiled;
+};
+
+class TBlock : public TBlockStatement
+{
+public:
+    TBlock(TSession& Session, std::vector<TPlaceholder> Placeholders, std::vector<TStep> Steps)
+        : FSession(Session), FPlaceholders(std::move(Placeholders)), FSteps(std::move(Steps))
+    {
+    }
+    bool IsQuery() const override { return false; }
+    bool IsDdl() const override { return false; }
+    const std::vector<TPlaceholder>& Placeholders() const override { return FPlaceholders; }
+    const std::vector<TColumnDesc>& Columns() const override { return FNoColumns; }
+    std::vector<TOutput>& Outputs() override { return FOutputs; }
+
+    uint64_t Run(const std::vector<TValue>& Values) override
+    {
+        FOutputs.clear();
+        // A target assigned earlier in the block reads as its new value.
+        std::map<std::string, TValue> assigned;
+        for (TStep& step : FSteps) {
+            std::vector<TValue> inputs;
+            for (size_t slot : step.Slots) {
+                auto it = assigned.find(FPlaceholders[slot].Name);
+                inputs.push_back(it != assigned.end() ? it->second : Values.at(slot));
+            }
+            if (!step.Compiled)
+                step.Compiled = CompileStep(FSession, step);
+            TOutput out;
+            out.Slot = step.Target;
+            if (step.Open) {
+                step.Compiled->Run(inputs);
+                out.Cursor = std::move(step.Compiled); // the next run compiles its own
+                out.CursorText = step.Text;
+            } else {
+                step.Compiled->Run(inputs);
+                std::vector<TValue> row;
+                if (step.Compiled->Next(row) && !row.empty())
+                    out.Value = row[0];
+                step.Compiled->Close();
+                out.Type = step.Compiled->Columns().at(0).Type;
+                assigned[FPlaceholders[step.Target].Name] = out.Value;
+            }
+            FOutputs.push_back(std::move(out));
+        }
+        return 1;
+    }
+    bool Next(std::vector<TValue>& Row) override { return false; }
+    void Close() override {}
+
+    // The step's statement; errors carry offsets into the block's text.
+    static std::unique_ptr<TSqlStatement> CompileStep(TSession& Session, const TStep& Step)
+    {
+        try {
+            return CompileQueryOrDml(Session, Step.Text, Tokenize(Step.Text));
+        } catch (EOra& e) {
+            size_t inner = e.Offset > Step.Prefix ? e.Offset - Step.Prefix : 0;
+            size_t length = Step.Text.size() - Step.Prefix - (Step.Open ? 0 : kFromDual.size());
+            e.Offset = Step.TextOffset + (inner < length ? inner : length);
+            throw;
+        }
+    }
+
+private:
+    TSession& FSession;
+    std::vector<TPlaceholder> FPlaceholders;
+    std::vector<TStep> FSteps;
+    std::vector<TColumnDesc> FNoColumns;
+    std::vector<TOutput> FOutputs;
+};
+
+} // namespace
+
+std::unique_ptr<TSqlStatement> CompileBlock(TSession& Session, const std::string& Text,
+                                            const std::vector<TToken>& Tokens)
+{
+    // Anything but the two forms is PL/SQL the stand-in does not run.
+    const EOra unimplemented(3001, {}, Tokens.front().Offset);
+    std::vector<TPlaceholder> placeholders;
+    std::vector<size_t> slotOf(Tokens.size(), 0);
+    for (size_t i = 0; i < Tokens.size(); ++i)
+        if (Tokens[i].Kind == tkPlaceholder) {
+            slotOf[i] = placeholders.size();
+            placeholders.push_back({Tokens[i].Text, Tokens[i].Quoted, Tokens[i].Offset});
+        }
+    // The end of the statement from token I: its ";" outside parentheses.
+    auto statementEnd = [&](size_t I) {
+        int depth = 0;
+        for (; Tokens[I].Kind != tkEnd; ++I) {
+            if (Tokens[I].Is("("))
+                ++depth;
+            else if (Tokens[I].Is(")"))
+                --depth;
+            else if (depth == 0 && Tokens[I].Is(";"))
+                return I;
+        }
+        throw unimplemented;
+    };
+    std::vector<TStep> steps;
+    size_t i = 1;
+    while (!Tokens[i].Is("END")) {
+        TStep step;
+        size_t from = 0;
+        if (Tokens[i].Kind == tkPlaceholder && Tokens[i + 1].Is(":=")) {
+            from = i + 2;
+        } else if (Tokens[i].Is("OPEN") && Tokens[i + 1].Kind == tkPlaceholder &&
+                   Tokens[i + 2].Is("FOR")) {
+            step.Open = true;
+            ++i;
+            from = i + 2;
+        } else {
+            throw unimplemented;
+        }
+        step.Target = slotOf[i];
+        placeholders[step.Target].Output = true;
+        size_t end = statementEnd(from);
+        if (end == from)
+            throw unimplemented;
+        step.TextOffset = Tokens[from].Offset;
+        std::string inner = Text.substr(step.TextOffset, Tokens[end].Offset - step.TextOffset);
+        step.Prefix = step.Open ? 0 : kSelect.size();
+        step.Text = step.Open ? inner : kSelect + inner + kFromDual;
+        for (size_t k = from; k < end; ++k)
+            if (Tokens[k].Kind == tkPlaceholder)
+                step.Slots.push_back(slotOf[k]);
+        step.Compiled = TBlock::CompileStep(Session, step);
+        if (step.Compiled->Placeholders().size() != step.Slots.size() ||
+            step.Compiled->IsQuery() != true)
+            throw unimplemented;
+        steps.push_back(std::move(step));
+        i = end + 1;
+    }
+    // END [label] ;
+    ++i;
+    if (Tokens[i].Kind == tkName)
+        ++i;
+    if (steps.empty() || !Tokens[i].Is(";") || Tokens[i + 1].Kind != tkEnd)
+        throw unimplemented;
+    return std::make_unique<TBlock>(Session, std::move(placeholders), std::move(steps));
+}
+
+} // namespace Standin
