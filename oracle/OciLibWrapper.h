@@ -643,6 +643,10 @@ public:
     void CreateTemporary(bool Cache, ub2 LobType);
     bool IsTemporary();
 
+protected:
+    // A new descriptor holding a new temporary LOB; a failure frees the descriptor again.
+    TOCILobLocator(TOCIService* Owner, ub4 DescriptorType, bool Cache, ub2 LobType);
+
 private:
     OCISvcCtx* Svc() const;
     OCILobLocator* Locator() const { return static_cast<OCILobLocator*>(FHandle); }
