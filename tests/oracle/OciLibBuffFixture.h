@@ -7,8 +7,19 @@
 #include "oracle/OciLibBuff.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+inline bool operator==(const TOCIBookmark& A, const TOCIBookmark& B)
+{
+    return A.Block == B.Block && A.Row == B.Row;
+}
+
+inline void PrintTo(const TOCIBookmark& B, std::ostream* Os)
+{
+    *Os << "(" << B.Block << ", " << B.Row << ")";
+}
 
 // A statement, its define variables and the cursor over them; the cursor goes first.
 struct TBuffRig

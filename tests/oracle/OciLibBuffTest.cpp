@@ -219,6 +219,59 @@ TEST_F(OciBuff, NoFetchAndTheEmptyVisibleSetStopAtTheFetchedRows)
     EXPECT_EQ(c.BlockCount(), 1);
 }
 
+// A block is one allocation of every row's values: sizes that do not fit in memory are
+// refused before anything is written.
+TEST_F(OciBuff, ARowsetTooLargeForMemoryIsRefused)
+{
+    TOCIDeadCursor& c = Make();
+    Rigs.back()->Vars[1]->SetDataSize(4000);
+    EXPECT_THROW(c.Open(Rigs.back()->Stmt.get(), Service.get(), 0x7FFFFFFF, 0, false, true),
+                 EOutOfResources);
+    EXPECT_FALSE(c.GetActive());
+    EXPECT_TRUE(c.AtEnd());
+    EXPECT_EQ(c.BlockCount(), 0);
+}
+
+// LONG values live in pieces of their own; the rows of every block keep theirs while the
+// cursor reads other blocks.
+TEST_F(OciBuff, LongValuesOfEveryBlockStay)
+{
+    Exec("CREATE TABLE L (N NUMBER, S VARCHAR2(20), D DATE, X LONG)");
+    for (int i = 1; i <= 7; ++i)
+        Exec("INSERT INTO L VALUES (" + IntToStr(i) + ", 's', NULL, '" + std::string(5000, 'a' + i) + "')");
+    TOCIDeadCursor& c = Make("SELECT N, S, D, X FROM L ORDER BY N");
+    auto x = std::make_unique<TOCIVariable>(Rigs.back()->Stmt.get());
+    x->SetVarType(odDefine);
+    x->SetDataType(otLong);
+    x->SetPosition(4);
+    c.AddDefine(x.get());
+    Rigs.back()->Vars.push_back(std::move(x));
+    c.Open(Rigs.back()->Stmt.get(), Service.get(), 3, 0, false, true);
+    auto longAt = [&c](int Block, int Row) {
+        const TOCIBookmark b{Block, Row};
+        void* address = nullptr;
+        ub4 length = 0;
+        if (!c.ReadFieldAddress(&b, 4, length, address))
+            return std::string("<null>");
+        return std::string(static_cast<const char*>(address), length);
+    };
+    EXPECT_EQ(Walk(c), Range(1, 7));
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(longAt((i - 1) / 3, (i - 1) % 3), std::string(5000, 'a' + i)) << i;
+    // A copy of a row takes its own piece.
+    c.SetCachedUpdates(true);
+    c.SetOnApplyRow([](TObject*, TOCIUpdateAction& A) { A = uaApplied; });
+    const TOCIBookmark row{0, 1};
+    const TOCIBookmark buffer = c.AllocBuffer();
+    c.CopyRow(row, buffer, false);
+    c.WriteField(&buffer, 4, 3, "new");
+    c.ModifyRow(&row, buffer);
+    EXPECT_EQ(longAt(0, 1), "new");
+    c.CancelUpdates(nullptr);
+    EXPECT_EQ(longAt(0, 1), std::string(5000, 'c'));
+    EXPECT_EQ(longAt(2, 0), std::string(5000, 'h'));
+}
+
 // --- Failures of the server
 
 TEST_F(OciBuff, AFailedFetchLeavesTheBlocksBefore)
