@@ -167,6 +167,8 @@ void TApplication::Terminate()
 
 void TApplication::HandleException(TObject* Sender, const Exception& E)
 {
+    if (dynamic_cast<const EAbort*>(&E))
+        return;
     if (!FOnException) {
         ShowException(E);
         return;

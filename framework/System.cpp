@@ -108,8 +108,15 @@ void WithCurrentException(const std::function<void(const Exception& E)>& Fn)
     }
 }
 
+void Abort()
+{
+    throw EAbort("Operation aborted");
+}
+
 void ApplicationHandleException(TObject* Sender, const Exception& E) noexcept
 {
+    if (dynamic_cast<const EAbort*>(&E))
+        return;
     try {
         if (Hooks().HandleException)
             Hooks().HandleException(Sender, E);

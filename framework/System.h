@@ -67,6 +67,11 @@ DECLARE_EXCEPTION(EFOpenError, EStreamError);
 DECLARE_EXCEPTION(EReadError, EStreamError);
 DECLARE_EXCEPTION(EWriteError, EStreamError);
 
+// The silent exception: it unwinds like any other, but the application never shows it.
+DECLARE_EXCEPTION(EAbort, Exception);
+// Raises EAbort ("Operation aborted").
+[[noreturn]] void Abort();
+
 // Raise EOSError with the system's text for a Win32 error code (or GetLastError's).
 [[noreturn]] void RaiseOSError(unsigned long code);
 [[noreturn]] void RaiseLastOSError();
@@ -88,7 +93,7 @@ void SetApplicationHooks(TApplicationHooks Hooks);
 
 // Dispatches every message waiting in the calling thread's queue.
 void ApplicationProcessMessages();
-// Reports an exception that no code handled. Never throws: a failing report is shown by a
+// Reports an exception that no code handled; EAbort is dropped unseen. Never throws: a failing report is shown by a
 // plain message box, and a failure of that is dropped.
 void ApplicationHandleException(TObject* Sender, const Exception& E) noexcept;
 // Same for the exception being handled; call it only inside a catch block.

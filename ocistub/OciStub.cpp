@@ -1091,13 +1091,18 @@ sword LocatorFor(const void* Locp, OCIError* Errhp, TLobLocator*& L)
     if (sword st0 = LocatorFor(locp, errhp, lob); st0 != OCI_SUCCESS)                          \
         return st0;
 
+// The body of an entry point on a locator: Begin is LOB_BEGIN or LOB_ENV_BEGIN, Work the
+// engine's call.
+#define LOB_BODY(Begin, name, detail, locp, Work)                                              \
+    try {                                                                                      \
+        Begin(#name, detail, locp);                                                            \
+        return FinishCall(#name, errhp, Work);                                                 \
+    }                                                                                          \
+    OCI_CATCH(errhp)
+
 OCI_EXPORT sword OCILobLocatorIsInit(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp,
                                      OCIBool* is_initialized)
-try {
-    LOB_ENV_BEGIN("OCILobLocatorIsInit", "", locp);
-    return FinishCall("OCILobLocatorIsInit", errhp, LobIsInit(*lob, is_initialized));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_ENV_BEGIN, OCILobLocatorIsInit, "", locp, LobIsInit(*lob, is_initialized))
 
 OCI_EXPORT sword OCILobAssign(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* src_locp,
                               OCILobLocator** dst_locpp)
@@ -1112,115 +1117,61 @@ OCI_CATCH(errhp)
 
 OCI_EXPORT sword OCILobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
                                  ub4* lenp)
-try {
-    LOB_BEGIN("OCILobGetLength", "", locp);
-    return FinishCall("OCILobGetLength", errhp, LobGetLength(*lob, errhp, lenp));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobGetLength, "", locp, LobGetLength(*lob, errhp, lenp))
 
+// Reads and writes through a callback are not offered.
 OCI_EXPORT sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
                             ub4 offset, dvoid* bufp, ub4 bufl, dvoid* ctxp,
                             OCICallbackLobRead cbfp, ub2 csid, ub1 csfrm)
-try {
-    LOB_BEGIN("OCILobRead", Num(amtp ? *amtp : 0) + " " + Num(offset) + " " + Num(bufl), locp);
-    if (cbfp) // reads through a callback are not offered
-        return RaiseOra(errhp, 3001);
-    return FinishCall("OCILobRead", errhp, LobRead(*lob, errhp, amtp, offset, bufp, bufl));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobRead, Num(amtp ? *amtp : 0) + " " + Num(offset) + " " + Num(bufl), locp,
+         cbfp ? RaiseOra(errhp, 3001) : LobRead(*lob, errhp, amtp, offset, bufp, bufl))
 
 OCI_EXPORT sword OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
                              ub4 offset, dvoid* bufp, ub4 buflen, ub1 piece, dvoid* ctxp,
                              OCICallbackLobWrite cbfp, ub2 csid, ub1 csfrm)
-try {
-    LOB_BEGIN("OCILobWrite",
-              Num(amtp ? *amtp : 0) + " " + Num(offset) + " " + Num(buflen) + " " + Num(piece),
-              locp);
-    if (cbfp)
-        return RaiseOra(errhp, 3001);
-    return FinishCall("OCILobWrite", errhp,
-                      LobWrite(*lob, errhp, amtp, offset, bufp, buflen, piece));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobWrite,
+         Num(amtp ? *amtp : 0) + " " + Num(offset) + " " + Num(buflen) + " " + Num(piece), locp,
+         cbfp ? RaiseOra(errhp, 3001) : LobWrite(*lob, errhp, amtp, offset, bufp, buflen, piece))
 
 #ifndef OCISTUB_MISSING_EXPORTS
 OCI_EXPORT sword OCILobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 newlen)
-try {
-    LOB_BEGIN("OCILobTrim", Num(newlen), locp);
-    return FinishCall("OCILobTrim", errhp, LobTrim(*lob, errhp, newlen));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobTrim, Num(newlen), locp, LobTrim(*lob, errhp, newlen))
 #endif
 
 OCI_EXPORT sword OCILobFileOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
                                 ub1 mode)
-try {
-    LOB_BEGIN("OCILobFileOpen", Num(mode), filep);
-    return FinishCall("OCILobFileOpen", errhp, LobFileCall(*lob, errhp));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobFileOpen, Num(mode), filep, LobFileCall(*lob, errhp))
 
 OCI_EXPORT sword OCILobFileClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep)
-try {
-    LOB_BEGIN("OCILobFileClose", "", filep);
-    return FinishCall("OCILobFileClose", errhp, LobFileCall(*lob, errhp));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobFileClose, "", filep, LobFileCall(*lob, errhp))
 
 OCI_EXPORT sword OCILobFileIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
                                   OCIBool* flag)
-try {
-    LOB_BEGIN("OCILobFileIsOpen", "", filep);
-    return FinishCall("OCILobFileIsOpen", errhp, LobFileCall(*lob, errhp));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobFileIsOpen, "", filep, LobFileCall(*lob, errhp))
 
 #if OCISTUB_VERSION >= 801000000
 OCI_EXPORT sword OCILobOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub1 mode)
-try {
-    LOB_BEGIN("OCILobOpen", Num(mode), locp);
-    return FinishCall("OCILobOpen", errhp, LobOpen(*lob, errhp, mode));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobOpen, Num(mode), locp, LobOpen(*lob, errhp, mode))
 
 OCI_EXPORT sword OCILobClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp)
-try {
-    LOB_BEGIN("OCILobClose", "", locp);
-    return FinishCall("OCILobClose", errhp, LobClose(*lob, errhp));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobClose, "", locp, LobClose(*lob, errhp))
 
 OCI_EXPORT sword OCILobIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
                               OCIBool* flag)
-try {
-    LOB_BEGIN("OCILobIsOpen", "", locp);
-    return FinishCall("OCILobIsOpen", errhp, LobIsOpen(*lob, errhp, flag));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobIsOpen, "", locp, LobIsOpen(*lob, errhp, flag))
 
 OCI_EXPORT sword OCILobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
                                        ub2 csid, ub1 csfrm, ub1 lobtype, OCIBool cache,
                                        OCIDuration duration)
-try {
-    LOB_BEGIN("OCILobCreateTemporary", Num(lobtype) + " " + Num(duration), locp);
-    return FinishCall("OCILobCreateTemporary", errhp, LobCreateTemporary(*lob, errhp, lobtype));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobCreateTemporary, Num(lobtype) + " " + Num(duration), locp,
+         LobCreateTemporary(*lob, errhp, lobtype))
 
 OCI_EXPORT sword OCILobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp)
-try {
-    LOB_BEGIN("OCILobFreeTemporary", "", locp);
-    return FinishCall("OCILobFreeTemporary", errhp, LobFreeTemporary(*lob, errhp));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_BEGIN, OCILobFreeTemporary, "", locp, LobFreeTemporary(*lob, errhp))
 
 OCI_EXPORT sword OCILobIsTemporary(OCIEnv* envhp, OCIError* errhp, OCILobLocator* locp,
                                    OCIBool* is_temporary)
-try {
-    LOB_ENV_BEGIN("OCILobIsTemporary", "", locp);
-    return FinishCall("OCILobIsTemporary", errhp, LobIsTemporary(*lob, is_temporary));
-}
-OCI_CATCH(errhp)
+LOB_BODY(LOB_ENV_BEGIN, OCILobIsTemporary, "", locp, LobIsTemporary(*lob, is_temporary))
 #endif
 
 // --- Everything else fails as not implemented (ORA-03001). A generic shell is made for each

@@ -63,15 +63,21 @@ bool Readable(const TLobLocator& L)
     return L.Type == OCI_DTYPE_LOB && L.Initialized;
 }
 
+// The start of every call on a LOB's value but a read: ends a read in progress and refuses
+// a locator without a LOB.
+sword Begin(TLobLocator& L, void* Errhp)
+{
+    EndRead(L);
+    return Readable(L) ? OCI_SUCCESS : RaiseOra(Errhp, 22275);
+}
+
 // Writing needs the row locked; nothing locks a column's row here, so only a temporary LOB
 // can be changed.
-sword CheckWritable(const TLobLocator& L, void* Errhp)
+sword BeginWrite(TLobLocator& L, void* Errhp)
 {
-    if (!Readable(L))
-        return RaiseOra(Errhp, 22275);
-    if (!L.Temporary)
-        return RaiseOra(Errhp, 22920);
-    return OCI_SUCCESS;
+    if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
+        return st;
+    return L.Temporary ? OCI_SUCCESS : RaiseOra(Errhp, 22920);
 }
 
 } // namespace
@@ -83,7 +89,10 @@ TLobLocator* LocatorAt(const void* P)
     return As<TLobLocator>(P, OCI_DTYPE_FILE);
 }
 
-void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType)
+namespace {
+
+// The internal LOB locator whose address the caller's element at Slot holds.
+TLobLocator& LocatorIn(const void* Slot)
 {
     void* p = nullptr;
     if (Slot)
@@ -91,6 +100,14 @@ void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType)
     TLobLocator* l = As<TLobLocator>(p, OCI_DTYPE_LOB);
     if (!l)
         throw EOra(22275);
+    return *l;
+}
+
+} // namespace
+
+void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType)
+{
+    TLobLocator* l = &LocatorIn(Slot);
     Clear(*l);
     if (Value.IsNull())
         return;
@@ -101,12 +118,7 @@ void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType)
 
 TValue LocatorValue(const void* Slot)
 {
-    void* p = nullptr;
-    if (Slot)
-        memcpy(&p, Slot, sizeof p);
-    TLobLocator* l = As<TLobLocator>(p, OCI_DTYPE_LOB);
-    if (!l)
-        throw EOra(22275);
+    const TLobLocator* l = &LocatorIn(Slot);
     if (!l->Initialized || l->Value.empty())
         return TValue::OfNull();
     if (IsClob(*l))
@@ -124,9 +136,8 @@ sword LobIsInit(TLobLocator& L, OCIBool* Flag)
 
 sword LobGetLength(TLobLocator& L, void* Errhp, ub4* Length)
 {
-    EndRead(L);
-    if (!Readable(L))
-        return RaiseOra(Errhp, 22275);
+    if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
+        return st;
     if (!Length)
         return RaiseOra(Errhp, 24801);
     *Length = static_cast<ub4>(UnitCount(L));
@@ -192,8 +203,7 @@ sword LobRead(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, void* Buf, u
 sword LobWrite(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, const void* Buf,
                ub4 BufLen, ub1 Piece)
 {
-    EndRead(L);
-    if (sword st = CheckWritable(L, Errhp); st != OCI_SUCCESS)
+    if (sword st = BeginWrite(L, Errhp); st != OCI_SUCCESS)
         return st;
     if (Piece != OCI_ONE_PIECE)
         return RaiseOra(Errhp, 3001);
@@ -225,8 +235,7 @@ sword LobWrite(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, const void*
 
 sword LobTrim(TLobLocator& L, void* Errhp, ub4 NewLength)
 {
-    EndRead(L);
-    if (sword st = CheckWritable(L, Errhp); st != OCI_SUCCESS)
+    if (sword st = BeginWrite(L, Errhp); st != OCI_SUCCESS)
         return st;
     if (NewLength > UnitCount(L))
         return RaiseOra(Errhp, 22926);
@@ -251,9 +260,8 @@ sword LobAssign(const TLobLocator& Source, TLobLocator& Target, void* Errhp)
 
 sword LobOpen(TLobLocator& L, void* Errhp, ub1 Mode)
 {
-    EndRead(L);
-    if (!Readable(L))
-        return RaiseOra(Errhp, 22275);
+    if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
+        return st;
     if (Mode != lobReadOnly && Mode != lobReadWrite)
         return RaiseOra(Errhp, 24801);
     if (L.Open)
@@ -266,9 +274,8 @@ sword LobOpen(TLobLocator& L, void* Errhp, ub1 Mode)
 
 sword LobClose(TLobLocator& L, void* Errhp)
 {
-    EndRead(L);
-    if (!Readable(L))
-        return RaiseOra(Errhp, 22275);
+    if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
+        return st;
     if (!L.Open)
         return RaiseOra(Errhp, 22289, "CLOSE");
     L.Open = false;
@@ -277,9 +284,8 @@ sword LobClose(TLobLocator& L, void* Errhp)
 
 sword LobIsOpen(TLobLocator& L, void* Errhp, OCIBool* Flag)
 {
-    EndRead(L);
-    if (!Readable(L))
-        return RaiseOra(Errhp, 22275);
+    if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
+        return st;
     if (Flag)
         *Flag = L.Open ? 1 : 0;
     return OCI_SUCCESS;
@@ -299,9 +305,8 @@ sword LobCreateTemporary(TLobLocator& L, void* Errhp, ub1 LobType)
 
 sword LobFreeTemporary(TLobLocator& L, void* Errhp)
 {
-    EndRead(L);
-    if (!Readable(L))
-        return RaiseOra(Errhp, 22275);
+    if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
+        return st;
     if (!L.Temporary)
         return RaiseOra(Errhp, 24801);
     Clear(L);

@@ -212,6 +212,25 @@ sword GatherValues(TStmt& S)
     return OCI_SUCCESS;
 }
 
+// The indicator, length and return code of element I, each where the caller gave one.
+void SetElement(sb2* Ind, ub2* Len, ub2* Rcode, ub4 I, sb2 Indicator, ub2 Length, ub2 Code)
+{
+    if (Ind)
+        Ind[I] = Indicator;
+    if (Len)
+        Len[I] = Length;
+    if (Rcode)
+        Rcode[I] = Code;
+}
+
+// A NULL into element I: the caller must have given an indicator.
+void SetNull(sb2* Ind, ub2* Len, ub2* Rcode, ub4 I)
+{
+    if (!Ind)
+        throw EOra(1405);
+    SetElement(Ind, Len, Rcode, I, -1, 0, 1405);
+}
+
 // Where PL/SQL finds a value of the wrong type for a placeholder: "line l, column c".
 EOra WrongType(const TStmt& S, size_t Slot)
 {
@@ -258,13 +277,7 @@ void GiveOutputs(TStmt& S, TSession& Session, TBlockStatement& Block, ub4 K)
             continue;
         }
         if (out.Value.IsNull()) {
-            if (!b.Ind)
-                throw EOra(1405);
-            b.Ind[K] = -1;
-            if (b.Alen)
-                b.Alen[K] = 0;
-            if (b.Rcode)
-                b.Rcode[K] = 1405;
+            SetNull(b.Ind, b.Alen, b.Rcode, K);
             continue;
         }
         std::string bytes;
@@ -279,12 +292,7 @@ void GiveOutputs(TStmt& S, TSession& Session, TBlockStatement& Block, ub4 K)
         if (bytes.size() > room || !b.Value)
             throw EOra(6502, {": character string buffer too small"});
         memcpy(static_cast<char*>(b.Value) + size_t(K) * room, bytes.data(), bytes.size());
-        if (b.Ind)
-            b.Ind[K] = 0;
-        if (b.Alen)
-            b.Alen[K] = static_cast<ub2>(bytes.size());
-        if (b.Rcode)
-            b.Rcode[K] = 0;
+        SetElement(b.Ind, b.Alen, b.Rcode, K, 0, static_cast<ub2>(bytes.size()), 0);
     }
 }
 
@@ -509,42 +517,27 @@ const TColumnDesc& ColumnOf(const TStmt& S, const TDefine& D)
 // Writes one value of row I into a define's buffers; true when it was cut to fit.
 bool Deliver(const TStmt& S, const TDefine& D, ub4 I, const TValue& V)
 {
+    if (V.IsNull())
+        SetNull(D.Ind, D.Rlen, D.Rcode, I);
     if (IsLobType(D.Type)) {
-        // An array of locator addresses, one pointer apart.
-        if (V.IsNull() && !D.Ind)
-            throw EOra(1405);
+        // An array of locator addresses, one pointer apart; a NULL leaves its locator unset.
         FillLocator(D.Value ? static_cast<char*>(D.Value) + size_t(I) * sizeof(void*) : nullptr,
                     V, ColumnOf(S, D).Type);
-        if (D.Ind)
-            D.Ind[I] = V.IsNull() ? -1 : 0;
-        if (D.Rlen)
-            D.Rlen[I] = V.IsNull() ? 0 : static_cast<ub2>(sizeof(void*));
-        if (D.Rcode)
-            D.Rcode[I] = V.IsNull() ? 1405 : 0;
+        if (!V.IsNull())
+            SetElement(D.Ind, D.Rlen, D.Rcode, I, 0, static_cast<ub2>(sizeof(void*)), 0);
         return false;
     }
-    if (V.IsNull()) {
-        if (!D.Ind)
-            throw EOra(1405);
-        D.Ind[I] = -1;
-        if (D.Rlen)
-            D.Rlen[I] = 0;
-        if (D.Rcode)
-            D.Rcode[I] = 1405;
+    if (V.IsNull())
         return false;
-    }
     std::string bytes = ValueToExternal(V, ColumnOf(S, D).Type, D.Type, D.ValueSize);
     size_t room = D.ValueSize > 0 ? static_cast<size_t>(D.ValueSize) : 0;
     bool cut = bytes.size() > room;
     size_t n = cut ? room : bytes.size();
     if (D.Value && n)
         memcpy(static_cast<char*>(D.Value) + size_t(I) * room, bytes.data(), n);
-    if (D.Ind)
-        D.Ind[I] = cut ? static_cast<sb2>(bytes.size() > 32767 ? -2 : bytes.size()) : 0;
-    if (D.Rlen)
-        D.Rlen[I] = static_cast<ub2>(n);
-    if (D.Rcode)
-        D.Rcode[I] = cut ? 1406 : 0;
+    SetElement(D.Ind, D.Rlen, D.Rcode, I,
+               cut ? static_cast<sb2>(bytes.size() > 32767 ? -2 : bytes.size()) : 0,
+               static_cast<ub2>(n), cut ? 1406 : 0);
     return cut;
 }
 

@@ -178,87 +178,39 @@ void TOCIDataFormat::SetSwitch(TProperty Property, bool TOCIDataFormat::*Field, 
         FOwner->DataFormatChanged();
 }
 
-bool TOCIDataFormat::EnableInteger() const
-{
-    return Source(dfEnableInteger)->FEnableInteger;
-}
+// A property that is stored and marked assigned, read from the inherited object until then.
+#define PLAIN_PROPERTY(Type, Param, Name)                                                       \
+    Type TOCIDataFormat::Name() const { return Source(df##Name)->F##Name; }                     \
+    void TOCIDataFormat::Set##Name(Param Value)                                                 \
+    {                                                                                           \
+        F##Name = Value;                                                                        \
+        Assigned(df##Name);                                                                     \
+    }
 
-void TOCIDataFormat::SetEnableInteger(bool Value)
-{
-    SetSwitch(dfEnableInteger, &TOCIDataFormat::FEnableInteger, Value);
-}
+// One of the switches the field types depend on.
+#define SWITCH_PROPERTY(Name)                                                                   \
+    bool TOCIDataFormat::Name() const { return Source(df##Name)->F##Name; }                     \
+    void TOCIDataFormat::Set##Name(bool Value) { SetSwitch(df##Name, &TOCIDataFormat::F##Name, Value); }
 
-bool TOCIDataFormat::EnableBCD() const
-{
-    return Source(dfEnableBCD)->FEnableBCD;
-}
+SWITCH_PROPERTY(EnableInteger)
+SWITCH_PROPERTY(EnableBCD)
+SWITCH_PROPERTY(EnableNumber)
+SWITCH_PROPERTY(EnableLongString)
+SWITCH_PROPERTY(EnableFixedString)
+SWITCH_PROPERTY(EnableRequired)
+PLAIN_PROPERTY(TOCIVarDataType, TOCIVarDataType, OBoolType)
+PLAIN_PROPERTY(int, int, OBoolSize)
+PLAIN_PROPERTY(bool, bool, StrsTrim)
+PLAIN_PROPERTY(bool, bool, StrsEmpty2Null)
+PLAIN_PROPERTY(std::string, const std::string&, DateFormat)
+PLAIN_PROPERTY(std::string, const std::string&, DateTimeFormat)
+PLAIN_PROPERTY(std::string, const std::string&, AssignDateFormat)
+PLAIN_PROPERTY(std::string, const std::string&, AssignDateTimeFormat)
+PLAIN_PROPERTY(char, char, FixedMacroChar)
+PLAIN_PROPERTY(char, char, SQLMacroChar)
 
-void TOCIDataFormat::SetEnableBCD(bool Value)
-{
-    SetSwitch(dfEnableBCD, &TOCIDataFormat::FEnableBCD, Value);
-}
-
-bool TOCIDataFormat::EnableNumber() const
-{
-    return Source(dfEnableNumber)->FEnableNumber;
-}
-
-void TOCIDataFormat::SetEnableNumber(bool Value)
-{
-    SetSwitch(dfEnableNumber, &TOCIDataFormat::FEnableNumber, Value);
-}
-
-bool TOCIDataFormat::EnableLongString() const
-{
-    return Source(dfEnableLongString)->FEnableLongString;
-}
-
-void TOCIDataFormat::SetEnableLongString(bool Value)
-{
-    SetSwitch(dfEnableLongString, &TOCIDataFormat::FEnableLongString, Value);
-}
-
-bool TOCIDataFormat::EnableFixedString() const
-{
-    return Source(dfEnableFixedString)->FEnableFixedString;
-}
-
-void TOCIDataFormat::SetEnableFixedString(bool Value)
-{
-    SetSwitch(dfEnableFixedString, &TOCIDataFormat::FEnableFixedString, Value);
-}
-
-bool TOCIDataFormat::EnableRequired() const
-{
-    return Source(dfEnableRequired)->FEnableRequired;
-}
-
-void TOCIDataFormat::SetEnableRequired(bool Value)
-{
-    SetSwitch(dfEnableRequired, &TOCIDataFormat::FEnableRequired, Value);
-}
-
-TOCIVarDataType TOCIDataFormat::OBoolType() const
-{
-    return Source(dfOBoolType)->FOBoolType;
-}
-
-void TOCIDataFormat::SetOBoolType(TOCIVarDataType Value)
-{
-    FOBoolType = Value;
-    Assigned(dfOBoolType);
-}
-
-int TOCIDataFormat::OBoolSize() const
-{
-    return Source(dfOBoolSize)->FOBoolSize;
-}
-
-void TOCIDataFormat::SetOBoolSize(int Value)
-{
-    FOBoolSize = Value;
-    Assigned(dfOBoolSize);
-}
+#undef SWITCH_PROPERTY
+#undef PLAIN_PROPERTY
 
 namespace {
 
@@ -298,94 +250,6 @@ void TOCIDataFormat::SetOBoolFalse(const Variant& Value)
 {
     StoreVariant(FOBoolFalse, Value);
     Assigned(dfOBoolFalse);
-}
-
-bool TOCIDataFormat::StrsTrim() const
-{
-    return Source(dfStrsTrim)->FStrsTrim;
-}
-
-void TOCIDataFormat::SetStrsTrim(bool Value)
-{
-    FStrsTrim = Value;
-    Assigned(dfStrsTrim);
-}
-
-bool TOCIDataFormat::StrsEmpty2Null() const
-{
-    return Source(dfStrsEmpty2Null)->FStrsEmpty2Null;
-}
-
-void TOCIDataFormat::SetStrsEmpty2Null(bool Value)
-{
-    FStrsEmpty2Null = Value;
-    Assigned(dfStrsEmpty2Null);
-}
-
-std::string TOCIDataFormat::DateFormat() const
-{
-    return Source(dfDateFormat)->FDateFormat;
-}
-
-void TOCIDataFormat::SetDateFormat(const std::string& Value)
-{
-    FDateFormat = Value;
-    Assigned(dfDateFormat);
-}
-
-std::string TOCIDataFormat::DateTimeFormat() const
-{
-    return Source(dfDateTimeFormat)->FDateTimeFormat;
-}
-
-void TOCIDataFormat::SetDateTimeFormat(const std::string& Value)
-{
-    FDateTimeFormat = Value;
-    Assigned(dfDateTimeFormat);
-}
-
-std::string TOCIDataFormat::AssignDateFormat() const
-{
-    return Source(dfAssignDateFormat)->FAssignDateFormat;
-}
-
-void TOCIDataFormat::SetAssignDateFormat(const std::string& Value)
-{
-    FAssignDateFormat = Value;
-    Assigned(dfAssignDateFormat);
-}
-
-std::string TOCIDataFormat::AssignDateTimeFormat() const
-{
-    return Source(dfAssignDateTimeFormat)->FAssignDateTimeFormat;
-}
-
-void TOCIDataFormat::SetAssignDateTimeFormat(const std::string& Value)
-{
-    FAssignDateTimeFormat = Value;
-    Assigned(dfAssignDateTimeFormat);
-}
-
-char TOCIDataFormat::FixedMacroChar() const
-{
-    return Source(dfFixedMacroChar)->FFixedMacroChar;
-}
-
-void TOCIDataFormat::SetFixedMacroChar(char Value)
-{
-    FFixedMacroChar = Value;
-    Assigned(dfFixedMacroChar);
-}
-
-char TOCIDataFormat::SQLMacroChar() const
-{
-    return Source(dfSQLMacroChar)->FSQLMacroChar;
-}
-
-void TOCIDataFormat::SetSQLMacroChar(char Value)
-{
-    FSQLMacroChar = Value;
-    Assigned(dfSQLMacroChar);
 }
 
 void TOCIDataFormat::ApplyToSelectItem(TOCISelectItem* Item) const

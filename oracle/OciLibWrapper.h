@@ -174,6 +174,8 @@ private:
     bool FErrorLooked = false;
     TOciLibSQLMonitorClient* FMonitor = nullptr;
     bool FMonitorLooked = false;
+    TOCIEnvironment* FEnvironment = nullptr;
+    unsigned FMonitorChanges = 0;
 };
 
 class TOCIError : public TOCIHandle
@@ -218,6 +220,9 @@ public:
 
     TOCIError* Error() const { return FError.get(); }
     TOciLibSQLMonitorClient* SQLMonitor() const { return FSQLMonitor; }
+    // Every handle of the environment looks the monitor up again after a change.
+    void SetSQLMonitor(TOciLibSQLMonitorClient* Value);
+    unsigned MonitorChanges() const { return FMonitorChanges; }
 
 private:
     // Frees the error handle, then the environment, then the error object.
@@ -227,6 +232,7 @@ private:
 
     std::unique_ptr<TOCIError> FError;
     TOciLibSQLMonitorClient* FSQLMonitor = nullptr;
+    unsigned FMonitorChanges = 0;
 };
 
 // --- Connection: service context, server, session
@@ -636,6 +642,10 @@ public:
     // On a locator made with the first constructor.
     void CreateTemporary(bool Cache, ub2 LobType);
     bool IsTemporary();
+
+protected:
+    // A new descriptor holding a new temporary LOB; a failure frees the descriptor again.
+    TOCILobLocator(TOCIService* Owner, ub4 DescriptorType, bool Cache, ub2 LobType);
 
 private:
     OCISvcCtx* Svc() const;

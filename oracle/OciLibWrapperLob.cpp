@@ -193,6 +193,14 @@ TOCILobLocator::TOCILobLocator(TOCIService* Owner, ub4 DescriptorType, void* Loc
     AdoptHandle(Locator, DescriptorType);
 }
 
+TOCILobLocator::TOCILobLocator(TOCIService* Owner, ub4 DescriptorType, bool Cache, ub2 LobType)
+    : TOCILobLocator(Owner, DescriptorType)
+{
+    // Constructed once the delegated constructor ends, so a failure here still runs the
+    // destructor, which frees the descriptor.
+    CreateTemporary(Cache, LobType);
+}
+
 TOCILobLocator::~TOCILobLocator()
 {
     if (!FOwnsHandle) {
@@ -326,10 +334,8 @@ TOCIIntLocator::TOCIIntLocator(TOCIService* Owner, void* Locator)
 }
 
 TOCIIntLocator::TOCIIntLocator(TOCIService* Owner, bool Cache, ub2 LobType)
-    : TOCILobLocator(Owner, OCI_DTYPE_LOB)
+    : TOCILobLocator(Owner, OCI_DTYPE_LOB, Cache, LobType)
 {
-    // A failure here leaves the base to free the descriptor.
-    CreateTemporary(Cache, LobType);
 }
 
 TOCIExtLocator::TOCIExtLocator(TOCIService* Owner) : TOCILobLocator(Owner, OCI_DTYPE_FILE) {}
@@ -340,7 +346,6 @@ TOCIExtLocator::TOCIExtLocator(TOCIService* Owner, void* Locator)
 }
 
 TOCIExtLocator::TOCIExtLocator(TOCIService* Owner, bool Cache, ub2 LobType)
-    : TOCILobLocator(Owner, OCI_DTYPE_FILE)
+    : TOCILobLocator(Owner, OCI_DTYPE_FILE, Cache, LobType)
 {
-    CreateTemporary(Cache, LobType);
 }

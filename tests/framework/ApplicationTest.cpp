@@ -276,3 +276,36 @@ TEST_P(ThrowingExceptionHandler, IsReportedAndStaysInsideTheCallback)
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, ThrowingExceptionHandler, testing::ValuesIn(kBoundaryCases),
                          [](const testing::TestParamInfo<TBoundaryCase>& Info) { return Info.param.Name; });
+
+// The silent abort unwinds to the boundary like any exception, and nobody is shown it: neither
+// OnException nor the message box of an application without one.
+TEST(Application, AbortIsNeverShown)
+{
+    int calls = 0;
+    HWND wnd = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg == WM_USER + 9) {
+            ++calls;
+            Abort();
+        }
+    });
+    {
+        TExceptionCatcher catcher;
+        PostMessageA(wnd, WM_USER + 9, 0, 0);
+        EXPECT_NO_THROW(Application->ProcessMessages());
+        EXPECT_TRUE(catcher.Messages.empty());
+    }
+    TExceptionEvent saved = Application->OnException();
+    Application->SetOnException(nullptr);
+    TMessageBoxAnswerer answerer;
+    PostMessageA(wnd, WM_USER + 9, 0, 0);
+    EXPECT_NO_THROW(Application->ProcessMessages());
+    Application->SetOnException(saved);
+    EXPECT_TRUE(answerer.Texts().empty());
+    EXPECT_EQ(calls, 2);
+    DeallocateHWnd(wnd);
+    try {
+        Abort();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.ClassName(), "EAbort");
+    }
+}
