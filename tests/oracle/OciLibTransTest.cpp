@@ -113,6 +113,7 @@ protected:
         Host = NewHost("DB1");
         Other = NewHost("DB2");
         Host->HostExecImmediate("create table t (n number)");
+        SavedFinder = TransactionHostFinder();
         SetTransactionHostFinder([this](const std::string& Name) -> TOCITransactionHost* {
             auto it = Hosts.find(Name.empty() ? "Default" : Name);
             return it == Hosts.end() ? nullptr : it->second;
@@ -123,7 +124,7 @@ protected:
     void TearDown() override
     {
         Owner.reset();
-        SetTransactionHostFinder(nullptr);
+        SetTransactionHostFinder(SavedFinder);
         if (OCILibraryHandle()) {
             EXPECT_EQ(LiveHandles(), 0);
         }
@@ -196,6 +197,7 @@ protected:
     TTestHost* Host = nullptr;
     TTestHost* Other = nullptr;
     std::map<std::string, TTestHost*> Hosts;
+    TOCITransactionHostFinder SavedFinder;
     TOCITransactionManager* Manager = nullptr;
     std::vector<std::string> Events;
 };
