@@ -1,10 +1,10 @@
 // Transactions through the database component: its internal manager, an external manager
 // attached to it, and what a second database (a second session) sees of the work.
 #include "OciDatabaseFixture.h"
+#include "StandinCallLog.h"
 
 #include "oracle/OciLibTrans.h"
 
-#include <sstream>
 
 namespace {
 
@@ -34,16 +34,8 @@ protected:
         statement->Execute(Database->Service(), 100, 0, false, false);
         return statement->RowsProcessed();
     }
-    // The statements prepared since the last clearlog, and the transaction calls.
-    static std::string Calls()
-    {
-        std::istringstream log(Standin("log"));
-        std::string line, calls;
-        while (std::getline(log, line))
-            if (line.rfind("OCITrans", 0) == 0 || line.rfind("OCIStmtPrepare", 0) == 0)
-                calls += line + "\n";
-        return calls;
-    }
+    // The transaction calls and prepared statements since the last clearlog.
+    static std::string Calls() { return TransactionCalls(Standin("log")); }
 
     TOCIDatabase* Main = nullptr;
     TOCIDatabase* Second = nullptr;

@@ -3,6 +3,7 @@
 // settings' consistency rules, its errors, events and lifetime.
 #include "FakeSQLMonitor.h"
 #include "OciTestHome.h"
+#include "StandinCallLog.h"
 
 #include "oracle/OciLibTrans.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -172,16 +172,8 @@ protected:
         M->SetXID(&xid);
     }
     void Insert(TTestHost* H, int N) { H->HostExecImmediate("insert into t values (" + std::to_string(N) + ")"); }
-    // The calls since the last clearlog that begin transactions, end them or run statements.
-    static std::string Calls()
-    {
-        std::istringstream log(Standin("log"));
-        std::string line, calls;
-        while (std::getline(log, line))
-            if (line.rfind("OCITrans", 0) == 0 || line.rfind("OCIStmtPrepare", 0) == 0)
-                calls += line + "\n";
-        return calls;
-    }
+    // The transaction calls and prepared statements since the last clearlog.
+    static std::string Calls() { return TransactionCalls(Standin("log")); }
     // Runs Action and returns the message of the library error it raised ("" for none).
     static std::string LibraryError(const std::function<void()>& Action)
     {
