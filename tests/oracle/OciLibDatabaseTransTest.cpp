@@ -165,6 +165,7 @@ TEST_F(OciDatabase, DestructionWithAFailingCommitEndsCleanAndCallsNoHandler)
     database->SetBeforeCommit([&](TObject*) { ++handlers; });
     database->SetAfterRollback([&](TObject*) { ++handlers; });
     NewDataSet(database, "A")->Open();
+    DataSets.back()->RaiseOnRelease = true;
     database->StartTransaction();
     database->ExecImmediate("insert into t values (1)");
     Standin("fault OCITransCommit -1 3113");
