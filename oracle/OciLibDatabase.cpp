@@ -654,18 +654,8 @@ void TOCICustomDatabase::DoDisconnect()
     KeepFirstError(first, [&] { CloseDataSets(); });
     ClearSequences();
     KeepFirstError(first, [&] { BeforeReleaseHandles(); });
-    bool committed = true;
-    KeepFirstError(first, [&] {
-        committed = false;
-        CurrentTransactionManager()->Disconnect();
-        committed = true;
-    });
-    // A database that is going away leaves no work half done on the server.
-    if (!committed && IsDestroying())
-        try {
-            CurrentTransactionManager()->RollbackAll();
-        } catch (...) {
-        }
+    // A failed commit is rolled back there, and the transaction released whatever happens.
+    KeepFirstError(first, [&] { CurrentTransactionManager()->Disconnect(); });
     ReleaseHandles();
     FUpdatesJournal->Clear();
     FConnectCount = 0;

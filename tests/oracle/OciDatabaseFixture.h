@@ -145,6 +145,30 @@ protected:
         return n;
     }
 
+    // The rows of table T that the database's session sees.
+    static int CountRows(TOCICustomDatabase* Database)
+    {
+        void* stmt = nullptr;
+        EXPECT_EQ(OCIHandleAlloc(Database->Environment()->Handle(), &stmt, OCI_HTYPE_STMT, 0, nullptr),
+                  OCI_SUCCESS);
+        auto* st = static_cast<OCIStmt*>(stmt);
+        auto* err = static_cast<OCIError*>(Database->Environment()->Error()->Handle());
+        const char sql[] = "select count(*) from t";
+        int32_t n = -1;
+        OCIDefine* def = nullptr;
+        EXPECT_EQ(OCIStmtPrepare(st, err, reinterpret_cast<const OraText*>(sql), sizeof sql - 1,
+                                 OCI_NTV_SYNTAX, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        EXPECT_EQ(OCIDefineByPos(st, &def, err, 1, &n, sizeof n, SQLT_INT, nullptr, nullptr, nullptr,
+                                 OCI_DEFAULT),
+                  OCI_SUCCESS);
+        EXPECT_EQ(OCIStmtExecute(static_cast<OCISvcCtx*>(Database->Service()->Handle()), st, err, 1, 0,
+                                 nullptr, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        OCIHandleFree(stmt, OCI_HTYPE_STMT);
+        return n;
+    }
+
     std::string Db;
     std::unique_ptr<TComponent> Owner;
     std::vector<std::unique_ptr<TFakeDataSet>> DataSets;

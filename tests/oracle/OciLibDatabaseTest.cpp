@@ -155,7 +155,10 @@ TEST_F(OciDatabase, NoRetriesStillMakesExactlyOneAttempt)
         database->SetConnectString("SCOTT/WRONG@ORCL");
         database->SetLoginRetries(retries);
         int asked = 0;
-        database->SetOnLogin([&](TObject*, std::string&, std::string&) { ++asked; });
+        database->SetOnLogin([&](TObject*, std::string&, std::string&) {
+            if (++asked > 5)
+                throw Exception("asked again and again");
+        });
         EXPECT_THROW(database->Open(), EOCIDBError) << retries;
         EXPECT_EQ(asked, 1) << retries;
         delete database;
