@@ -280,6 +280,8 @@ void GiveOutputs(TStmt& S, TSession& Session, TBlockStatement& Block, ub4 K)
             SetNull(b.Ind, b.Alen, b.Rcode, K);
             continue;
         }
+        if (b.Mode & OCI_DATA_AT_EXEC) // out values in pieces are not offered
+            throw EOra(3001);
         std::string bytes;
         try {
             bytes = ValueToExternal(out.Value, out.Type, b.Type, b.ValueSize);

@@ -504,7 +504,9 @@ public:
     bool EnableLongString() const { return FEnableLongString; }
     void SetEnableLongString(bool Value) { FEnableLongString = Value; }
 
-    // An external block of BufferSize() bytes (laid out at once when not nullptr).
+    // An external block of BufferSize() bytes, 8-byte aligned (laid out at once when not
+    // nullptr). Laying out writes only the header, so a block attached again keeps its rows;
+    // a new block comes zeroed, and AllocElementHandles prepares its elements.
     void AttachBuffer(void* Block);
     void FreeBuffer();
     // OAE4 unless 0 <= Index < ArrayLen; allocates or prepares the block when needed.

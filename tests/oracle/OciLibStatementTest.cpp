@@ -356,6 +356,22 @@ TEST_F(OciLibStatement, ALongValueArrivesInPiecesOfTheBufferSize)
     EXPECT_EQ(Text(*l, 0), value);
 }
 
+// Blanks at the end of a piece are inside the value; only the end of the whole value is trimmed.
+TEST_F(OciLibStatement, TrimmingCutsOnlyTheEndOfAWholeLongValue)
+{
+    Connect();
+    const std::string value = "abc" + std::string(3997, ' ') + "xyz \r\n";
+    InsertLongs({value});
+    auto s = Prepared("select l from t");
+    auto l = Define(s.get(), 1, otLong);
+    l->SetStrsTrim(true);
+    l->Bind();
+    s->Execute(Service.get(), 1, 0, false, false);
+    std::string back = Text(*l, 0);
+    EXPECT_EQ(back.size(), 4003u);
+    EXPECT_TRUE(back == value.substr(0, 4003));
+}
+
 // A statement that grows the shared piece buffer moves it; another statement that used it
 // before must not write into the old one.
 TEST_F(OciLibStatement, StatementsOfTwoPieceSizesShareTheBufferInTurn)
@@ -380,6 +396,10 @@ TEST_F(OciLibStatement, StatementsOfTwoPieceSizesShareTheBufferInTurn)
     EXPECT_EQ(Text(*la, 0), *values[1]);
     b->Fetch(1);
     EXPECT_EQ(Text(*lb, 0), *values[2]);
+    // A statement with a buffer of its own goes on as before.
+    a->SetPieceBuffOwn(true);
+    a->Fetch(1);
+    EXPECT_EQ(Text(*la, 0), *values[2]);
 }
 
 // The buffer a call gave the client stays where it is while the call goes on, even when

@@ -274,6 +274,69 @@ TEST(OciLibVariable, TheBlockMatchesItsSizeAndChangesWithTheDefinition)
     EXPECT_EQ(Text(v, 7), "x");
 }
 
+// A value kept by reference is the caller's memory: the variable sees a later change of it.
+TEST(OciLibVariable, APiecewiseValueByReferenceIsNotCopied)
+{
+    TOCIVariable v;
+    v.SetDataType(otString);
+    v.SetDataSize(8000);
+    ASSERT_TRUE(v.IsPiecewise());
+    std::string source(6000, 'a');
+    v.SetData(0, source.data(), dkReference, static_cast<int64_t>(source.size()));
+    source[5999] = 'z';
+    EXPECT_EQ(Text(v, 0), std::string(5999, 'a') + "z");
+    // Growing it makes it the variable's own.
+    v.AppendPiece(0, "!", 1);
+    source[0] = 'q';
+    EXPECT_EQ(Text(v, 0), std::string(5999, 'a') + "z!");
+    v.SetData(0, source.data(), dkNative, 10);
+    source[1] = 'q';
+    EXPECT_EQ(Text(v, 0), "q" + std::string(9, 'a'));
+}
+
+struct TDateCase
+{
+    const char* Name;
+    std::string Bytes;
+    TDateTime Value;
+};
+void PrintTo(const TDateCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class OciLibDate : public ::testing::TestWithParam<TDateCase> {};
+
+TEST_P(OciLibDate, ConvertsBothWays)
+{
+    const TDateCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(OCIDateToDateTime(reinterpret_cast<const ub1*>(c.Bytes.data())), c.Value);
+    ub1 back[7] = {};
+    DateTimeToOCIDate(c.Value, back);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), 7), c.Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OciLibDate,
+    ::testing::Values(
+        TDateCase{"LeapAfternoon", Bytes({120, 124, 2, 29, 14, 46, 31}), kLeapAfternoon},
+        TDateCase{"Midnight", Bytes({119, 199, 12, 31, 1, 1, 1}), EncodeDate(1999, 12, 31)},
+        TDateCase{"DayZero", Bytes({118, 199, 12, 30, 1, 1, 1}), 0},
+        TDateCase{"BeforeDayZero", Bytes({118, 199, 12, 29, 7, 1, 1}), -1.25},
+        TDateCase{"LastSecond", Bytes({199, 199, 12, 31, 24, 60, 60}),
+                  EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(OciLibVariable, AZeroCenturyIsDateTimeZero)
+{
+    const ub1 empty[7] = {0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(OCIDateToDateTime(empty), 0.0);
+}
+
+TEST(OciLibVariable, BlanksOfACount)
+{
+    EXPECT_EQ(Blanks(3), "   ");
+    EXPECT_EQ(Blanks(0), "");
+    EXPECT_EQ(Blanks(-2), "");
+}
+
 // --- Against the stand-in
 
 class OciLibVariableBind : public OciLibSession {};
@@ -418,6 +481,121 @@ TEST_F(OciLibVariableBind, CursorElementsAreStatementHandlesOfTheirOwn)
     c->FreeBuffer();
     EXPECT_EQ(LiveHandles(), before + 1);
     EXPECT_EQ(OCIHandleFree(foreign, OCI_HTYPE_STMT), OCI_SUCCESS);
+}
+
+// Each element of a handle type holds a whole pointer: ten handles in an attached block stay
+// apart and nothing is written past the block.
+TEST_F(OciLibVariableBind, HandleElementsFillTheirBlockAndNoMore)
+{
+    Connect();
+    auto s = Prepared("BEGIN OPEN :c FOR select 1 from dual; END;");
+    auto c = Param(s.get(), ":c", otCursor, 10);
+    std::vector<unsigned char> memory(c->BufferSize() + 32, 0);
+    std::fill(memory.end() - 32, memory.end(), 0xEE);
+    c->AttachBuffer(memory.data());
+    const int before = LiveHandles();
+    c->AllocElementHandles(true);
+    EXPECT_EQ(LiveHandles(), before + 10);
+    std::vector<void*> handles;
+    for (int i = 0; i < 10; ++i) {
+        void* h = nullptr;
+        EXPECT_TRUE(c->GetData(i, &h, dkNative));
+        handles.push_back(h);
+    }
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end());
+    EXPECT_NE(handles.front(), nullptr);
+    EXPECT_TRUE(std::all_of(memory.end() - 32, memory.end(), [](unsigned char b) { return b == 0xEE; }));
+    c->FreeBuffer();
+    EXPECT_EQ(LiveHandles(), before);
+}
+
+// Ten locators in one define, one a row: the client writes a whole pointer per element.
+TEST_F(OciLibVariableBind, ALobDefineGetsALocatorEachRow)
+{
+    Connect();
+    Run("create table t (n number, c clob)");
+    for (int i = 0; i < 10; ++i)
+        Run("insert into t values (" + std::to_string(i) + ", " +
+            (i == 5 ? std::string("null") : "'" + std::string(static_cast<size_t>(i + 1), 'x') + "'") +
+            ")");
+    auto s = Prepared("select c from t order by n");
+    auto c = Define(s.get(), 1, otCLOB, 10);
+    std::vector<unsigned char> memory(c->BufferSize() + 32, 0);
+    std::fill(memory.end() - 32, memory.end(), 0xEE);
+    c->AttachBuffer(memory.data());
+    c->AllocElementHandles(true);
+    c->Bind();
+    s->Execute(Service.get(), 10, 0, false, false);
+    EXPECT_EQ(s->RowsProcessed(), 10);
+    std::vector<void*> locators;
+    for (int i = 0; i < 10; ++i) {
+        void* l = nullptr;
+        EXPECT_EQ(c->GetData(i, &l, dkNative), i != 5) << i;
+        locators.push_back(l);
+        if (i == 5)
+            continue;
+        ub4 length = 0;
+        ASSERT_EQ(OCILobGetLength(static_cast<OCISvcCtx*>(Service->Handle()),
+                                  static_cast<OCIError*>(Env->Error()->Handle()),
+                                  static_cast<OCILobLocator*>(l), &length),
+                  OCI_SUCCESS);
+        EXPECT_EQ(length, static_cast<ub4>(i + 1));
+    }
+    std::sort(locators.begin(), locators.end());
+    EXPECT_EQ(std::unique(locators.begin(), locators.end()), locators.end());
+    EXPECT_TRUE(std::all_of(memory.end() - 32, memory.end(), [](unsigned char b) { return b == 0xEE; }));
+    c->FreeBuffer();
+}
+
+TEST_F(OciLibVariableBind, AnOutBindTakesTheBlocksValue)
+{
+    Connect();
+    auto s = Prepared("BEGIN :x := 6 * 7; :s := 'a' || 'bc'; END;");
+    auto x = Param(s.get(), ":x", otInteger);
+    x->SetVarType(odOut);
+    auto t = Param(s.get(), ":s", otString);
+    t->SetVarType(odOut);
+    x->Bind();
+    t->Bind();
+    s->Execute(Service.get(), 1, 0, false, false);
+    int32_t value = 0;
+    ASSERT_TRUE(x->GetData(0, &value, dkNative));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(Text(*t, 0), "abc");
+}
+
+// The server opens a cursor into the bound handle; a statement around it fetches its rows.
+TEST_F(OciLibVariableBind, ACursorOpenedByABlockIsFetchedAsARefCursor)
+{
+    Connect();
+    Run("create table t (n number)");
+    for (int i = 1; i <= 3; ++i)
+        Run("insert into t values (" + std::to_string(i * 10) + ")");
+    auto s = Prepared("BEGIN OPEN :c FOR select n from t order by n; END;");
+    auto c = Param(s.get(), ":c", otCursor);
+    c->SetVarType(odOut);
+    c->Bind();
+    s->Execute(Service.get(), 1, 0, false, false);
+    void* handle = nullptr;
+    ASSERT_TRUE(c->GetData(0, &handle, dkNative));
+    {
+        TOCIStatement cursor(Env.get(), handle);
+        EXPECT_TRUE(cursor.IsRefCursor());
+        EXPECT_FALSE(cursor.OwnsHandle());
+        auto n = Define(&cursor, 1, otInteger, 10);
+        n->Bind();
+        cursor.Execute(Service.get(), 10, 0, false, false);
+        EXPECT_EQ(cursor.RowsProcessed(), 3);
+        EXPECT_TRUE(cursor.Eof());
+        int32_t last = 0;
+        ASSERT_TRUE(n->GetData(2, &last, dkNative));
+        EXPECT_EQ(last, 30);
+    }
+    // The cursor's handle is the variable's: still there until the variable goes.
+    void* again = nullptr;
+    EXPECT_TRUE(c->GetData(0, &again, dkNative));
+    EXPECT_EQ(again, handle);
 }
 
 struct TTextCase

@@ -190,6 +190,14 @@ TEST_F(OciStatement, ACursorNeedsAStatementHandle)
               "ORA-06550: line 1, column 12:\nPLS-00382: expression is of wrong type\n");
 }
 
+TEST_F(OciStatement, AnOutValueInPiecesIsNotOffered)
+{
+    ASSERT_EQ(Prepare("begin :x := 'text'; end;"), OCI_SUCCESS);
+    BindPos(1, nullptr, 8000, SQLT_LNG, nullptr, nullptr, OCI_DATA_AT_EXEC);
+    EXPECT_EQ(Execute(1), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 3001);
+}
+
 // PL/SQL tables reach the call log with their size; the stand-in runs none.
 TEST_F(OciStatement, PlsqlTableBindsAreLoggedAndRefused)
 {
