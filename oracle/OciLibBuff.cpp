@@ -1213,6 +1213,22 @@ template <typename F> void TOCIDeadCursor::ForEachRow(F&& Fn)
             Fn(Header(b, r));
 }
 
+// Fn on every row, then the cursor's journal entries go in one pass, not one pass per row.
+template <typename F> void TOCIDeadCursor::ForEveryRowThenJournal(F&& Fn)
+{
+    TOCIUpdatesJournal* journal = FJournal;
+    FJournal = nullptr;
+    try {
+        ForEachRow(Fn);
+    } catch (...) {
+        FJournal = journal;
+        throw;
+    }
+    FJournal = journal;
+    if (FJournal)
+        FJournal->RemoveCursor(this);
+}
+
 void TOCIDeadCursor::CommitRow(TOCIRowHeader* Row)
 {
     switch (Row->State) {
@@ -1257,18 +1273,7 @@ void TOCIDeadCursor::CommitUpdates(const TOCIBookmark* Bookmark)
             if (FJournal)
                 FJournal->RemoveRow(this, h->Position());
         } else {
-            // Every row's entries go in one pass over the journal, not one pass per row.
-            TOCIUpdatesJournal* journal = FJournal;
-            FJournal = nullptr;
-            try {
-                ForEachRow([this](TOCIRowHeader* h) { CommitRow(h); });
-            } catch (...) {
-                FJournal = journal;
-                throw;
-            }
-            FJournal = journal;
-            if (FJournal)
-                FJournal->RemoveCursor(this);
+            ForEveryRowThenJournal([this](TOCIRowHeader* h) { CommitRow(h); });
         }
     }
     FModified = false;
@@ -1317,20 +1322,10 @@ void TOCIDeadCursor::CancelUpdates(const TOCIBookmark* Bookmark)
             if (FJournal)
                 FJournal->RemoveRow(this, restored);
         } else {
-            TOCIUpdatesJournal* journal = FJournal;
-            FJournal = nullptr;
-            try {
-                ForEachRow([this](TOCIRowHeader* h) {
-                    if (h->State != rsOldValues)
-                        CancelRow(h);
-                });
-            } catch (...) {
-                FJournal = journal;
-                throw;
-            }
-            FJournal = journal;
-            if (FJournal)
-                FJournal->RemoveCursor(this);
+            ForEveryRowThenJournal([this](TOCIRowHeader* h) {
+                if (h->State != rsOldValues)
+                    CancelRow(h);
+            });
         }
     }
     FModified = false;

@@ -291,6 +291,7 @@ private:
     void RestoreFromCopy(TOCIRowHeader* Row, TOCIRowHeader* Copy, TOCIRowState State);
     void CopyValues(TOCIRowHeader* Source, TOCIRowHeader* Dest, bool Insert);
     template <typename F> void ForEachRow(F&& Fn);
+    template <typename F> void ForEveryRowThenJournal(F&& Fn);
 
     TOCIStatement* FStatement = nullptr;
     int FRowsetSize = 1;

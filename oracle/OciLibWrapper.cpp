@@ -1,8 +1,11 @@
 #include "oracle/OciLibWrapper.h"
 
 #include "oracle/OciLibUtil.h"
+#include "oracle/OciLibWrapperCall.h"
 
 #include <cstring>
+
+using OciLibDetail::ErrOf;
 
 namespace {
 
@@ -22,14 +25,6 @@ const char* const kDataTypeNames[] = {
     "otChar", "otRaw", "otDateTime", "otLong", "otLongRaw", "otCursor", "otDataSet", "otCLOB",
     "otBLOB", "otCFile", "otBFile", "otROWID"};
 const char* const kVarTypeNames[] = {"odUnknown", "odIn", "odOut", "odInOut", "odRet", "odDefine"};
-
-// A client that lacks the entry point (the loader reported it already) cannot make the call.
-[[noreturn]] sword MissingEntry(const char* Name)
-{
-    RaiseLibraryErrorFmt(nullptr, OciMsg(oaeEntryPointNotFound), Name);
-}
-
-#define OCI_CALL(fn, ...) ((fn) ? (fn)(__VA_ARGS__) : MissingEntry(#fn))
 
 std::string TypeText(ub4 Type)
 {
@@ -449,16 +444,6 @@ void TOCIEnvironment::InstallError(TOCIError* Error, TOCIErrorHandler WarningHan
 }
 
 // --- TOCIService
-
-namespace {
-
-OCIError* ErrOf(TOCIHandle* H)
-{
-    TOCIError* err = H->ErrorHandle();
-    return static_cast<OCIError*>(err ? err->Handle() : nullptr);
-}
-
-} // namespace
 
 TOCIService::TOCIService(TOCIEnvironment* Env)
 {

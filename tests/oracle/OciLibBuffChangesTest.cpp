@@ -28,16 +28,6 @@ std::string LibError(int Code)
 class OciBuffChanges : public OciBuffBase
 {
 protected:
-    void SetUp() override
-    {
-        OciBuffBase::SetUp();
-        SetUpSession();
-    }
-    void TearDown() override
-    {
-        TearDownSession();
-        OciBuffBase::TearDown();
-    }
     // All 25 rows in blocks of 10, cached updates on, every apply accepted.
     TOCIDeadCursor& Cached(int RowsetSize = 10)
     {

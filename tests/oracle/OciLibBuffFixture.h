@@ -2,7 +2,7 @@
 // and queries over it read through the record buffer.
 #pragma once
 
-#include "OciTestHome.h"
+#include "OciLibSessionFixture.h"
 
 #include "oracle/OciLibBuff.h"
 
@@ -35,60 +35,39 @@ struct TBuffRig
     }
 };
 
-class OciBuffBase : public OciHomeTest
+class OciBuffBase : public OciLibSession
 {
 protected:
-    void SetUpSession()
+    void SetUp() override
     {
-        MakeStandinHome("9.2");
-        Env = std::make_unique<TOCIEnvironment>(0, nullptr, nullptr, nullptr, nullptr, nullptr);
-        Service = std::make_unique<TOCIService>(Env.get());
-        Server = std::make_unique<TOCIServer>(Service.get());
-        Server->Attach("ORCL");
-        Session = std::make_unique<TOCISession>(Service.get());
-        Session->BeginSession("SCOTT", "TIGER", amDefault);
-        Exec("CREATE TABLE T (N NUMBER, S VARCHAR2(20), D DATE)");
+        OciLibSession::SetUp();
+        Connect();
+        Run("CREATE TABLE T (N NUMBER, S VARCHAR2(20), D DATE)");
         Fill("T", 25);
-        Exec("CREATE TABLE E (N NUMBER, S VARCHAR2(20), D DATE)");
+        Run("CREATE TABLE E (N NUMBER, S VARCHAR2(20), D DATE)");
     }
-    void TearDownSession()
+    void TearDown() override
     {
         Rigs.clear();
-        Session.reset();
-        Server.reset();
-        Service.reset();
-        Env.reset();
-        if (OCILibraryHandle()) {
-            EXPECT_EQ(LiveHandles(), 0);
-        }
-    }
-    void Exec(const std::string& Sql)
-    {
-        TOCIStatement s(Env.get());
-        s.Prepare(Sql);
-        s.Execute(Service.get(), 1, 0, false, false);
+        OciLibSession::TearDown();
     }
     void Fill(const std::string& Table, int Rows)
     {
         for (int i = 1; i <= Rows; ++i)
-            Exec("INSERT INTO " + Table + " VALUES (" + IntToStr(i) + ", 'row " + IntToStr(i) +
-                 "', TO_DATE('2020-01-01', 'YYYY-MM-DD') + " + IntToStr(i) + ")");
+            Run("INSERT INTO " + Table + " VALUES (" + IntToStr(i) + ", 'row " + IntToStr(i) +
+                "', TO_DATE('2020-01-01', 'YYYY-MM-DD') + " + IntToStr(i) + ")");
     }
     // A cursor over Sql's N, S and D, not yet open.
     TOCIDeadCursor& Make(const std::string& Sql = "SELECT N, S, D FROM T ORDER BY N")
     {
         auto rig = std::make_unique<TBuffRig>();
-        rig->Stmt = std::make_unique<TOCIStatement>(Env.get());
-        rig->Stmt->Prepare(Sql);
+        rig->Stmt = Prepared(Sql);
         rig->Cursor = std::make_unique<TOCIDeadCursor>();
         const TOCIVarDataType types[] = {otInteger, otString, otDateTime};
         for (int p = 1; p <= 3; ++p) {
-            auto v = std::make_unique<TOCIVariable>(rig->Stmt.get());
-            v->SetVarType(odDefine);
-            v->SetDataType(types[p - 1]);
+            auto v = Define(rig->Stmt.get(), p, types[p - 1]);
             if (types[p - 1] == otString)
                 v->SetDataSize(20);
-            v->SetPosition(p);
             rig->Cursor->AddDefine(v.get());
             rig->Vars.push_back(std::move(v));
         }
@@ -158,21 +137,8 @@ protected:
                 n += HeaderAt(C, b, r)->State == State;
         return n;
     }
-    static int Count(const std::string& Log, const std::string& Prefix)
-    {
-        int n = 0;
-        size_t at = 0;
-        std::string all = "\n" + Log;
-        while ((at = all.find("\n" + Prefix, at)) != std::string::npos) {
-            ++n;
-            ++at;
-        }
-        return n;
-    }
+    // Calls in the stand-in's log since the last clear.
+    static int Calls(const std::string& Prefix) { return static_cast<int>(LogLines(Prefix).size()); }
 
-    std::unique_ptr<TOCIEnvironment> Env;
-    std::unique_ptr<TOCIService> Service;
-    std::unique_ptr<TOCIServer> Server;
-    std::unique_ptr<TOCISession> Session;
     std::vector<std::unique_ptr<TBuffRig>> Rigs;
 };

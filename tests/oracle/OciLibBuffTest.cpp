@@ -9,20 +9,7 @@
 
 namespace {
 
-class OciBuff : public OciBuffBase
-{
-protected:
-    void SetUp() override
-    {
-        OciBuffBase::SetUp();
-        SetUpSession();
-    }
-    void TearDown() override
-    {
-        TearDownSession();
-        OciBuffBase::TearDown();
-    }
-};
+using OciBuff = OciBuffBase;
 
 // Runs Fn and gives the message of the library error it raised ("" when none).
 template <typename F> std::string LibraryError(F&& Fn)
@@ -97,17 +84,6 @@ const TNavCase kNavCases[] = {
 
 class OciBuffNavigation : public OciBuffBase, public testing::WithParamInterface<TNavCase>
 {
-protected:
-    void SetUp() override
-    {
-        OciBuffBase::SetUp();
-        SetUpSession();
-    }
-    void TearDown() override
-    {
-        TearDownSession();
-        OciBuffBase::TearDown();
-    }
 };
 
 TEST_P(OciBuffNavigation, BlocksFetchesAndPosition)
@@ -117,7 +93,7 @@ TEST_P(OciBuffNavigation, BlocksFetchesAndPosition)
     TOCIDeadCursor& cursor = Open(c.RowsetSize, c.Sql, c.FetchExact, c.Unidirectional);
     c.Steps(cursor);
     EXPECT_EQ(cursor.BlockCount(), c.Blocks);
-    EXPECT_EQ(Count(Standin("log"), "OCIStmtFetch "), c.Fetches);
+    EXPECT_EQ(Calls("OCIStmtFetch "), c.Fetches);
     EXPECT_EQ(cursor.Eof(), c.Eof);
     EXPECT_EQ(cursor.Bof(), c.Bof);
     EXPECT_EQ(cursor.GetRowNo(), c.RowNo);
@@ -167,7 +143,7 @@ TEST_F(OciBuff, RecordNumbersOutsideTheRowsChangeNothing)
 
 TEST_F(OciBuff, AForwardCursorKeepsOneBlock)
 {
-    Exec("CREATE TABLE B (N NUMBER, S VARCHAR2(20), D DATE)");
+    Run("CREATE TABLE B (N NUMBER, S VARCHAR2(20), D DATE)");
     Fill("B", 1000);
     Standin("clearlog");
     TOCIDeadCursor& c = Open(10, "SELECT N, S, D FROM B ORDER BY N", 0, true);
@@ -179,11 +155,11 @@ TEST_F(OciBuff, AForwardCursorKeepsOneBlock)
         ++seen;
         maxBlocks = std::max(maxBlocks, c.BlockCount());
         if (seen % 100 == 0) { // the call log holds a few hundred lines only
-            fetches += Count(Standin("log"), "OCIStmtFetch ");
+            fetches += Calls("OCIStmtFetch ");
             Standin("clearlog");
         }
     }
-    fetches += Count(Standin("log"), "OCIStmtFetch ");
+    fetches += Calls("OCIStmtFetch ");
     EXPECT_TRUE(ordered);
     EXPECT_EQ(seen, 1000);
     EXPECT_EQ(maxBlocks, 1);
@@ -236,9 +212,9 @@ TEST_F(OciBuff, ARowsetTooLargeForMemoryIsRefused)
 // cursor reads other blocks.
 TEST_F(OciBuff, LongValuesOfEveryBlockStay)
 {
-    Exec("CREATE TABLE L (N NUMBER, S VARCHAR2(20), D DATE, X LONG)");
+    Run("CREATE TABLE L (N NUMBER, S VARCHAR2(20), D DATE, X LONG)");
     for (int i = 1; i <= 7; ++i)
-        Exec("INSERT INTO L VALUES (" + IntToStr(i) + ", 's', NULL, '" + std::string(5000, 'a' + i) + "')");
+        Run("INSERT INTO L VALUES (" + IntToStr(i) + ", 's', NULL, '" + std::string(5000, 'a' + i) + "')");
     TOCIDeadCursor& c = Make("SELECT N, S, D, X FROM L ORDER BY N");
     auto x = std::make_unique<TOCIVariable>(Rigs.back()->Stmt.get());
     x->SetVarType(odDefine);
@@ -318,7 +294,7 @@ TEST_F(OciBuff, CloseCancelsAnUnfinishedQueryOnly)
     finished.FetchAll();
     Standin("clearlog");
     finished.Close();
-    EXPECT_EQ(Count(Standin("log"), "OCIStmtFetch"), 0);
+    EXPECT_EQ(Calls("OCIStmtFetch"), 0);
 }
 
 TEST_F(OciBuff, AReopenedCursorReadsItsRowsAgain)

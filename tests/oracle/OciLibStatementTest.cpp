@@ -429,6 +429,39 @@ TEST_F(OciLibStatement, APieceBufferTakenDuringACallLeavesTheCallsBuffer)
     EXPECT_EQ(Text(*la, 0), value);
 }
 
+// While a call holds the shared piece buffer, another call (here one made from the warning
+// handler, after the client wrote the last piece and before it was stored) gets a buffer of
+// its own; the same holds for a call on another thread.
+TEST_F(OciLibStatement, ACallMadeWhileAPieceIsPendingKeepsOffItsBuffer)
+{
+    Connect();
+    std::vector<std::optional<std::string>> values;
+    for (int i = 0; i < 4; ++i)
+        values.push_back(Pattern(10000, static_cast<char>('a' + i)));
+    InsertLongs(values);
+    auto a = Prepared("select l from t order by n");
+    auto b = Prepared("select l from t order by n desc");
+    auto la = Define(a.get(), 1, otLong);
+    auto lb = Define(b.get(), 1, otLong);
+    la->Bind();
+    lb->Bind();
+    a->Execute(Service.get(), 1, 0, false, false);
+    int warnings = 0;
+    Env->Error()->SetWarningHandler(
+        [&](TObject*, std::unique_ptr<Exception>&) {
+            ++warnings;
+            b->Execute(Service.get(), 1, 0, false, false);
+        },
+        nullptr);
+    // The fourth fetch call brings the last of three pieces.
+    Standin("fault OCIStmtFetch 1 1406 3");
+    a->Fetch(1);
+    Env->Error()->SetWarningHandler(nullptr, nullptr);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(Text(*la, 0) == *values[1]);
+    EXPECT_TRUE(Text(*lb, 0) == *values[3]);
+}
+
 TEST_F(OciLibStatement, ATooLargeStringBindGoesWholeInOneLastPiece)
 {
     Connect();
