@@ -708,24 +708,29 @@ void TOCICustomDatabase::Notification(TComponent* AComponent, TOperation Operati
 
 void TOCICustomDatabase::DoError(TObject* Sender, std::unique_ptr<Exception>& E)
 {
-    ResetWait();
-    if (IsDestroying())
-        return;
-    if (auto* dataSet = dynamic_cast<TOCIDataSetClient*>(Sender))
-        dataSet->DoError(Sender, E);
-    if (E && FOnError)
-        FOnError(Sender, E);
+    Route(Sender, E, false);
 }
 
 void TOCICustomDatabase::DoWarning(TObject* Sender, std::unique_ptr<Exception>& E)
 {
+    Route(Sender, E, true);
+}
+
+void TOCICustomDatabase::Route(TObject* Sender, std::unique_ptr<Exception>& E, bool Warning)
+{
+    // No dialog is ever shown under a wait cursor.
     ResetWait();
     if (IsDestroying())
         return;
-    if (auto* dataSet = dynamic_cast<TOCIDataSetClient*>(Sender))
-        dataSet->DoWarning(Sender, E);
-    if (E && FOnWarning)
-        FOnWarning(Sender, E);
+    if (auto* dataSet = dynamic_cast<TOCIDataSetClient*>(Sender)) {
+        if (Warning)
+            dataSet->DoWarning(Sender, E);
+        else
+            dataSet->DoError(Sender, E);
+    }
+    const TOCIErrorEvent& handler = Warning ? FOnWarning : FOnError;
+    if (E && handler)
+        handler(Sender, E);
 }
 
 // --- Data sets

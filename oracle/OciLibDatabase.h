@@ -259,6 +259,8 @@ protected:
 
 private:
     void Trace(int Category, const std::string& Text);
+    // An error or warning to the data set that caused it, then to OnError or OnWarning.
+    void Route(TObject* Sender, std::unique_ptr<Exception>& E, bool Warning);
     // One statement on a temporary statement handle, freed on every path.
     void Execute(const std::string& SQL, bool Commit);
     void CreateHandles();

@@ -226,3 +226,27 @@ TEST_F(OciDatabase, AFreedMonitorIsNeverTracedInto)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OciDatabase, CursorReleaseIsTracedWithTheCountsBeforeAndAfter)
+{
+    TFakeMonitorSession session;
+    session.Want(0x7FF);
+    TOCIDatabase* database = NewSilentDatabase();
+    database->SetSQLMonitor(session.Client.get());
+    NewDataSet(database, "A", true, 1)->Open();
+    NewDataSet(database, "B", true, 2)->Open();
+    database->SetMaxCursors(0);
+    session.Monitor.Lines.clear();
+    NewDataSet(database, "C", true, 0)->Open();
+    EXPECT_EQ(Log, (Lines{"release A"}));
+    Lines traced;
+    for (const std::string& line : session.Monitor.Lines)
+        if (line.find("ReleaseCursors") != std::string::npos)
+            traced.push_back(line);
+    EXPECT_EQ(traced, (Lines{"SQL Stmt: RUDIR8 - ReleaseCursors start, CRS = 2",
+                             "SQL Stmt: RUDIR8 - ReleaseCursors end, CRS = 1"}));
+}
+
+} // namespace
