@@ -96,6 +96,9 @@ public:
     // calling thread's id and "%O" by the component's owner address; names of a component
     // at design time stay as they are.
     static std::string ExpandDatabaseName(const std::string& Name, TComponent* Component);
+    // The client library the loader chooses, for the whole process (see OCIClientMode).
+    static void SetDatabaseClientMode(int Mode) { SetOCIClientMode(Mode); }
+    static void SetDatabaseClientPath(const std::string& Path) { SetOCIClientPath(Path); }
     // Every registered database's name, under the registry's lock.
     static void GetDatabaseNames(TStrings* List);
 

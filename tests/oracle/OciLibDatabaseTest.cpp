@@ -105,8 +105,11 @@ TEST_F(OciDatabase, SilentWrongPasswordRaisesTheServerErrorAtOnceAfterOnError)
 
 TEST_F(OciDatabase, TheDumpProgramsRoadConnectsAndDisconnects)
 {
+    int installed = 0;
+    OCIDatabaseHooks().InstallErrorDialog = [&] { ++installed; };
     TOCIDatabase* database = NewSilentDatabase();
     database->Open();
+    EXPECT_EQ(installed, 0);
     EXPECT_TRUE(database->Connected());
     EXPECT_EQ(database->ConnectCount(), 1);
     database->Close();
@@ -125,10 +128,13 @@ TEST_F(OciDatabase, OnLoginIsAskedAgainAfterEachWrongPassword)
         EXPECT_EQ(User, "SCOTT");
         Password = passwords.at(asked++);
     });
+    int installed = 0;
+    OCIDatabaseHooks().InstallErrorDialog = [&] { ++installed; };
     database->Open();
     EXPECT_TRUE(database->Connected());
     EXPECT_EQ(asked, 3u);
     EXPECT_EQ(Reported.size(), 2u);
+    EXPECT_EQ(installed, 1);
 }
 
 TEST_F(OciDatabase, RepeatedWrongPasswordsEndWithTheAttemptsError)
