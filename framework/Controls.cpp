@@ -28,6 +28,17 @@ HCURSOR CursorHandle(TCursor Cursor)
     return LoadCursorA(nullptr, id);
 }
 
+TCursor ScreenCursor()
+{
+    return Screen ? Screen->Cursor() : crDefault;
+}
+
+void SetScreenCursor(TCursor Cursor)
+{
+    if (Screen)
+        Screen->SetCursor(Cursor);
+}
+
 TShiftState KeyboardShiftState()
 {
     TShiftState shift = 0;

@@ -74,6 +74,9 @@ constexpr TCursor crNo = -18;
 constexpr TCursor crHandPoint = -21;
 // The system cursor that stands for a screen cursor number.
 HCURSOR CursorHandle(TCursor Cursor);
+// The screen's cursor, for units below the forms (nothing without a screen object).
+TCursor ScreenCursor();
+void SetScreenCursor(TCursor Cursor);
 
 enum TControlStyleFlag : unsigned {
     csAcceptsControls = 1u << 0,

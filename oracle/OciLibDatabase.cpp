@@ -4,9 +4,6 @@
 #include "framework/Thread.h"
 #include "oracle/OciLibUtil.h"
 
-// The screen cursor is the one thing of the forms layer the database touches.
-#include "framework/Forms.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -844,8 +841,7 @@ void TOCICustomDatabase::StartWait()
         return;
     if (++FWaitCount != 1)
         return;
-    if (Screen)
-        Screen->SetCursor(FWaitCursor);
+    SetScreenCursor(FWaitCursor);
     if (FShowWaitForm)
         if (const auto& show = OCIDatabaseHooks().ShowBreakWindow)
             show(this);
@@ -857,8 +853,7 @@ void TOCICustomDatabase::EndWait()
         return;
     if (--FWaitCount != 0)
         return;
-    if (Screen)
-        Screen->SetCursor(crDefault);
+    SetScreenCursor(crDefault);
     if (FShowWaitForm)
         if (const auto& hide = OCIDatabaseHooks().HideBreakWindow)
             hide(this);

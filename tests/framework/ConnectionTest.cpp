@@ -1,5 +1,6 @@
 #include "framework/Controls.h"
 #include "framework/DB.h"
+#include "framework/Forms.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,14 @@ TEST(Connection, TheSQLWaitCursorHasAShapeOfItsOwn)
     EXPECT_NE(wait, nullptr);
     EXPECT_NE(wait, CursorHandle(crDefault));
     EXPECT_NE(wait, CursorHandle(crHourGlass));
+}
+
+TEST(Connection, UnitsBelowTheFormsSetTheScreenCursor)
+{
+    ASSERT_NE(Screen, nullptr);
+    SetScreenCursor(crSQLWait);
+    EXPECT_EQ(Screen->Cursor(), crSQLWait);
+    EXPECT_EQ(ScreenCursor(), crSQLWait);
+    SetScreenCursor(crDefault);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
 }
