@@ -741,11 +741,12 @@ void TOCIDeadCursor::CopyRow(const TOCIBookmark& Source, const TOCIBookmark& Des
     CopyValues(s, d, Insert);
 }
 
-void TOCIDeadCursor::CopyValues(TOCIRowHeader* Source, TOCIRowHeader* Dest, bool Insert)
+void TOCIDeadCursor::CopyValues(TOCIRowHeader* Source, TOCIRowHeader* Dest, bool Insert,
+                                bool Handles)
 {
     for (int p = 1; p <= DefineCount(); ++p) {
         TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
-        if (!v)
+        if (!v || (!Handles && IsHandleType(v->DataType())))
             continue;
         const bool handle = IsHandleType(v->DataType());
         void* address = nullptr;
@@ -1045,7 +1046,8 @@ void TOCIDeadCursor::ModifyRow(const TOCIBookmark* Bookmark, const TOCIBookmark&
             copy = AllocRow(rsOldValues);
             copy->Link = r;
             copy->RecNo = r->RecNo;
-            CopyValues(r, copy, false);
+            CopyValues(r, copy, false, false);
+            MoveHandles(r, copy);
             r->FormerState = state;
             SetRowState(r, rsModified);
             r->Link = copy;
@@ -1117,6 +1119,58 @@ void TOCIDeadCursor::DeleteRow(const TOCIBookmark* Bookmark)
     }
     default:
         return;
+    }
+}
+
+// The address of a handle column's slot in Row.
+void** TOCIDeadCursor::HandleSlot(int Position, TOCIRowHeader* Row)
+{
+    void* address = nullptr;
+    ub4 length = 0;
+    Point(Position, Row->Block)->GetDataAddress(Row->Row, address, length);
+    return static_cast<void**>(address);
+}
+
+// A handle is the value itself: the old-values copy takes the row's handles instead of its
+// own new ones, and the row, about to hold the new values, owns none.
+void TOCIDeadCursor::MoveHandles(TOCIRowHeader* Row, TOCIRowHeader* Copy)
+{
+    for (int p = 1; p <= DefineCount(); ++p) {
+        TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
+        if (!v || !IsHandleType(v->DataType()))
+            continue;
+        v = Point(p, Copy->Block);
+        v->FreeElementHandles(Copy->Row, true);
+        Rearm(p);
+        void** from = HandleSlot(p, Row);
+        *HandleSlot(p, Copy) = *from;
+        *from = nullptr;
+        if (TObject** object = RowObjectSlot(p, Row)) {
+            *RowObjectSlot(p, Copy) = *object;
+            *object = nullptr;
+        }
+    }
+}
+
+// A committed modification becomes a plain row again: it takes over the copy's handles where
+// it holds them still, and gets new ones only where it holds others it does not own.
+void TOCIDeadCursor::TakeHandles(TOCIRowHeader* Row, TOCIRowHeader* Copy)
+{
+    Row->State = rsUnchanged;
+    for (int p = 1; p <= DefineCount(); ++p) {
+        TOCIVariable* v = FDefines[static_cast<size_t>(p - 1)];
+        if (!v || !IsHandleType(v->DataType()))
+            continue;
+        void** own = HandleSlot(p, Copy);
+        if (*HandleSlot(p, Row) == *own && *own) {
+            *own = nullptr;
+            if (TObject** object = RowObjectSlot(p, Copy))
+                *object = nullptr;
+        } else {
+            Point(p, Row->Block)->AllocElementHandles(Row->Row, true);
+            if (TObject** object = RowObjectSlot(p, Row))
+                *object = nullptr;
+        }
     }
 }
 
@@ -1238,7 +1292,10 @@ void TOCIDeadCursor::CommitRow(TOCIRowHeader* Row)
     case rsModApplied: {
         TOCIRowHeader* copy = Row->Link;
         Row->Link = nullptr;
-        SetRowState(Row, rsUnchanged);
+        if (copy)
+            TakeHandles(Row, copy);
+        else
+            SetRowState(Row, rsUnchanged);
         if (copy) {
             copy->Link = nullptr;
             Release(copy);

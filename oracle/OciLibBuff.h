@@ -289,7 +289,10 @@ private:
     void CommitRow(TOCIRowHeader* Row);
     void CancelRow(TOCIRowHeader* Row);
     void RestoreFromCopy(TOCIRowHeader* Row, TOCIRowHeader* Copy, TOCIRowState State);
-    void CopyValues(TOCIRowHeader* Source, TOCIRowHeader* Dest, bool Insert);
+    void CopyValues(TOCIRowHeader* Source, TOCIRowHeader* Dest, bool Insert, bool Handles = true);
+    void** HandleSlot(int Position, TOCIRowHeader* Row);
+    void MoveHandles(TOCIRowHeader* Row, TOCIRowHeader* Copy);
+    void TakeHandles(TOCIRowHeader* Row, TOCIRowHeader* Copy);
     template <typename F> void ForEachRow(F&& Fn);
     template <typename F> void ForEveryRowThenJournal(F&& Fn);
 

@@ -553,3 +553,49 @@ TEST_F(OciBuffChanges, AnAcceptedChangeIsAppliedAndCommittedAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A LOB locator is the value itself: a row modified without cached updates keeps reading its
+// LOB, whether the change is accepted or refused, and no locator is freed twice or left over.
+TEST_F(OciBuffChanges, AModifiedRowKeepsItsLob)
+{
+    Run("CREATE TABLE C (N NUMBER, S VARCHAR2(20), D DATE, X CLOB)");
+    Run("INSERT INTO C VALUES (1, 'a', NULL, 'hello')");
+    Run("INSERT INTO C VALUES (2, 'b', NULL, 'world')");
+    TOCIDeadCursor& c = Make("SELECT N, S, D, X FROM C ORDER BY N");
+    auto x = Define(Rigs.back()->Stmt.get(), 4, otCLOB);
+    c.AddDefine(x.get());
+    Rigs.back()->Vars.push_back(std::move(x));
+    c.Open(Rigs.back()->Stmt.get(), Service.get(), 10, 0, false, true);
+    auto lob = [&](const TOCIBookmark& B) {
+        void* slot = nullptr;
+        ub4 length = 0;
+        if (!c.ReadFieldAddress(&B, 4, length, slot))
+            return std::string("<null>");
+        TOCIIntLocator locator(Service.get(), *static_cast<void**>(slot));
+        char text[64] = {};
+        ub4 amount = sizeof text;
+        locator.Read(1, amount, text, sizeof text);
+        return std::string(text, amount);
+    };
+    const TOCIBookmark row{0, 0}, other{0, 1};
+    const TOCIBookmark buffer = c.AllocBuffer();
+    TOCIUpdateAction answer = uaFail;
+    c.SetOnApplyRow([&](TObject*, TOCIUpdateAction& A) { A = answer; });
+    for (TOCIUpdateAction a : {uaFail, uaApplied, uaApplied}) {
+        answer = a;
+        c.CopyRow(row, buffer, false);
+        c.WriteField(&buffer, 2, 1, a == uaFail ? "f" : "z");
+        EXPECT_EQ(ErrorOf([&] { c.ModifyRow(&row, buffer); }),
+                  a == uaFail ? LibError(oaeBufApplyFailed) : "");
+        EXPECT_EQ(S(c, row), a == uaFail ? "a" : "z");
+        EXPECT_EQ(HeaderAt(c, 0, 0)->State, rsUnchanged);
+        EXPECT_EQ(lob(row), "hello");
+        EXPECT_EQ(lob(other), "world");
+        EXPECT_EQ(CountState(c, rsOldValues), 0);
+    }
+    c.FreeRow(&buffer);
+}
+
+} // namespace
