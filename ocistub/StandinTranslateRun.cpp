@@ -439,8 +439,14 @@ TValue ConvertBind(const TValue& Value, const TBindUse& Use)
                 return Value;
             TValue v = AsText(Value);
             // A CHAR bind compares blank-padded with a CHAR column, a VARCHAR2 bind does not.
-            if (t.Type == dtChar && Value.Type == dtChar && v.Bytes.size() < t.Size)
-                v.Bytes.append(t.Size - v.Bytes.size(), ' ');
+            // Blanks past the column's width change nothing either way, so a longer bind
+            // whose excess is blank compares as if cut to the width.
+            if (t.Type == dtChar && Value.Type == dtChar) {
+                if (v.Bytes.size() < t.Size)
+                    v.Bytes.append(t.Size - v.Bytes.size(), ' ');
+                else if (v.Bytes.find_first_not_of(' ', t.Size) == std::string::npos)
+                    v.Bytes.resize(t.Size);
+            }
             return v;
         }
         return Value;

@@ -267,6 +267,9 @@ TEST_F(TranslateTest, OnlyCharBindsCompareBlankPadded)
     EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB", dtChar)})), "1");
     EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB", dtVarchar2)})), "0");
     EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB  ", dtVarchar2)})), "1");
+    // A CHAR bind wider than the column: its blanks past the width do not matter.
+    EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB" + std::string(253, ' '), dtChar)})), "1");
+    EXPECT_EQ(Joined(Run(sql, {TValue::OfText("AB" + std::string(253, ' ') + "X", dtChar)})), "0");
 }
 
 // A number bound against text converts the text side, as a number literal does; text bound

@@ -358,17 +358,15 @@ TEST_F(OciLibVariableBind, ATypeChangeBindsAgain)
     auto rows = Define(s.get(), 1, otInteger);
     rows->Bind();
     auto p = Param(s.get(), ":p", otString);
-    p->SetDataSize(5);
     SetText(*p, 0, "AB");
     p->Bind();
     s->Execute(Service.get(), 1, 0, false, false);
     EXPECT_EQ(count(*rows), 0); // a VARCHAR2 value compares without padding
-    p->SetDataType(otChar);
-    p->SetDataSize(5);
+    p->SetDataType(otChar); // the same 255 bytes, so the new block may take the old address
     SetText(*p, 0, "AB");
     Standin("clearlog");
     p->Bind();
-    EXPECT_EQ(LogLines("OCIBindByName"), std::vector<std::string>{"OCIBindByName :p 96 5 0 0"});
+    EXPECT_EQ(LogLines("OCIBindByName"), std::vector<std::string>{"OCIBindByName :p 96 255 0 0"});
     s->Execute(Service.get(), 1, 0, false, false);
     EXPECT_EQ(count(*rows), 1);
 
