@@ -20,11 +20,23 @@ HCURSOR CursorHandle(TCursor Cursor)
     case crSizeWE: case crHSplit: id = IDC_SIZEWE; break;
     case crUpArrow: id = IDC_UPARROW; break;
     case crHourGlass: id = IDC_WAIT; break;
+    case crSQLWait: id = IDC_APPSTARTING; break;
     case crNo: case crNoDrop: id = IDC_NO; break;
     case crHandPoint: id = IDC_HAND; break;
     default: id = IDC_ARROW; break;
     }
     return LoadCursorA(nullptr, id);
+}
+
+TCursor ScreenCursor()
+{
+    return Screen ? Screen->Cursor() : crDefault;
+}
+
+void SetScreenCursor(TCursor Cursor)
+{
+    if (Screen)
+        Screen->SetCursor(Cursor);
 }
 
 TShiftState KeyboardShiftState()

@@ -68,10 +68,15 @@ constexpr TCursor crDrag = -12;
 constexpr TCursor crNoDrop = -13;
 constexpr TCursor crHSplit = -14;
 constexpr TCursor crVSplit = -15;
+// Shown while a data-access call waits for the server: the arrow with the busy sign.
+constexpr TCursor crSQLWait = -17;
 constexpr TCursor crNo = -18;
 constexpr TCursor crHandPoint = -21;
 // The system cursor that stands for a screen cursor number.
 HCURSOR CursorHandle(TCursor Cursor);
+// The screen's cursor, for units below the forms (nothing without a screen object).
+TCursor ScreenCursor();
+void SetScreenCursor(TCursor Cursor);
 
 enum TControlStyleFlag : unsigned {
     csAcceptsControls = 1u << 0,

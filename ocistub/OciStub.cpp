@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -740,6 +741,29 @@ sword SessionFor(OCISvcCtx* Svchp, OCIError* Errhp, TSvc*& Svc, TSession*& S)
 
 } // namespace
 
+namespace {
+
+// The branch's work lives in the SQLite connection of the session that began it, so a
+// session of the same user resuming it takes that connection over, and the former owner
+// carries on with the resuming session's idle one.
+sword TakeOverBranch(OCIError* Errhp, TBranch& Branch, TSession* S)
+{
+    TSession* owner = Branch.Owner;
+    if (owner->User != S->User || owner->Server->Instance != S->Server->Instance)
+        return RaiseOra(Errhp, 3001);
+    if (S->InTransaction)
+        return RaiseOra(Errhp, 24776);
+    std::swap(owner->Db, S->Db);
+    std::swap(owner->InTransaction, S->InTransaction);
+    std::swap(owner->ReadOnly, S->ReadOnly);
+    std::swap(owner->ChangesAtStart, S->ChangesAtStart);
+    std::swap(owner->Branch, S->Branch);
+    Branch.Owner = S;
+    return OCI_SUCCESS;
+}
+
+} // namespace
+
 #define TRANS_BEGIN(name, detail)                                                              \
     CALL_BEGIN(name, detail, errhp);                                                           \
     TSvc* svc = nullptr;                                                                       \
@@ -749,7 +773,7 @@ sword SessionFor(OCISvcCtx* Svchp, OCIError* Errhp, TSvc*& Svc, TSession*& S)
 
 OCI_EXPORT sword OCITransStart(OCISvcCtx* svchp, OCIError* errhp, uword timeout, ub4 flags)
 try {
-    TRANS_BEGIN("OCITransStart", Num(flags));
+    TRANS_BEGIN("OCITransStart", Num(timeout) + " " + Num(flags));
     TTrans* trans = svc->Trans;
     if (trans && trans->HasXid) {
         std::string key = BranchKey(session, trans->Xid);
@@ -757,11 +781,12 @@ try {
         if (flags & OCI_TRANS_RESUME) {
             if (it == Branches().end())
                 return RaiseOra(errhp, 24756);
-            // The branch's work lives in the connection of the session that began it.
-            if (it->second.Owner != session)
-                return RaiseOra(errhp, 3001);
             if (it->second.State != bsDetached)
                 return RaiseOra(errhp, 24776);
+            if (it->second.Owner != session) {
+                if (sword st = TakeOverBranch(errhp, it->second, session); st != OCI_SUCCESS)
+                    return st;
+            }
             it->second.State = bsActive;
             return FinishCall("OCITransStart", errhp, OCI_SUCCESS);
         }
@@ -889,11 +914,15 @@ std::string BindDetail(const std::string& Target, ub2 Dty, sb4 ValueSz, ub4 MaxA
 OCI_EXPORT sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt,
                                 ub4 stmt_len, ub4 language, ub4 mode)
 try {
-    CALL_BEGIN("OCIStmtPrepare", "", errhp);
+    std::string text = Text(stmt, static_cast<sb4>(stmt_len));
+    // The log keeps one line per call.
+    std::string line = text;
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    CALL_BEGIN("OCIStmtPrepare", line, errhp);
     auto* s = As<TStmt>(stmtp, OCI_HTYPE_STMT);
     if (!s || !Err(errhp))
         return OCI_INVALID_HANDLE;
-    PrepareStatement(*s, Text(stmt, static_cast<sb4>(stmt_len)));
+    PrepareStatement(*s, text);
     return FinishCall("OCIStmtPrepare", errhp, OCI_SUCCESS);
 }
 OCI_CATCH(errhp)

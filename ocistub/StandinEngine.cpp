@@ -268,6 +268,17 @@ sword RaiseOra(void* Errhp, sb4 Code, const std::string& Arg)
 
 // --- Call log and faults
 
+namespace {
+
+// An injected record reads as the server would word it: the warning of an expiring password
+// names its days.
+void AddInjectedRecord(void* Errhp, sb4 Code)
+{
+    AddRecord(Errhp, Code, Code == 28002 ? "7" : "");
+}
+
+} // namespace
+
 bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& Status)
 {
     TControlState& ctl = Ctl();
@@ -291,7 +302,7 @@ bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& 
             return false;
         }
         for (sb4 code : fault.OraCodes)
-            AddRecord(Errhp, code);
+            AddInjectedRecord(Errhp, code);
         if (fault.OraCodes.empty() && fault.Status == OCI_STILL_EXECUTING)
             AddRecord(Errhp, 3123);
         Status = fault.Status;
@@ -329,7 +340,7 @@ sword FinishCall(const char* Name, void* Errhp, sword Status)
         sb4 code = it->second;
         pending.erase(it);
         if (Status == OCI_SUCCESS) {
-            AddRecord(Errhp, code);
+            AddInjectedRecord(Errhp, code);
             return OCI_SUCCESS_WITH_INFO;
         }
         break;

@@ -169,6 +169,8 @@ public:
     virtual bool IsQuery() const = 0;
     // DDL commits the session's open work before and after it and is never array-executed.
     virtual bool IsDdl() const = 0;
+    // SAVEPOINT and the like: they change no data, so a read-only transaction allows them.
+    virtual bool ControlsTransaction() const { return false; }
     virtual const std::vector<TPlaceholder>& Placeholders() const = 0;
     // The select list of a query (empty for anything else).
     virtual const std::vector<TColumnDesc>& Columns() const = 0;
@@ -215,6 +217,9 @@ std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& 
 // A block starting with BEGIN (StandinBlock.cpp).
 std::unique_ptr<TSqlStatement> CompileBlock(TSession& Session, const std::string& Text,
                                             const std::vector<TToken>& Tokens);
+// SAVEPOINT, ROLLBACK TO [SAVEPOINT] and SET TRANSACTION USE ROLLBACK SEGMENT.
+std::unique_ptr<TSqlStatement> CompileTransactionControl(TSession& Session,
+                                                         const std::vector<TToken>& Tokens);
 
 // --- What the two halves share
 

@@ -722,7 +722,7 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
             if (b->MaxArr > 0)
                 throw EOra(block ? 3001 : 1484); // PL/SQL tables are not run here
         if (!query && !ddl && !block) {
-            if (Session.ReadOnly)
+            if (Session.ReadOnly && !S.Sql->ControlsTransaction())
                 throw EOra(1456);
             if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
                 throw EOra(54);

@@ -152,3 +152,7 @@ std::string ValueToSQLLiteral(const Variant& Value, TOCISQLLiteralKind Kind,
                               const TOCIDataFormat* Format);
 // The kind from the variant's type first.
 std::string ValueToSQLLiteral(const Variant& Value, const TOCIDataFormat* Format);
+
+// ---------------------------------------------------------------------------------------------
+// The database component and its services.
+#include "oracle/OciLibDatabase.h"

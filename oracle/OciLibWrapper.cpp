@@ -173,11 +173,14 @@ TOCIError* TOCIHandle::ErrorHandle()
 
 TOciLibSQLMonitorClient* TOCIHandle::Monitor()
 {
-    if (!FMonitorLooked) {
-        TOCIEnvironment* env = Environment();
-        TOciLibSQLMonitorClient* monitor = env ? env->SQLMonitor() : nullptr;
+    if (!FEnvironment)
+        FEnvironment = Environment();
+    // The environment counts its monitor changes, so a freed monitor is never used again.
+    if (!FMonitorLooked || (FEnvironment && FEnvironment->MonitorChanges() != FMonitorChanges)) {
+        TOciLibSQLMonitorClient* monitor = FEnvironment ? FEnvironment->SQLMonitor() : nullptr;
         FMonitor = monitor && monitor->Active() ? monitor : nullptr;
-        FMonitorLooked = env != nullptr;
+        FMonitorLooked = FEnvironment != nullptr;
+        FMonitorChanges = FEnvironment ? FEnvironment->MonitorChanges() : 0;
     }
     return FMonitor;
 }
@@ -425,6 +428,12 @@ void TOCIEnvironment::ReleaseHandles()
     FError.reset();
 }
 
+void TOCIEnvironment::SetSQLMonitor(TOciLibSQLMonitorClient* Value)
+{
+    FSQLMonitor = Value;
+    ++FMonitorChanges;
+}
+
 void TOCIEnvironment::InstallError(TOCIError* Error, TOCIErrorHandler WarningHandler,
                                    TObject* WarningData, TOCIErrorHandler ErrorHandler,
                                    TObject* ErrorData)
@@ -624,7 +633,7 @@ void TOCISession::ChangePassword(const std::string& User, const std::string& Old
           OCI_CALL(OCIPasswordChange, static_cast<OCISvcCtx*>(Service()->Handle()), ErrOf(this),
                    Ora(User), static_cast<ub4>(User.size()), Ora(OldPassword),
                    static_cast<ub4>(OldPassword.size()), Ora(NewPassword),
-                   static_cast<ub4>(NewPassword.size()), OCI_DEFAULT));
+                   static_cast<ub4>(NewPassword.size()), FStarted ? OCI_DEFAULT : OCI_AUTH));
     FStarted = true;
 }
 
@@ -693,7 +702,7 @@ void TOCITransaction::StartLocal(TOCITransactionMode Mode)
     Check("OCITransStart", TRANS_CALL(OCITransStart, 0, ModeFlags(Mode)));
 }
 
-void TOCITransaction::StartGlobal(TOCITransactionMode Mode, ub2 Timeout, TOCICoupleMode Couple,
+void TOCITransaction::StartGlobal(TOCITransactionMode Mode, ub4 Timeout, TOCICoupleMode Couple,
                                   bool New)
 {
     ub4 flags = (New ? OCI_TRANS_NEW : OCI_TRANS_RESUME) | CoupleFlags(Couple) | ModeFlags(Mode);

@@ -174,6 +174,8 @@ private:
     bool FErrorLooked = false;
     TOciLibSQLMonitorClient* FMonitor = nullptr;
     bool FMonitorLooked = false;
+    TOCIEnvironment* FEnvironment = nullptr;
+    unsigned FMonitorChanges = 0;
 };
 
 class TOCIError : public TOCIHandle
@@ -218,6 +220,9 @@ public:
 
     TOCIError* Error() const { return FError.get(); }
     TOciLibSQLMonitorClient* SQLMonitor() const { return FSQLMonitor; }
+    // Every handle of the environment looks the monitor up again after a change.
+    void SetSQLMonitor(TOciLibSQLMonitorClient* Value);
+    unsigned MonitorChanges() const { return FMonitorChanges; }
 
 private:
     // Frees the error handle, then the environment, then the error object.
@@ -227,6 +232,7 @@ private:
 
     std::unique_ptr<TOCIError> FError;
     TOciLibSQLMonitorClient* FSQLMonitor = nullptr;
+    unsigned FMonitorChanges = 0;
 };
 
 // --- Connection: service context, server, session
@@ -309,7 +315,8 @@ public:
 
     void AttachToService();
     void StartLocal(TOCITransactionMode Mode);
-    void StartGlobal(TOCITransactionMode Mode, ub2 Timeout, TOCICoupleMode Couple, bool New);
+    // The timeout goes to OCI whole: the default inactivity limit is the largest Integer.
+    void StartGlobal(TOCITransactionMode Mode, ub4 Timeout, TOCICoupleMode Couple, bool New);
     void Detach();
     void Commit();
     void CommitTwoPhase();

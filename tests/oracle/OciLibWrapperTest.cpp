@@ -185,8 +185,7 @@ TEST_F(OciWrapper, AWarningLeavesTheCallSuccessfulAndIsReplacedByTheNext)
     EXPECT_TRUE(Server->Attached());
     ASSERT_NE(Env->Error()->Warning(), nullptr);
     EXPECT_EQ(Env->Error()->Warning()->Message(),
-              "OCI_SUCCESS_WITH_INFO\r\nORA-28002: Message 28002 not found;  product=RDBMS; "
-              "facility=ORA\n");
+              "OCI_SUCCESS_WITH_INFO\r\nORA-28002: the password will expire within 7 days\n");
     ASSERT_EQ(Warnings.size(), 1u);
     Standin("fault OCIServerDetach 1 24767");
     Server->Detach();

@@ -56,6 +56,19 @@ TEST_F(OciStandin, LogonChecksUserAndPassword)
     EXPECT_EQ(Record(Err, 1).Code, 3114);
 }
 
+TEST_F(OciStandin, PasswordExpiryComesAsTheServerWordsIt)
+{
+    ASSERT_EQ(Attach("ORCL"), OCI_SUCCESS);
+    Standin("fault OCISessionBegin -1 28001");
+    EXPECT_EQ(Logon("SCOTT", "TIGER"), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Text, "ORA-28001: the password has expired\n");
+    // The warning comes with a session that is logged in.
+    Standin("fault OCISessionBegin 1 28002");
+    EXPECT_EQ(Logon("SCOTT", "TIGER"), OCI_SUCCESS_WITH_INFO);
+    EXPECT_EQ(Record(Err, 1).Text, "ORA-28002: the password will expire within 7 days\n");
+    EXPECT_EQ(OCISessionEnd(S(), E(), static_cast<OCISession*>(Session), OCI_DEFAULT), OCI_SUCCESS);
+}
+
 TEST_F(OciStandin, SessionBeforeAttachIsRefused)
 {
     EXPECT_EQ(Logon("SCOTT", "TIGER"), OCI_ERROR);

@@ -726,6 +726,138 @@ TEST_F(OciTransactions, AReadOnlyTransactionRefusesDml)
     EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"0"});
 }
 
+TEST_F(OciTransactions, ASavepointRollsBackExactlyTheWorkAfterIt)
+{
+    Run("create table t (n number)");
+    OCISvcCtx* other = SecondSession();
+    Run("insert into t values (1)");
+    Run("SAVEPOINT OCISYS_0");
+    Run("insert into t values (2)");
+    Run("savepoint \"later\"");
+    Run("insert into t values (3)");
+    Run("ROLLBACK TO SAVEPOINT \"later\"");
+    EXPECT_EQ(Rows("select n from t order by n"), (std::vector<std::string>{"1", "2"}));
+    // The savepoint stays after a rollback to it; later ones go.
+    Run("insert into t values (4)");
+    Run("rollback to ocisys_0");
+    EXPECT_EQ(Rows("select n from t order by n"), std::vector<std::string>{"1"});
+    ASSERT_EQ(Prepare("ROLLBACK TO SAVEPOINT \"later\""), OCI_SUCCESS);
+    EXPECT_EQ(Execute(1), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Text,
+              "ORA-01086: savepoint 'later' never established in this session or is invalid\n");
+    EXPECT_EQ(Rows("select n from t order by n"), std::vector<std::string>{"1"});
+    // None of it is visible elsewhere until the commit, which ends the savepoints.
+    EXPECT_EQ(Rows("select count(*) from t", other), std::vector<std::string>{"0"});
+    ASSERT_EQ(OCITransCommit(S(), E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select n from t", other), std::vector<std::string>{"1"});
+    ASSERT_EQ(Prepare("ROLLBACK TO SAVEPOINT OCISYS_0"), OCI_SUCCESS);
+    EXPECT_EQ(Execute(1), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 1086);
+}
+
+TEST_F(OciTransactions, ARollbackToASavepointKeepsTheWorkBeforeItAfterAFailedStatement)
+{
+    Run("create table t (n number primary key)");
+    Run("insert into t values (1)");
+    Run("savepoint a");
+    Run("insert into t values (2)");
+    ASSERT_EQ(Prepare("insert into t values (1)"), OCI_SUCCESS);
+    EXPECT_EQ(Execute(1), OCI_ERROR);
+    Run("rollback to savepoint a");
+    ASSERT_EQ(OCITransCommit(S(), E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select n from t"), std::vector<std::string>{"1"});
+}
+
+TEST_F(OciTransactions, ARollbackSegmentIsChosenOnlyAtTheStart)
+{
+    Run("create table t (n number)");
+    Run("set transaction use rollback segment rbs1");
+    Run("insert into t values (1)");
+    ASSERT_EQ(Prepare("SET TRANSACTION USE ROLLBACK SEGMENT RBS1"), OCI_SUCCESS);
+    EXPECT_EQ(Execute(1), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Text,
+              "ORA-01453: SET TRANSACTION must be first statement of transaction\n");
+    ASSERT_EQ(OCITransRollback(S(), E(), OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"0"});
+    // A savepoint changes no data, so a read-only transaction allows it.
+    ASSERT_EQ(OCITransStart(S(), E(), 0, OCI_TRANS_READONLY), OCI_SUCCESS);
+    Run("savepoint a");
+    Run("rollback to a");
+    ASSERT_EQ(OCITransCommit(S(), E(), OCI_DEFAULT), OCI_SUCCESS);
+}
+
+TEST_F(OciTransactions, AnotherSessionResumesASuspendedBranchWithItsWork)
+{
+    Run("create table t (n number)");
+    OCISvcCtx* other = SecondSession();
+    XID xid{};
+    xid.formatID = 123456;
+    xid.gtrid_length = 3;
+    xid.bqual_length = 2;
+    memcpy(xid.data, "abcde", 5);
+    void* trans[2] = {};
+    void* contexts[2] = {Svc, Svc2};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Alloc(trans[i], OCI_HTYPE_TRANS), OCI_SUCCESS);
+        ASSERT_EQ(OCIAttrSet(trans[i], OCI_HTYPE_TRANS, &xid, sizeof xid, OCI_ATTR_XID, E()),
+                  OCI_SUCCESS);
+        ASSERT_EQ(OCIAttrSet(contexts[i], OCI_HTYPE_SVCCTX, trans[i], 0, OCI_ATTR_TRANS, E()),
+                  OCI_SUCCESS);
+    }
+    ASSERT_EQ(OCITransStart(S(), E(), 60, OCI_TRANS_NEW), OCI_SUCCESS);
+    Run("insert into t values (1)");
+    ASSERT_EQ(OCITransDetach(S(), E(), OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(OCITransStart(other, E(), 60, OCI_TRANS_NEW), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 24757);
+    ASSERT_EQ(OCITransStart(other, E(), 60, OCI_TRANS_RESUME), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select n from t", other), std::vector<std::string>{"1"});
+    EXPECT_EQ(RunOn(other, "insert into t values (2)"), OCI_SUCCESS) << Record(Err, 1).Text;
+    // The first session goes on without the branch.
+    EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"0"});
+    ASSERT_EQ(OCITransCommit(other, E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select n from t order by n"), (std::vector<std::string>{"1", "2"}));
+    Run("insert into t values (3)");
+    ASSERT_EQ(OCITransCommit(S(), E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select count(*) from t", other), std::vector<std::string>{"3"});
+}
+
+struct TControlCase
+{
+    const char* Name;
+    const char* Sql;
+    sb4 Code;
+};
+void PrintTo(const TControlCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class OciTransactionControlSyntax : public OciStatement,
+                                    public ::testing::WithParamInterface<TControlCase> {};
+
+TEST_P(OciTransactionControlSyntax, IsRefusedAsTheServerRefusesIt)
+{
+    ASSERT_EQ(Prepare(GetParam().Sql), OCI_SUCCESS);
+    EXPECT_EQ(Execute(1), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, GetParam().Code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, OciTransactionControlSyntax,
+    ::testing::Values(TControlCase{"SavepointWithoutName", "savepoint", 905},
+                      TControlCase{"SavepointWithTwoNames", "savepoint a b", 933},
+                      TControlCase{"RollbackToWithoutName", "rollback to", 905},
+                      TControlCase{"RollbackToString", "rollback to 'a'", 911},
+                      TControlCase{"SetTransactionOther", "set transaction read only", 905},
+                      TControlCase{"SegmentWithoutName", "set transaction use rollback segment", 905},
+                      TControlCase{"SetOther", "set role all", 900}));
+
+TEST_F(OciStatement, TheCallLogShowsEachPreparedStatementOnOneLine)
+{
+    Standin("clearlog");
+    ASSERT_EQ(Prepare("select 1\r\nfrom dual"), OCI_SUCCESS);
+    ASSERT_EQ(Prepare("SAVEPOINT OCISYS_0"), OCI_SUCCESS);
+    EXPECT_EQ(Standin("log"), "OCIStmtPrepare select 1  from dual\n"
+                              "OCIStmtPrepare SAVEPOINT OCISYS_0\n");
+}
+
 // --- Pieces, on a client that writes a piece's indicator at the address given (8.0.5) and one
 // that writes it at element `iteration` (9.2).
 

@@ -1,0 +1,123 @@
+// Transaction control statements: SAVEPOINT, ROLLBACK TO [SAVEPOINT] and SET TRANSACTION USE
+// ROLLBACK SEGMENT. They run inside the session's transaction, which the statement layer opens
+// before any statement that is neither a query nor DDL; a savepoint is an SQLite savepoint
+// nested in it, so rolling back to one undoes exactly the work done after it.
+#include "StandinEngine.h"
+#include "StandinSql.h"
+
+#include "sqlite3.h"
+
+namespace Standin {
+namespace {
+
+// The SQLite savepoint of an Oracle savepoint name: a prefix no savepoint of the stand-in's
+// own (standin_ddl, standin_dml) shares.
+std::string SqliteSavepoint(const std::string& Name)
+{
+    return SqliteName("ora sp " + Name);
+}
+
+class TTransactionControl : public TSqlStatement
+{
+public:
+    enum TKind { tkSavepoint, tkRollbackTo, tkRollbackSegment };
+
+    TTransactionControl(TSession& Session, TKind Kind, std::string Name)
+        : FSession(Session), FKind(Kind), FName(std::move(Name))
+    {
+    }
+
+    bool IsQuery() const override { return false; }
+    bool IsDdl() const override { return false; }
+    bool ControlsTransaction() const override { return true; }
+    const std::vector<TPlaceholder>& Placeholders() const override { return FNone; }
+    const std::vector<TColumnDesc>& Columns() const override { return FNoColumns; }
+    bool Next(std::vector<TValue>&) override { return false; }
+    void Close() override {}
+
+    uint64_t Run(const std::vector<TValue>&) override
+    {
+        sqlite3* db = FSession.Db;
+        switch (FKind) {
+        case tkSavepoint:
+            if (!ExecSql(db, "SAVEPOINT " + SqliteSavepoint(FName)))
+                throw SqliteError(db);
+            break;
+        case tkRollbackTo: {
+            // SQLite keeps the savepoint itself, as the server does, and forgets later ones.
+            if (!ExecSql(db, "ROLLBACK TO " + SqliteSavepoint(FName)))
+                throw EOra(1086, {FName});
+            break;
+        }
+        case tkRollbackSegment:
+            if (sqlite3_total_changes(db) != FSession.ChangesAtStart)
+                throw EOra(1453);
+            break;
+        }
+        return 0;
+    }
+
+private:
+    TSession& FSession;
+    TKind FKind;
+    std::string FName;
+    std::vector<TPlaceholder> FNone;
+    std::vector<TColumnDesc> FNoColumns;
+};
+
+// The name token at I, as the server keeps it; ORA-00905 when there is none.
+std::string NameAt(const std::vector<TToken>& Tokens, size_t I)
+{
+    const TToken& t = Tokens[I];
+    if (t.Kind == tkName || t.Kind == tkQuotedName)
+        return t.Text;
+    throw EOra(t.Kind == tkEnd ? 905 : 911, {}, t.Offset);
+}
+
+// Expects the keyword at I and moves past it; ORA-00905 otherwise.
+void Expect(const std::vector<TToken>& Tokens, size_t& I, const char* Word)
+{
+    if (!Tokens[I].Is(Word))
+        throw EOra(905, {}, Tokens[I].Offset);
+    ++I;
+}
+
+// ORA-00933 unless only an optional ";" is left.
+void ExpectEnd(const std::vector<TToken>& Tokens, size_t I)
+{
+    if (Tokens[I].Is(";"))
+        ++I;
+    if (Tokens[I].Kind != tkEnd)
+        throw EOra(933, {}, Tokens[I].Offset);
+}
+
+} // namespace
+
+std::unique_ptr<TSqlStatement> CompileTransactionControl(TSession& Session,
+                                                         const std::vector<TToken>& Tokens)
+{
+    size_t i = 0;
+    TTransactionControl::TKind kind;
+    if (Tokens[i].Is("SAVEPOINT")) {
+        ++i;
+        kind = TTransactionControl::tkSavepoint;
+    } else if (Tokens[i].Is("ROLLBACK")) {
+        ++i;
+        Expect(Tokens, i, "TO");
+        if (Tokens[i].Is("SAVEPOINT") && Tokens[i + 1].Kind != tkEnd && !Tokens[i + 1].Is(";"))
+            ++i;
+        kind = TTransactionControl::tkRollbackTo;
+    } else {
+        Expect(Tokens, i, "SET");
+        Expect(Tokens, i, "TRANSACTION");
+        Expect(Tokens, i, "USE");
+        Expect(Tokens, i, "ROLLBACK");
+        Expect(Tokens, i, "SEGMENT");
+        kind = TTransactionControl::tkRollbackSegment;
+    }
+    std::string name = NameAt(Tokens, i++);
+    ExpectEnd(Tokens, i);
+    return std::make_unique<TTransactionControl>(Session, kind, name);
+}
+
+} // namespace Standin
