@@ -107,11 +107,11 @@ protected:
         return lines;
     }
     // A text of Length bytes that shows where each part of it went.
-    static std::string Pattern(size_t Length, char Seed = 'a')
+    static std::string Pattern(size_t Length, char First = 'a')
     {
         std::string s(Length, ' ');
         for (size_t i = 0; i < Length; ++i)
-            s[i] = static_cast<char>(Seed + static_cast<char>(i % 23));
+            s[i] = static_cast<char>(First + static_cast<char>(i % 23));
         return s;
     }
 
