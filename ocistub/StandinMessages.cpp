@@ -41,6 +41,7 @@ const TMessage kMessages[] = {
     {1453, "SET TRANSACTION must be first statement of transaction"},
     {1456, "may not perform insert/delete/update operation inside a READ ONLY transaction"},
     {1722, "invalid number"},
+    {2089, "COMMIT is not allowed in a subordinate session"},
     {2289, "sequence does not exist"},
     {600, "internal error code, arguments: [%s], [%s], [%s], [%s], [%s], [%s], [%s], [%s], [%s], "
           "[%s], [%s], [%s]"},

@@ -345,7 +345,7 @@ std::unique_ptr<TSqlStatement> Compile(TSession& Session, const std::string& Tex
     if (first.Is("CREATE") || first.Is("DROP") || first.Is("GRANT") || first.Is("COMMENT") ||
         first.Is("ALTER") || first.Is("TRUNCATE") || first.Is("REVOKE"))
         return CompileDdl(Session, Text, tokens);
-    if (first.Is("SAVEPOINT") || (first.Is("ROLLBACK") && tokens[1].Is("TO")) ||
+    if (first.Is("SAVEPOINT") || first.Is("ROLLBACK") || first.Is("COMMIT") ||
         (first.Is("SET") && tokens[1].Is("TRANSACTION")))
         return CompileTransactionControl(Session, tokens);
     if (first.Is("BEGIN"))

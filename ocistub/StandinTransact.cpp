@@ -1,5 +1,5 @@
-// Transaction control statements: SAVEPOINT, ROLLBACK TO [SAVEPOINT] and SET TRANSACTION USE
-// ROLLBACK SEGMENT. They run inside the session's transaction, which the statement layer opens
+// Transaction control statements: COMMIT, ROLLBACK, SAVEPOINT, ROLLBACK TO [SAVEPOINT] and SET
+// TRANSACTION USE ROLLBACK SEGMENT. They run inside the session's transaction, which the statement layer opens
 // before any statement that is neither a query nor DDL; a savepoint is an SQLite savepoint
 // nested in it, so rolling back to one undoes exactly the work done after it.
 #include "StandinEngine.h"
@@ -20,7 +20,7 @@ std::string SqliteSavepoint(const std::string& Name)
 class TTransactionControl : public TSqlStatement
 {
 public:
-    enum TKind { tkSavepoint, tkRollbackTo, tkRollbackSegment };
+    enum TKind { tkSavepoint, tkRollbackTo, tkRollbackSegment, tkCommit, tkRollback };
 
     TTransactionControl(TSession& Session, TKind Kind, std::string Name)
         : FSession(Session), FKind(Kind), FName(std::move(Name))
@@ -52,6 +52,14 @@ public:
         case tkRollbackSegment:
             if (sqlite3_total_changes(db) != FSession.ChangesAtStart)
                 throw EOra(1453);
+            break;
+        case tkCommit:
+        case tkRollback:
+            // A global branch ends only through the client's transaction calls.
+            if (!FSession.Branch.empty())
+                throw EOra(2089);
+            if (FSession.InTransaction && !EndTransaction(&FSession, FKind == tkCommit))
+                throw EOra(54);
             break;
         }
         return 0;
@@ -101,6 +109,13 @@ std::unique_ptr<TSqlStatement> CompileTransactionControl(TSession& Session,
     if (Tokens[i].Is("SAVEPOINT")) {
         ++i;
         kind = TTransactionControl::tkSavepoint;
+    } else if ((Tokens[i].Is("COMMIT") || Tokens[i].Is("ROLLBACK")) && !Tokens[i + 1].Is("TO")) {
+        kind = Tokens[i].Is("COMMIT") ? TTransactionControl::tkCommit : TTransactionControl::tkRollback;
+        ++i;
+        if (Tokens[i].Is("WORK"))
+            ++i;
+        ExpectEnd(Tokens, i);
+        return std::make_unique<TTransactionControl>(Session, kind, std::string());
     } else if (Tokens[i].Is("ROLLBACK")) {
         ++i;
         Expect(Tokens, i, "TO");

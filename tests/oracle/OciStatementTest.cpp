@@ -705,6 +705,21 @@ TEST_F(OciTransactions, CommitOrRollbackWithACursorOpenLeavesTheCursorGoing)
     }
 }
 
+TEST_F(OciTransactions, CommitAndRollbackRunAsStatements)
+{
+    Run("create table t (n number)");
+    OCISvcCtx* other = SecondSession();
+    Run("insert into t values (1)");
+    Run("rollback work");
+    Run("insert into t values (2)");
+    EXPECT_EQ(Rows("select count(*) from t", other), std::vector<std::string>{"0"});
+    Run("COMMIT");
+    EXPECT_EQ(Rows("select n from t", other), std::vector<std::string>{"2"});
+    Run("commit"); // nothing open: nothing to do
+    EXPECT_EQ(RunOn(S(), "commit now"), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 933);
+}
+
 TEST_F(OciTransactions, DdlCommitsTheWorkBeforeIt)
 {
     Run("create table t (n number)");
