@@ -1,6 +1,8 @@
 #include "framework/DB.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 TCustomConnection::TCustomConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -66,4 +68,1135 @@ void TCustomConnection::Loaded()
         return;
     }
     SetConnected(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data sets
+
+void DatabaseError(const std::string& Message, TComponent* Component)
+{
+    if (Component && !Component->Name().empty())
+        throw EDatabaseError(Component->Name() + ": " + Message);
+    throw EDatabaseError(Message);
+}
+
+TFieldDef* TFieldDefs::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FItems[static_cast<size_t>(Index)].get();
+}
+
+TFieldDef* TFieldDefs::AddFieldDef()
+{
+    FItems.push_back(std::make_unique<TFieldDef>());
+    FItems.back()->SetFieldNo(Count());
+    return FItems.back().get();
+}
+
+void TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required)
+{
+    TFieldDef* Def = AddFieldDef();
+    Def->SetName(Name);
+    Def->SetDataType(DataType);
+    Def->SetSize(Size);
+    Def->SetRequired(Required);
+}
+
+int TFieldDefs::IndexOf(const std::string& Name) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (SameText(FItems[i]->Name(), Name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+TFieldDef* TFieldDefs::Find(const std::string& Name) const
+{
+    int Index = IndexOf(Name);
+    return Index < 0 ? nullptr : FItems[static_cast<size_t>(Index)].get();
+}
+
+void TFieldDefs::Update()
+{
+    FDataSet->UpdateFieldDefs();
+}
+
+// --- Fields
+
+TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+
+TField::~TField()
+{
+    SetDataSet(nullptr);
+}
+
+void TField::SetDataSet(TDataSet* Value)
+{
+    if (Value == FDataSet)
+        return;
+    if (FDataSet)
+        FDataSet->RemoveField(this);
+    FDataSet = Value;
+    if (FDataSet)
+        FDataSet->AddField(this);
+}
+
+const std::string& TField::DisplayName() const
+{
+    return FDisplayLabel.empty() ? FFieldName : FDisplayLabel;
+}
+
+bool TField::GetData(void* Buffer, size_t Size)
+{
+    if (!FDataSet)
+        DatabaseError("Field '" + DisplayName() + "' has no data set", this);
+    return FDataSet->GetFieldData(this, Buffer, Size);
+}
+
+void TField::SetData(const void* Buffer)
+{
+    if (!FDataSet)
+        DatabaseError("Field '" + DisplayName() + "' has no data set", this);
+    FDataSet->SetFieldData(this, Buffer);
+}
+
+void TField::Validate(const void*)
+{
+    if (FOnValidate)
+        FOnValidate(this);
+}
+
+void TField::Change()
+{
+    if (FOnChange)
+        FOnChange(this);
+}
+
+bool TField::IsNull()
+{
+    return !GetData(nullptr, 0);
+}
+
+bool TField::ReadBuffer(std::vector<char>& Buffer)
+{
+    Buffer.assign(DataSize(), 0);
+    return GetData(Buffer.data(), Buffer.size());
+}
+
+void TField::AccessError(const char* TypeName) const
+{
+    DatabaseError("Field '" + DisplayName() + "' cannot be read or written as " + TypeName);
+}
+
+std::string TField::AsString() { AccessError("String"); }
+void TField::SetAsString(const std::string&) { AccessError("String"); }
+int TField::AsInteger() { AccessError("Integer"); }
+void TField::SetAsInteger(int) { AccessError("Integer"); }
+double TField::AsFloat() { AccessError("Float"); }
+void TField::SetAsFloat(double) { AccessError("Float"); }
+TDateTime TField::AsDateTime() { AccessError("DateTime"); }
+void TField::SetAsDateTime(TDateTime) { AccessError("DateTime"); }
+Variant TField::Value() { AccessError("Variant"); }
+
+void TField::SetValue(const Variant& Value)
+{
+    if (Value.IsNull() || Value.IsEmpty())
+        Clear();
+    else
+        SetAsString(Value.AsString());
+}
+
+TStringField::TStringField(TComponent* AOwner) : TField(AOwner)
+{
+    SetDataType(ftString);
+    SetSize(20);
+}
+
+std::string TStringField::AsString()
+{
+    std::vector<char> Buffer;
+    if (!ReadBuffer(Buffer))
+        return {};
+    size_t Length = 0;
+    while (Length < static_cast<size_t>(Size()) && Buffer[Length] != 0)
+        ++Length;
+    return std::string(Buffer.data(), Length);
+}
+
+void TStringField::SetAsString(const std::string& Value)
+{
+    std::vector<char> Buffer(DataSize(), 0);
+    std::copy_n(Value.begin(), std::min(Value.size(), static_cast<size_t>(Size())), Buffer.begin());
+    SetData(Buffer.data());
+}
+
+int TStringField::AsInteger()
+{
+    return IsNull() ? 0 : StrToInt(AsString());
+}
+
+double TStringField::AsFloat()
+{
+    return IsNull() ? 0 : StrToFloat(AsString());
+}
+
+Variant TStringField::Value()
+{
+    return IsNull() ? Variant::Null() : Variant(AsString());
+}
+
+TFixedCharField::TFixedCharField(TComponent* AOwner) : TStringField(AOwner)
+{
+    SetDataType(ftFixedChar);
+}
+
+TIntegerField::TIntegerField(TComponent* AOwner) : TField(AOwner)
+{
+    SetDataType(ftInteger);
+}
+
+std::string TIntegerField::AsString()
+{
+    return IsNull() ? std::string() : IntToStr(AsInteger());
+}
+
+void TIntegerField::SetAsString(const std::string& Value)
+{
+    if (Value.empty())
+        Clear();
+    else
+        SetAsInteger(StrToInt(Value));
+}
+
+int TIntegerField::AsInteger()
+{
+    int32_t Value = 0;
+    return GetData(&Value, sizeof Value) ? Value : 0;
+}
+
+void TIntegerField::SetAsInteger(int Value)
+{
+    int32_t Data = Value;
+    SetData(&Data);
+}
+
+void TIntegerField::SetAsFloat(double Value)
+{
+    SetAsInteger(static_cast<int>(std::lround(Value)));
+}
+
+Variant TIntegerField::Value()
+{
+    return IsNull() ? Variant::Null() : Variant(AsInteger());
+}
+
+TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner)
+{
+    SetDataType(ftSmallint);
+}
+
+int TSmallintField::AsInteger()
+{
+    int16_t Value = 0;
+    return GetData(&Value, sizeof Value) ? Value : 0;
+}
+
+void TSmallintField::SetAsInteger(int Value)
+{
+    if (Value < INT16_MIN || Value > INT16_MAX)
+        DatabaseError(IntToStr(Value) + " is not a valid value for field '" + DisplayName() + "'");
+    int16_t Data = static_cast<int16_t>(Value);
+    SetData(&Data);
+}
+
+Variant TSmallintField::Value()
+{
+    return IsNull() ? Variant::Null() : Variant::FromSmallint(static_cast<int16_t>(AsInteger()));
+}
+
+TFloatField::TFloatField(TComponent* AOwner) : TField(AOwner)
+{
+    SetDataType(ftFloat);
+}
+
+std::string TFloatField::AsString()
+{
+    return IsNull() ? std::string() : FloatToStr(AsFloat());
+}
+
+void TFloatField::SetAsString(const std::string& Value)
+{
+    if (Value.empty())
+        Clear();
+    else
+        SetAsFloat(StrToFloat(Value));
+}
+
+int TFloatField::AsInteger()
+{
+    return static_cast<int>(std::lround(AsFloat()));
+}
+
+double TFloatField::AsFloat()
+{
+    double Value = 0;
+    return GetData(&Value, sizeof Value) ? Value : 0;
+}
+
+void TFloatField::SetAsFloat(double Value)
+{
+    SetData(&Value);
+}
+
+Variant TFloatField::Value()
+{
+    return IsNull() ? Variant::Null() : Variant(AsFloat());
+}
+
+TBCDField::TBCDField(TComponent* AOwner) : TFloatField(AOwner)
+{
+    SetDataType(ftBCD);
+}
+
+double TBCDField::AsFloat()
+{
+    Currency Value;
+    return GetData(&Value.Value, sizeof Value.Value) ? Value.ToDouble() : 0;
+}
+
+void TBCDField::SetAsFloat(double Value)
+{
+    Currency Data = Currency::FromDouble(Value);
+    SetData(&Data.Value);
+}
+
+Variant TBCDField::Value()
+{
+    Currency Data;
+    return GetData(&Data.Value, sizeof Data.Value) ? Variant(Data) : Variant::Null();
+}
+
+TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner)
+{
+    SetDataType(ftDateTime);
+}
+
+std::string TDateTimeField::AsString()
+{
+    return IsNull() ? std::string() : DateTimeToStr(AsDateTime());
+}
+
+TDateTime TDateTimeField::AsDateTime()
+{
+    double MSecs = 0;
+    return GetData(&MSecs, sizeof MSecs) ? TimeStampToDateTime(MSecsToTimeStamp(MSecs)) : 0;
+}
+
+void TDateTimeField::SetAsDateTime(TDateTime Value)
+{
+    double MSecs = TimeStampToMSecs(DateTimeToTimeStamp(Value));
+    SetData(&MSecs);
+}
+
+Variant TDateTimeField::Value()
+{
+    return IsNull() ? Variant::Null() : Variant::FromDate(AsDateTime());
+}
+
+TVarBytesField::TVarBytesField(TComponent* AOwner) : TField(AOwner)
+{
+    SetDataType(ftVarBytes);
+    SetSize(16);
+}
+
+std::string TVarBytesField::AsString()
+{
+    std::vector<char> Buffer;
+    if (!ReadBuffer(Buffer))
+        return {};
+    uint16_t Length = 0;
+    std::memcpy(&Length, Buffer.data(), sizeof Length);
+    Length = static_cast<uint16_t>(std::min<size_t>(Length, static_cast<size_t>(Size())));
+    return std::string(Buffer.data() + 2, Length);
+}
+
+void TVarBytesField::SetAsString(const std::string& Value)
+{
+    if (Value.size() > static_cast<size_t>(Size()))
+        DatabaseError("Value is too long for field '" + DisplayName() + "'");
+    std::vector<char> Buffer(DataSize(), 0);
+    uint16_t Length = static_cast<uint16_t>(Value.size());
+    std::memcpy(Buffer.data(), &Length, sizeof Length);
+    std::copy(Value.begin(), Value.end(), Buffer.begin() + 2);
+    SetData(Buffer.data());
+}
+
+Variant TVarBytesField::Value()
+{
+    return IsNull() ? Variant::Null() : Variant(AsString());
+}
+
+TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner)
+{
+    SetDataType(ftBlob);
+}
+
+std::string TBlobField::AsString()
+{
+    std::unique_ptr<TStream> Stream(DataSet() ? DataSet()->CreateBlobStream(this, bmRead) : nullptr);
+    if (!Stream)
+        return {};
+    std::string Value;
+    char Chunk[4096];
+    for (int Got; (Got = Stream->Read(Chunk, sizeof Chunk)) > 0;)
+        Value.append(Chunk, static_cast<size_t>(Got));
+    return Value;
+}
+
+void TBlobField::SetAsString(const std::string& Value)
+{
+    TStringStream Source(Value);
+    LoadFromStream(&Source);
+}
+
+void TBlobField::LoadFromStream(TStream* Stream)
+{
+    if (!DataSet())
+        DatabaseError("Field '" + DisplayName() + "' has no data set", this);
+    std::unique_ptr<TStream> Blob(DataSet()->CreateBlobStream(this, bmWrite));
+    Stream->SetPosition(0);
+    Blob->CopyFrom(Stream, 0);
+}
+
+void TBlobField::SaveToStream(TStream* Stream)
+{
+    std::string Value = AsString();
+    Stream->WriteBuffer(Value.data(), Value.size());
+}
+
+Variant TBlobField::Value()
+{
+    return IsNull() ? Variant::Null() : Variant(AsString());
+}
+
+TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner)
+{
+    SetDataType(ftMemo);
+}
+
+TField* CreateFieldOfType(TFieldType DataType, TComponent* AOwner)
+{
+    switch (DataType) {
+    case ftString: return new TStringField(AOwner);
+    case ftFixedChar: return new TFixedCharField(AOwner);
+    case ftSmallint: return new TSmallintField(AOwner);
+    case ftInteger: return new TIntegerField(AOwner);
+    case ftFloat: return new TFloatField(AOwner);
+    case ftBCD: return new TBCDField(AOwner);
+    case ftDateTime: return new TDateTimeField(AOwner);
+    case ftVarBytes: return new TVarBytesField(AOwner);
+    case ftMemo: return new TMemoField(AOwner);
+    case ftBlob: return new TBlobField(AOwner);
+    case ftOraClob: {
+        auto* Field = new TMemoField(AOwner);
+        Field->SetBlobType(ftOraClob);
+        return Field;
+    }
+    case ftOraBlob: {
+        auto* Field = new TBlobField(AOwner);
+        Field->SetBlobType(ftOraBlob);
+        return Field;
+    }
+    default: return nullptr;
+    }
+}
+
+TField* TFields::Fields(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FItems[static_cast<size_t>(Index)];
+}
+
+TField* TFields::FindField(const std::string& Name) const
+{
+    for (TField* Field : FItems)
+        if (SameText(Field->FieldName(), Name))
+            return Field;
+    return nullptr;
+}
+
+int TFields::IndexOf(TField* Field) const
+{
+    auto at = std::find(FItems.begin(), FItems.end(), Field);
+    return at == FItems.end() ? -1 : static_cast<int>(at - FItems.begin());
+}
+
+void TFields::Remove(TField* Field)
+{
+    auto at = std::find(FItems.begin(), FItems.end(), Field);
+    if (at != FItems.end())
+        FItems.erase(at);
+}
+
+// --- Data set
+
+namespace {
+// Sets a state for the length of a scope and puts the previous one back on every path.
+class TStateScope
+{
+public:
+    TStateScope(TDataSetState& State, TDataSetState Temporary) : FState(State), FSaved(State)
+    {
+        FState = Temporary;
+    }
+    ~TStateScope() { FState = FSaved; }
+    TStateScope(const TStateScope&) = delete;
+    TStateScope& operator=(const TStateScope&) = delete;
+
+private:
+    TDataSetState& FState;
+    TDataSetState FSaved;
+};
+} // namespace
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSet::~TDataSet()
+{
+    FreeBuffers();
+    while (!FDataSources.empty())
+        FDataSources.back()->SetDataSet(nullptr);
+    // Fields owned elsewhere outlive the data set: they must not point back to it.
+    while (FFields.Count() > 0)
+        FFields.Fields(FFields.Count() - 1)->SetDataSet(nullptr);
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        DatabaseError("The data set is not open", const_cast<TDataSet*>(this));
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    DataEvent(deCheckBrowseMode);
+    if (FState == dsEdit || FState == dsInsert)
+        Cancel();
+}
+
+TField* TDataSet::FieldByName(const std::string& Name) const
+{
+    TField* Field = FindField(Name);
+    if (!Field)
+        DatabaseError("Field '" + Name + "' not found", const_cast<TDataSet*>(this));
+    return Field;
+}
+
+void TDataSet::SetState(TDataSetState Value)
+{
+    if (FState == Value)
+        return;
+    FState = Value;
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::SetActive(bool Value)
+{
+    if (ComponentState() & csDestroying)
+        Value = false;
+    if (Value == Active())
+        return;
+    if (Value) {
+        DoBeforeOpen();
+        try {
+            OpenCursor(false);
+        } catch (...) {
+            // Nothing of a failed open stays attached.
+            CloseCursor();
+            throw;
+        }
+        FState = dsBrowse;
+        DataEvent(deUpdateState);
+        DoAfterOpen();
+    } else {
+        if (!(ComponentState() & csDestroying))
+            DoBeforeClose();
+        FState = dsInactive;
+        CloseCursor();
+        DataEvent(deUpdateState);
+        if (!(ComponentState() & csDestroying))
+            DoAfterClose();
+    }
+}
+
+void TDataSet::OpenCursor(bool InfoQuery)
+{
+    if (InfoQuery) {
+        InternalInitFieldDefs();
+        return;
+    }
+    FState = dsOpening;
+    InternalOpen();
+    AllocateBuffers(WindowSize());
+    FBOF = true;
+    FEOF = true;
+    ClearBuffers();
+    InternalFirst();
+    GetNextRecord();
+    GetNextRecords();
+    FEOF = FRecordCount == 0;
+}
+
+void TDataSet::CloseCursor()
+{
+    FState = dsInactive;
+    FreeBuffers();
+    if (IsCursorOpen())
+        InternalClose();
+    FBOF = FEOF = false;
+}
+
+void TDataSet::UpdateFieldDefs()
+{
+    if (Active()) {
+        InternalInitFieldDefs();
+        return;
+    }
+    try {
+        OpenCursor(true);
+    } catch (...) {
+        CloseCursor();
+        throw;
+    }
+    CloseCursor();
+}
+
+void TDataSet::CreateFields()
+{
+    FDefaultFields = true;
+    for (int i = 0; i < FFieldDefs.Count(); ++i) {
+        TFieldDef* Def = FFieldDefs.Items(i);
+        TField* Field = CreateFieldOfType(Def->DataType(), this);
+        if (!Field)
+            continue;
+        Field->SetFieldName(Def->Name());
+        if (Def->Size() > 0)
+            Field->SetSize(Def->Size());
+        else if (dynamic_cast<TBlobField*>(Field))
+            Field->SetSize(0);
+        Field->SetRequired(Def->Required());
+        Field->SetDataSet(this);
+    }
+}
+
+void TDataSet::DestroyDefaultFields()
+{
+    if (!FDefaultFields)
+        return;
+    FDefaultFields = false;
+    for (int i = FFields.Count() - 1; i >= 0; --i) {
+        TField* Field = FFields.Fields(i);
+        if (Field->FieldKind() == fkData && Field->Owner() == this)
+            delete Field;
+    }
+}
+
+void TDataSet::BindFields(bool Binding)
+{
+    FCalcFieldsSize = 0;
+    for (int i = 0; i < FFields.Count(); ++i) {
+        TField* Field = FFields.Fields(i);
+        Field->FFieldNo = 0;
+        Field->FOffset = 0;
+        if (!Binding)
+            continue;
+        if (Field->Calculated()) {
+            // One not-null byte, then the value.
+            Field->FOffset = FCalcFieldsSize;
+            FCalcFieldsSize += 1 + Field->DataSize();
+        } else if (TFieldDef* Def = FFieldDefs.Find(Field->FieldName())) {
+            Field->FFieldNo = Def->FieldNo();
+        } else {
+            DatabaseError("Field '" + Field->DisplayName() + "' not found", this);
+        }
+    }
+}
+
+void TDataSet::GetCalcFields(TRecordBuffer Buffer)
+{
+    if (FCalcFieldsSize == 0 || !FAutoCalcFields)
+        return;
+    TStateScope Scope(FState, dsCalcFields);
+    TRecordBuffer Saved = FCalcBuffer;
+    FCalcBuffer = Buffer;
+    try {
+        ClearCalcFields(Buffer);
+        Fire(FOnCalcFields);
+    } catch (...) {
+        FCalcBuffer = Saved;
+        throw;
+    }
+    FCalcBuffer = Saved;
+}
+
+size_t TDataSet::WindowSize() const
+{
+    return 1;
+}
+
+void TDataSet::AllocateBuffers(size_t Count)
+{
+    FreeBuffers();
+    // The window, then the spare a new record is read into before it enters the window.
+    for (size_t i = 0; i <= Count; ++i)
+        FBuffers.push_back(AllocRecordBuffer());
+}
+
+void TDataSet::FreeBuffers()
+{
+    for (TRecordBuffer& Buffer : FBuffers)
+        FreeRecordBuffer(Buffer);
+    FBuffers.clear();
+    FRecordCount = 0;
+    FActiveRecord = 0;
+    FCurrentRecord = -1;
+}
+
+void TDataSet::ClearBuffers()
+{
+    FRecordCount = 0;
+    FActiveRecord = 0;
+    FCurrentRecord = -1;
+}
+
+TRecordBuffer TDataSet::ActiveBuffer() const
+{
+    return FRecordCount > 0 ? FBuffers[static_cast<size_t>(FActiveRecord)] : nullptr;
+}
+
+void TDataSet::InternalSetToRecord(TRecordBuffer Buffer)
+{
+    TBookmark Data;
+    GetBookmarkData(Buffer, Data);
+    InternalGotoBookmark(Data);
+}
+
+void TDataSet::SetCurrentRecord(int Index)
+{
+    if (FCurrentRecord == Index)
+        return;
+    InternalSetToRecord(FBuffers[static_cast<size_t>(Index)]);
+    FCurrentRecord = Index;
+}
+
+void TDataSet::UpdateCursorPos()
+{
+    if (FRecordCount > 0)
+        SetCurrentRecord(FActiveRecord);
+}
+
+bool TDataSet::GetNextRecord()
+{
+    if (FRecordCount > 0)
+        SetCurrentRecord(FRecordCount - 1);
+    auto Spare = static_cast<size_t>(FRecordCount);
+    if (GetRecord(FBuffers[Spare], gmNext, true) != grOK) {
+        CursorPosChanged();
+        return false;
+    }
+    if (Spare + 1 == FBuffers.size())
+        std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.end()); // oldest out
+    else
+        ++FRecordCount;
+    FCurrentRecord = FRecordCount - 1;
+    return true;
+}
+
+bool TDataSet::GetPriorRecord()
+{
+    if (FRecordCount > 0)
+        SetCurrentRecord(0);
+    auto Spare = static_cast<size_t>(FRecordCount);
+    if (GetRecord(FBuffers[Spare], gmPrior, true) != grOK) {
+        CursorPosChanged();
+        return false;
+    }
+    std::rotate(FBuffers.begin(), FBuffers.begin() + static_cast<ptrdiff_t>(Spare),
+                FBuffers.begin() + static_cast<ptrdiff_t>(Spare) + 1);
+    if (Spare + 1 < FBuffers.size())
+        ++FRecordCount;
+    FCurrentRecord = 0;
+    return true;
+}
+
+void TDataSet::GetNextRecords()
+{
+    while (FRecordCount > 0 && static_cast<size_t>(FRecordCount) + 1 < FBuffers.size() &&
+           GetNextRecord()) {
+    }
+}
+
+void TDataSet::GetPriorRecords()
+{
+    while (FRecordCount > 0 && static_cast<size_t>(FRecordCount) + 1 < FBuffers.size() &&
+           GetPriorRecord()) {
+    }
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    ClearBuffers();
+    InternalFirst();
+    GetNextRecord();
+    GetNextRecords();
+    FActiveRecord = 0;
+    FBOF = true;
+    FEOF = FRecordCount == 0;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    ClearBuffers();
+    InternalLast();
+    GetPriorRecord();
+    GetPriorRecords();
+    FActiveRecord = FRecordCount > 0 ? FRecordCount - 1 : 0;
+    FEOF = true;
+    FBOF = FRecordCount == 0;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int Distance)
+{
+    CheckBrowseMode();
+    int Moved = 0;
+    if ((Distance > 0 && FEOF) || (Distance < 0 && FBOF) || Distance == 0)
+        return 0;
+    FBOF = FEOF = false;
+    DoBeforeScroll();
+    UpdateCursorPos();
+    int Start = FActiveRecord;
+    while (Distance > 0) {
+        if (FActiveRecord < FRecordCount - 1)
+            ++FActiveRecord;
+        else if (GetNextRecord())
+            FActiveRecord = FRecordCount - 1;
+        else {
+            FEOF = true;
+            break;
+        }
+        --Distance;
+        ++Moved;
+    }
+    while (Distance < 0) {
+        if (FActiveRecord > 0)
+            --FActiveRecord;
+        else if (GetPriorRecord())
+            FActiveRecord = 0;
+        else {
+            FBOF = true;
+            break;
+        }
+        ++Distance;
+        ++Moved;
+    }
+    (void)Start;
+    DataEvent(deDataSetScroll, Moved);
+    DoAfterScroll();
+    return Moved;
+}
+
+TBookmark TDataSet::Bookmark()
+{
+    TBookmark Data;
+    if (Active() && FRecordCount > 0)
+        GetBookmarkData(ActiveBuffer(), Data);
+    return Data;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& Value)
+{
+    if (Value.empty())
+        return;
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalGotoBookmark(Value);
+    Resync();
+    DoAfterScroll();
+}
+
+void TDataSet::Resync()
+{
+    CheckActive();
+    ClearBuffers();
+    if (GetRecord(FBuffers[0], gmCurrent, false) == grOK) {
+        FRecordCount = 1;
+        FCurrentRecord = 0;
+        GetNextRecords();
+    } else {
+        InternalFirst();
+        GetNextRecord();
+        GetNextRecords();
+    }
+    FActiveRecord = 0;
+    FBOF = FEOF = false;
+    if (FRecordCount == 0)
+        FBOF = FEOF = true;
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::Edit()
+{
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    CheckActive();
+    if (FRecordCount == 0) {
+        Insert();
+        return;
+    }
+    UpdateCursorPos();
+    InternalEdit();
+    SetState(dsEdit);
+    DataEvent(deRecordChange);
+}
+
+void TDataSet::Insert()
+{
+    CheckBrowseMode();
+    UpdateCursorPos();
+    // The new record takes the spare buffer, placed at the active position.
+    auto Spare = static_cast<size_t>(FRecordCount);
+    auto At = static_cast<size_t>(FRecordCount > 0 ? FActiveRecord : 0);
+    std::rotate(FBuffers.begin() + static_cast<ptrdiff_t>(At),
+                FBuffers.begin() + static_cast<ptrdiff_t>(Spare),
+                FBuffers.begin() + static_cast<ptrdiff_t>(Spare) + 1);
+    if (Spare + 1 < FBuffers.size())
+        ++FRecordCount;
+    FActiveRecord = static_cast<int>(At);
+    // The cursor stays on the record it was on, which is no longer at a known buffer.
+    FCurrentRecord = -1;
+    TRecordBuffer Buffer = ActiveBuffer();
+    InternalInitRecord(Buffer);
+    SetBookmarkFlag(Buffer, bfInserted);
+    InternalInsert();
+    FBOF = FEOF = false;
+    SetState(dsInsert);
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::Cancel()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    bool WasInsert = FState == dsInsert;
+    InternalCancel();
+    SetState(dsBrowse);
+    if (WasInsert)
+        Resync();
+    else {
+        // The record shown is read again: a field write may have changed the buffer.
+        FCurrentRecord = -1;
+        DataEvent(deRecordChange);
+    }
+}
+
+void TDataSet::DisableControls()
+{
+    ++FDisableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (FDisableCount == 0)
+        return;
+    if (--FDisableCount == 0 && FEventPending) {
+        FEventPending = false;
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::DataEvent(TDataEvent Event, intptr_t Info)
+{
+    if (FDisableCount > 0) {
+        if (Event != deUpdateState && Event != deCheckBrowseMode)
+            FEventPending = true;
+        if (Event != deUpdateState)
+            return;
+    }
+    if (Event == deFieldChange) {
+        if (auto* Field = reinterpret_cast<TField*>(Info))
+            Field->Change();
+    }
+    std::vector<TDataSource*> Sources = FDataSources;
+    for (TDataSource* Source : Sources)
+        Source->DataEvent(Event, Info);
+}
+
+bool TDataSet::GetFieldData(TField*, void*, size_t)
+{
+    return false;
+}
+
+void TDataSet::SetFieldData(TField* Field, const void*)
+{
+    DatabaseError("Field '" + Field->DisplayName() + "' cannot be modified", this);
+}
+
+TStream* TDataSet::CreateBlobStream(TField* Field, TBlobStreamMode)
+{
+    DatabaseError("Field '" + Field->DisplayName() + "' has no blob stream", this);
+}
+
+void TDataSet::AddDataSource(TDataSource* Source)
+{
+    FDataSources.push_back(Source);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* Source)
+{
+    auto at = std::find(FDataSources.begin(), FDataSources.end(), Source);
+    if (at != FDataSources.end())
+        FDataSources.erase(at);
+}
+
+// --- Data sources and links
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource()
+{
+    SetDataSet(nullptr);
+    while (!FLinks.empty())
+        FLinks.back()->SetDataSource(nullptr);
+}
+
+void TDataSource::SetDataSet(TDataSet* Value)
+{
+    if (Value == FDataSet)
+        return;
+    if (FDataSet) {
+        FDataSet->RemoveDataSource(this);
+        FDataSet->RemoveFreeNotification(this);
+    }
+    FDataSet = Value;
+    if (FDataSet) {
+        FDataSet->AddDataSource(this);
+        FDataSet->FreeNotification(this);
+    }
+    std::vector<TDataLink*> Links = FLinks;
+    for (TDataLink* Link : Links)
+        Link->UpdateActive();
+}
+
+void TDataSource::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDataSet)
+        SetDataSet(nullptr);
+}
+
+void TDataSource::DataEvent(TDataEvent Event, intptr_t Info)
+{
+    if (Event == deUpdateState) {
+        if (FOnStateChange)
+            FOnStateChange(this);
+    } else if (Event == deFieldChange || Event == deRecordChange || Event == deDataSetChange ||
+               Event == deDataSetScroll || Event == deLayoutChange) {
+        if (FOnDataChange)
+            FOnDataChange(this, Event == deFieldChange ? reinterpret_cast<TField*>(Info) : nullptr);
+    }
+    std::vector<TDataLink*> Links = FLinks;
+    for (TDataLink* Link : Links)
+        Link->DataEvent(Event, Info);
+}
+
+TDataLink::~TDataLink()
+{
+    if (FDataSource) {
+        auto& Links = FDataSource->FLinks;
+        Links.erase(std::find(Links.begin(), Links.end(), this));
+    }
+}
+
+void TDataLink::SetDataSource(TDataSource* Value)
+{
+    if (Value == FDataSource)
+        return;
+    if (FDataSource) {
+        auto& Links = FDataSource->FLinks;
+        Links.erase(std::find(Links.begin(), Links.end(), this));
+    }
+    FDataSource = Value;
+    if (FDataSource)
+        FDataSource->FLinks.push_back(this);
+    UpdateActive();
+}
+
+void TDataLink::UpdateActive()
+{
+    bool Value = FDataSource && FDataSource->Enabled() && DataSet() && DataSet()->Active();
+    if (Value == FActive)
+        return;
+    FActive = Value;
+    ActiveChanged();
+}
+
+void TDataLink::DataEvent(TDataEvent Event, intptr_t Info)
+{
+    if (Event == deUpdateState) {
+        UpdateActive();
+        EditingChanged();
+        return;
+    }
+    if (!FActive)
+        return;
+    switch (Event) {
+    case deFieldChange: RecordChanged(reinterpret_cast<TField*>(Info)); break;
+    case deRecordChange: RecordChanged(nullptr); break;
+    case deDataSetChange: DataSetChanged(); break;
+    case deDataSetScroll: DataSetScrolled(static_cast<int>(Info)); break;
+    case deLayoutChange: LayoutChanged(); break;
+    default: break;
+    }
+}
+
+void TFieldDataLink::SetFieldName(const std::string& Value)
+{
+    if (Value == FFieldName)
+        return;
+    FFieldName = Value;
+    UpdateField();
+}
+
+void TFieldDataLink::UpdateField()
+{
+    FField = Active() && !FFieldName.empty() ? DataSet()->FindField(FFieldName) : nullptr;
+    if (FOnDataChange)
+        FOnDataChange(this);
+}
+
+void TFieldDataLink::ActiveChanged()
+{
+    UpdateField();
+}
+
+void TFieldDataLink::LayoutChanged()
+{
+    UpdateField();
+}
+
+void TFieldDataLink::RecordChanged(TField* Field)
+{
+    if ((Field == nullptr || Field == FField) && FOnDataChange)
+        FOnDataChange(this);
 }

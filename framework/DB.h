@@ -1,10 +1,16 @@
-// The connection base of data-access components: open and close with their events, the login
-// prompt switch and the list of clients (data sets) that use the connection.
+// The connection base of data-access components (open and close with their events, the login
+// prompt switch and the list of clients that use it), and the data-set layer: field
+// definitions, fields, data sets over a window of record buffers, data sources and links.
 #pragma once
 
 #include "framework/Classes.h"
+#include "framework/SysUtils.h"
+#include "framework/Variants.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,4 +71,608 @@ private:
     std::vector<TObject*> FClients;
     TLoginEvent FOnLogin;
     TNotifyEvent FBeforeConnect, FAfterConnect, FBeforeDisconnect, FAfterDisconnect;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Data sets
+
+DECLARE_EXCEPTION(EDatabaseError, Exception);
+// Raises EDatabaseError, the message prefixed "<name>: " when a named component is given.
+[[noreturn]] void DatabaseError(const std::string& Message, TComponent* Component = nullptr);
+
+// One fixed order: a type is stored in a byte by its position.
+enum TFieldType : uint8_t {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+    ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
+    ftOraTimeStamp, ftOraInterval
+};
+
+enum TDataSetState {
+    dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
+    dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+};
+
+enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
+
+enum TProviderFlag : unsigned { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4, pfHidden = 8 };
+using TProviderFlags = unsigned;
+
+enum TGetMode { gmCurrent, gmNext, gmPrior };
+enum TGetResult { grOK, grBOF, grEOF, grError };
+enum TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
+enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+
+enum TDataEvent {
+    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
+    deUpdateRecord, deUpdateState, deCheckBrowseMode
+};
+
+using TRecordBuffer = char*;
+// A bookmark's bytes; empty means none.
+using TBookmark = std::string;
+
+class TDataSet;
+class TField;
+class TDataSource;
+class TDataLink;
+
+using TFieldNotifyEvent = std::function<void(TField* Sender)>;
+using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+
+class TFieldDef : public TObject
+{
+public:
+    std::string ClassName() const override { return "TFieldDef"; }
+
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& Value) { FName = Value; }
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType Value) { FDataType = Value; }
+    int Size() const { return FSize; }
+    void SetSize(int Value) { FSize = Value; }
+    int Precision() const { return FPrecision; }
+    void SetPrecision(int Value) { FPrecision = Value; }
+    bool Required() const { return FRequired; }
+    void SetRequired(bool Value) { FRequired = Value; }
+    // 1-based column number in the data set's record.
+    int FieldNo() const { return FFieldNo; }
+    void SetFieldNo(int Value) { FFieldNo = Value; }
+
+private:
+    std::string FName;
+    TFieldType FDataType = ftUnknown;
+    int FSize = 0;
+    int FPrecision = 0;
+    bool FRequired = false;
+    int FFieldNo = 0;
+};
+
+class TFieldDefs : public TObject
+{
+public:
+    explicit TFieldDefs(TDataSet* DataSet) : FDataSet(DataSet) {}
+    std::string ClassName() const override { return "TFieldDefs"; }
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TFieldDef* Items(int Index) const;
+    // The new definition gets the next field number.
+    TFieldDef* AddFieldDef();
+    void Add(const std::string& Name, TFieldType DataType, int Size = 0, bool Required = false);
+    void Clear() { FItems.clear(); }
+    // Names compare without regard to ASCII case; -1 / nullptr when absent.
+    int IndexOf(const std::string& Name) const;
+    TFieldDef* Find(const std::string& Name) const;
+    // Brings the definitions up to date, opening the data set for definitions only when closed.
+    void Update();
+
+private:
+    TDataSet* FDataSet;
+    std::vector<std::unique_ptr<TFieldDef>> FItems;
+};
+
+class TField : public TComponent
+{
+public:
+    explicit TField(TComponent* AOwner);
+    ~TField() override;
+    std::string ClassName() const override { return "TField"; }
+
+    TDataSet* DataSet() const { return FDataSet; }
+    // Adds the field to the data set's fields (removing it from its previous one).
+    void SetDataSet(TDataSet* Value);
+
+    const std::string& FieldName() const { return FFieldName; }
+    void SetFieldName(const std::string& Value) { FFieldName = Value; }
+    int FieldNo() const { return FFieldNo; }
+    TFieldKind FieldKind() const { return FFieldKind; }
+    void SetFieldKind(TFieldKind Value) { FFieldKind = Value; }
+    bool Calculated() const { return FFieldKind == fkCalculated || FFieldKind == fkLookup; }
+    TFieldType DataType() const { return FDataType; }
+    int Size() const { return FSize; }
+    void SetSize(int Value) { FSize = Value; }
+    // Bytes of the field's buffer form.
+    virtual size_t DataSize() const { return 0; }
+    // Where a calculated field's not-null byte lies in the calculated-fields area.
+    size_t Offset() const { return FOffset; }
+
+    const std::string& Origin() const { return FOrigin; }
+    void SetOrigin(const std::string& Value) { FOrigin = Value; }
+    TProviderFlags ProviderFlags() const { return FProviderFlags; }
+    void SetProviderFlags(TProviderFlags Value) { FProviderFlags = Value; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    bool Required() const { return FRequired; }
+    void SetRequired(bool Value) { FRequired = Value; }
+    const std::string& DisplayLabel() const { return FDisplayLabel; }
+    void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
+    // The label, or the field name without one.
+    const std::string& DisplayName() const;
+
+    const TFieldNotifyEvent& OnValidate() const { return FOnValidate; }
+    void SetOnValidate(TFieldNotifyEvent Value) { FOnValidate = std::move(Value); }
+    const TFieldNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(TFieldNotifyEvent Value) { FOnChange = std::move(Value); }
+
+    // The field's buffer from the data set; Size bytes at most. A nil buffer only asks
+    // whether there is a value.
+    bool GetData(void* Buffer, size_t Size);
+    // A nil buffer makes the value null.
+    void SetData(const void* Buffer);
+    // Runs OnValidate for a value about to be written (the value stays in the data set).
+    void Validate(const void* Buffer);
+    // The data set calls this after a value changed.
+    void Change();
+
+    bool IsNull();
+    void Clear() { SetData(nullptr); }
+    virtual std::string AsString();
+    virtual void SetAsString(const std::string& Value);
+    virtual int AsInteger();
+    virtual void SetAsInteger(int Value);
+    virtual double AsFloat();
+    virtual void SetAsFloat(double Value);
+    virtual TDateTime AsDateTime();
+    virtual void SetAsDateTime(TDateTime Value);
+    // Null when the field has no value.
+    virtual Variant Value();
+    virtual void SetValue(const Variant& Value);
+
+protected:
+    void SetDataType(TFieldType Value) { FDataType = Value; }
+    [[noreturn]] void AccessError(const char* TypeName) const;
+    // GetData into a buffer of DataSize bytes; false for null.
+    bool ReadBuffer(std::vector<char>& Buffer);
+
+private:
+    friend class TDataSet;
+    TDataSet* FDataSet = nullptr;
+    std::string FFieldName;
+    int FFieldNo = 0;
+    TFieldKind FFieldKind = fkData;
+    TFieldType FDataType = ftUnknown;
+    int FSize = 0;
+    size_t FOffset = 0;
+    std::string FOrigin;
+    TProviderFlags FProviderFlags = pfInUpdate | pfInWhere;
+    bool FReadOnly = false;
+    bool FRequired = false;
+    std::string FDisplayLabel;
+    TFieldNotifyEvent FOnValidate, FOnChange;
+};
+
+// Text: Size bytes and a zero byte.
+class TStringField : public TField
+{
+public:
+    explicit TStringField(TComponent* AOwner);
+    std::string ClassName() const override { return "TStringField"; }
+    size_t DataSize() const override { return static_cast<size_t>(Size()) + 1; }
+    std::string AsString() override;
+    void SetAsString(const std::string& Value) override;
+    int AsInteger() override;
+    void SetAsInteger(int Value) override { SetAsString(IntToStr(Value)); }
+    double AsFloat() override;
+    void SetAsFloat(double Value) override { SetAsString(FloatToStr(Value)); }
+    Variant Value() override;
+};
+
+class TFixedCharField : public TStringField
+{
+public:
+    explicit TFixedCharField(TComponent* AOwner);
+    std::string ClassName() const override { return "TFixedCharField"; }
+};
+
+// Whole numbers; the buffer holds 16 bits (TSmallintField) or 32 bits (TIntegerField).
+class TIntegerField : public TField
+{
+public:
+    explicit TIntegerField(TComponent* AOwner);
+    std::string ClassName() const override { return "TIntegerField"; }
+    size_t DataSize() const override { return 4; }
+    std::string AsString() override;
+    void SetAsString(const std::string& Value) override;
+    int AsInteger() override;
+    void SetAsInteger(int Value) override;
+    double AsFloat() override { return AsInteger(); }
+    void SetAsFloat(double Value) override;
+    Variant Value() override;
+};
+
+class TSmallintField : public TIntegerField
+{
+public:
+    explicit TSmallintField(TComponent* AOwner);
+    std::string ClassName() const override { return "TSmallintField"; }
+    size_t DataSize() const override { return 2; }
+    int AsInteger() override;
+    void SetAsInteger(int Value) override;
+    Variant Value() override;
+};
+
+// A double in the buffer.
+class TFloatField : public TField
+{
+public:
+    explicit TFloatField(TComponent* AOwner);
+    std::string ClassName() const override { return "TFloatField"; }
+    size_t DataSize() const override { return 8; }
+    std::string AsString() override;
+    void SetAsString(const std::string& Value) override;
+    int AsInteger() override;
+    void SetAsInteger(int Value) override { SetAsFloat(Value); }
+    double AsFloat() override;
+    void SetAsFloat(double Value) override;
+    Variant Value() override;
+};
+
+// A currency value (the number × 10 000 in 64 bits) in the buffer.
+class TBCDField : public TFloatField
+{
+public:
+    explicit TBCDField(TComponent* AOwner);
+    std::string ClassName() const override { return "TBCDField"; }
+    double AsFloat() override;
+    void SetAsFloat(double Value) override;
+    Variant Value() override;
+};
+
+// The time stamp in milliseconds as a double in the buffer.
+class TDateTimeField : public TField
+{
+public:
+    explicit TDateTimeField(TComponent* AOwner);
+    std::string ClassName() const override { return "TDateTimeField"; }
+    size_t DataSize() const override { return 8; }
+    std::string AsString() override;
+    double AsFloat() override { return AsDateTime(); }
+    void SetAsFloat(double Value) override { SetAsDateTime(Value); }
+    TDateTime AsDateTime() override;
+    void SetAsDateTime(TDateTime Value) override;
+    Variant Value() override;
+};
+
+// A 16-bit length and up to Size bytes.
+class TVarBytesField : public TField
+{
+public:
+    explicit TVarBytesField(TComponent* AOwner);
+    std::string ClassName() const override { return "TVarBytesField"; }
+    size_t DataSize() const override { return static_cast<size_t>(Size()) + 2; }
+    std::string AsString() override;
+    void SetAsString(const std::string& Value) override;
+    Variant Value() override;
+};
+
+// Values of any length, read and written only through the data set's blob streams.
+class TBlobField : public TField
+{
+public:
+    explicit TBlobField(TComponent* AOwner);
+    std::string ClassName() const override { return "TBlobField"; }
+    std::string AsString() override;
+    void SetAsString(const std::string& Value) override;
+    Variant Value() override;
+    void LoadFromStream(TStream* Stream);
+    void SaveToStream(TStream* Stream);
+    // The type of a LOB column (ftOraBlob, ftOraClob) instead of the LONG one.
+    void SetBlobType(TFieldType Value) { SetDataType(Value); }
+};
+
+class TMemoField : public TBlobField
+{
+public:
+    explicit TMemoField(TComponent* AOwner);
+    std::string ClassName() const override { return "TMemoField"; }
+};
+
+// The class for a field type; nullptr for a type without one (such a column has a
+// definition and no field).
+TField* CreateFieldOfType(TFieldType DataType, TComponent* AOwner);
+
+class TFields : public TObject
+{
+public:
+    std::string ClassName() const override { return "TFields"; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TField* Fields(int Index) const;
+    TField* FindField(const std::string& Name) const;
+    int IndexOf(TField* Field) const;
+    void Add(TField* Field) { FItems.push_back(Field); }
+    void Remove(TField* Field);
+
+private:
+    std::vector<TField*> FItems; // not owned: fields belong to their owner component
+};
+
+class TDataSet : public TComponent
+{
+public:
+    explicit TDataSet(TComponent* AOwner);
+    // A derived data set closes itself in its own destructor: the base cannot reach its
+    // virtual close steps.
+    ~TDataSet() override;
+    std::string ClassName() const override { return "TDataSet"; }
+
+    bool Active() const { return FState != dsInactive; }
+    void SetActive(bool Value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    TDataSetState State() const { return FState; }
+
+    void First();
+    void Last();
+    void Next() { MoveBy(1); }
+    void Prior() { MoveBy(-1); }
+    // Returns how many records it moved.
+    int MoveBy(int Distance);
+    bool Eof() const { return FEOF; }
+    bool Bof() const { return FBOF; }
+    bool IsEmpty() const { return Active() && FRecordCount == 0; }
+    // -1 when the data set cannot number its records.
+    virtual int RecNo() { return -1; }
+    virtual void SetRecNo(int) {}
+    virtual int RecordCount() { return -1; }
+
+    TFieldDefs* FieldDefs() { return &FFieldDefs; }
+    TFields* Fields() { return &FFields; }
+    int FieldCount() const { return FFields.Count(); }
+    TField* FindField(const std::string& Name) const { return FFields.FindField(Name); }
+    // EDatabaseError when there is no such field.
+    TField* FieldByName(const std::string& Name) const;
+
+    TBookmark Bookmark();
+    void SetBookmark(const TBookmark& Value) { GotoBookmark(Value); }
+    void GotoBookmark(const TBookmark& Value);
+    virtual bool BookmarkValid(const TBookmark&) { return false; }
+    // < 0, 0, > 0.
+    virtual int CompareBookmarks(const TBookmark&, const TBookmark&) { return 0; }
+
+    void Edit();
+    void Insert();
+    void Cancel();
+    // Re-reads the window from the cursor's current record.
+    void Resync();
+
+    // Data events are held back while controls are disabled; re-enabling sends one change.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    // Field access of the descendant. GetFieldData copies at most Size bytes of the field's
+    // buffer form; a nil buffer only answers whether there is a value.
+    virtual bool GetFieldData(TField* Field, void* Buffer, size_t Size);
+    virtual void SetFieldData(TField* Field, const void* Buffer);
+    // The caller owns the stream.
+    virtual TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+
+    size_t CalcFieldsSize() const { return FCalcFieldsSize; }
+    bool AutoCalcFields() const { return FAutoCalcFields; }
+    void SetAutoCalcFields(bool Value) { FAutoCalcFields = Value; }
+
+    const TDataSetNotifyEvent& BeforeOpen() const { return FBeforeOpen; }
+    void SetBeforeOpen(TDataSetNotifyEvent Value) { FBeforeOpen = std::move(Value); }
+    const TDataSetNotifyEvent& AfterOpen() const { return FAfterOpen; }
+    void SetAfterOpen(TDataSetNotifyEvent Value) { FAfterOpen = std::move(Value); }
+    const TDataSetNotifyEvent& BeforeClose() const { return FBeforeClose; }
+    void SetBeforeClose(TDataSetNotifyEvent Value) { FBeforeClose = std::move(Value); }
+    const TDataSetNotifyEvent& AfterClose() const { return FAfterClose; }
+    void SetAfterClose(TDataSetNotifyEvent Value) { FAfterClose = std::move(Value); }
+    const TDataSetNotifyEvent& BeforeScroll() const { return FBeforeScroll; }
+    void SetBeforeScroll(TDataSetNotifyEvent Value) { FBeforeScroll = std::move(Value); }
+    const TDataSetNotifyEvent& AfterScroll() const { return FAfterScroll; }
+    void SetAfterScroll(TDataSetNotifyEvent Value) { FAfterScroll = std::move(Value); }
+    const TDataSetNotifyEvent& OnCalcFields() const { return FOnCalcFields; }
+    void SetOnCalcFields(TDataSetNotifyEvent Value) { FOnCalcFields = std::move(Value); }
+
+    // Sends a data event to every data source (unless controls are disabled).
+    void DataEvent(TDataEvent Event, intptr_t Info = 0);
+    void CheckActive() const;
+    void CheckBrowseMode();
+
+protected:
+    // The record buffer operations of a descendant.
+    virtual TRecordBuffer AllocRecordBuffer() = 0;
+    virtual void FreeRecordBuffer(TRecordBuffer& Buffer) = 0;
+    virtual TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) = 0;
+    virtual size_t GetRecordSize() = 0;
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() = 0;
+    virtual bool IsCursorOpen() = 0;
+    virtual void InternalInitFieldDefs() = 0;
+    virtual void InternalFirst() = 0;
+    virtual void InternalLast() = 0;
+    virtual void InternalGotoBookmark(const TBookmark& Bookmark) = 0;
+    virtual void InternalSetToRecord(TRecordBuffer Buffer);
+    virtual void InternalInitRecord(TRecordBuffer) {}
+    virtual void InternalEdit() {}
+    virtual void InternalInsert() {}
+    virtual void InternalCancel() {}
+    virtual void InternalHandleException() { ApplicationHandleCurrentException(this); }
+    virtual size_t BookmarkSize() { return 0; }
+    virtual void GetBookmarkData(TRecordBuffer, TBookmark& Data) { Data.clear(); }
+    virtual void SetBookmarkData(TRecordBuffer, const TBookmark&) {}
+    virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer) { return bfCurrent; }
+    virtual void SetBookmarkFlag(TRecordBuffer, TBookmarkFlag) {}
+    virtual void ClearCalcFields(TRecordBuffer) {}
+
+    // Open and close of the cursor; with InfoQuery only the definitions are read.
+    virtual void OpenCursor(bool InfoQuery);
+    virtual void CloseCursor();
+    virtual void DoBeforeOpen() { Fire(FBeforeOpen); }
+    virtual void DoAfterOpen() { Fire(FAfterOpen); }
+    virtual void DoBeforeClose() { Fire(FBeforeClose); }
+    virtual void DoAfterClose() { Fire(FAfterClose); }
+    virtual void DoBeforeScroll() { Fire(FBeforeScroll); }
+    virtual void DoAfterScroll() { Fire(FAfterScroll); }
+
+    // Helpers for InternalOpen: fields from the definitions, then field numbers and the
+    // calculated-fields area.
+    bool DefaultFields() const { return FDefaultFields; }
+    void CreateFields();
+    void BindFields(bool Binding);
+    void DestroyDefaultFields();
+    // A descendant's GetRecord calls this for each record it reads.
+    void GetCalcFields(TRecordBuffer Buffer);
+
+    void SetState(TDataSetState Value);
+    TRecordBuffer ActiveBuffer() const;
+    // The buffer calculated fields are being computed for (during dsCalcFields).
+    TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
+    int ActiveRecord() const { return FActiveRecord; }
+    int BufferRecordCount() const { return FRecordCount; }
+    TRecordBuffer Buffers(int Index) const { return FBuffers[static_cast<size_t>(Index)]; }
+    void UpdateCursorPos();
+    // The cursor no longer sits on any buffer of the window.
+    void CursorPosChanged() { FCurrentRecord = -1; }
+
+private:
+    friend class TField;
+    friend class TFieldDefs;
+    friend class TDataSource;
+    void Fire(const TDataSetNotifyEvent& Event)
+    {
+        if (Event)
+            Event(this);
+    }
+    void UpdateFieldDefs();
+    void AllocateBuffers(size_t Count);
+    void FreeBuffers();
+    void ClearBuffers();
+    void SetCurrentRecord(int Index);
+    bool GetNextRecord();
+    bool GetPriorRecord();
+    void GetNextRecords();
+    void GetPriorRecords();
+    void AddField(TField* Field) { FFields.Add(Field); }
+    void RemoveField(TField* Field) { FFields.Remove(Field); }
+    void AddDataSource(TDataSource* Source);
+    void RemoveDataSource(TDataSource* Source);
+    size_t WindowSize() const;
+
+    TDataSetState FState = dsInactive;
+    TFieldDefs FFieldDefs{this};
+    TFields FFields;
+    std::vector<TRecordBuffer> FBuffers; // the window and one spare at the end
+    int FRecordCount = 0;                // buffers holding a record
+    int FActiveRecord = 0;
+    int FCurrentRecord = -1;             // the buffer the cursor sits on
+    bool FBOF = false, FEOF = false;
+    bool FDefaultFields = false;
+    bool FAutoCalcFields = true;
+    size_t FCalcFieldsSize = 0;
+    TRecordBuffer FCalcBuffer = nullptr;
+    int FDisableCount = 0;
+    bool FEventPending = false;
+    std::vector<TDataSource*> FDataSources;
+    TDataSetNotifyEvent FBeforeOpen, FAfterOpen, FBeforeClose, FAfterClose, FBeforeScroll,
+        FAfterScroll, FOnCalcFields;
+};
+
+class TDataSource : public TComponent
+{
+public:
+    explicit TDataSource(TComponent* AOwner);
+    ~TDataSource() override;
+    std::string ClassName() const override { return "TDataSource"; }
+
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* Value);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value) { FEnabled = Value; }
+    TDataSetState State() const { return FDataSet ? FDataSet->State() : dsInactive; }
+
+    const TNotifyEvent& OnStateChange() const { return FOnStateChange; }
+    void SetOnStateChange(TNotifyEvent Value) { FOnStateChange = std::move(Value); }
+    using TDataChangeEvent = std::function<void(TObject* Sender, TField* Field)>;
+    const TDataChangeEvent& OnDataChange() const { return FOnDataChange; }
+    void SetOnDataChange(TDataChangeEvent Value) { FOnDataChange = std::move(Value); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TDataLink;
+    void DataEvent(TDataEvent Event, intptr_t Info);
+    TDataSet* FDataSet = nullptr;
+    bool FEnabled = true;
+    std::vector<TDataLink*> FLinks;
+    TNotifyEvent FOnStateChange;
+    TDataChangeEvent FOnDataChange;
+};
+
+// Connects a control to a data source; the data events arrive in its virtual steps.
+class TDataLink : public TObject
+{
+public:
+    TDataLink() = default;
+    ~TDataLink() override;
+    std::string ClassName() const override { return "TDataLink"; }
+
+    TDataSource* DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource* Value);
+    TDataSet* DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
+    bool Active() const { return FActive; }
+
+protected:
+    virtual void ActiveChanged() {}
+    virtual void RecordChanged(TField*) {}
+    virtual void DataSetChanged() { RecordChanged(nullptr); }
+    virtual void DataSetScrolled(int) { DataSetChanged(); }
+    virtual void LayoutChanged() { DataSetChanged(); }
+    virtual void EditingChanged() {}
+
+private:
+    friend class TDataSource;
+    void DataEvent(TDataEvent Event, intptr_t Info);
+    void UpdateActive();
+    TDataSource* FDataSource = nullptr;
+    bool FActive = false;
+};
+
+// A link to one field of the data set, found by name whenever the layout changes.
+class TFieldDataLink : public TDataLink
+{
+public:
+    std::string ClassName() const override { return "TFieldDataLink"; }
+    const std::string& FieldName() const { return FFieldName; }
+    void SetFieldName(const std::string& Value);
+    TField* Field() const { return FField; }
+    const TNotifyEvent& OnDataChange() const { return FOnDataChange; }
+    void SetOnDataChange(TNotifyEvent Value) { FOnDataChange = std::move(Value); }
+
+protected:
+    void ActiveChanged() override;
+    void LayoutChanged() override;
+    void RecordChanged(TField* Field) override;
+
+private:
+    void UpdateField();
+    std::string FFieldName;
+    TField* FField = nullptr;
+    TNotifyEvent FOnDataChange;
 };
