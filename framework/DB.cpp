@@ -565,7 +565,6 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSet::~TDataSet()
 {
-    FreeBuffers();
     while (!FDataSources.empty())
         FDataSources.back()->SetDataSet(nullptr);
     // Fields owned elsewhere outlive the data set: they must not point back to it.
