@@ -884,7 +884,6 @@ int TDataSet::MoveBy(int Distance)
     FBOF = FEOF = false;
     DoBeforeScroll();
     UpdateCursorPos();
-    int Start = FActiveRecord;
     while (Distance > 0) {
         if (FActiveRecord < FRecordCount - 1)
             ++FActiveRecord;
@@ -909,7 +908,6 @@ int TDataSet::MoveBy(int Distance)
         ++Distance;
         ++Moved;
     }
-    (void)Start;
     DataEvent(deDataSetScroll, Moved);
     DoAfterScroll();
     return Moved;

@@ -253,7 +253,7 @@ TEST(DataSetTest, WalksForwardAndBackWithBofAndEof)
 
     EXPECT_EQ(10, Data->MoveBy(10));
     EXPECT_EQ(11, N->AsInteger());
-    EXPECT_EQ(-10, -Data->MoveBy(-30)); // stops at the first record
+    EXPECT_EQ(10, Data->MoveBy(-30)); // stops at the first record
     EXPECT_TRUE(Data->Bof());
     EXPECT_EQ(1, Data->RecNo());
     EXPECT_EQ(24, Data->MoveBy(100));
