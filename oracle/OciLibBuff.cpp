@@ -1315,14 +1315,10 @@ void TOCIDeadCursor::CancelRow(TOCIRowHeader* Row)
         Release(Row);
         --FInsertedCount;
         break;
-    case rsModified:
-        if (Row->Link)
-            RestoreFromCopy(Row, Row->Link, static_cast<TOCIRowState>(Row->FormerState));
-        else
-            SetRowState(Row, rsUnchanged);
-        break;
     case rsDeleted:
-        --FDeletedCount;
+    case rsModified:
+        if (Row->State == rsDeleted)
+            --FDeletedCount;
         if (Row->Link)
             RestoreFromCopy(Row, Row->Link, static_cast<TOCIRowState>(Row->FormerState));
         else

@@ -1,8 +1,6 @@
 // The handle layer against the stand-in client: status mapping, error texts, environment,
 // server, session and transaction handles, and the global transaction id.
-#include "OciTestHome.h"
-
-#include "oracle/OciLibWrapper.h"
+#include "OciLibSessionFixture.h"
 
 #include <memory>
 #include <ostream>
@@ -10,20 +8,11 @@
 
 namespace {
 
-class OciWrapper : public OciHomeTest
+// The session fixture's handles and live-handle check, with handlers that record what the
+// environment reports.
+class OciWrapper : public OciLibSession
 {
 protected:
-    void TearDown() override
-    {
-        Session.reset();
-        Server.reset();
-        Service.reset();
-        Env.reset();
-        if (OCILibraryHandle()) {
-            EXPECT_EQ(LiveHandles(), 0);
-        }
-        OciHomeTest::TearDown();
-    }
     void MakeEnvironment(TOCIDatabaseModes Modes = 0)
     {
         Env = std::make_unique<TOCIEnvironment>(
@@ -55,10 +44,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<TOCIEnvironment> Env;
-    std::unique_ptr<TOCIService> Service;
-    std::unique_ptr<TOCIServer> Server;
-    std::unique_ptr<TOCISession> Session;
     std::vector<std::string> Errors, Warnings;
     bool Suppress = false;
 };

@@ -716,8 +716,6 @@ TEST_F(OciTransactions, CommitAndRollbackRunAsStatements)
     Run("COMMIT");
     EXPECT_EQ(Rows("select n from t", other), std::vector<std::string>{"2"});
     Run("commit"); // nothing open: nothing to do
-    EXPECT_EQ(RunOn(S(), "commit now"), OCI_ERROR);
-    EXPECT_EQ(Record(Err, 1).Code, 933);
 }
 
 TEST_F(OciTransactions, DdlCommitsTheWorkBeforeIt)
@@ -862,6 +860,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TControlCase{"RollbackToString", "rollback to 'a'", 911},
                       TControlCase{"SetTransactionOther", "set transaction read only", 905},
                       TControlCase{"SegmentWithoutName", "set transaction use rollback segment", 905},
+                      TControlCase{"CommitWithAnotherWord", "commit now", 933},
                       TControlCase{"SetOther", "set role all", 900}));
 
 TEST_F(OciStatement, TheCallLogShowsEachPreparedStatementOnOneLine)
