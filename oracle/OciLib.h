@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/Classes.h"
+#include "framework/DB.h"
 #include "oracle/OciIntf.h"
 #include "oracle/OciLibMsg.h"
 
@@ -13,7 +14,8 @@
 #include <string>
 #include <utility>
 
-DECLARE_EXCEPTION(EOCIErrorBase, Exception);
+// The library's errors are database errors of the framework.
+DECLARE_EXCEPTION(EOCIErrorBase, EDatabaseError);
 // The library's own errors (message only).
 DECLARE_EXCEPTION(EOCIDBError, EOCIErrorBase);
 

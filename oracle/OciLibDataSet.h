@@ -1,0 +1,396 @@
+// The Oracle data sets. TOCIDataSet adapts the framework's data sets to the client-side record
+// buffer: the database binding, open and close, field definitions, record buffers over cursor
+// rows, fetching, record counts, field values, bookmarks and blob streams. It never talks to the
+// server itself: TOCIStatementDataSet prepares, describes, opens and executes the statement.
+#pragma once
+
+#include "framework/DB.h"
+#include "oracle/OciLibBuff.h"
+#include "oracle/OciLibDB.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TOCIDataSet;
+class TOCIStatementDataSet;
+
+enum TOCIRecordCountMode { cmFetched, cmExactOnOpen, cmExactAllways };
+
+enum TOCISQLKind : uint8_t { skLock, skUnlock, skUpdate, skInsert, skDelete, skRefresh };
+// A set of TOCISQLKind, one bit per kind.
+using TOCISQLKinds = unsigned;
+constexpr TOCISQLKinds kAllSQLKinds = 0x3F;
+constexpr bool InSQLKinds(TOCISQLKinds Set, TOCISQLKind Kind) { return (Set >> Kind) & 1u; }
+
+enum TOCIExecAction {
+    eaFail, eaAbort, eaSkip, eaRetry, eaApplied, eaReRaise, eaExitSuccess, eaExitFailure
+};
+
+// (data set, times, offset of the failing row, the error, what to do next).
+using TOCIExecErrorEvent = std::function<void(TOCIStatementDataSet* Sender, int Times, int Offset,
+                                              EOCINativeError& E, TOCIExecAction& Action)>;
+
+// The framework's field type of a column's OCI type, and the OCI type of a field type (for
+// fields without a column and for parameters).
+TFieldType OCITypeToFieldType(TOCIVarDataType Type);
+TOCIVarDataType FieldTypeToOCIType(TFieldType Type);
+
+// One described select-list column.
+class TOCIFieldDef : public TObject
+{
+public:
+    std::string ClassName() const override { return "TOCIFieldDef"; }
+    void Assign(const TOCIFieldDef& Source);
+
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& Value) { FName = Value; }
+    bool Nullable() const { return FNullable; }
+    void SetNullable(bool Value) { FNullable = Value; }
+    TOCIVarDataType DataType() const { return FDataType; }
+    void SetDataType(TOCIVarDataType Value) { FDataType = Value; }
+    int DataSize() const { return FDataSize; }
+    void SetDataSize(int Value) { FDataSize = Value; }
+    int Scale() const { return FScale; }
+    void SetScale(int Value) { FScale = Value; }
+    int Precision() const { return FPrecision; }
+    void SetPrecision(int Value) { FPrecision = Value; }
+    // 1-based position in the select list.
+    int FieldNo() const { return FFieldNo; }
+    void SetFieldNo(int Value) { FFieldNo = Value; }
+
+private:
+    std::string FName;
+    bool FNullable = true;
+    TOCIVarDataType FDataType = otUnknown;
+    int FDataSize = 0;
+    int FScale = 0;
+    int FPrecision = 0;
+    int FFieldNo = 0;
+};
+
+class TOCIFieldDefs : public TObject
+{
+public:
+    std::string ClassName() const override { return "TOCIFieldDefs"; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TOCIFieldDef* Items(int Index) const;
+    // nullptr when no column has the number.
+    TOCIFieldDef* FindByFieldNo(int FieldNo) const;
+    TOCIFieldDef* Add();
+    void Clear() { FItems.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TOCIFieldDef>> FItems;
+};
+
+// The last 8 bytes of a record buffer.
+struct TOCIRecInfo
+{
+    int32_t RecordNumber;
+    uint8_t UpdateStatus;  // TUpdateStatus
+    uint8_t BookmarkFlag;  // TBookmarkFlag
+    // 0: the fields read the bookmarked row; 1: an edit copy is in the scratch row; 2: a new
+    // record is in the scratch row.
+    uint8_t BufferState;
+    uint8_t Reserved;
+};
+static_assert(sizeof(TOCIRecInfo) == 8);
+
+class TOCIDataSet : public TDataSet, public TOCIDataSetClient, public TOCISettingsOwner
+{
+public:
+    explicit TOCIDataSet(TComponent* AOwner);
+    ~TOCIDataSet() override;
+    std::string ClassName() const override { return "TOCIDataSet"; }
+
+    // --- Settings
+    // Empty means the default database, "Default".
+    const std::string& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const std::string& Value);
+    // The database the name resolves to (not owned; nullptr when none bears it).
+    TOCICustomDatabase* Database() const { return FDatabase; }
+    TOCITransactionManager* TransactionManager() const { return FTransactionManager; }
+    void SetTransactionManager(TOCITransactionManager* Value);
+    TOCIFetchParams* FetchParams() { return &FFetchParams; }
+    void SetFetchParams(TOCIFetchParams* Value) { FFetchParams.Assign(Value); }
+    TOCIDataFormat* DataFormat() { return &FDataFormat; }
+    void SetDataFormat(TOCIDataFormat* Value) { FDataFormat.Assign(Value); }
+    TOCIRecordCountMode RecordCountMode() const { return FRecordCountMode; }
+    void SetRecordCountMode(TOCIRecordCountMode Value) { FRecordCountMode = Value; }
+    TOCISQLKinds AllowedOperations() const { return FAllowedOperations; }
+    void SetAllowedOperations(TOCISQLKinds Value) { FAllowedOperations = Value; }
+    void SetDisconnectable(bool Value) { FDisconnectable = Value; }
+    bool ReadOnly() const { return FReadOnly; }
+    // Only while inactive.
+    void SetReadOnly(bool Value);
+    bool Unidirectional() const { return FUnidirectional; }
+    virtual void SetUnidirectional(bool Value) { FUnidirectional = Value; }
+    // The update object (built later); nullptr here.
+    TComponent* UpdateObject() const { return FUpdateObject; }
+    void SetUpdateObject(TComponent* Value);
+
+    const TOCIErrorEvent& OnError() const { return FOnError; }
+    void SetOnError(TOCIErrorEvent Value) { FOnError = std::move(Value); }
+    const TOCIErrorEvent& OnWarning() const { return FOnWarning; }
+    void SetOnWarning(TOCIErrorEvent Value) { FOnWarning = std::move(Value); }
+    const TDataSetNotifyEvent& BeforeRecordCount() const { return FBeforeRecordCount; }
+    void SetBeforeRecordCount(TDataSetNotifyEvent Value) { FBeforeRecordCount = std::move(Value); }
+    const TDataSetNotifyEvent& AfterRecordCount() const { return FAfterRecordCount; }
+    void SetAfterRecordCount(TDataSetNotifyEvent Value) { FAfterRecordCount = std::move(Value); }
+
+    // --- What was described and how the record is laid out
+    TOCIFieldDefs* OCIFieldDefs() { return &FOCIFieldDefs; }
+    TOCIDeadCursor* Cursor() const { return FCursor.get(); }
+    bool HasLobs() const { return FHasLobs; }
+    // Column number of the first ROWID column; -1 when none.
+    int RowidFieldNo() const { return FRowidFieldNo; }
+    // Key field names separated by ";".
+    const std::string& KeyFields() const { return FKeyFields; }
+    int AttachCount() const { return FAttachCount; }
+
+    // --- Operations
+    // Inactive only: opens with FetchParams()->FetchExact() = Count.
+    void OpenExact(int Count);
+    // Name, OCI type and data size of column FieldNo (>= 1), or of field number FieldNo of the
+    // data set (< 0); "項目 'FieldNo=n' が見つかりません" for an unknown number or 0.
+    void ColumnInfo(int FieldNo, std::string& Name, TOCIVarDataType& Type, int& Size);
+    // Active only: frees and reallocates the current row's LOB locators (under dsOldValue).
+    void ResetLobs();
+    // A LOB stream after a change: the cursor's null flag of the field's column in the row the
+    // current buffer addresses; the field is marked modified and the field-change event sent.
+    void SetLobNull(TField* Field, bool Null);
+    // The record buffer the current state works on (nullptr when there is none) and the cursor
+    // row a field of that buffer is read from or written to.
+    TRecordBuffer CurrentBuffer();
+    const TOCIBookmark* RowAddress(TRecordBuffer Buffer);
+
+    // --- The data-set client interface of the database
+    void ReleaseCursor() override { Disconnect(); }
+    bool Disconnectable() const override { return FDisconnectable; }
+    int OpenCounter() const override { return FOpenCounter; }
+    bool Active() const override { return TDataSet::Active(); }
+    // Applies the cached-updates setting to the cursor again (nothing until editing exists).
+    void ReapplyCachedUpdates() override {}
+    void DoError(TObject* Sender, std::unique_ptr<Exception>& E) override;
+    void DoWarning(TObject* Sender, std::unique_ptr<Exception>& E) override;
+
+    // --- Settings owner of FetchParams and DataFormat
+    TOCIFetchParams* InheritedFetchParams() override;
+    TOCIDataFormat* InheritedDataFormat() override;
+    void DataFormatChanged() override;
+    void FetchAllSet() override { SetUnidirectional(false); }
+
+    // --- Framework operations: bookmarks, field values, blob streams (public in the framework)
+    int CompareBookmarks(const TBookmark& A, const TBookmark& B) override;
+    bool BookmarkValid(const TBookmark& Bookmark) override;
+    bool GetFieldData(TField* Field, void* Buffer, size_t Size) override;
+    bool GetFieldData(int FieldNo, void* Buffer, size_t Size) override;
+    void SetFieldData(TField* Field, const void* Buffer) override;
+    TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+    void CloseBlob(TField*) override {}
+    void DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) override;
+    bool GetCurrentRecord(TRecordBuffer Buffer) override;
+    void Resync(TResyncModes Mode) override;
+    void SetRecNo(int Value) override;
+
+    // --- New virtual operations, in this order
+    virtual void OpenDescribe() = 0;
+    virtual void ExecuteOpen() = 0;
+    virtual void CloseRowset() = 0;
+    // Forgets the cached exact count here; a query counts by a query of its own.
+    virtual void CountRecords() { FCachedCount = -1; }
+    virtual void BindTransactionManager();
+    virtual void AfterExecute() {}
+    virtual std::string GetTableName() { return std::string(); }
+    virtual TComponent* GetUpdateObject() { return FUpdateObject; }
+    // Refreshes the current record from the server (built with editing).
+    virtual void RefreshRecord() {}
+    // DoError and DoWarning (the client interface above) call OnError and OnWarning.
+    virtual void Disconnect() { Close(); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // Attach holds the database for an open, an execution or a transaction; the first attach
+    // resolves it by name and registers with it, the last detach unregisters.
+    void AttachDatabase();
+    void DetachDatabase();
+    // Set by the statement data set.
+    std::unique_ptr<TOCIDeadCursor>& CursorSlot() { return FCursor; }
+    // The cached exact record count; -1 when not counted since the last close.
+    int CachedCount() const { return FCachedCount; }
+    void SetCachedCount(int Value) { FCachedCount = Value; }
+    void IncOpenCounter() { ++FOpenCounter; }
+    void SetHasLobs(bool Value) { FHasLobs = Value; }
+
+    // --- Framework operations
+    void OpenCursor(bool InfoQuery) override;
+    void InternalOpen() override;
+    void InternalInitFieldDefs() override;
+    void CloseCursor() override;
+    void InternalClose() override;
+    bool IsCursorOpen() override;
+    void InternalHandleException() override;
+    TRecordBuffer AllocRecordBuffer() override;
+    void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+    void InternalInitRecord(TRecordBuffer Buffer) override;
+    void InitRecord(TRecordBuffer Buffer) override;
+    void ClearCalcFields(TRecordBuffer Buffer) override;
+    size_t GetRecordSize() override { return FRecordSize; }
+    TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    int GetRecNo() override;
+    int GetRecordCount() override;
+    bool IsSequenced() override;
+    bool GetCanModify() override;
+    size_t BookmarkSize() override { return FBookmarkSize; }
+    void GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) override;
+    void SetBookmarkData(TRecordBuffer Buffer, const TBookmark& Data) override;
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override;
+    void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
+    void InternalGotoBookmark(const TBookmark& Bookmark) override;
+    void InternalSetToRecord(TRecordBuffer Buffer) override;
+
+    // --- Record buffer parts
+    TOCIBookmark* ScratchRow(TRecordBuffer Buffer) const
+    {
+        return reinterpret_cast<TOCIBookmark*>(Buffer);
+    }
+    TOCIBookmark* BufferBookmark(TRecordBuffer Buffer) const
+    {
+        return reinterpret_cast<TOCIBookmark*>(Buffer + FBookmarkSize);
+    }
+    TOCIRecInfo* RecInfo(TRecordBuffer Buffer) const
+    {
+        return reinterpret_cast<TOCIRecInfo*>(Buffer + FRecordInfoOffset);
+    }
+    size_t RecordSize() const { return FRecordSize; }
+    size_t RecordBufferSize() const { return FRecordBufferSize; }
+
+private:
+    void ResolveDatabase();
+    void SetKeyFields();
+    // The walking count: first to last, the position put back on every path.
+    int WalkCount();
+
+    std::string FDatabaseName;
+    TOCICustomDatabase* FDatabase = nullptr;
+    TOCITransactionManager* FTransactionManager = nullptr;
+    int FAttachCount = 0;
+    std::unique_ptr<TOCIDeadCursor> FCursor;
+    // Sizes of the record buffer; a large calculated-fields area must not wrap them.
+    size_t FBookmarkSize = 0, FRecordSize = 0, FRecordInfoOffset = 0, FRecordBufferSize = 0;
+    TOCIFetchParams FFetchParams{this};
+    TOCIDataFormat FDataFormat{this};
+    TOCIRecordCountMode FRecordCountMode = cmFetched;
+    int FCachedCount = -1;
+    bool FHasLobs = false;
+    int FRowidFieldNo = -1;
+    std::string FKeyFields;
+    TOCIFieldDefs FOCIFieldDefs;
+    int FOpenCounter = 0;
+    TOCISQLKinds FAllowedOperations = kAllSQLKinds;
+    bool FDisconnectable = false;
+    bool FReadOnly = false;
+    bool FUnidirectional = false;
+    TComponent* FUpdateObject = nullptr;
+    TOCIErrorEvent FOnError, FOnWarning;
+    TDataSetNotifyEvent FBeforeRecordCount, FAfterRecordCount;
+};
+
+// Later names of the chain: the wrapped and custom data sets add nothing yet.
+class TOCICustomDataSet : public TOCIDataSet
+{
+public:
+    using TOCIDataSet::TOCIDataSet;
+    std::string ClassName() const override { return "TOCICustomDataSet"; }
+};
+
+class TOCICustomWrappedDataSet : public TOCICustomDataSet
+{
+public:
+    using TOCICustomDataSet::TOCICustomDataSet;
+    std::string ClassName() const override { return "TOCICustomWrappedDataSet"; }
+};
+
+class TOCIStatementDataSet : public TOCIDataSet
+{
+public:
+    explicit TOCIStatementDataSet(TComponent* AOwner);
+    ~TOCIStatementDataSet() override;
+    std::string ClassName() const override { return "TOCIStatementDataSet"; }
+
+    bool Prepared() const { return FPrepared; }
+    // Inactive only; while loading the value is kept for Loaded.
+    void SetPrepared(bool Value);
+    void Prepare() { SetPrepared(true); }
+    void Unprepare() { SetPrepared(false); }
+    // Rows processed by the last execution; -1 before the first count.
+    int RowsAffected() const { return FRowsAffected; }
+    // 0 when not prepared, else the statement's OCI type (1 SELECT ... 9 DECLARE).
+    int StatementKind();
+    // For statements without a rowset: Times rows from Offset (0 and 0: once). True when the
+    // run ended in success.
+    bool ExecSQL(int Times, int Offset);
+
+    const TNotifyEvent& BeforePrepare() const { return FBeforePrepare; }
+    void SetBeforePrepare(TNotifyEvent Value) { FBeforePrepare = std::move(Value); }
+    const TNotifyEvent& AfterPrepare() const { return FAfterPrepare; }
+    void SetAfterPrepare(TNotifyEvent Value) { FAfterPrepare = std::move(Value); }
+    const TNotifyEvent& BeforeUnprepare() const { return FBeforeUnprepare; }
+    void SetBeforeUnprepare(TNotifyEvent Value) { FBeforeUnprepare = std::move(Value); }
+    const TNotifyEvent& AfterUnprepare() const { return FAfterUnprepare; }
+    void SetAfterUnprepare(TNotifyEvent Value) { FAfterUnprepare = std::move(Value); }
+    const TOCIExecErrorEvent& OnExecError() const { return FOnExecError; }
+    void SetOnExecError(TOCIExecErrorEvent Value) { FOnExecError = std::move(Value); }
+
+    void Loaded() override;
+    void Disconnect() override;
+    void OpenDescribe() override;
+    void ExecuteOpen() override;
+    void CloseRowset() override;
+
+    // --- New virtual operations, in this order
+    // Makes the statement (SetStatement) and names the statement whose rows the cursor reads
+    // (SetRowsetHandle; none for a statement without rows).
+    virtual void CreateStatement() {}
+    virtual void FreeStatement() {}
+    virtual void BindParams(bool /*ForOpen*/) {}
+    virtual void UnbindParams() {}
+    virtual std::string GetSQLText() { return std::string(); }
+    // Nested data sets (built later) follow the data set's activity.
+    virtual void SetNestedActive(bool /*Active*/) {}
+
+protected:
+    TOCIStatement* Statement() const { return FStatement; }
+    void SetStatement(TOCIStatement* Value) { FStatement = Value; }
+    TOCIStatement* RowsetHandle() const { return FRowsetHandle; }
+    void SetRowsetHandle(TOCIStatement* Value) { FRowsetHandle = Value; }
+    // A cursor handed over before preparing becomes the data set's cursor at the describe.
+    void SetHandedCursor(std::unique_ptr<TOCIDeadCursor> Value) { FHandedCursor = std::move(Value); }
+    bool LobDefines() const { return FLobDefines; }
+    // A nested data set reuses its parent's description: its statement is not described again.
+    virtual bool IsNested() const { return false; }
+
+private:
+    void DescribeSelectList();
+    // Frees the define variables, the cursor and the statement; errors are shown, the release
+    // goes on.
+    void Release();
+
+    bool FPrepared = false;
+    bool FStreamedPrepared = false;
+    TOCIStatement* FStatement = nullptr;     // made by CreateStatement, freed by FreeStatement
+    TOCIStatement* FRowsetHandle = nullptr;  // not owned
+    std::unique_ptr<TOCIDeadCursor> FHandedCursor;
+    std::vector<std::unique_ptr<TOCIVariable>> FDefines;
+    bool FLobDefines = false;
+    int FRowsAffected = -1;
+    TNotifyEvent FBeforePrepare, FAfterPrepare, FBeforeUnprepare, FAfterUnprepare;
+    TOCIExecErrorEvent FOnExecError;
+};

@@ -1,0 +1,94 @@
+// Streams over LONG and LOB values of a data set's fields: LONG values are held in memory and
+// written back as a whole; LOB streams read and write the server's LOB through its locator.
+#pragma once
+
+#include "framework/Classes.h"
+#include "framework/DB.h"
+#include "oracle/OciLibWrapper.h"
+
+#include <cstdint>
+#include <memory>
+
+class TOCIDataSet;
+
+// A LONG, LONG RAW or character value in memory. Writes stay here until WriteBack (which the
+// field's setters call, so that a failure reaches them); the destructor writes back only what
+// is still pending and reports a failure through the application's handler.
+class TOCILongStream : public TMemoryStream, public TBlobWriteBack
+{
+public:
+    TOCILongStream(TField* Field, TBlobStreamMode Mode);
+    ~TOCILongStream() override;
+    std::string ClassName() const override { return "TOCILongStream"; }
+
+    int Write(const void* Buffer, int Count) override;
+    void SetSize(int64_t NewSize) override;
+    void WriteBack() override;
+    // Copies any stream from its start to its end; anything else is the assignment error.
+    void Assign(TObject* Source);
+
+private:
+    TField* FField;
+    TBlobStreamMode FMode;
+    TOCIDataSet* FDataSet;
+    bool FValid = false;
+    bool FModified = false;
+};
+
+// A LOB through its locator; 0-based position, 1-based offsets on the server.
+class TOCILOBStream : public TStream, public TBlobWriteBack
+{
+public:
+    ~TOCILOBStream() override;
+    std::string ClassName() const override { return "TOCILOBStream"; }
+
+    int Read(void* Buffer, int Count) override;
+    int Write(const void* Buffer, int Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override;
+    void SetSize(int64_t NewSize) override;
+    virtual void Truncate();
+    // After a change: tells the data set whether the column is null now and marks the field
+    // modified (the destructor does it for a change still pending).
+    void WriteBack() override;
+    void Assign(TObject* Source);
+
+    // No locator, or one that is not initialised.
+    bool IsNull();
+    TOCILobLocator* Locator() const { return FLocator.get(); }
+
+protected:
+    // External: a read-only file locator instead of an internal LOB's.
+    TOCILOBStream(TField* Field, TBlobStreamMode Mode, bool External);
+    // Opens a non-null LOB that is not open (read-only in bmRead).
+    void OpenOnDemand();
+    // OAE120 for a null LOB, a file or bmRead.
+    void CheckWrite();
+
+    std::unique_ptr<TOCILobLocator> FLocator;
+    int64_t FPosition = 0;
+    TBlobStreamMode FMode;
+    bool FModified = false;
+    bool FExternal;
+    TField* FField;
+    TOCIDataSet* FDataSet;
+};
+
+// CLOB and BLOB: writes and size changes too.
+class TOCIILOBStream : public TOCILOBStream
+{
+public:
+    TOCIILOBStream(TField* Field, TBlobStreamMode Mode);
+    std::string ClassName() const override { return "TOCIILOBStream"; }
+    int Write(const void* Buffer, int Count) override;
+    // A smaller size trims; a larger one writes a blank at the new last byte.
+    void SetSize(int64_t NewSize) override;
+};
+
+// BFILE and CFILE: read only.
+class TOCIFILEStream : public TOCILOBStream
+{
+public:
+    TOCIFILEStream(TField* Field, TBlobStreamMode Mode);
+    std::string ClassName() const override { return "TOCIFILEStream"; }
+};
