@@ -5,6 +5,7 @@
 #include "oracle/OciLibMsg.h"
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,30 @@ TEST_F(OciStmtDataSet, AnUnknownDatabaseNameFailsThePrepare)
         << error;
     EXPECT_FALSE(ds->Prepared());
     EXPECT_EQ(ds->AttachCount(), 0);
+}
+
+TEST_F(OciStmtDataSet, TheStatementIsReleasedBeforeTheDatabaseDisconnects)
+{
+    TOCIDatabase* second = NewSilentDatabase("SCOTT/TIGER@ORCL", "OCIDatabase2");
+    second->SetDatabaseName("Second");
+    second->SetKeepConnection(false);
+    const int live = LiveHandles();
+    TTextDataSet* ds = NewTextDataSet("SELECT N, S FROM T25");
+    ds->SetDatabaseName("Second");
+    ds->Prepare();
+    EXPECT_TRUE(second->Connected());
+    Standin("clearlog");
+    ds->Unprepare();
+    EXPECT_FALSE(second->Connected());
+    // A statement freed after its environment would be a handle the client no longer knows.
+    Lines frees;
+    std::istringstream log(Standin("log"));
+    for (std::string line; std::getline(log, line);)
+        if (line == "OCIHandleFree 4" || line == "OCIHandleFree 1")
+            frees.push_back(line);
+    EXPECT_EQ(frees, (Lines{"OCIHandleFree 4", "OCIHandleFree 1"}));
+    EXPECT_TRUE(Reported.empty()) << testing::PrintToString(Reported);
+    EXPECT_EQ(LiveHandles(), live);
 }
 
 // A data set whose parameters fail to unbind: the release goes on.
