@@ -80,6 +80,30 @@ void DatabaseError(const std::string& Message, TComponent* Component)
     throw EDatabaseError(Message);
 }
 
+void FieldNotFoundError(const std::string& Name, TComponent* Component)
+{
+    // "項目 '%s' が見つかりません"
+    DatabaseError("\x8D\x80\x96\xDA '" + Name +
+                      "' \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+                  Component);
+}
+
+void NotEditingError(TComponent* Component)
+{
+    // "データセットが編集または挿入モードではありません"
+    DatabaseError("\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x95\xD2\x8FW\x82\xDC\x82\xBD\x82\xCD"
+                  "\x91}\x93\xFC\x83\x82\x81[\x83h\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+                  Component);
+}
+
+void FieldReadOnlyError(const std::string& DisplayName, TComponent* Component)
+{
+    // "項目 '%s' は変更できません"
+    DatabaseError("\x8D\x80\x96\xDA '" + DisplayName +
+                      "' \x82\xCD\x95\xCF\x8DX\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
+                  Component);
+}
+
 TFieldDef* TFieldDefs::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
@@ -119,7 +143,10 @@ TFieldDef* TFieldDefs::Find(const std::string& Name) const
 
 void TFieldDefs::Update()
 {
+    if (FUpdated)
+        return;
     FDataSet->UpdateFieldDefs();
+    FUpdated = true;
 }
 
 // --- Fields
@@ -465,8 +492,11 @@ void TBlobField::LoadFromStream(TStream* Stream)
     if (!DataSet())
         DatabaseError("Field '" + DisplayName() + "' has no data set", this);
     std::unique_ptr<TStream> Blob(DataSet()->CreateBlobStream(this, bmWrite));
-    Stream->SetPosition(0);
     Blob->CopyFrom(Stream, 0);
+    // Stored here rather than when the stream is freed, where a failure could not reach the
+    // caller.
+    if (auto* Pending = dynamic_cast<TBlobWriteBack*>(Blob.get()))
+        Pending->WriteBack();
 }
 
 void TBlobField::SaveToStream(TStream* Stream)
@@ -533,6 +563,17 @@ int TFields::IndexOf(TField* Field) const
     return at == FItems.end() ? -1 : static_cast<int>(at - FItems.begin());
 }
 
+TField* TFields::FieldByNumber(int FieldNo) const
+{
+    // Fields without a column (calculated ones) have number 0.
+    if (FieldNo <= 0)
+        return nullptr;
+    for (TField* Field : FItems)
+        if (Field->FieldNo() == FieldNo)
+            return Field;
+    return nullptr;
+}
+
 void TFields::Remove(TField* Field)
 {
     auto at = std::find(FItems.begin(), FItems.end(), Field);
@@ -541,25 +582,6 @@ void TFields::Remove(TField* Field)
 }
 
 // --- Data set
-
-namespace {
-// Sets a state for the length of a scope and puts the previous one back on every path.
-class TStateScope
-{
-public:
-    TStateScope(TDataSetState& State, TDataSetState Temporary) : FState(State), FSaved(State)
-    {
-        FState = Temporary;
-    }
-    ~TStateScope() { FState = FSaved; }
-    TStateScope(const TStateScope&) = delete;
-    TStateScope& operator=(const TStateScope&) = delete;
-
-private:
-    TDataSetState& FState;
-    TDataSetState FSaved;
-};
-} // namespace
 
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -574,8 +596,21 @@ TDataSet::~TDataSet()
 
 void TDataSet::CheckActive() const
 {
+    // "データセットが開いていません"
     if (!Active())
-        DatabaseError("The data set is not open", const_cast<TDataSet*>(this));
+        DatabaseError("\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xDC"
+                      "\x82\xB9\x82\xF1",
+                      const_cast<TDataSet*>(this));
+}
+
+void TDataSet::CheckInactive() const
+{
+    // "データセットが開いている間はこの操作はできません"
+    if (Active())
+        DatabaseError("\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xE9"
+                      "\x8A\xD4\x82\xCD\x82\xB1\x82\xCC\x91\x80\x8D\xEC\x82\xCD\x82\xC5\x82\xAB\x82\xDC"
+                      "\x82\xB9\x82\xF1",
+                      const_cast<TDataSet*>(this));
 }
 
 void TDataSet::CheckBrowseMode()
@@ -590,8 +625,15 @@ TField* TDataSet::FieldByName(const std::string& Name) const
 {
     TField* Field = FindField(Name);
     if (!Field)
-        DatabaseError("Field '" + Name + "' not found", const_cast<TDataSet*>(this));
+        FieldNotFoundError(Name, const_cast<TDataSet*>(this));
     return Field;
+}
+
+TDataSetState TDataSet::SetTempState(TDataSetState Value)
+{
+    TDataSetState Previous = FState;
+    FState = Value;
+    return Previous;
 }
 
 void TDataSet::SetState(TDataSetState Value)
@@ -610,6 +652,8 @@ void TDataSet::SetActive(bool Value)
         return;
     if (Value) {
         DoBeforeOpen();
+        // The open reads the definitions afresh.
+        FFieldDefs.SetUpdated(false);
         try {
             OpenCursor(false);
         } catch (...) {
@@ -617,7 +661,7 @@ void TDataSet::SetActive(bool Value)
             CloseCursor();
             throw;
         }
-        FState = dsBrowse;
+        FState = BrowseState();
         DataEvent(deUpdateState);
         DoAfterOpen();
     } else {
@@ -625,6 +669,7 @@ void TDataSet::SetActive(bool Value)
             DoBeforeClose();
         FState = dsInactive;
         CloseCursor();
+        FFieldDefs.SetUpdated(false);
         DataEvent(deUpdateState);
         if (!(ComponentState() & csDestroying))
             DoAfterClose();
@@ -719,7 +764,7 @@ void TDataSet::BindFields(bool Binding)
         } else if (TFieldDef* Def = FFieldDefs.Find(Field->FieldName())) {
             Field->FFieldNo = Def->FieldNo();
         } else {
-            DatabaseError("Field '" + Field->DisplayName() + "' not found", this);
+            FieldNotFoundError(Field->DisplayName(), this);
         }
     }
 }
@@ -728,17 +773,19 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer)
 {
     if (FCalcFieldsSize == 0 || !FAutoCalcFields)
         return;
-    TStateScope Scope(FState, dsCalcFields);
-    TRecordBuffer Saved = FCalcBuffer;
+    TDataSetState SavedState = SetTempState(dsCalcFields);
+    TRecordBuffer SavedBuffer = FCalcBuffer;
     FCalcBuffer = Buffer;
     try {
         ClearCalcFields(Buffer);
         Fire(FOnCalcFields);
     } catch (...) {
-        FCalcBuffer = Saved;
+        FCalcBuffer = SavedBuffer;
+        RestoreState(SavedState);
         throw;
     }
-    FCalcBuffer = Saved;
+    FCalcBuffer = SavedBuffer;
+    RestoreState(SavedState);
 }
 
 size_t TDataSet::WindowSize() const
@@ -928,28 +975,32 @@ void TDataSet::GotoBookmark(const TBookmark& Value)
     CheckBrowseMode();
     DoBeforeScroll();
     InternalGotoBookmark(Value);
-    Resync();
+    Resync(rmExact);
     DoAfterScroll();
 }
 
-void TDataSet::Resync()
+void TDataSet::Resync(TResyncModes Mode)
 {
+    // The window holds one record, so centring it changes nothing.
     CheckActive();
     ClearBuffers();
-    if (GetRecord(FBuffers[0], gmCurrent, false) == grOK) {
+    TRecordBuffer Buffer = FBuffers[0];
+    bool Exact = (Mode & rmExact) != 0;
+    bool Current = GetRecord(Buffer, gmCurrent, Exact) == grOK;
+    // Without the record itself the window shows a neighbour rather than nothing.
+    if (Current || GetRecord(Buffer, gmNext, false) == grOK ||
+        GetRecord(Buffer, gmPrior, false) == grOK) {
         FRecordCount = 1;
         FCurrentRecord = 0;
         GetNextRecords();
-    } else {
-        InternalFirst();
-        GetNextRecord();
-        GetNextRecords();
     }
     FActiveRecord = 0;
-    FBOF = FEOF = false;
-    if (FRecordCount == 0)
-        FBOF = FEOF = true;
+    FBOF = FEOF = FRecordCount == 0;
     DataEvent(deDataSetChange);
+    // "レコードが見つかりません"
+    if (Exact && !Current)
+        DatabaseError("\x83\x8C\x83R\x81[\x83h\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+                      this);
 }
 
 void TDataSet::Edit()
@@ -961,15 +1012,18 @@ void TDataSet::Edit()
         Insert();
         return;
     }
+    DoBeforeEdit();
     UpdateCursorPos();
     InternalEdit();
     SetState(dsEdit);
     DataEvent(deRecordChange);
+    DoAfterEdit();
 }
 
 void TDataSet::Insert()
 {
     CheckBrowseMode();
+    DoBeforeInsert();
     UpdateCursorPos();
     // The new record takes the spare buffer, placed at the active position.
     auto Spare = static_cast<size_t>(FRecordCount);
@@ -983,23 +1037,43 @@ void TDataSet::Insert()
     // The cursor stays on the record it was on, which is no longer at a known buffer.
     FCurrentRecord = -1;
     TRecordBuffer Buffer = ActiveBuffer();
-    InternalInitRecord(Buffer);
-    SetBookmarkFlag(Buffer, bfInserted);
-    InternalInsert();
+    try {
+        InitRecord(Buffer);
+        SetBookmarkFlag(Buffer, bfInserted);
+        InternalInsert();
+    } catch (...) {
+        // The window must not show a half-made record.
+        Resync(0);
+        throw;
+    }
     FBOF = FEOF = false;
     SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        CancelRecord();
+        throw;
+    }
     DataEvent(deDataSetChange);
+    DoAfterInsert();
 }
 
 void TDataSet::Cancel()
 {
     if (FState != dsEdit && FState != dsInsert)
         return;
+    DoBeforeCancel();
+    CancelRecord();
+    DoAfterCancel();
+}
+
+void TDataSet::CancelRecord()
+{
     bool WasInsert = FState == dsInsert;
     InternalCancel();
-    SetState(dsBrowse);
+    SetState(BrowseState());
     if (WasInsert)
-        Resync();
+        Resync(0);
     else {
         // The record shown is read again: a field write may have changed the buffer.
         FCurrentRecord = -1;
@@ -1044,9 +1118,40 @@ bool TDataSet::GetFieldData(TField*, void*, size_t)
     return false;
 }
 
+bool TDataSet::GetFieldData(int, void*, size_t)
+{
+    return false;
+}
+
+void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool)
+{
+    std::memcpy(Dest, Source, Field->DataSize());
+}
+
+void TDataSet::SetObjectView(bool Value)
+{
+    CheckInactive();
+    FObjectView = Value;
+}
+
+void TDataSet::SetBlockReadSize(int Value)
+{
+    FBlockReadSize = Value;
+    if (Value > 0 && FState == dsBrowse)
+        SetState(dsBlockRead);
+    else if (Value <= 0 && FState == dsBlockRead)
+        SetState(dsBrowse);
+}
+
+void TDataSet::InitRecord(TRecordBuffer Buffer)
+{
+    InternalInitRecord(Buffer);
+    ClearCalcFields(Buffer);
+}
+
 void TDataSet::SetFieldData(TField* Field, const void*)
 {
-    DatabaseError("Field '" + Field->DisplayName() + "' cannot be modified", this);
+    FieldReadOnlyError(Field->DisplayName(), this);
 }
 
 TStream* TDataSet::CreateBlobStream(TField* Field, TBlobStreamMode)
