@@ -1,0 +1,139 @@
+// Bind parameters of a query: named, typed bind variables with framework-style accessors, and
+// their collection, which binds them to a statement and reads the "Data" form property.
+#pragma once
+
+#include "framework/Classes.h"
+#include "framework/DB.h"
+#include "framework/Variants.h"
+#include "oracle/OciLibWrapper.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TOCIDataSet;
+class TOciParams;
+
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+enum TOCIParamBindMode { pbByName, pbByNumber };
+
+class TOciParam : public TObject
+{
+public:
+    // The owner's fetch and data-format settings go to the variable when the collection
+    // belongs to a data set.
+    explicit TOciParam(TOciParams* Collection);
+    ~TOciParam() override;
+    std::string ClassName() const override { return "TOciParam"; }
+
+    TOciParams* Collection() const { return FCollection; }
+    TOCIVariable* Variable() const { return FVariable.get(); }
+    // A value was given explicitly (setter, Assign, a field).
+    bool Assigned() const { return FAssigned; }
+    void SetAssigned(bool Value) { FAssigned = Value; }
+
+    // Stored in the variable as ":" + Name; reading drops the first character.
+    std::string Name() const;
+    void SetName(const std::string& Value);
+    std::string OName() const;
+    void SetOName(const std::string& Value);
+    TFieldType DataType() const;
+    void SetDataType(TFieldType Value);
+    TOCIVarDataType ODataType() const;
+    void SetODataType(TOCIVarDataType Value);
+    TOCIVarType OParamType() const;
+    void SetOParamType(TOCIVarType Value);
+    int ODataSize() const;
+    void SetODataSize(int Value);
+    int ArrayLen() const;
+    void SetArrayLen(int Value);
+    bool IsPLSQLTable() const;
+    void SetIsPLSQLTable(bool Value);
+    bool IsCaseSensitive() const;
+    void SetIsCaseSensitive(bool Value);
+    TParamType ParamType() const;
+    void SetParamType(TParamType Value);
+    // Name, or the item's default when empty.
+    std::string DisplayName() const;
+
+    Variant Value() { return GetValue(0); }
+    void SetValue(const Variant& Value) { SetValueAt(Value, 0); }
+    Variant GetValue(int Index);
+    void SetValueAt(const Variant& Value, int Index);
+    bool IsNull() { return GetIsNull(0); }
+    bool GetIsNull(int Index);
+    // True makes element 0 null; false does nothing.
+    void SetIsNull(bool Value);
+    // Through the owner's data format; nothing without an owning data set.
+    void SetAsBoolean(bool Value, int Index = 0);
+    std::string GetText(int Index = 0);
+    void SetText(const std::string& Value, int Index = 0);
+    void SetLongText(const std::string& Value, int Index = 0);
+    void GetStrings(TStrings* List);
+    void SetStrings(TStrings* List);
+
+    // Definition, then values (only for input types with a size).
+    void Assign(TOciParam* Source);
+    void AssignDefinition(TOciParam* Source);
+    void AssignValues(TOciParam* Source);
+    void AssignToField(TField* Field);
+    // Definition from a field (one element, all null).
+    void DefinitionFromField(TField* Field);
+    // Index -1: the definition from the field first, then element 0.
+    void ValueFromField(TField* Field, int Index = -1);
+    // Handles by reference: a cursor or LOB column of a data set's current row, another
+    // parameter's element, or a LOB stream's locator. OAE83 otherwise.
+    void HandleFromField(TField* Field, int Index = -1);
+    void HandleFromParam(TOciParam* Source, int Index = -1);
+    void HandleFromStream(TStream* Stream, int Index = 0);
+    // OAE84 for a type without handles.
+    void* CursorHandle(int Index = 0);
+    void LoadFromStream(TStream* Stream, TFieldType Type, int Index = 0);
+    // The caller owns the stream; OAE120 naming `Param "<OName>"` for a type without one.
+    TStream* CreateBlobStream(TBlobStreamMode Mode, int Index = 0);
+
+private:
+    TOCIDataSet* OwnerDataSet() const;
+    TOciParams* FCollection;
+    std::unique_ptr<TOCIVariable> FVariable;
+    bool FAssigned = false;
+};
+
+class TOciParams : public TObject
+{
+public:
+    // Owner: the query, or none.
+    explicit TOciParams(TComponent* Owner = nullptr);
+    ~TOciParams() override;
+    std::string ClassName() const override { return "TOciParams"; }
+
+    TComponent* Owner() const { return FOwner; }
+    // The owner when it is a data set.
+    TOCIDataSet* OwnerDataSet() const;
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TOciParam* Items(int Index) const;
+    TOciParam* Add();
+    TOciParam* AddParam(TOCIVarDataType Type, int DataSize, const std::string& Name,
+                        bool CaseSensitive, bool PLSQLTable, TOCIVarType ParamType);
+    void Clear();
+    void Assign(TOciParams* Source);
+    // ANSI case-insensitive; nullptr when absent.
+    TOciParam* FindParam(const std::string& Name) const;
+    // "パラメータ '%s' が見つかりません" with the owning data set as component.
+    TOciParam* ParamByName(const std::string& Name) const;
+    void AssignValues(TOciParams* Source);
+    TOCIParamBindMode ParamBindMode() const { return FParamBindMode; }
+    void SetParamBindMode(TOCIParamBindMode Value) { FParamBindMode = Value; }
+    // Never turned on in this system: blob pairs copy no content while it is off.
+    bool LobCopy() const { return FLobCopy; }
+    void Bind(TOCIStatement* Statement);
+    void Unbind();
+    // The "Data" form property (versions 0 to 2); the collection is cleared first.
+    void ReadData(TStream* Stream);
+
+private:
+    TComponent* FOwner;
+    std::vector<std::unique_ptr<TOciParam>> FItems;
+    TOCIParamBindMode FParamBindMode = pbByName;
+    bool FLobCopy = false;
+};
