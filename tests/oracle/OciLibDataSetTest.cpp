@@ -404,8 +404,16 @@ TEST_F(OciDataSetCore, ResettingTheLobsNeedsAnActiveDataSetAndKeepsTheState)
     TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM TYPED ORDER BY ID");
     EXPECT_THROW(dataSet->ResetLobs(), EDatabaseError);
     dataSet->Open();
+    TField* clob = dataSet->FieldByName("CL");
+    ASSERT_EQ(clob->AsString(), "クロブ text");
     dataSet->ResetLobs();
     EXPECT_EQ(dataSet->State(), dsBrowse);
+    // The row shown has fresh locators, to be filled by a refresh; the next row keeps its own.
+    EXPECT_EQ(clob->AsString(), "");
+    dataSet->Next();
+    EXPECT_TRUE(clob->IsNull());
+    dataSet->Next();
+    EXPECT_EQ(clob->AsString(), " ");
 }
 
 // --- The record buffer
