@@ -1,6 +1,7 @@
 // Field access of the Oracle data sets against the stand-in: the field each column type and
 // data-format switch gives with its values, bookmarks, field writes and the column read's
 // respect for the caller's buffer.
+#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include "oracle/OciLib.h"
@@ -11,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The message of the database error Fn raised ("" when none).
-template <typename F> std::string DatabaseErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.Message();
-    }
-    return "";
-}
 
 class OciDataSetFields : public OciDataSet
 {
@@ -260,6 +250,50 @@ TEST_F(OciDataSetFields, AFailingValidationLeavesTheValueAndTheHandler)
     EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("y"); }), "refused");
     EXPECT_EQ(calls, 2);
     dataSet->Cancel();
+}
+
+// About 72 000 bytes of calculated fields behind the two bookmark-sized parts of a record.
+TEST_F(OciDataSetFields, NineLargeCalculatedFieldsKeepTheirValues)
+{
+    constexpr int kCount = 9, kSize = 8000;
+    TTextDataSet* dataSet = NewTextDataSet("SELECT N FROM T25 WHERE N <= 12 ORDER BY N");
+    dataSet->FetchParams()->SetRowsetSize(5);
+    auto* n = new TFloatField(dataSet);
+    n->SetFieldName("N");
+    n->SetDataSet(dataSet);
+    std::vector<TStringField*> calc;
+    for (int i = 0; i < kCount; ++i) {
+        calc.push_back(new TStringField(dataSet));
+        calc.back()->SetFieldName("C" + std::to_string(i));
+        calc.back()->SetSize(kSize);
+        calc.back()->SetFieldKind(fkCalculated);
+        calc.back()->SetDataSet(dataSet);
+    }
+    auto text = [](int Row, int Field) {
+        std::string value(kSize, static_cast<char>('A' + Field));
+        std::string row = std::to_string(Row);
+        return value.replace(kSize - row.size(), row.size(), row);
+    };
+    dataSet->SetOnCalcFields([&](TDataSet*) {
+        for (int i = 0; i < kCount; ++i)
+            calc[static_cast<size_t>(i)]->SetAsString(text(n->AsInteger(), i));
+    });
+    dataSet->Open();
+
+    auto check = [&](int Row) {
+        SCOPED_TRACE("row " + std::to_string(Row));
+        ASSERT_EQ(n->AsInteger(), Row);
+        for (int i = 0; i < kCount; ++i)
+            EXPECT_EQ(calc[static_cast<size_t>(i)]->AsString(), text(Row, i)) << "field " << i;
+    };
+    int row = 1;
+    for (; !dataSet->Eof(); dataSet->Next())
+        check(row++);
+    EXPECT_EQ(row, 13);
+    for (dataSet->Last(); !dataSet->Bof(); dataSet->Prior())
+        check(--row);
+    EXPECT_EQ(DatabaseErrorOf([&] { calc[0]->SetAsString("x"); }),
+              "DataSet1: データセットが編集または挿入モードではありません");
 }
 
 // --- Reading a column into a buffer of a known size

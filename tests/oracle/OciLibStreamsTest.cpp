@@ -1,6 +1,7 @@
 // LONG and LOB streams of data-set fields against the stand-in: long values read whole and
 // through a data-aware memo, a CLOB read in pieces, emptied, resized and written, the checks
 // that refuse a stream, and write-back failures that reach the writer.
+#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include "framework/DBCtrls.h"
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> std::string DatabaseErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.Message();
-    }
-    return "";
-}
 
 // Count bytes of lines with CR LF and double-byte text.
 std::string LongText(size_t Count)
