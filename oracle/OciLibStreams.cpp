@@ -221,7 +221,8 @@ TOCILOBStream::~TOCILOBStream()
         ApplicationHandleCurrentException(FDataSet);
     }
     try {
-        if (FLocator && !IsNull() && FLocator->IsOpen())
+        // A closed data set took its rows' locators with it.
+        if (FLocator && FDataSet->Active() && !IsNull() && FLocator->IsOpen())
             FLocator->Close();
     } catch (...) {
         ApplicationHandleCurrentException(FDataSet);
@@ -351,6 +352,7 @@ void TOCILOBStream::WriteBack()
     if (!FModified)
         return;
     FModified = false;
+    FDataSet->CheckActive();
     FDataSet->SetLobNull(FField, IsNull());
 }
 

@@ -205,6 +205,19 @@ TEST_F(OciStreams, AClobIsReadInPiecesAndSoughtFromTheEnd)
     EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0);
 }
 
+TEST_F(OciStreams, ALobStreamOutlivingItsRowsLeavesThemAlone)
+{
+    Exec("INSERT INTO CT VALUES (1, 'clob text')");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT");
+    dataSet->Open();
+    auto stream = Stream(dataSet, "CL", bmRead);
+    char buffer[4];
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 4);
+    dataSet->Close();
+    stream.reset();
+    EXPECT_TRUE(Reported.empty());
+}
+
 TEST_F(OciStreams, AnEditedClobIsEmptiedResizedAndWritten)
 {
     Exec("INSERT INTO CT VALUES (1, 'existing text')");
