@@ -300,7 +300,7 @@ TEST_F(OciDataSetCore, TheFetchedCountIsWhatCameSoFar)
     EXPECT_EQ(dataSet->RecordCount(), 25);
 }
 
-TEST_F(OciDataSetCore, TheWalkingCountKeepsThePosition)
+TEST_F(OciDataSetCore, TheWalkingCountKeepsThePositionAlsoAfterAnError)
 {
     auto* dataSet = NewTextDataSet<TUnsequencedDataSet>("SELECT N, S FROM T25 ORDER BY N");
     dataSet->FetchParams()->SetRowsetSize(10);
@@ -315,13 +315,9 @@ TEST_F(OciDataSetCore, TheWalkingCountKeepsThePosition)
     EXPECT_EQ(dataSet->RecNo(), 3);
     dataSet->Next();
     EXPECT_EQ(dataSet->FieldByName("S")->AsString(), "row 4");
-}
 
-TEST_F(OciDataSetCore, TheWalkingCountPutsThePositionBackAfterAnError)
-{
-    auto* dataSet = NewTextDataSet<TUnsequencedDataSet>("SELECT N, S FROM T25 ORDER BY N");
-    dataSet->FetchParams()->SetRowsetSize(10);
-    dataSet->SetRecordCountMode(cmExactAllways);
+    // Every row is fetched now: a fresh open meets the fault on its way to the end.
+    dataSet->Close();
     dataSet->Open();
     dataSet->SetRecNo(3);
     Standin("fault OCIStmtFetch -1 3113");
@@ -425,7 +421,7 @@ TEST_F(OciDataSetCore, LargeCalculatedFieldsStayIntact)
     std::vector<TStringField*> calculated;
     for (int i = 0; i < 9; ++i) {
         auto* field = new TStringField(dataSet);
-        field->SetFieldName("C" + std::to_string(i));
+        field->SetFieldName(std::to_string(i).insert(0, 1, 'C'));
         field->SetSize(8000);
         field->SetFieldKind(fkCalculated);
         field->SetDataSet(dataSet);
