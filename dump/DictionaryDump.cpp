@@ -3,6 +3,7 @@
 #include "editor/EditorLines.h"
 #include "editor/EdUtils.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -40,38 +41,32 @@ void TableColumnRow(TDumpRowSource& Source, TEditorStrings& Lines)
     Lines.Add(line);
 }
 
+// Columns 1, 2, ... each appended and the line padded to its end.
+std::string PaddedColumns(TDumpRowSource& Source, std::initializer_list<int> Ends)
+{
+    std::string line;
+    int column = 1;
+    for (int end : Ends) {
+        line += Source.Text(column++);
+        PadTo(line, end);
+    }
+    return line;
+}
+
 void IndexColumnRow(TDumpRowSource& Source, TEditorStrings& Lines)
 {
-    std::string line = Source.Text(1);
-    PadTo(line, 30);
-    line += Source.Text(2);
-    PadTo(line, 40);
-    line += Source.Text(3);
-    PadTo(line, 55);
-    Lines.Add(line);
+    Lines.Add(PaddedColumns(Source, {30, 40, 55}));
 }
 
 void TableObjectRow(TDumpRowSource& Source, TEditorStrings& Lines)
 {
     // The outer join gives a row without a name where a table has no object of a sort.
-    std::string line;
-    std::string name = Source.Text(2);
-    if (!name.empty()) {
-        line = Source.Text(1);
-        PadTo(line, 40);
-        line += name;
-        PadTo(line, 55);
-    }
-    Lines.Add(line);
+    Lines.Add(Source.Text(2).empty() ? std::string() : PaddedColumns(Source, {40, 55}));
 }
 
 void SourceRow(TDumpRowSource& Source, TEditorStrings& Lines)
 {
-    std::string line = Source.Text(1);
-    PadTo(line, 40);
-    line += Source.Text(2);
-    PadTo(line, 55);
-    Lines.Add(line);
+    Lines.Add(PaddedColumns(Source, {40, 55}));
 }
 
 void ViewRow(TDumpRowSource& Source, TEditorStrings& Lines)
