@@ -14,17 +14,6 @@ namespace {
 using OciStmtDataSet = OciDataSet;
 using Lines = std::vector<std::string>;
 
-// Class and message of the exception Fn raised; "" when none.
-template <typename F> std::string ErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const Exception& e) {
-        return e.ClassName() + ": " + e.Message();
-    }
-    return "";
-}
-
 bool Contains(const std::string& Text, const std::string& Part)
 {
     return Text.find(Part) != std::string::npos;
@@ -220,6 +209,15 @@ TEST_F(OciStmtDataSet, PrepareAndExecuteAreTracedToTheMonitor)
     EXPECT_TRUE(EndsWith(ours[1], " - INSERT INTO T25 VALUES (26, 'row 26')")) << ours[1];
     EXPECT_NE(ours[0].substr(0, 8), ours[1].substr(0, 8)) << "one category each";
     EXPECT_TRUE(EndsWith(ours[2], " Off INSERT INTO T25 VALUES (26, 'row 26')")) << ours[2];
+
+    TTextDataSet* query = NewTextDataSet("SELECT N FROM T25");
+    session.Monitor.Lines.clear();
+    query->Open();
+    Lines opened;
+    for (const std::string& line : session.Monitor.Lines)
+        if (EndsWith(line, " - SELECT N FROM T25") || EndsWith(line, " - On SELECT N FROM T25"))
+            opened.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(opened, (Lines{ours[0].substr(0, ours[0].find(':')), ours[1].substr(0, ours[1].find(':'))}));
 }
 
 // --- A failed prepare leaves nothing behind
