@@ -1,6 +1,7 @@
 // The Oracle data set core against the stand-in: the database binding, field definitions and
 // key fields, walking and record numbers, record counts, column information and the record
 // buffer's calculated fields.
+#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include <string>
@@ -10,15 +11,16 @@ namespace {
 
 using OciDataSetCore = OciDataSet;
 
-// The message of the database error Fn raised ("" when none).
-template <typename F> std::string DatabaseErrorOf(F&& Fn)
+// A persistent string field of the data set.
+TStringField* AddStringField(TDataSet* DataSet, const std::string& Name, int Size,
+                             TFieldKind Kind = fkData)
 {
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.Message();
-    }
-    return "";
+    auto* field = new TStringField(DataSet);
+    field->SetFieldName(Name);
+    field->SetSize(Size);
+    field->SetFieldKind(Kind);
+    field->SetDataSet(DataSet);
+    return field;
 }
 
 std::vector<std::string> FieldNames(TDataSet* DataSet)
@@ -167,15 +169,8 @@ TEST_F(OciDataSetCore, TheRowidBecomesTheOnlyKeyWhenNoFieldIsOne)
 TEST_F(OciDataSetCore, AFieldMarkedAsKeyKeepsTheRowidOutOfTheKey)
 {
     TTextDataSet* dataSet = NewTextDataSet("SELECT N, ROWID, S FROM T25");
-    auto* n = new TStringField(dataSet);
-    n->SetFieldName("N");
-    n->SetSize(40);
-    n->SetProviderFlags(pfInWhere | pfInKey);
-    n->SetDataSet(dataSet);
-    auto* rowid = new TStringField(dataSet);
-    rowid->SetFieldName("ROWID");
-    rowid->SetSize(18);
-    rowid->SetDataSet(dataSet);
+    AddStringField(dataSet, "N", 40)->SetProviderFlags(pfInWhere | pfInKey);
+    TStringField* rowid = AddStringField(dataSet, "ROWID", 18);
     dataSet->Open();
     EXPECT_EQ(dataSet->KeyFields(), "N");
     EXPECT_FALSE(rowid->ReadOnly());
@@ -422,19 +417,11 @@ TEST_F(OciDataSetCore, LargeCalculatedFieldsStayIntact)
 {
     // Nine fields of 8000 bytes: the calculated part alone is larger than 16 bits can count.
     TTextDataSet* dataSet = NewTextDataSet("SELECT N, S FROM T25 WHERE N <= 3 ORDER BY N");
-    auto* s = new TStringField(dataSet);
-    s->SetFieldName("S");
-    s->SetSize(20);
-    s->SetDataSet(dataSet);
+    TStringField* s = AddStringField(dataSet, "S", 20);
     std::vector<TStringField*> calculated;
-    for (int i = 0; i < 9; ++i) {
-        auto* field = new TStringField(dataSet);
-        field->SetFieldName(std::to_string(i).insert(0, 1, 'C'));
-        field->SetSize(8000);
-        field->SetFieldKind(fkCalculated);
-        field->SetDataSet(dataSet);
-        calculated.push_back(field);
-    }
+    for (int i = 0; i < 9; ++i)
+        calculated.push_back(
+            AddStringField(dataSet, std::to_string(i).insert(0, 1, 'C'), 8000, fkCalculated));
     auto value = [](const std::string& Row, int I) {
         std::string text = Row + " " + std::to_string(I) + " ";
         return text + std::string(8000 - text.size(), static_cast<char>('a' + I));
