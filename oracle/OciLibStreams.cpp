@@ -88,7 +88,7 @@ size_t CharacterCount(std::string_view Text)
     return Count;
 }
 
-// Stream counts are int: a LOB position beyond that range reads or writes nothing more.
+// The server counts from 1 in 32 bits; a farther position stays at the last offset.
 ub4 ServerOffset(int64_t Position)
 {
     return static_cast<ub4>(std::min<int64_t>(Position + 1, UINT_MAX));
@@ -221,7 +221,8 @@ TOCILOBStream::~TOCILOBStream()
         ApplicationHandleCurrentException(FDataSet);
     }
     try {
-        if (FLocator && !IsNull() && FLocator->IsOpen())
+        // A closed data set took its rows' locators with it.
+        if (FLocator && FDataSet->Active() && !IsNull() && FLocator->IsOpen())
             FLocator->Close();
     } catch (...) {
         ApplicationHandleCurrentException(FDataSet);
@@ -351,6 +352,7 @@ void TOCILOBStream::WriteBack()
     if (!FModified)
         return;
     FModified = false;
+    FDataSet->CheckActive();
     FDataSet->SetLobNull(FField, IsNull());
 }
 

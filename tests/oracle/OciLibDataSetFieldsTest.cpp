@@ -1,6 +1,7 @@
 // Field access of the Oracle data sets against the stand-in: the field each column type and
 // data-format switch gives with its values, bookmarks, field writes and the column read's
 // respect for the caller's buffer.
+#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include "oracle/OciLib.h"
@@ -11,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The message of the database error Fn raised ("" when none).
-template <typename F> std::string DatabaseErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.Message();
-    }
-    return "";
-}
 
 class OciDataSetFields : public OciDataSet
 {
@@ -260,6 +250,42 @@ TEST_F(OciDataSetFields, AFailingValidationLeavesTheValueAndTheHandler)
     EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("y"); }), "refused");
     EXPECT_EQ(calls, 2);
     dataSet->Cancel();
+}
+
+// A calculated field lives in each record buffer: its value and its null flag follow the
+// record through the window in both directions, and only the calculation writes it.
+TEST_F(OciDataSetFields, CalculatedValuesFollowTheirRecords)
+{
+    TTextDataSet* dataSet = NewTextDataSet("SELECT N FROM T25 WHERE N <= 12 ORDER BY N");
+    dataSet->FetchParams()->SetRowsetSize(5);
+    auto* n = new TFloatField(dataSet);
+    n->SetFieldName("N");
+    n->SetDataSet(dataSet);
+    auto* twice = new TIntegerField(dataSet);
+    twice->SetFieldName("TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(dataSet);
+    // Odd rows leave the field null.
+    dataSet->SetOnCalcFields([&](TDataSet*) {
+        if (n->AsInteger() % 2 == 0)
+            twice->SetAsInteger(2 * n->AsInteger());
+    });
+    dataSet->Open();
+
+    auto check = [&](int Row) {
+        SCOPED_TRACE("row " + std::to_string(Row));
+        ASSERT_EQ(n->AsInteger(), Row);
+        EXPECT_EQ(twice->IsNull(), Row % 2 == 1);
+        EXPECT_EQ(twice->AsString(), Row % 2 == 1 ? "" : std::to_string(2 * Row));
+    };
+    int row = 1;
+    for (; !dataSet->Eof(); dataSet->Next())
+        check(row++);
+    EXPECT_EQ(row, 13);
+    for (dataSet->Last(); !dataSet->Bof(); dataSet->Prior())
+        check(--row);
+    EXPECT_EQ(DatabaseErrorOf([&] { twice->SetAsInteger(1); }),
+              "DataSet1: データセットが編集または挿入モードではありません");
 }
 
 // --- Reading a column into a buffer of a known size

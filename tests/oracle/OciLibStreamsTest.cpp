@@ -1,6 +1,7 @@
 // LONG and LOB streams of data-set fields against the stand-in: long values read whole and
 // through a data-aware memo, a CLOB read in pieces, emptied, resized and written, the checks
 // that refuse a stream, and write-back failures that reach the writer.
+#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include "framework/DBCtrls.h"
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> std::string DatabaseErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.Message();
-    }
-    return "";
-}
 
 // Count bytes of lines with CR LF and double-byte text.
 std::string LongText(size_t Count)
@@ -212,6 +203,19 @@ TEST_F(OciStreams, AClobIsReadInPiecesAndSoughtFromTheEnd)
     stream = Stream(dataSet, "CL", bmRead);
     EXPECT_EQ(stream->Seek(7, soEnd), 0);
     EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0);
+}
+
+TEST_F(OciStreams, ALobStreamOutlivingItsRowsLeavesThemAlone)
+{
+    Exec("INSERT INTO CT VALUES (1, 'clob text')");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT");
+    dataSet->Open();
+    auto stream = Stream(dataSet, "CL", bmRead);
+    char buffer[4];
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 4);
+    dataSet->Close();
+    stream.reset();
+    EXPECT_TRUE(Reported.empty());
 }
 
 TEST_F(OciStreams, AnEditedClobIsEmptiedResizedAndWritten)
