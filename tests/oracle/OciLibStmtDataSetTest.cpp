@@ -126,6 +126,24 @@ TEST_F(OciStmtDataSet, EveryColumnOfTheSelectListIsDescribedInOrder)
     EXPECT_TRUE(ds->LobDefines());
 }
 
+TEST_F(OciStmtDataSet, FetchAndFormatSettingsReachTheStatementAndItsVariables)
+{
+    TTextDataSet* ds = NewTextDataSet("SELECT V, L FROM TYPED");
+    const bool trim = ds->DataFormat()->StrsTrim(), empty = ds->DataFormat()->StrsEmpty2Null();
+    ds->DataFormat()->SetStrsTrim(!trim);
+    ds->DataFormat()->SetStrsEmpty2Null(!empty);
+    ds->FetchParams()->SetInrecDataSize(1234);
+    ds->FetchParams()->SetPieceBuffSize(777);
+    ds->Prepare();
+    EXPECT_EQ(ds->RowsetHandle()->PieceBuffSize(), 777);
+    for (int p = 1; p <= 2; ++p) {
+        TOCIVariable* v = ds->Cursor()->Defines(p);
+        EXPECT_EQ(v->StrsTrim(), !trim) << p;
+        EXPECT_EQ(v->StrsEmpty2Null(), !empty) << p;
+        EXPECT_EQ(v->InrecDataSize(), 1234) << p;
+    }
+}
+
 // --- Prepare and unprepare
 
 struct TKindCase
