@@ -301,6 +301,16 @@ private:
     TComponent* FUpdateObject = nullptr;
     TOCIErrorEvent FOnError, FOnWarning;
     TDataSetNotifyEvent FBeforeRecordCount, FAfterRecordCount;
+
+    // --- Data set core
+    // Holds the database with a free notification, so that its destruction is heard.
+    void SetDatabaseRef(TOCICustomDatabase* Value);
+    // Definitions are read again at the next open; linked controls hear of the change.
+    void PropertyChanged();
+    // Whether this open holds an attach of its own (a failed attach holds none).
+    bool FOpenAttached = false;
+    // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.
+    TOCIBookmark FStateRow{};
 };
 
 // Later names of the chain: the wrapped and custom data sets add nothing yet.
