@@ -197,6 +197,10 @@ public:
     void Resync(TResyncModes Mode) override;
     void SetRecNo(int Value) override;
 
+    // --- Field access
+    // The OCI type of a field's column; for a field without a column, that of its type.
+    TOCIVarDataType FieldOCIType(TField* Field);
+
     // --- New virtual operations, in this order
     virtual void OpenDescribe() = 0;
     virtual void ExecuteOpen() = 0;
@@ -277,6 +281,17 @@ private:
     void SetKeyFields();
     // The walking count: first to last, the position put back on every path.
     int WalkCount();
+
+    // --- Field access
+    // The calculated-fields part of a field without a column in Buffer: not-null byte, data.
+    char* CalcFieldData(TRecordBuffer Buffer, TField* Field) const
+    {
+        return Buffer + FRecordSize + Field->Offset();
+    }
+    // Runs the field's OnValidate behind the field-constraint check, putting it back after.
+    void ValidateField(TField* Field, const void* Buffer);
+    // Holds a column value on its way to a field buffer of a known size.
+    std::vector<char> FFieldScratch;
 
     std::string FDatabaseName;
     TOCICustomDatabase* FDatabase = nullptr;
