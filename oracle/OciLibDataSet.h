@@ -418,4 +418,10 @@ private:
     int FRowsAffected = -1;
     TNotifyEvent FBeforePrepare, FAfterPrepare, FBeforeUnprepare, FAfterUnprepare;
     TOCIExecErrorEvent FOnExecError;
+
+    // --- Statement data set: private helpers
+    // SetPrepared without the loading test (Loaded prepares while still loading).
+    void ChangePrepared(bool Value);
+    void Trace(int Category, const std::string& Text);
+    void AddRowsAffected(int Rows);
 };
