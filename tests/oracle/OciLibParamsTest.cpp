@@ -773,6 +773,17 @@ TEST_F(OciLibParamStreams, ALocatorByReferenceIsReadThroughTheParameter)
     params.Unbind();
 }
 
+// A blob field always goes through the streams, whatever the LOB-copy switch says.
+TEST_F(OciLibParamStreams, ABlobFieldsValueIsCopiedThroughTheStreams)
+{
+    TOciParams params(Owner1);
+    TOciParam* p = params.AddParam(otLongRaw, 0, "R", false, false, odIn);
+    p->ValueFromField(Owner1->FieldByName("BL"), 0);
+    EXPECT_EQ(p->GetText(), "\x01\x02\xFF");
+    EXPECT_TRUE(p->Assigned());
+    EXPECT_FALSE(params.LobCopy());
+}
+
 TEST(OciLibParams, LoadFromStreamSetsTypeAndBytes)
 {
     TOciParams params;
