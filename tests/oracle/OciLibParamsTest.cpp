@@ -223,6 +223,13 @@ TEST(OciLibParams, IsNullClearsElementZero)
     p->SetIsNull(true);
     EXPECT_TRUE(p->IsNull());
     EXPECT_EQ(p->GetText(), "");
+    // Parameters without a value block are null already.
+    TOciParam* untyped = params.Add();
+    untyped->SetIsNull(true);
+    TOciParam* cursor = params.Add();
+    cursor->SetODataType(otCursor);
+    cursor->SetIsNull(true);
+    EXPECT_TRUE(cursor->IsNull());
 }
 
 // --- Booleans through the owner's data format
