@@ -143,7 +143,10 @@ TFieldDef* TFieldDefs::Find(const std::string& Name) const
 
 void TFieldDefs::Update()
 {
+    if (FUpdated)
+        return;
     FDataSet->UpdateFieldDefs();
+    FUpdated = true;
 }
 
 // --- Fields
@@ -489,8 +492,11 @@ void TBlobField::LoadFromStream(TStream* Stream)
     if (!DataSet())
         DatabaseError("Field '" + DisplayName() + "' has no data set", this);
     std::unique_ptr<TStream> Blob(DataSet()->CreateBlobStream(this, bmWrite));
-    Stream->SetPosition(0);
     Blob->CopyFrom(Stream, 0);
+    // Stored here rather than when the stream is freed, where a failure could not reach the
+    // caller.
+    if (auto* Pending = dynamic_cast<TBlobWriteBack*>(Blob.get()))
+        Pending->WriteBack();
 }
 
 void TBlobField::SaveToStream(TStream* Stream)
@@ -559,6 +565,9 @@ int TFields::IndexOf(TField* Field) const
 
 TField* TFields::FieldByNumber(int FieldNo) const
 {
+    // Fields without a column (calculated ones) have number 0.
+    if (FieldNo <= 0)
+        return nullptr;
     for (TField* Field : FItems)
         if (Field->FieldNo() == FieldNo)
             return Field;
@@ -573,25 +582,6 @@ void TFields::Remove(TField* Field)
 }
 
 // --- Data set
-
-namespace {
-// Sets a state for the length of a scope and puts the previous one back on every path.
-class TStateScope
-{
-public:
-    TStateScope(TDataSetState& State, TDataSetState Temporary) : FState(State), FSaved(State)
-    {
-        FState = Temporary;
-    }
-    ~TStateScope() { FState = FSaved; }
-    TStateScope(const TStateScope&) = delete;
-    TStateScope& operator=(const TStateScope&) = delete;
-
-private:
-    TDataSetState& FState;
-    TDataSetState FSaved;
-};
-} // namespace
 
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -662,6 +652,8 @@ void TDataSet::SetActive(bool Value)
         return;
     if (Value) {
         DoBeforeOpen();
+        // The open reads the definitions afresh.
+        FFieldDefs.SetUpdated(false);
         try {
             OpenCursor(false);
         } catch (...) {
@@ -669,7 +661,7 @@ void TDataSet::SetActive(bool Value)
             CloseCursor();
             throw;
         }
-        FState = dsBrowse;
+        FState = BrowseState();
         DataEvent(deUpdateState);
         DoAfterOpen();
     } else {
@@ -677,6 +669,7 @@ void TDataSet::SetActive(bool Value)
             DoBeforeClose();
         FState = dsInactive;
         CloseCursor();
+        FFieldDefs.SetUpdated(false);
         DataEvent(deUpdateState);
         if (!(ComponentState() & csDestroying))
             DoAfterClose();
@@ -780,17 +773,19 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer)
 {
     if (FCalcFieldsSize == 0 || !FAutoCalcFields)
         return;
-    TStateScope Scope(FState, dsCalcFields);
-    TRecordBuffer Saved = FCalcBuffer;
+    TDataSetState SavedState = SetTempState(dsCalcFields);
+    TRecordBuffer SavedBuffer = FCalcBuffer;
     FCalcBuffer = Buffer;
     try {
         ClearCalcFields(Buffer);
         Fire(FOnCalcFields);
     } catch (...) {
-        FCalcBuffer = Saved;
+        FCalcBuffer = SavedBuffer;
+        RestoreState(SavedState);
         throw;
     }
-    FCalcBuffer = Saved;
+    FCalcBuffer = SavedBuffer;
+    RestoreState(SavedState);
 }
 
 size_t TDataSet::WindowSize() const
@@ -984,24 +979,28 @@ void TDataSet::GotoBookmark(const TBookmark& Value)
     DoAfterScroll();
 }
 
-void TDataSet::Resync(TResyncModes)
+void TDataSet::Resync(TResyncModes Mode)
 {
+    // The window holds one record, so centring it changes nothing.
     CheckActive();
     ClearBuffers();
-    if (GetRecord(FBuffers[0], gmCurrent, false) == grOK) {
+    TRecordBuffer Buffer = FBuffers[0];
+    bool Exact = (Mode & rmExact) != 0;
+    bool Current = GetRecord(Buffer, gmCurrent, Exact) == grOK;
+    // Without the record itself the window shows a neighbour rather than nothing.
+    if (Current || GetRecord(Buffer, gmNext, false) == grOK ||
+        GetRecord(Buffer, gmPrior, false) == grOK) {
         FRecordCount = 1;
         FCurrentRecord = 0;
         GetNextRecords();
-    } else {
-        InternalFirst();
-        GetNextRecord();
-        GetNextRecords();
     }
     FActiveRecord = 0;
-    FBOF = FEOF = false;
-    if (FRecordCount == 0)
-        FBOF = FEOF = true;
+    FBOF = FEOF = FRecordCount == 0;
     DataEvent(deDataSetChange);
+    // "レコードが見つかりません"
+    if (Exact && !Current)
+        DatabaseError("\x83\x8C\x83R\x81[\x83h\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+                      this);
 }
 
 void TDataSet::Edit()
@@ -1013,15 +1012,18 @@ void TDataSet::Edit()
         Insert();
         return;
     }
+    DoBeforeEdit();
     UpdateCursorPos();
     InternalEdit();
     SetState(dsEdit);
     DataEvent(deRecordChange);
+    DoAfterEdit();
 }
 
 void TDataSet::Insert()
 {
     CheckBrowseMode();
+    DoBeforeInsert();
     UpdateCursorPos();
     // The new record takes the spare buffer, placed at the active position.
     auto Spare = static_cast<size_t>(FRecordCount);
@@ -1035,21 +1037,41 @@ void TDataSet::Insert()
     // The cursor stays on the record it was on, which is no longer at a known buffer.
     FCurrentRecord = -1;
     TRecordBuffer Buffer = ActiveBuffer();
-    InitRecord(Buffer);
-    SetBookmarkFlag(Buffer, bfInserted);
-    InternalInsert();
+    try {
+        InitRecord(Buffer);
+        SetBookmarkFlag(Buffer, bfInserted);
+        InternalInsert();
+    } catch (...) {
+        // The window must not show a half-made record.
+        Resync(0);
+        throw;
+    }
     FBOF = FEOF = false;
     SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        CancelRecord();
+        throw;
+    }
     DataEvent(deDataSetChange);
+    DoAfterInsert();
 }
 
 void TDataSet::Cancel()
 {
     if (FState != dsEdit && FState != dsInsert)
         return;
+    DoBeforeCancel();
+    CancelRecord();
+    DoAfterCancel();
+}
+
+void TDataSet::CancelRecord()
+{
     bool WasInsert = FState == dsInsert;
     InternalCancel();
-    SetState(dsBrowse);
+    SetState(BrowseState());
     if (WasInsert)
         Resync(0);
     else {
@@ -1106,6 +1128,12 @@ void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool)
     std::memcpy(Dest, Source, Field->DataSize());
 }
 
+void TDataSet::SetObjectView(bool Value)
+{
+    CheckInactive();
+    FObjectView = Value;
+}
+
 void TDataSet::SetBlockReadSize(int Value)
 {
     FBlockReadSize = Value;
@@ -1123,7 +1151,7 @@ void TDataSet::InitRecord(TRecordBuffer Buffer)
 
 void TDataSet::SetFieldData(TField* Field, const void*)
 {
-    DatabaseError("Field '" + Field->DisplayName() + "' cannot be modified", this);
+    FieldReadOnlyError(Field->DisplayName(), this);
 }
 
 TStream* TDataSet::CreateBlobStream(TField* Field, TBlobStreamMode)

@@ -245,7 +245,7 @@ public:
     void Change();
 
     bool IsNull();
-    void Clear() { SetData(nullptr); }
+    virtual void Clear() { SetData(nullptr); }
     virtual std::string AsString();
     virtual void SetAsString(const std::string& Value);
     virtual int AsInteger();
@@ -392,7 +392,10 @@ public:
     explicit TBlobField(TComponent* AOwner);
     std::string ClassName() const override { return "TBlobField"; }
     std::string AsString() override;
+    // Writes go through a blob stream in bmWrite, stored by its write-back step when it has one.
     void SetAsString(const std::string& Value) override;
+    // Empties the value through a blob stream.
+    void Clear() override { SetAsString(std::string()); }
     Variant Value() override;
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
@@ -517,7 +520,8 @@ public:
     int BlockReadSize() const { return FBlockReadSize; }
     void SetBlockReadSize(int Value);
     bool ObjectView() const { return FObjectView; }
-    void SetObjectView(bool Value) { FObjectView = Value; }
+    // Only while closed: the fields depend on it.
+    void SetObjectView(bool Value);
 
     size_t CalcFieldsSize() const { return FCalcFieldsSize; }
     bool AutoCalcFields() const { return FAutoCalcFields; }
@@ -651,6 +655,8 @@ private:
     bool GetPriorRecord();
     void GetNextRecords();
     void GetPriorRecords();
+    TDataSetState BrowseState() const { return FBlockReadSize > 0 ? dsBlockRead : dsBrowse; }
+    void CancelRecord();
     void AddField(TField* Field) { FFields.Add(Field); }
     void RemoveField(TField* Field) { FFields.Remove(Field); }
     void AddDataSource(TDataSource* Source);

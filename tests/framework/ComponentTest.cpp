@@ -87,5 +87,12 @@ TEST(Persistent, AssignWithoutSupportFails)
         // "TPersistent を TPersistent に代入することはできません"
         EXPECT_EQ(e.Message(), "TPersistent \x82\xF0 TPersistent \x82\xC9\x91\xE3\x93\xFC\x82\xB7\x82\xE9"
                                "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
+    }    // A missing source is named "nil".
+    try {
+        a.Assign(nullptr);
+        FAIL() << "Assign from nothing must fail";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "nil \x82\xF0 TPersistent \x82\xC9\x91\xE3\x93\xFC\x82\xB7\x82\xE9\x82\xB1\x82\xC6"
+                               "\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
     }
 }

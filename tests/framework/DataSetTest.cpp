@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,23 @@
 namespace {
 
 using TValue = std::optional<std::string>; // a column's bytes in the field's buffer form
+
+class TMemDataSet;
+
+// Holds what is written until its write-back step stores it, as a LONG stream does.
+class TMemBlobStream : public TStringStream, public TBlobWriteBack
+{
+public:
+    TMemBlobStream(TMemDataSet* DataSet, TField* Field, std::string Value)
+        : TStringStream(std::move(Value)), FDataSet(DataSet), FField(Field)
+    {
+    }
+    void WriteBack() override;
+
+private:
+    TMemDataSet* FDataSet;
+    TField* FField;
+};
 
 // An in-memory data set: rows of values, a record buffer holding the row index, the bookmark
 // flag and the calculated fields. It also records what the base class asks of it.
@@ -30,6 +48,9 @@ public:
     std::vector<std::vector<TValue>> Rows;
     std::vector<std::string> Log;
     bool FailOpen = false;
+    bool FailInsert = false;
+    bool FailWriteBack = false;
+    int WriteBacks = 0;
     bool CursorOpen = false;
     int InfoQueries = 0;
     // What the last GetFieldData was given.
@@ -50,20 +71,7 @@ public:
     {
         LastSize = Size;
         LastHadBuffer = Buffer != nullptr;
-        TValue Value;
-        if (Field->Calculated()) {
-            const char* Area = RecordBufferFor() + GetRecordSize() + Field->Offset();
-            if (Area[0] == 0)
-                return false;
-            Value = std::string(Area + 1, Field->DataSize());
-        } else if (State() == dsInsert) {
-            Value = FInserted[static_cast<size_t>(Field->FieldNo() - 1)];
-        } else {
-            TRecordBuffer Record = RecordBufferFor();
-            if (!Record)
-                return false;
-            Value = Rows[RowOf(Record)][static_cast<size_t>(Field->FieldNo() - 1)];
-        }
+        TValue Value = ValueOf(Field);
         if (!Value)
             return false;
         if (Buffer) {
@@ -84,11 +92,19 @@ public:
                 std::memcpy(Area + 1, Buffer, Field->DataSize());
             return;
         }
-        if (State() != dsInsert && State() != dsEdit)
-            DatabaseError("not editing", this);
         TValue Value;
         if (Buffer)
             Value = std::string(static_cast<const char*>(Buffer), Field->DataSize());
+        Store(Field, Value);
+    }
+
+    // A write in an edit state; an empty value is null.
+    void Store(TField* Field, TValue Value)
+    {
+        if (State() != dsInsert && State() != dsEdit)
+            NotEditingError(this);
+        if (Value && Value->empty())
+            Value.reset();
         if (State() == dsInsert)
             FInserted[static_cast<size_t>(Field->FieldNo() - 1)] = Value;
         else
@@ -96,10 +112,11 @@ public:
         DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
     }
 
-    TStream* CreateBlobStream(TField* Field, TBlobStreamMode) override
+    TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override
     {
-        TValue Value = Rows[RowOf(ActiveBuffer())][static_cast<size_t>(Field->FieldNo() - 1)];
-        return new TStringStream(Value.value_or(std::string()));
+        if (Mode != bmRead)
+            return new TMemBlobStream(this, Field, std::string());
+        return new TStringStream(ValueOf(Field).value_or(std::string()));
     }
 
     using TDataSet::ActiveBuffer;
@@ -111,7 +128,8 @@ protected:
         delete[] Buffer;
         Buffer = nullptr;
     }
-    size_t GetRecordSize() override { return 16; }
+    static constexpr size_t RecordSize = 16;
+    size_t GetRecordSize() override { return RecordSize; }
 
     TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool) override
     {
@@ -135,7 +153,7 @@ protected:
     {
         Log.push_back("InternalOpen");
         CursorOpen = true;
-        InternalInitFieldDefs();
+        FieldDefs()->Update(); // the open has marked them out of date
         if (FailOpen)
             throw EDatabaseError("open failed");
         if (Fields()->Count() == 0 || DefaultFields())
@@ -180,7 +198,12 @@ protected:
     {
         std::memset(Buffer + GetRecordSize(), 0, CalcFieldsSize());
     }
-    void InternalInsert() override { FInserted.assign(Columns.size(), std::nullopt); }
+    void InternalInsert() override
+    {
+        if (FailInsert)
+            DatabaseError("insert failed", this);
+        FInserted.assign(Columns.size(), std::nullopt);
+    }
     void DoBeforeOpen() override { Log.push_back("BeforeOpen"); }
     void DoAfterOpen() override { Log.push_back("AfterOpen"); }
     void DoBeforeClose() override { Log.push_back("BeforeClose"); }
@@ -198,6 +221,21 @@ public:
     std::vector<TColumn> Columns;
 
 private:
+    TValue ValueOf(TField* Field) const
+    {
+        if (Field->Calculated()) {
+            const char* Area = RecordBufferFor() + RecordSize + Field->Offset();
+            if (Area[0] == 0)
+                return std::nullopt;
+            return std::string(Area + 1, Field->DataSize());
+        }
+        if (State() == dsInsert)
+            return FInserted[static_cast<size_t>(Field->FieldNo() - 1)];
+        TRecordBuffer Record = RecordBufferFor();
+        if (!Record)
+            return std::nullopt;
+        return Rows[RowOf(Record)][static_cast<size_t>(Field->FieldNo() - 1)];
+    }
     TRecordBuffer RecordBufferFor() const { return State() == dsCalcFields ? CalcBuffer() : ActiveBuffer(); }
     static size_t RowOf(TRecordBuffer Buffer)
     {
@@ -214,6 +252,14 @@ private:
     int64_t FCursor = -1;
     std::vector<TValue> FInserted;
 };
+
+void TMemBlobStream::WriteBack()
+{
+    ++FDataSet->WriteBacks;
+    if (FDataSet->FailWriteBack)
+        DatabaseError("write-back failed", FDataSet);
+    FDataSet->Store(FField, DataString());
+}
 
 template <typename T>
 std::string Bytes(T Value)
@@ -585,9 +631,260 @@ TEST(DBMemoTest, ShowsTheFieldOfEachRecord)
     EXPECT_EQ("", Memo.Text());
     Data.First();
     EXPECT_EQ(Long1, Memo.Text());
+    Data.Insert();
+    EXPECT_EQ("", Memo.Text()); // the new record has no value yet
+    Data.Cancel();
+    EXPECT_EQ(Long1, Memo.Text());
     Memo.SetDataSource(nullptr);
     EXPECT_EQ("", Memo.Text());
     Data.Close();
+}
+
+struct MessageCase
+{
+    const char* Name;
+    std::function<void(TMemDataSet&)> Raise;
+    const char* Expected;
+};
+
+void PrintTo(const MessageCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class DataSetMessageTest : public ::testing::TestWithParam<MessageCase>
+{
+};
+
+// The texts other data sets raise too, byte for byte, after the component's name.
+INSTANTIATE_TEST_SUITE_P(
+    Messages, DataSetMessageTest,
+    ::testing::Values(
+        // "項目 'FieldNo=3' が見つかりません"
+        MessageCase{"FieldNotFound", [](TMemDataSet& D) { FieldNotFoundError("FieldNo=3", &D); },
+                    "Query1: \x8D\x80\x96\xDA 'FieldNo=3' \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1"},
+        // "データセットが編集または挿入モードではありません"
+        MessageCase{"NotEditing", [](TMemDataSet& D) { D.FieldByName("N")->SetAsInteger(1); },
+                    "Query1: \x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x95\xD2\x8FW\x82\xDC\x82\xBD\x82\xCD"
+                    "\x91}\x93\xFC\x83\x82\x81[\x83h\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1"},
+        MessageCase{"NotEditingUnnamed", [](TMemDataSet&) { NotEditingError(nullptr); },
+                    "\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x95\xD2\x8FW\x82\xDC\x82\xBD\x82\xCD"
+                    "\x91}\x93\xFC\x83\x82\x81[\x83h\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1"},
+        // "項目 'N' は変更できません"
+        MessageCase{"ReadOnly", [](TMemDataSet& D) { FieldReadOnlyError("N", &D); },
+                    "Query1: \x8D\x80\x96\xDA 'N' \x82\xCD\x95\xCF\x8DX\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1"},
+        // "データセットが開いている間はこの操作はできません"
+        MessageCase{"Open", [](TMemDataSet& D) { D.SetObjectView(true); },
+                    "Query1: \x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xE9"
+                    "\x8A\xD4\x82\xCD\x82\xB1\x82\xCC\x91\x80\x8D\xEC\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1"},
+        // "レコードが見つかりません"
+        MessageCase{"BadBookmark", [](TMemDataSet& D) { D.GotoBookmark(Bytes<int64_t>(99)); },
+                    "Query1: \x83\x8C\x83R\x81[\x83h\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1"}),
+    [](const ::testing::TestParamInfo<MessageCase>& Info) { return std::string(Info.param.Name); });
+
+TEST_P(DataSetMessageTest, RaisesTheLayersText)
+{
+    auto Data = Numbered(3);
+    Data->SetName("Query1");
+    Data->Open();
+    try {
+        GetParam().Raise(*Data);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(GetParam().Expected, E.Message());
+    }
+    // Whatever failed, the data set still shows a record.
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_FALSE(Data->IsEmpty());
+}
+
+TEST(DataSetTest, EditInsertAndCancelFireTheirEvents)
+{
+    auto Data = Numbered(3);
+    std::vector<std::string> Log;
+    auto Logger = [&Log](const char* Name) {
+        return [&Log, Name](TDataSet* Set) { Log.push_back(Name + std::string(":") + std::to_string(Set->State())); };
+    };
+    Data->SetBeforeEdit(Logger("BeforeEdit"));
+    Data->SetAfterEdit(Logger("AfterEdit"));
+    Data->SetBeforeInsert(Logger("BeforeInsert"));
+    Data->SetAfterInsert(Logger("AfterInsert"));
+    Data->SetBeforeCancel(Logger("BeforeCancel"));
+    Data->SetAfterCancel(Logger("AfterCancel"));
+    Data->SetOnNewRecord([&](TDataSet* Set) {
+        Log.push_back("OnNewRecord:" + std::to_string(Set->State()));
+        Set->FieldByName("N")->SetAsInteger(42); // a default for the new record
+    });
+    Data->Open();
+    Data->Edit();
+    Data->Cancel();
+    Data->Insert();
+    EXPECT_EQ(42, Data->FieldByName("N")->AsInteger());
+    Data->Cancel();
+    std::vector<std::string> Expected{"BeforeEdit:1", "AfterEdit:2", "BeforeCancel:2", "AfterCancel:1",
+                                      "BeforeInsert:1", "OnNewRecord:3", "AfterInsert:3",
+                                      "BeforeCancel:3", "AfterCancel:1"};
+    EXPECT_EQ(Expected, Log);
+    EXPECT_EQ(1, Data->FieldByName("N")->AsInteger());
+}
+
+struct InsertFailure
+{
+    const char* Name;
+    std::function<void(TMemDataSet&)> Arrange;
+};
+
+void PrintTo(const InsertFailure& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class InsertFailureTest : public ::testing::TestWithParam<InsertFailure>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InsertFailureTest,
+    ::testing::Values(
+        InsertFailure{"BeforeInsert",
+                      [](TMemDataSet& D) { D.SetBeforeInsert([](TDataSet*) { throw EDatabaseError("no"); }); }},
+        InsertFailure{"InternalInsert", [](TMemDataSet& D) { D.FailInsert = true; }},
+        InsertFailure{"OnNewRecord",
+                      [](TMemDataSet& D) { D.SetOnNewRecord([](TDataSet*) { throw EDatabaseError("no"); }); }}),
+    [](const ::testing::TestParamInfo<InsertFailure>& Info) { return std::string(Info.param.Name); });
+
+// A failed insert leaves the data set browsing the record it was on, with no half-made record.
+TEST_P(InsertFailureTest, LeavesTheRecordShown)
+{
+    auto Data = Numbered(5);
+    Data->Open();
+    Data->MoveBy(2);
+    GetParam().Arrange(*Data);
+    EXPECT_THROW(Data->Insert(), EDatabaseError);
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_EQ(3, Data->RecNo());
+    EXPECT_EQ(3, Data->FieldByName("N")->AsInteger());
+    Data->Next();
+    EXPECT_EQ(4, Data->FieldByName("N")->AsInteger());
+}
+
+TEST(DataSetTest, FieldDefsAreReadOncePerOpen)
+{
+    auto Data = Numbered(2);
+    Data->FieldDefs()->Update();
+    Data->FieldDefs()->Update(); // already up to date
+    EXPECT_EQ(1, Data->InfoQueries);
+    Data->FieldDefs()->SetUpdated(false);
+    Data->FieldDefs()->Update();
+    EXPECT_EQ(2, Data->InfoQueries);
+    Data->Columns.push_back({"S", ftString, 4});
+    Data->Rows = {{Bytes<int32_t>(1), std::string("abcd")}};
+    Data->Open(); // reads the definitions afresh
+    EXPECT_EQ(3, Data->InfoQueries);
+    EXPECT_EQ(2, Data->FieldDefs()->Count());
+    Data->FieldDefs()->Update();
+    EXPECT_EQ(3, Data->InfoQueries);
+    Data->Close();
+    Data->FieldDefs()->Update(); // the closed data set may have changed
+    EXPECT_EQ(4, Data->InfoQueries);
+}
+
+TEST(DataSetTest, FieldByNumberFindsDataFieldsOnly)
+{
+    auto Data = Numbered(1);
+    Data->Columns.push_back({"S", ftString, 4});
+    Data->Columns.push_back({"Cur", ftCursor, 0});
+    Data->Rows = {{Bytes<int32_t>(1), std::string("abcd"), std::nullopt}};
+    auto C = std::make_unique<TIntegerField>(nullptr);
+    C->SetFieldName("C");
+    C->SetFieldKind(fkCalculated);
+    C->SetDataSet(Data.get());
+    auto N = std::make_unique<TIntegerField>(nullptr);
+    N->SetFieldName("N");
+    N->SetDataSet(Data.get());
+    auto S = std::make_unique<TStringField>(nullptr);
+    S->SetFieldName("S");
+    S->SetDataSet(Data.get());
+    Data->Open();
+    EXPECT_EQ(N.get(), Data->FieldByNumber(1));
+    EXPECT_EQ(S.get(), Data->FieldByNumber(2));
+    EXPECT_EQ(nullptr, Data->FieldByNumber(3)); // a column without a field
+    EXPECT_EQ(nullptr, Data->FieldByNumber(0)); // not the calculated field
+    EXPECT_EQ(nullptr, Data->FieldByNumber(-1));
+    Data->Close();
+}
+
+TEST(DataSetTest, BlockReadBrowsesInItsOwnState)
+{
+    auto Data = Numbered(3);
+    Data->SetBlockReadSize(10);
+    Data->Open();
+    EXPECT_EQ(dsBlockRead, Data->State());
+    Data->Next();
+    EXPECT_EQ(2, Data->FieldByName("N")->AsInteger());
+    Data->Edit();
+    Data->Cancel();
+    EXPECT_EQ(dsBlockRead, Data->State());
+    Data->SetBlockReadSize(0);
+    EXPECT_EQ(dsBrowse, Data->State());
+}
+
+struct BlobWriter
+{
+    const char* Name;
+    std::function<void(TBlobField*, const std::string&)> Write;
+    bool Null; // writes no value
+};
+
+void PrintTo(const BlobWriter& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class BlobWriteBackTest : public ::testing::TestWithParam<BlobWriter>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, BlobWriteBackTest,
+    ::testing::Values(
+        BlobWriter{"AsString", [](TBlobField* F, const std::string& V) { F->SetAsString(V); }, false},
+        BlobWriter{"LoadFromStream",
+                   [](TBlobField* F, const std::string& V) {
+                       TStringStream Source(V);
+                       Source.Seek(0, soEnd); // the whole stream is loaded wherever it stands
+                       F->LoadFromStream(&Source);
+                   },
+                   false},
+        BlobWriter{"Value", [](TBlobField* F, const std::string& V) { F->SetValue(Variant(V)); }, false},
+        BlobWriter{"NullValue", [](TBlobField* F, const std::string&) { F->SetValue(Variant::Null()); }, true},
+        BlobWriter{"Clear", [](TBlobField* F, const std::string&) { F->Clear(); }, true}),
+    [](const ::testing::TestParamInfo<BlobWriter>& Info) { return std::string(Info.param.Name); });
+
+// Blob writes are stored by the stream's write-back step, whose failure reaches the writer.
+TEST_P(BlobWriteBackTest, StoresThroughTheWriteBack)
+{
+    std::string Text(10000, 'x');
+    Text += "\r\n\x8a\xbf";
+    TMemDataSet Data;
+    Data.Columns = {{"M", ftMemo, 0}};
+    Data.Rows = {{std::string("old")}};
+    Data.Open();
+    auto* Memo = static_cast<TBlobField*>(Data.FieldByName("M"));
+    Data.Edit();
+    Data.FailWriteBack = true;
+    EXPECT_THROW(GetParam().Write(Memo, Text), EDatabaseError);
+    EXPECT_EQ(1, Data.WriteBacks);
+    EXPECT_EQ("old", Memo->AsString());
+    Data.FailWriteBack = false;
+    GetParam().Write(Memo, Text);
+    EXPECT_EQ(2, Data.WriteBacks);
+    EXPECT_EQ(GetParam().Null, Memo->IsNull());
+    EXPECT_EQ(GetParam().Null ? std::string() : Text, Memo->AsString());
+    TStringStream Saved;
+    Memo->SaveToStream(&Saved);
+    EXPECT_EQ(Memo->AsString(), Saved.DataString());
+    Data.Cancel();
 }
 
 } // namespace

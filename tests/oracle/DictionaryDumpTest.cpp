@@ -3,6 +3,7 @@
 // schemas built by standin-sql.exe from the demo scripts. Each kind's rows must equal a golden
 // file of code page 932 bytes in tests/oracle/golden; a mismatch writes what came back beside
 // the test output, for review.
+#include "OciLibraryRows.h"
 #include "OciStandinFixture.h"
 
 #include "TestFiles.h"
@@ -206,34 +207,6 @@ protected:
 
     OCIStmt* St() const { return static_cast<OCIStmt*>(Stmt); }
     void* Stmt = nullptr;
-
-private:
-    // Runs standin-sql.exe with the stand-in home on its DLL search path; anything but exit
-    // code 0 fails the test with the runner's messages.
-    void RunStandinSql(const std::string& Arguments)
-    {
-        std::string log = Root + "standin-sql.txt";
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        TFileHandle output(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                       CREATE_ALWAYS, 0, nullptr));
-        ASSERT_TRUE(output) << log;
-        std::string command = "\"" + FullPathOf(TestExeDir() + "..\\ocistub\\tools\\standin-sql.exe") +
-                              "\" " + Arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = startup.hStdError = output.Get();
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                   nullptr, Root.c_str(), &startup, &process))
-            << command;
-        TKernelHandle processHandle(process.hProcess), thread(process.hThread);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD exit = 1;
-        GetExitCodeProcess(process.hProcess, &exit);
-        output.Reset();
-        ASSERT_EQ(exit, 0u) << command << "\n" << ReadFileBytes(log);
-    }
 };
 
 struct TDumpCase
@@ -281,71 +254,6 @@ INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpKind, ::testing::ValuesIn(DumpCases
 class DictionaryDumpLibrary : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase>
 {
 protected:
-    struct TResult
-    {
-        std::vector<TOCIVarDataType> Types;
-        std::vector<bool> Piecewise;
-        std::vector<std::vector<std::string>> Rows; // a null as ""
-    };
-
-    TResult Fetch(const std::string& Sql)
-    {
-        TResult result;
-        // The fixture's handles, borrowed.
-        TOCIEnvironment env(Env, nullptr, nullptr, nullptr, nullptr, nullptr, Err);
-        TOCIService service(&env, Svc);
-        TOCIDataFormat format;
-        TOCIFetchParams params;
-        TOCIStatement statement(&env);
-        params.ApplyToStatement(&statement);
-        statement.Prepare(Sql);
-        statement.Describe(&service);
-        std::vector<std::unique_ptr<TOCIVariable>> columns;
-        const int count = static_cast<int>(statement.GetAttrUB4(OCI_ATTR_PARAM_COUNT));
-        for (int i = 1; i <= count; ++i) {
-            TOCISelectItem item(&statement, i);
-            item.Describe();
-            format.ApplyToSelectItem(&item);
-            auto column = std::make_unique<TOCIVariable>();
-            format.ApplyToVariable(column.get());
-            params.ApplyToVariable(column.get());
-            column->SetVarType(odDefine);
-            column->SetPosition(i);
-            column->SetDataType(item.DataType());
-            column->SetDataSize(item.DataSize());
-            column->SetArrayLen(params.RowsetSize());
-            column->BindTo(&statement);
-            result.Types.push_back(column->DataType());
-            result.Piecewise.push_back(column->IsPiecewise());
-            columns.push_back(std::move(column));
-        }
-        statement.Execute(&service, params.RowsetSize(), 0, false, false);
-        for (;;) {
-            for (int row = 0; row < statement.RowsProcessed(); ++row) {
-                std::vector<std::string> values;
-                for (auto& column : columns) {
-                    void* address = nullptr;
-                    ub4 length = 0;
-                    std::string value;
-                    if (column->GetDataAddress(row, address, length)) {
-                        value.resize(length);
-                        ub4 written = 0;
-                        if (column->GetData(row, value.data(), dkNative, &written))
-                            value.resize(written);
-                        else
-                            value.clear();
-                    }
-                    values.push_back(value);
-                }
-                result.Rows.push_back(values);
-            }
-            if (statement.Eof())
-                break;
-            statement.Fetch(params.RowsetSize());
-        }
-        return result;
-    }
-
     // The golden rows as the default data format delivers them: trailing BEL, LF, CR and
     // blanks cut. A value (the last column's) may hold line feeds, the first column none, so
     // a row ends at the last line feed before the next row's first TAB.
@@ -382,7 +290,7 @@ TEST_P(DictionaryDumpLibrary, TableColumnsEqualTheGoldenRows)
 {
     const TDumpCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LoadDemo(c.Script));
-    TResult result = Fetch(Statements[0]);
+    TLibraryRows result = FetchWithLibrary(Env, Err, Svc, Statements[0]);
     EXPECT_EQ(result.Types, (std::vector<TOCIVarDataType>{otString, otString, otString, otString,
                                                            otString, otLong}));
     EXPECT_EQ(result.Piecewise, (std::vector<bool>{false, false, false, false, false, true}));
