@@ -1,7 +1,6 @@
 // Field access of the Oracle data sets against the stand-in: the field each column type and
 // data-format switch gives with its values, bookmarks, field writes and the column read's
 // respect for the caller's buffer.
-#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include "oracle/OciLib.h"
@@ -193,16 +192,17 @@ TEST_F(OciDataSetFields, WritesOutsideTheEditStatesAndToReadOnlyFieldsAreRefused
 {
     TTextDataSet* dataSet = OpenT25();
     TField* s = dataSet->FieldByName("S");
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("changed"); }),
-              "DataSet1: データセットが編集または挿入モードではありません");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("changed"); }),
+              "EDatabaseError: DataSet1: データセットが編集または挿入モードではありません");
     EXPECT_EQ(s->AsString(), "row 1");
 
     s->SetReadOnly(true);
     dataSet->Edit();
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("changed"); }),
-              "DataSet1: 項目 'S' は変更できません");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("changed"); }),
+              "EDatabaseError: DataSet1: 項目 'S' は変更できません");
     s->SetDisplayLabel("Text");
-    EXPECT_EQ(DatabaseErrorOf([&] { s->Clear(); }), "DataSet1: 項目 'Text' は変更できません");
+    EXPECT_EQ(ErrorOf([&] { s->Clear(); }),
+              "EDatabaseError: DataSet1: 項目 'Text' は変更できません");
     EXPECT_EQ(s->AsString(), "row 1");
     dataSet->Cancel();
 }
@@ -245,9 +245,9 @@ TEST_F(OciDataSetFields, AFailingValidationLeavesTheValueAndTheHandler)
         throw EDatabaseError("refused");
     });
     dataSet->Insert();
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("x"); }), "refused");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("x"); }), "EDatabaseError: refused");
     EXPECT_TRUE(s->IsNull());
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("y"); }), "refused");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("y"); }), "EDatabaseError: refused");
     EXPECT_EQ(calls, 2);
     dataSet->Cancel();
 }
@@ -284,8 +284,8 @@ TEST_F(OciDataSetFields, CalculatedValuesFollowTheirRecords)
     EXPECT_EQ(row, 13);
     for (dataSet->Last(); !dataSet->Bof(); dataSet->Prior())
         check(--row);
-    EXPECT_EQ(DatabaseErrorOf([&] { twice->SetAsInteger(1); }),
-              "DataSet1: データセットが編集または挿入モードではありません");
+    EXPECT_EQ(ErrorOf([&] { twice->SetAsInteger(1); }),
+              "EDatabaseError: DataSet1: データセットが編集または挿入モードではありません");
 }
 
 // --- Reading a column into a buffer of a known size
@@ -339,8 +339,8 @@ TEST_F(OciDataSetFields, ABlobStreamForAColumnWithoutOneIsRefused)
     dataSet->Open();
     TField* n = dataSet->FieldByName("N");
     n->SetDisplayLabel("Number");
-    EXPECT_EQ(DatabaseErrorOf([&] { delete dataSet->CreateBlobStream(n, bmRead); }),
-              "DataSet1: OAE120/BLOB - BLOB field [Number] readonly");
+    EXPECT_EQ(ErrorOf([&] { delete dataSet->CreateBlobStream(n, bmRead); }),
+              "EOCIDBError: DataSet1: OAE120/BLOB - BLOB field [Number] readonly");
 }
 
 } // namespace
