@@ -24,7 +24,10 @@ void TPersistent::AssignTo(TPersistent* Dest)
 void TPersistent::AssignError(TPersistent* Source)
 {
     std::string source = Source ? Source->ClassName() : std::string("nil");
-    throw EConvertError("Cannot assign a " + source + " to a " + ClassName());
+    // "%s を %s に代入することはできません"
+    throw EConvertError(source + " \x82\xF0 " + ClassName() +
+                        " \x82\xC9\x91\xE3\x93\xFC\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xCD\x82\xC5"
+                        "\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
 }
 
 TComponent::TComponent(TComponent* AOwner)

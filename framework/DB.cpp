@@ -80,6 +80,30 @@ void DatabaseError(const std::string& Message, TComponent* Component)
     throw EDatabaseError(Message);
 }
 
+void FieldNotFoundError(const std::string& Name, TComponent* Component)
+{
+    // "項目 '%s' が見つかりません"
+    DatabaseError("\x8D\x80\x96\xDA '" + Name +
+                      "' \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+                  Component);
+}
+
+void NotEditingError(TComponent* Component)
+{
+    // "データセットが編集または挿入モードではありません"
+    DatabaseError("\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x95\xD2\x8FW\x82\xDC\x82\xBD\x82\xCD"
+                  "\x91}\x93\xFC\x83\x82\x81[\x83h\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+                  Component);
+}
+
+void FieldReadOnlyError(const std::string& DisplayName, TComponent* Component)
+{
+    // "項目 '%s' は変更できません"
+    DatabaseError("\x8D\x80\x96\xDA '" + DisplayName +
+                      "' \x82\xCD\x95\xCF\x8DX\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
+                  Component);
+}
+
 TFieldDef* TFieldDefs::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
@@ -533,6 +557,14 @@ int TFields::IndexOf(TField* Field) const
     return at == FItems.end() ? -1 : static_cast<int>(at - FItems.begin());
 }
 
+TField* TFields::FieldByNumber(int FieldNo) const
+{
+    for (TField* Field : FItems)
+        if (Field->FieldNo() == FieldNo)
+            return Field;
+    return nullptr;
+}
+
 void TFields::Remove(TField* Field)
 {
     auto at = std::find(FItems.begin(), FItems.end(), Field);
@@ -574,8 +606,21 @@ TDataSet::~TDataSet()
 
 void TDataSet::CheckActive() const
 {
+    // "データセットが開いていません"
     if (!Active())
-        DatabaseError("The data set is not open", const_cast<TDataSet*>(this));
+        DatabaseError("\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xDC"
+                      "\x82\xB9\x82\xF1",
+                      const_cast<TDataSet*>(this));
+}
+
+void TDataSet::CheckInactive() const
+{
+    // "データセットが開いている間はこの操作はできません"
+    if (Active())
+        DatabaseError("\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xE9"
+                      "\x8A\xD4\x82\xCD\x82\xB1\x82\xCC\x91\x80\x8D\xEC\x82\xCD\x82\xC5\x82\xAB\x82\xDC"
+                      "\x82\xB9\x82\xF1",
+                      const_cast<TDataSet*>(this));
 }
 
 void TDataSet::CheckBrowseMode()
@@ -590,8 +635,15 @@ TField* TDataSet::FieldByName(const std::string& Name) const
 {
     TField* Field = FindField(Name);
     if (!Field)
-        DatabaseError("Field '" + Name + "' not found", const_cast<TDataSet*>(this));
+        FieldNotFoundError(Name, const_cast<TDataSet*>(this));
     return Field;
+}
+
+TDataSetState TDataSet::SetTempState(TDataSetState Value)
+{
+    TDataSetState Previous = FState;
+    FState = Value;
+    return Previous;
 }
 
 void TDataSet::SetState(TDataSetState Value)
@@ -719,7 +771,7 @@ void TDataSet::BindFields(bool Binding)
         } else if (TFieldDef* Def = FFieldDefs.Find(Field->FieldName())) {
             Field->FFieldNo = Def->FieldNo();
         } else {
-            DatabaseError("Field '" + Field->DisplayName() + "' not found", this);
+            FieldNotFoundError(Field->DisplayName(), this);
         }
     }
 }
@@ -928,11 +980,11 @@ void TDataSet::GotoBookmark(const TBookmark& Value)
     CheckBrowseMode();
     DoBeforeScroll();
     InternalGotoBookmark(Value);
-    Resync();
+    Resync(rmExact);
     DoAfterScroll();
 }
 
-void TDataSet::Resync()
+void TDataSet::Resync(TResyncModes)
 {
     CheckActive();
     ClearBuffers();
@@ -983,7 +1035,7 @@ void TDataSet::Insert()
     // The cursor stays on the record it was on, which is no longer at a known buffer.
     FCurrentRecord = -1;
     TRecordBuffer Buffer = ActiveBuffer();
-    InternalInitRecord(Buffer);
+    InitRecord(Buffer);
     SetBookmarkFlag(Buffer, bfInserted);
     InternalInsert();
     FBOF = FEOF = false;
@@ -999,7 +1051,7 @@ void TDataSet::Cancel()
     InternalCancel();
     SetState(dsBrowse);
     if (WasInsert)
-        Resync();
+        Resync(0);
     else {
         // The record shown is read again: a field write may have changed the buffer.
         FCurrentRecord = -1;
@@ -1042,6 +1094,31 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info)
 bool TDataSet::GetFieldData(TField*, void*, size_t)
 {
     return false;
+}
+
+bool TDataSet::GetFieldData(int, void*, size_t)
+{
+    return false;
+}
+
+void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool)
+{
+    std::memcpy(Dest, Source, Field->DataSize());
+}
+
+void TDataSet::SetBlockReadSize(int Value)
+{
+    FBlockReadSize = Value;
+    if (Value > 0 && FState == dsBrowse)
+        SetState(dsBlockRead);
+    else if (Value <= 0 && FState == dsBlockRead)
+        SetState(dsBrowse);
+}
+
+void TDataSet::InitRecord(TRecordBuffer Buffer)
+{
+    InternalInitRecord(Buffer);
+    ClearCalcFields(Buffer);
 }
 
 void TDataSet::SetFieldData(TField* Field, const void*)

@@ -79,6 +79,10 @@ private:
 DECLARE_EXCEPTION(EDatabaseError, Exception);
 // Raises EDatabaseError, the message prefixed "<name>: " when a named component is given.
 [[noreturn]] void DatabaseError(const std::string& Message, TComponent* Component = nullptr);
+// The layer's own errors, raised the same way by every data set.
+[[noreturn]] void FieldNotFoundError(const std::string& Name, TComponent* Component);
+[[noreturn]] void NotEditingError(TComponent* Component);
+[[noreturn]] void FieldReadOnlyError(const std::string& DisplayName, TComponent* Component);
 
 // One fixed order: a type is stored in a byte by its position.
 enum TFieldType : uint8_t {
@@ -104,6 +108,13 @@ enum TGetMode { gmCurrent, gmNext, gmPrior };
 enum TGetResult { grOK, grBOF, grEOF, grError };
 enum TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+enum TResyncMode : unsigned { rmExact = 1, rmCenter = 2 };
+using TResyncModes = unsigned;
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+enum TFieldAttribute : unsigned {
+    faHiddenCol = 1, faReadonly = 2, faRequired = 4, faLink = 8, faUnNamed = 16, faFixed = 32
+};
+using TFieldAttributes = unsigned;
 
 enum TDataEvent {
     deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
@@ -140,9 +151,12 @@ public:
     // 1-based column number in the data set's record.
     int FieldNo() const { return FFieldNo; }
     void SetFieldNo(int Value) { FFieldNo = Value; }
+    TFieldAttributes Attributes() const { return FAttributes; }
+    void SetAttributes(TFieldAttributes Value) { FAttributes = Value; }
 
 private:
     std::string FName;
+    TFieldAttributes FAttributes = 0;
     TFieldType FDataType = ftUnknown;
     int FSize = 0;
     int FPrecision = 0;
@@ -165,11 +179,15 @@ public:
     // Names compare without regard to ASCII case; -1 / nullptr when absent.
     int IndexOf(const std::string& Name) const;
     TFieldDef* Find(const std::string& Name) const;
-    // Brings the definitions up to date, opening the data set for definitions only when closed.
+    // Brings the definitions up to date, opening the data set for definitions only when closed;
+    // nothing to do while they are marked updated.
     void Update();
+    bool Updated() const { return FUpdated; }
+    void SetUpdated(bool Value) { FUpdated = Value; }
 
 private:
     TDataSet* FDataSet;
+    bool FUpdated = false;
     std::vector<std::unique_ptr<TFieldDef>> FItems;
 };
 
@@ -378,8 +396,23 @@ public:
     Variant Value() override;
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
+    // Set by a blob stream that wrote the field.
+    bool Modified() const { return FModified; }
+    void SetModified(bool Value) { FModified = Value; }
     // The type of a LOB column (ftOraBlob, ftOraClob) instead of the LONG one.
     void SetBlobType(TFieldType Value) { SetDataType(Value); }
+
+private:
+    bool FModified = false;
+};
+
+// A blob stream that holds what is written until an explicit step stores it. The writers of a
+// blob field call WriteBack before freeing the stream, so a failure reaches their caller.
+class TBlobWriteBack
+{
+public:
+    virtual ~TBlobWriteBack() = default;
+    virtual void WriteBack() = 0;
 };
 
 class TMemoField : public TBlobField
@@ -400,6 +433,8 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TField* Fields(int Index) const;
     TField* FindField(const std::string& Name) const;
+    // nullptr when no field has that number.
+    TField* FieldByNumber(int FieldNo) const;
     int IndexOf(TField* Field) const;
     void Add(TField* Field) { FItems.push_back(Field); }
     void Remove(TField* Field);
@@ -433,9 +468,9 @@ public:
     bool Bof() const { return FBOF; }
     bool IsEmpty() const { return Active() && FRecordCount == 0; }
     // -1 when the data set cannot number its records.
-    virtual int RecNo() { return -1; }
+    int RecNo() { return GetRecNo(); }
     virtual void SetRecNo(int) {}
-    virtual int RecordCount() { return -1; }
+    int RecordCount() { return GetRecordCount(); }
 
     TFieldDefs* FieldDefs() { return &FFieldDefs; }
     TFields* Fields() { return &FFields; }
@@ -443,6 +478,7 @@ public:
     TField* FindField(const std::string& Name) const { return FFields.FindField(Name); }
     // EDatabaseError when there is no such field.
     TField* FieldByName(const std::string& Name) const;
+    TField* FieldByNumber(int FieldNo) const { return FFields.FieldByNumber(FieldNo); }
 
     TBookmark Bookmark();
     void SetBookmark(const TBookmark& Value) { GotoBookmark(Value); }
@@ -455,7 +491,10 @@ public:
     void Insert();
     void Cancel();
     // Re-reads the window from the cursor's current record.
-    void Resync();
+    virtual void Resync(TResyncModes Mode);
+    // Reads the active record again into Buffer; false when there is none.
+    virtual bool GetCurrentRecord(TRecordBuffer) { return false; }
+    bool CanModify() { return GetCanModify(); }
 
     // Data events are held back while controls are disabled; re-enabling sends one change.
     void DisableControls();
@@ -465,9 +504,20 @@ public:
     // Field access of the descendant. GetFieldData copies at most Size bytes of the field's
     // buffer form; a nil buffer only answers whether there is a value.
     virtual bool GetFieldData(TField* Field, void* Buffer, size_t Size);
+    // The same by column number.
+    virtual bool GetFieldData(int FieldNo, void* Buffer, size_t Size);
     virtual void SetFieldData(TField* Field, const void* Buffer);
+    // Between the stored form of a value and the field's buffer form.
+    virtual void DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative);
     // The caller owns the stream.
     virtual TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+    virtual void CloseBlob(TField*) {}
+
+    // A positive size browses in dsBlockRead.
+    int BlockReadSize() const { return FBlockReadSize; }
+    void SetBlockReadSize(int Value);
+    bool ObjectView() const { return FObjectView; }
+    void SetObjectView(bool Value) { FObjectView = Value; }
 
     size_t CalcFieldsSize() const { return FCalcFieldsSize; }
     bool AutoCalcFields() const { return FAutoCalcFields; }
@@ -487,10 +537,25 @@ public:
     void SetAfterScroll(TDataSetNotifyEvent Value) { FAfterScroll = std::move(Value); }
     const TDataSetNotifyEvent& OnCalcFields() const { return FOnCalcFields; }
     void SetOnCalcFields(TDataSetNotifyEvent Value) { FOnCalcFields = std::move(Value); }
+    const TDataSetNotifyEvent& BeforeEdit() const { return FBeforeEdit; }
+    void SetBeforeEdit(TDataSetNotifyEvent Value) { FBeforeEdit = std::move(Value); }
+    const TDataSetNotifyEvent& AfterEdit() const { return FAfterEdit; }
+    void SetAfterEdit(TDataSetNotifyEvent Value) { FAfterEdit = std::move(Value); }
+    const TDataSetNotifyEvent& BeforeInsert() const { return FBeforeInsert; }
+    void SetBeforeInsert(TDataSetNotifyEvent Value) { FBeforeInsert = std::move(Value); }
+    const TDataSetNotifyEvent& AfterInsert() const { return FAfterInsert; }
+    void SetAfterInsert(TDataSetNotifyEvent Value) { FAfterInsert = std::move(Value); }
+    const TDataSetNotifyEvent& BeforeCancel() const { return FBeforeCancel; }
+    void SetBeforeCancel(TDataSetNotifyEvent Value) { FBeforeCancel = std::move(Value); }
+    const TDataSetNotifyEvent& AfterCancel() const { return FAfterCancel; }
+    void SetAfterCancel(TDataSetNotifyEvent Value) { FAfterCancel = std::move(Value); }
+    const TDataSetNotifyEvent& OnNewRecord() const { return FOnNewRecord; }
+    void SetOnNewRecord(TDataSetNotifyEvent Value) { FOnNewRecord = std::move(Value); }
 
     // Sends a data event to every data source (unless controls are disabled).
     void DataEvent(TDataEvent Event, intptr_t Info = 0);
     void CheckActive() const;
+    void CheckInactive() const;
     void CheckBrowseMode();
 
 protected:
@@ -508,6 +573,12 @@ protected:
     virtual void InternalGotoBookmark(const TBookmark& Bookmark) = 0;
     virtual void InternalSetToRecord(TRecordBuffer Buffer);
     virtual void InternalInitRecord(TRecordBuffer) {}
+    // Prepares the buffer of a new record (calls InternalInitRecord).
+    virtual void InitRecord(TRecordBuffer Buffer);
+    virtual int GetRecNo() { return -1; }
+    virtual int GetRecordCount() { return -1; }
+    virtual bool IsSequenced() { return true; }
+    virtual bool GetCanModify() { return true; }
     virtual void InternalEdit() {}
     virtual void InternalInsert() {}
     virtual void InternalCancel() {}
@@ -528,6 +599,13 @@ protected:
     virtual void DoAfterClose() { Fire(FAfterClose); }
     virtual void DoBeforeScroll() { Fire(FBeforeScroll); }
     virtual void DoAfterScroll() { Fire(FAfterScroll); }
+    virtual void DoBeforeEdit() { Fire(FBeforeEdit); }
+    virtual void DoAfterEdit() { Fire(FAfterEdit); }
+    virtual void DoBeforeInsert() { Fire(FBeforeInsert); }
+    virtual void DoAfterInsert() { Fire(FAfterInsert); }
+    virtual void DoBeforeCancel() { Fire(FBeforeCancel); }
+    virtual void DoAfterCancel() { Fire(FAfterCancel); }
+    virtual void DoOnNewRecord() { Fire(FOnNewRecord); }
 
     // Helpers for InternalOpen: fields from the definitions, then field numbers and the
     // calculated-fields area.
@@ -539,6 +617,12 @@ protected:
     void GetCalcFields(TRecordBuffer Buffer);
 
     void SetState(TDataSetState Value);
+    // A temporary state without data events; the caller restores the returned state on every
+    // path.
+    TDataSetState SetTempState(TDataSetState Value);
+    void RestoreState(TDataSetState Value) { FState = Value; }
+    // The buffer a record test in dsFilter reads; none while no filter is testing.
+    TRecordBuffer TempBuffer() const { return FTempBuffer; }
     TRecordBuffer ActiveBuffer() const;
     // The buffer calculated fields are being computed for (during dsCalcFields).
     TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
@@ -585,11 +669,15 @@ private:
     bool FAutoCalcFields = true;
     size_t FCalcFieldsSize = 0;
     TRecordBuffer FCalcBuffer = nullptr;
+    TRecordBuffer FTempBuffer = nullptr;
+    int FBlockReadSize = 0;
+    bool FObjectView = false;
     int FDisableCount = 0;
     bool FEventPending = false;
     std::vector<TDataSource*> FDataSources;
     TDataSetNotifyEvent FBeforeOpen, FAfterOpen, FBeforeClose, FAfterClose, FBeforeScroll,
-        FAfterScroll, FOnCalcFields;
+        FAfterScroll, FOnCalcFields, FBeforeEdit, FAfterEdit, FBeforeInsert, FAfterInsert,
+        FBeforeCancel, FAfterCancel, FOnNewRecord;
 };
 
 class TDataSource : public TComponent

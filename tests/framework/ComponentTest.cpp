@@ -84,6 +84,8 @@ TEST(Persistent, AssignWithoutSupportFails)
         a.Assign(&b);
         FAIL() << "Assign must fail";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "Cannot assign a TPersistent to a TPersistent");
+        // "TPersistent を TPersistent に代入することはできません"
+        EXPECT_EQ(e.Message(), "TPersistent \x82\xF0 TPersistent \x82\xC9\x91\xE3\x93\xFC\x82\xB7\x82\xE9"
+                               "\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
     }
 }

@@ -36,11 +36,11 @@ public:
     size_t LastSize = 0;
     bool LastHadBuffer = false;
 
-    int RecNo() override
+    int GetRecNo() override
     {
         return Active() && ActiveBuffer() ? static_cast<int>(RowOf(ActiveBuffer())) + 1 : -1;
     }
-    int RecordCount() override { return static_cast<int>(Rows.size()); }
+    int GetRecordCount() override { return static_cast<int>(Rows.size()); }
     bool BookmarkValid(const TBookmark& Bookmark) override
     {
         return Bookmark.size() == sizeof(int64_t) && Decode(Bookmark) < Rows.size();
@@ -333,14 +333,20 @@ TEST(DataSetTest, ErrorsNameTheComponent)
         Data->CheckActive();
         FAIL() << "no error for a closed data set";
     } catch (const EDatabaseError& E) {
-        EXPECT_EQ("Query1: The data set is not open", E.Message());
+        // "データセットが開いていません"
+        EXPECT_EQ("Query1: \x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xAA\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xDC"
+                  "\x82\xB9\x82\xF1",
+                  E.Message());
     }
     Data->Open();
     try {
         Data->FieldByName("Missing");
         FAIL() << "no error for a missing field";
     } catch (const EDatabaseError& E) {
-        EXPECT_EQ("Query1: Field 'Missing' not found", E.Message());
+        // "項目 'Missing' が見つかりません"
+        EXPECT_EQ("Query1: \x8D\x80\x96\xDA 'Missing' \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC"
+                  "\x82\xB9\x82\xF1",
+                  E.Message());
     }
     EXPECT_THROW(DatabaseError("plain"), EDatabaseError);
 }
