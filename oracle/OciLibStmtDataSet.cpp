@@ -121,6 +121,7 @@ void TOCIStatementDataSet::DescribeSelectList()
                 const int count = static_cast<int>(FRowsetHandle->GetAttrUB4(OCI_ATTR_PARAM_COUNT));
                 for (int i = 1; i <= count; ++i) {
                     TOCISelectItem item(FRowsetHandle, i);
+                    item.SetOwnerComponent(this);
                     item.Describe();
                     DataFormat()->ApplyToSelectItem(&item);
                     const TOCIVarDataType type = item.DataType();
