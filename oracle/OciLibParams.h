@@ -74,6 +74,8 @@ public:
 
     // Definition, then values (only for input types with a size).
     void Assign(TOciParam* Source);
+    // Definition and value from the field, then the field's name.
+    void Assign(TField* Field);
     void AssignDefinition(TOciParam* Source);
     void AssignValues(TOciParam* Source);
     void AssignToField(TField* Field);
@@ -94,6 +96,20 @@ public:
 
 private:
     TOCIDataSet* OwnerDataSet() const;
+
+    // --- Parameter helpers
+    friend class TOciParams;
+    // False for an otUnknown parameter and for a handle type that is not bound (it holds no
+    // handle yet).
+    bool ElementHasValue(int Index);
+    bool LobCopy() const;
+    // A blob-typed parameter and a blob field of an Oracle data set.
+    bool IsBlobPair(TField* Field) const;
+    // Source's content from its start into element Index's stream.
+    void CopyStreams(std::unique_ptr<TStream> Source, int Index);
+    // By reference into element Index (-1: the parameter takes Type first and uses element 0).
+    void StoreHandle(void* Handle, TOCIVarDataType Type, int& Index);
+
     TOciParams* FCollection;
     std::unique_ptr<TOCIVariable> FVariable;
     bool FAssigned = false;

@@ -64,6 +64,9 @@ protected:
     void OpenOnDemand();
     // OAE120 for a null LOB, a file or bmRead.
     void CheckWrite();
+    // bmWrite starts from an empty LOB: an initialised one is truncated at once (a file
+    // stream refuses). Called by the constructors of the final classes, whose Truncate it runs.
+    void EmptyOnWrite();
 
     std::unique_ptr<TOCILobLocator> FLocator;
     int64_t FPosition = 0;
