@@ -48,6 +48,15 @@ bool IsSizedType(TOCIVarDataType T)
     return T == otString || T == otChar || T == otRaw || IsLongType(T) || T == otROWID;
 }
 
+// The variable's value form of a number: 16 or 32 bits, a double or 64-bit currency.
+union TNumber
+{
+    int16_t Small;
+    int32_t Int;
+    double Float;
+    int64_t Curr;
+};
+
 [[noreturn]] void CannotAssign()
 {
     RaiseLibraryError(OciMsg(oaeParCannotAssign));
@@ -140,16 +149,6 @@ void TOciParam::SetName(const std::string& Value)
     FVariable->SetName(":" + Value);
 }
 
-std::string TOciParam::OName() const
-{
-    return FVariable->Name();
-}
-
-void TOciParam::SetOName(const std::string& Value)
-{
-    FVariable->SetName(Value);
-}
-
 TFieldType TOciParam::DataType() const
 {
     return OCITypeToFieldType(ODataType());
@@ -158,66 +157,6 @@ TFieldType TOciParam::DataType() const
 void TOciParam::SetDataType(TFieldType Value)
 {
     SetODataType(FieldTypeToOCIType(Value));
-}
-
-TOCIVarDataType TOciParam::ODataType() const
-{
-    return FVariable->DataType();
-}
-
-void TOciParam::SetODataType(TOCIVarDataType Value)
-{
-    FVariable->SetDataType(Value);
-}
-
-TOCIVarType TOciParam::OParamType() const
-{
-    return FVariable->VarType();
-}
-
-void TOciParam::SetOParamType(TOCIVarType Value)
-{
-    FVariable->SetVarType(Value);
-}
-
-int TOciParam::ODataSize() const
-{
-    return static_cast<int>(FVariable->DataSize());
-}
-
-void TOciParam::SetODataSize(int Value)
-{
-    FVariable->SetDataSize(static_cast<ub4>(Value));
-}
-
-int TOciParam::ArrayLen() const
-{
-    return FVariable->ArrayLen();
-}
-
-void TOciParam::SetArrayLen(int Value)
-{
-    FVariable->SetArrayLen(Value);
-}
-
-bool TOciParam::IsPLSQLTable() const
-{
-    return FVariable->IsPLSQLTable();
-}
-
-void TOciParam::SetIsPLSQLTable(bool Value)
-{
-    FVariable->SetIsPLSQLTable(Value);
-}
-
-bool TOciParam::IsCaseSensitive() const
-{
-    return FVariable->QuotedName();
-}
-
-void TOciParam::SetIsCaseSensitive(bool Value)
-{
-    FVariable->SetQuotedName(Value);
 }
 
 TParamType TOciParam::ParamType() const
@@ -269,12 +208,7 @@ Variant TOciParam::GetValue(int Index)
     const TOCIVarDataType type = ODataType();
     if (!ElementHasValue(Index))
         return Variant::Null();
-    union {
-        int16_t Small;
-        int32_t Int;
-        double Float;
-        int64_t Curr;
-    } n{};
+    TNumber n{};
     switch (type) {
     case otSmallInt:
         FVariable->GetData(Index, &n.Small, dkVariant);
@@ -302,10 +236,10 @@ Variant TOciParam::GetValue(int Index)
     // Room for the stored bytes and for an otChar's padding.
     std::string bytes(std::max<size_t>(length, FVariable->IsPiecewise() ? 0 : FVariable->DataSize()),
                       '\0');
-    ub4 n2 = 0;
-    if (!FVariable->GetData(Index, bytes.data(), dkVariant, &n2))
+    ub4 read = 0;
+    if (!FVariable->GetData(Index, bytes.data(), dkVariant, &read))
         return Variant::Null();
-    bytes.resize(n2);
+    bytes.resize(read);
     return Variant(bytes);
 }
 
@@ -333,12 +267,7 @@ void TOciParam::SetValueAt(const Variant& Value, int Index)
     if (type != otUnknown)
         v = ConvertTo(v, type);
 
-    union {
-        int16_t Small;
-        int32_t Int;
-        double Float;
-        int64_t Curr;
-    } n{};
+    TNumber n{};
     const void* source = &n;
     std::string text;
     TOCIVarDataType kind;
@@ -352,18 +281,14 @@ void TOciParam::SetValueAt(const Variant& Value, int Index)
         kind = otInteger;
         n.Int = v.AsInteger();
         break;
-    case varSingle:
-        // Held as currency: the value × 10 000, rounded.
+    case varSingle:    // held as currency: the value × 10 000, rounded
+    case varCurrency:
         kind = otBCD;
         n.Curr = v.AsCurrency().Value;
         break;
     case varDouble:
         kind = otFloat;
         n.Float = v.AsDouble();
-        break;
-    case varCurrency:
-        kind = otBCD;
-        n.Curr = v.AsCurrency().Value;
         break;
     case varDate:
         kind = otDateTime;

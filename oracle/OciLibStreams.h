@@ -10,6 +10,7 @@
 #include <memory>
 
 class TOCIDataSet;
+class TOciParam;
 
 // A LONG, LONG RAW or character value in memory. Writes stay here until WriteBack (which the
 // field's setters call, so that a failure reaches them); the destructor writes back only what
@@ -33,6 +34,13 @@ private:
     TOCIDataSet* FDataSet;
     bool FValid = false;
     bool FModified = false;
+
+    // --- On a parameter (OciLibParamStreams.cpp): element Index of Param, whose own stream
+    // class checks the writes and hands the content to the element instead of a field.
+    friend class TOCIParamLongStream;
+
+protected:
+    TOCILongStream(TOciParam* Param, TBlobStreamMode Mode, int Index);
 };
 
 // A LOB through its locator; 0-based position, 1-based offsets on the server.
@@ -75,6 +83,11 @@ protected:
     bool FExternal;
     TField* FField;
     TOCIDataSet* FDataSet;
+
+    // --- On a parameter (OciLibParamStreams.cpp): the locator of element Index of Param.
+    TOCILOBStream(TOciParam* Param, TBlobStreamMode Mode, bool External, int Index);
+    TOciParam* FParam = nullptr;
+    int FParamIndex = 0;
 };
 
 // CLOB and BLOB: writes and size changes too.
@@ -86,6 +99,11 @@ public:
     int Write(const void* Buffer, int Count) override;
     // A smaller size trims; a larger one writes a blank at the new last byte.
     void SetSize(int64_t NewSize) override;
+
+protected:
+    // --- On a parameter
+    TOCIILOBStream(TOciParam* Param, TBlobStreamMode Mode, int Index)
+        : TOCILOBStream(Param, Mode, false, Index) {}
 };
 
 // BFILE and CFILE: read only.
@@ -94,4 +112,9 @@ class TOCIFILEStream : public TOCILOBStream
 public:
     TOCIFILEStream(TField* Field, TBlobStreamMode Mode);
     std::string ClassName() const override { return "TOCIFILEStream"; }
+
+protected:
+    // --- On a parameter
+    TOCIFILEStream(TOciParam* Param, TBlobStreamMode Mode, int Index)
+        : TOCILOBStream(Param, Mode, true, Index) {}
 };

@@ -1,6 +1,7 @@
 // Bind parameters: names and types, setting values (conversion, kinds, null and empty, Booleans
 // through the owner's data format), text and string lists, copies, lookup, the "Data" form
 // property and binding to a statement on the stand-in.
+#include "OciDataSetFixture.h"
 #include "OciLibSessionFixture.h"
 
 #include "oracle/OciLibDataSet.h"
@@ -673,6 +674,131 @@ TEST_F(OciLibParamsBind, ByNameAndByPosition)
         params.Unbind();
         EXPECT_EQ(r->Variable()->Statement(), nullptr);
     }
+}
+
+// --- Streams on parameters of an open data set
+
+class OciLibParamStreams : public OciDataSet
+{
+protected:
+    void SetUp() override
+    {
+        OciDataSet::SetUp();
+        Owner1 = NewTextDataSet("select ID, BL from TYPED where ID = 1");
+        Owner1->Open();
+    }
+    std::string ReadAll(TStream* Stream)
+    {
+        std::string s(static_cast<size_t>(Stream->Size()), '\0');
+        Stream->SetPosition(0);
+        if (!s.empty())
+            Stream->ReadBuffer(s.data(), s.size());
+        return s;
+    }
+    // A handle-typed input parameter with the type's own element size.
+    static TOciParam* AddHandle(TOciParams& Params, const std::string& Name, TOCIVarDataType Type)
+    {
+        TOciParam* p = Params.Add();
+        p->SetName(Name);
+        p->SetODataType(Type);
+        p->SetOParamType(odIn);
+        return p;
+    }
+    TTextDataSet* Owner1 = nullptr;
+};
+
+TEST_F(OciLibParamStreams, ALongStreamWritesItsElementWhenFreed)
+{
+    TOciParams params(Owner1);
+    TOciParam* p = params.AddParam(otLong, 0, "L", false, false, odIn);
+    std::unique_ptr<TStream>(p->CreateBlobStream(bmWrite))->WriteBuffer("ロング text", 11);
+    EXPECT_EQ(p->GetText(), "ロング text");
+    EXPECT_TRUE(p->Assigned());
+
+    std::unique_ptr<TStream> both(p->CreateBlobStream(bmReadWrite));
+    EXPECT_EQ(ReadAll(both.get()), "ロング text");
+    both->Seek(0, soEnd);
+    both->WriteBuffer("!", 1);
+    both.reset();
+    EXPECT_EQ(p->GetText(), "ロング text!");
+
+    std::unique_ptr<TStream> reader(p->CreateBlobStream(bmRead));
+    EXPECT_EQ(ReadAll(reader.get()), "ロング text!");
+    EXPECT_EQ(Raised([&] { reader->WriteBuffer("x", 1); }),
+              "DataSet1: OAE120/BLOB - BLOB field [Param \":L\"] readonly");
+}
+
+TEST_F(OciLibParamStreams, StreamsRefuseWhatTheyCannotServe)
+{
+    TOciParams params(Owner1);
+    TOciParam* out = params.AddParam(otString, 10, "O", false, false, odOut);
+    EXPECT_EQ(Raised([&] { delete out->CreateBlobStream(bmWrite); }),
+              "DataSet1: OAE120/BLOB - BLOB field [Param \":O\"] readonly");
+    TOciParam* number = params.AddParam(otInteger, 4, "N", false, false, odIn);
+    EXPECT_EQ(Raised([&] { delete number->CreateBlobStream(bmRead); }),
+              "OAE120/BLOB - BLOB field [Param \":N\"] readonly");
+    TOciParams orphans;
+    TOciParam* orphan = orphans.AddParam(otLong, 0, "L", false, false, odIn);
+    EXPECT_EQ(Raised([&] { delete orphan->CreateBlobStream(bmRead); }).substr(0, 7), "OAE121/");
+    Owner1->Close();
+    TOciParam* closed = params.AddParam(otLong, 0, "C", false, false, odIn);
+    EXPECT_NE(Raised([&] { delete closed->CreateBlobStream(bmRead); }), "");
+}
+
+TEST_F(OciLibParamStreams, ALocatorByReferenceIsReadThroughTheParameter)
+{
+    TOCIStatement statement(Database->Environment());
+    statement.Prepare("select 1 from dual where :BL is null");
+    TOciParams params(Owner1);
+    TOciParam* p = AddHandle(params, "BL", otBLOB);
+    params.Bind(&statement);
+    p->HandleFromField(Owner1->FieldByName("BL"));
+    EXPECT_EQ(p->ODataType(), otBLOB);
+    EXPECT_FALSE(p->IsNull());
+    EXPECT_EQ(Raised([&] { p->Value(); }).substr(0, 6), "OAE81/");
+    {
+        std::unique_ptr<TStream> blob(p->CreateBlobStream(bmRead));
+        EXPECT_EQ(ReadAll(blob.get()), "\x01\x02\xFF");
+        EXPECT_EQ(Raised([&] { blob->WriteBuffer("x", 1); }),
+                  "DataSet1: OAE120/BLOB - BLOB field [Param \":BL\"] readonly");
+        TOciParam* second = AddHandle(params, "B2", otBLOB);
+        second->Variable()->BindTo(&statement);
+        second->HandleFromStream(blob.get());
+        EXPECT_EQ(second->CursorHandle(), p->CursorHandle());
+        TOciParam* file = AddHandle(params, "F", otBFile);
+        EXPECT_EQ(Raised([&] { file->HandleFromStream(blob.get()); }).substr(0, 6), "OAE83/");
+    }
+    EXPECT_EQ(Raised([&] { p->HandleFromField(Owner1->FieldByName("ID")); }).substr(0, 6),
+              "OAE83/");
+    params.Unbind();
+}
+
+// A blob field always goes through the streams, whatever the LOB-copy switch says.
+TEST_F(OciLibParamStreams, ABlobFieldsValueIsCopiedThroughTheStreams)
+{
+    TOciParams params(Owner1);
+    TOciParam* p = params.AddParam(otLongRaw, 0, "R", false, false, odIn);
+    p->ValueFromField(Owner1->FieldByName("BL"), 0);
+    EXPECT_EQ(p->GetText(), "\x01\x02\xFF");
+    EXPECT_TRUE(p->Assigned());
+    EXPECT_FALSE(params.LobCopy());
+}
+
+TEST(OciLibParams, LoadFromStreamSetsTypeAndBytes)
+{
+    TOciParams params;
+    TOciParam* memo = params.Add();
+    TStringStream text("line1\r\nline2");
+    text.Seek(0, soEnd);
+    memo->LoadFromStream(&text, ftMemo);
+    EXPECT_EQ(memo->ODataType(), otLong);
+    EXPECT_EQ(memo->GetText(), "line1\r\nline2");
+    EXPECT_TRUE(memo->Assigned());
+    TOciParam* number = params.Add();
+    TStringStream digits("123");
+    number->LoadFromStream(&digits, ftInteger);
+    EXPECT_EQ(number->ODataType(), otInteger);
+    EXPECT_EQ(Shown(number->Value()), "123");
 }
 
 } // namespace
