@@ -196,9 +196,9 @@ void TOCIDataSet::SetFieldData(TField* Field, const void* Buffer)
     const TDataSetState Current = State();
     TRecordBuffer RecBuf = Current == dsFilter ? TempBuffer() : CurrentBuffer();
     if (Field->FieldNo() <= 0) {
-        if (!IsEditState(Current) && Current != dsInternalCalc)
-            NotEditingError(this);
-        if (!RecBuf)
+        // In dsNewValue the current buffer names a cursor row: it has no calculated fields.
+        if ((!IsEditState(Current) && Current != dsInternalCalc) || Current == dsNewValue ||
+            !RecBuf)
             NotEditingError(this);
         char* Data = CalcFieldData(RecBuf, Field);
         Data[0] = Buffer ? 1 : 0;

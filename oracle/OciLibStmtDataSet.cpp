@@ -35,8 +35,15 @@ TOCIStatementDataSet::~TOCIStatementDataSet()
 void TOCIStatementDataSet::Loaded()
 {
     try {
-        if (FStreamedPrepared && !FPrepared)
-            ChangePrepared(true);
+        try {
+            if (FStreamedPrepared && !FPrepared)
+                ChangePrepared(true);
+        } catch (...) {
+            // Loading ends whatever the prepare did, or every later Prepared would only be
+            // remembered.
+            TOCIDataSet::Loaded();
+            throw;
+        }
         TOCIDataSet::Loaded();
     } catch (const EAbort&) {
     } catch (...) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 namespace {
 
@@ -65,6 +66,26 @@ void CheckEditing(TOCIDataSet* DataSet)
         Target.Refuse(nullptr);
     TNamed Named(Source->ClassName());
     Target.Refuse(&Named);
+}
+
+// Bytes a server read or write moves at most at once.
+constexpr size_t kLobChunk = 32768;
+
+// The bytes of the first Characters characters of Text.
+size_t BytesOfCharacters(std::string_view Text, ub4 Characters)
+{
+    size_t At = 0;
+    for (ub4 n = 0; n < Characters && At < Text.size(); ++n)
+        At += static_cast<size_t>(CharLengthAt(Text, At));
+    return std::min(At, Text.size());
+}
+
+size_t CharacterCount(std::string_view Text)
+{
+    size_t Count = 0;
+    for (size_t At = 0; At < Text.size(); At += static_cast<size_t>(CharLengthAt(Text, At)))
+        ++Count;
+    return Count;
 }
 
 // Stream counts are int: a LOB position beyond that range reads or writes nothing more.
@@ -183,6 +204,8 @@ TOCILOBStream::TOCILOBStream(TField* Field, TBlobStreamMode Mode, bool External)
     ub4 Length = 0;
     FDataSet->Cursor()->ReadField(FDataSet->RowAddress(Buffer), Field->FieldNo(), &Handle, Length);
     TOCIService* Service = FDataSet->Database()->Service();
+    const TOCIVarDataType Type = FDataSet->FieldOCIType(Field);
+    FCharacters = Type == otCLOB || Type == otCFile;
     if (External)
         FLocator = std::make_unique<TOCIExtLocator>(Service, Handle);
     else
@@ -198,7 +221,8 @@ TOCILOBStream::~TOCILOBStream()
         ApplicationHandleCurrentException(FDataSet);
     }
     try {
-        if (FLocator && !IsNull() && FLocator->IsOpen())
+        // A closed data set took its rows' locators with it.
+        if (FLocator && FDataSet->Active() && !IsNull() && FLocator->IsOpen())
             FLocator->Close();
     } catch (...) {
         ApplicationHandleCurrentException(FDataSet);
@@ -214,6 +238,14 @@ void TOCILOBStream::OpenOnDemand()
 {
     if (!IsNull() && !FLocator->IsOpen())
         FLocator->Open(FMode == bmRead);
+}
+
+void TOCILOBStream::DropReadAhead()
+{
+    // Characters read ahead are still ahead of the position the caller knows.
+    FPosition -= static_cast<int64_t>(CharacterCount(FCarry));
+    FCarry.clear();
+    FCarrySkip = 0;
 }
 
 void TOCILOBStream::CheckWrite()
@@ -233,10 +265,47 @@ int TOCILOBStream::Read(void* Buffer, int Count)
     if (IsNull() || Count <= 0)
         return 0;
     OpenOnDemand();
-    ub4 Amount = static_cast<ub4>(Count);
-    FLocator->Read(ServerOffset(FPosition), Amount, Buffer, static_cast<ub4>(Count));
-    FPosition += Amount;
-    return static_cast<int>(Amount);
+    auto* Out = static_cast<char*>(Buffer);
+    size_t Delivered = HandOutReadAhead(Out, static_cast<size_t>(Count));
+    const int64_t Length = FLocator->Length();
+    // The server answers a read from beyond the end with an error, the stream with nothing.
+    while (Delivered < static_cast<size_t>(Count) && FPosition >= 0 && FPosition < Length) {
+        const size_t Wanted = std::min<size_t>(static_cast<size_t>(Count) - Delivered, kLobChunk);
+        ub4 Amount = static_cast<ub4>(Wanted);
+        if (!FCharacters) {
+            FLocator->Read(ServerOffset(FPosition), Amount, Out + Delivered, Amount);
+            FPosition += Amount;
+            Delivered += Amount;
+            continue;
+        }
+        // As many characters as bytes are wanted: room for all of them double-byte.
+        FCarry.assign(Wanted * 2, '\0');
+        FCarrySkip = 0;
+        FLocator->Read(ServerOffset(FPosition), Amount, FCarry.data(),
+                       static_cast<ub4>(FCarry.size()));
+        FPosition += Amount;
+        FCarry.resize(BytesOfCharacters(FCarry, Amount));
+        Delivered += HandOutReadAhead(Out + Delivered, static_cast<size_t>(Count) - Delivered);
+    }
+    return static_cast<int>(Delivered);
+}
+
+size_t TOCILOBStream::HandOutReadAhead(char* Out, size_t Count)
+{
+    const size_t n = std::min(FCarry.size() - FCarrySkip, Count);
+    std::copy_n(FCarry.begin() + static_cast<ptrdiff_t>(FCarrySkip), n, Out);
+    FCarrySkip += n;
+    // Whole characters handed out leave; one cut by the caller's buffer stays ahead.
+    size_t Done = 0;
+    while (Done < FCarry.size()) {
+        const size_t Next = Done + static_cast<size_t>(CharLengthAt(FCarry, Done));
+        if (Next > FCarrySkip)
+            break;
+        Done = Next;
+    }
+    FCarry.erase(0, Done);
+    FCarrySkip -= Done;
+    return n;
 }
 
 int TOCILOBStream::Write(const void*, int)
@@ -249,6 +318,9 @@ int TOCILOBStream::Write(const void*, int)
 int64_t TOCILOBStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     OpenOnDemand();
+    if (Origin == soCurrent && Offset == 0)
+        return FPosition - static_cast<int64_t>(CharacterCount(FCarry));
+    DropReadAhead();
     switch (Origin) {
     case soBeginning: FPosition = Offset; break;
     case soCurrent: FPosition += Offset; break;
@@ -280,6 +352,7 @@ void TOCILOBStream::WriteBack()
     if (!FModified)
         return;
     FModified = false;
+    FDataSet->CheckActive();
     FDataSet->SetLobNull(FField, IsNull());
 }
 
@@ -292,6 +365,8 @@ void TOCILOBStream::Assign(TObject* Source)
             RaiseFieldError(FDataSet, oaeBlobReadOnly, FField);
         FLocator->Assign(Lob->Locator() ? Lob->Locator()->Handle() : nullptr);
         FPosition = 0;
+        FCarry.clear();
+        FCarrySkip = 0;
         FModified = true;
         OpenOnDemand();
         return;
@@ -316,11 +391,15 @@ int TOCIILOBStream::Write(const void* Buffer, int Count)
     CheckWrite();
     if (Count <= 0)
         return 0;
+    DropReadAhead();
     ub4 Amount = static_cast<ub4>(Count);
     FLocator->Write(ServerOffset(FPosition), Amount, Buffer, static_cast<ub4>(Count));
     FPosition += Amount;
     FModified = true;
-    return static_cast<int>(Amount);
+    if (!FCharacters)
+        return static_cast<int>(Amount);
+    return static_cast<int>(
+        BytesOfCharacters(std::string_view(static_cast<const char*>(Buffer), Count), Amount));
 }
 
 void TOCIILOBStream::SetSize(int64_t NewSize)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TOCIDataSet;
 class TOciParam;
@@ -72,11 +73,23 @@ protected:
     void OpenOnDemand();
     // OAE120 for a null LOB, a file or bmRead.
     void CheckWrite();
+    // Forgets what a CLOB read brought ahead, moving the position back to the caller's.
+    void DropReadAhead();
     // bmWrite starts from an empty LOB: an initialised one is truncated at once (a file
     // stream refuses). Called by the constructors of the final classes, whose Truncate it runs.
     void EmptyOnWrite();
 
+    // Copies up to Count bytes that a CLOB read brought ahead; returns how many.
+    size_t HandOutReadAhead(char* Out, size_t Count);
+    // Characters a read brought beyond what its caller could take, from the first one not
+    // wholly handed out (FCarrySkip of its bytes were).
+    std::string FCarry;
+    size_t FCarrySkip = 0;
+    // A CLOB counts its length and offsets in characters; the stream hands out bytes.
+    bool FCharacters = false;
+
     std::unique_ptr<TOCILobLocator> FLocator;
+    // In the LOB's own units: bytes, or characters of a CLOB.
     int64_t FPosition = 0;
     TBlobStreamMode FMode;
     bool FModified = false;

@@ -5,6 +5,7 @@
 #include "oracle/OciLibMsg.h"
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,30 @@ TEST_F(OciStmtDataSet, AnUnknownDatabaseNameFailsThePrepare)
     EXPECT_EQ(ds->AttachCount(), 0);
 }
 
+TEST_F(OciStmtDataSet, TheStatementIsReleasedBeforeTheDatabaseDisconnects)
+{
+    TOCIDatabase* second = NewSilentDatabase("SCOTT/TIGER@ORCL", "OCIDatabase2");
+    second->SetDatabaseName("Second");
+    second->SetKeepConnection(false);
+    const int live = LiveHandles();
+    TTextDataSet* ds = NewTextDataSet("SELECT N, S FROM T25");
+    ds->SetDatabaseName("Second");
+    ds->Prepare();
+    EXPECT_TRUE(second->Connected());
+    Standin("clearlog");
+    ds->Unprepare();
+    EXPECT_FALSE(second->Connected());
+    // A statement freed after its environment would be a handle the client no longer knows.
+    Lines frees;
+    std::istringstream log(Standin("log"));
+    for (std::string line; std::getline(log, line);)
+        if (line == "OCIHandleFree 4" || line == "OCIHandleFree 1")
+            frees.push_back(line);
+    EXPECT_EQ(frees, (Lines{"OCIHandleFree 4", "OCIHandleFree 1"}));
+    EXPECT_TRUE(Reported.empty()) << testing::PrintToString(Reported);
+    EXPECT_EQ(LiveHandles(), live);
+}
+
 // A data set whose parameters fail to unbind: the release goes on.
 class TBadUnbindDataSet : public TTextDataSet
 {
@@ -452,6 +477,59 @@ TEST_F(OciStmtDataSet, WithoutAStatementOpenAbortsAndExecSQLIsRefused)
     EXPECT_EQ(ds->AttachCount(), 1);
 }
 
+// --- Loading from a form resource
+
+struct TLoadCase
+{
+    const char* Name;
+    const char* Sql;
+    bool AbortBeforePrepare;
+    const char* Error; // a part of the error Loaded raises, "" for none
+    bool Prepared;
+};
+
+void PrintTo(const TLoadCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class OciStmtLoaded : public OciDataSet, public testing::WithParamInterface<TLoadCase>
+{
+};
+
+TEST_P(OciStmtLoaded, PreparedIsAppliedWhenLoadingEnds)
+{
+    const TLoadCase& c = GetParam();
+    TTextDataSet* ds = NewTextDataSet(c.Sql);
+    ds->SetBeforePrepare([&](TObject*) {
+        if (c.AbortBeforePrepare)
+            Abort();
+    });
+    ds->BeginLoading();
+    ds->SetPrepared(true);
+    EXPECT_FALSE(ds->Prepared()) << "only remembered while loading";
+    EXPECT_EQ(ds->AttachCount(), 0);
+    const std::string error = ErrorOf([&] { ds->Loaded(); });
+    EXPECT_EQ(error.empty(), !*c.Error) << error;
+    EXPECT_TRUE(Contains(error, c.Error)) << error;
+    EXPECT_EQ(ds->Prepared(), c.Prepared);
+    EXPECT_EQ(ds->AttachCount(), c.Prepared ? 1 : 0);
+    EXPECT_EQ(ds->ComponentState() & csLoading, 0u);
+    // Loading has ended: Prepared takes effect at once.
+    ds->SetBeforePrepare(nullptr);
+    ds->Unprepare();
+    ds->SetSQL("SELECT N FROM T25");
+    ds->Prepare();
+    EXPECT_TRUE(ds->Prepared());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, OciStmtLoaded,
+    testing::Values(TLoadCase{"Prepares", "SELECT N, S FROM T25", false, "", true},
+                    TLoadCase{"AbortIsSwallowed", "SELECT N, S FROM T25", true, "", false},
+                    TLoadCase{"ErrorPropagates", "SELECT X FROM NOWHERE", false, "ORA-00942", false}),
+    [](const testing::TestParamInfo<TLoadCase>& I) { return std::string(I.param.Name); });
+
 // --- Statements with and without rows
 
 TEST_F(OciStmtDataSet, ARowsetIsRefusedWhereNoneIsWantedAndTheOtherWay)
@@ -541,5 +619,78 @@ INSTANTIATE_TEST_SUITE_P(
         TExecCase{"ReRaise", true, eaReRaise, "ORA-00060", false, 0, 0},
         TExecCase{"NoHandler", false, eaReRaise, "ORA-00060", false, 0, 0}),
     [](const testing::TestParamInfo<TExecCase>& I) { return std::string(I.param.Name); });
+
+// Inserts the five values of an array parameter; 100000 does not fit NUMBER(4).
+class TArrayInsertDataSet : public TTextDataSet
+{
+public:
+    using TTextDataSet::TTextDataSet;
+    void BindParams(bool ForOpen) override
+    {
+        FValues = std::make_unique<TOCIVariable>(Statement());
+        FValues->SetVarType(odIn);
+        FValues->SetDataType(otInteger);
+        FValues->SetName(":N");
+        FValues->SetArrayLen(5);
+        const int32_t values[] = {26, 27, 100000, 29, 30};
+        for (int i = 0; i < 5; ++i)
+            FValues->SetData(i, &values[i], dkNative);
+        FValues->Bind();
+    }
+    void UnbindParams() override { FValues.reset(); }
+
+private:
+    std::unique_ptr<TOCIVariable> FValues;
+};
+
+struct TArrayCase
+{
+    const char* Name;
+    bool Handler;
+    TOCIExecAction Action;
+    bool Raises;
+    int RowsAffected;
+    const char* Rows; // the N above 25 afterwards
+};
+
+void PrintTo(const TArrayCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class OciStmtExecArray : public OciDataSet, public testing::WithParamInterface<TArrayCase>
+{
+};
+
+TEST_P(OciStmtExecArray, AFailingRowIsSkippedAppliedOrRaised)
+{
+    const TArrayCase& c = GetParam();
+    auto* ds = NewTextDataSet<TArrayInsertDataSet>("INSERT INTO T25 VALUES (:N, 'new')");
+    Lines calls;
+    if (c.Handler)
+        ds->SetOnExecError([&](TOCIStatementDataSet*, int Times, int Offset, EOCINativeError&,
+                               TOCIExecAction& Action) {
+            calls.push_back(std::to_string(Times) + " " + std::to_string(Offset));
+            Action = c.Action;
+        });
+    bool result = false;
+    const std::string error = ErrorOf([&] { result = ds->ExecSQL(5, 0); });
+    EXPECT_EQ(!error.empty(), c.Raises) << error;
+    EXPECT_EQ(result, !c.Raises);
+    EXPECT_EQ(ds->RowsAffected(), c.RowsAffected);
+    EXPECT_EQ(calls, c.Handler ? Lines{"5 2"} : Lines{});
+    std::string rows;
+    for (int n = 26; n <= 30; ++n)
+        if (Scalar("SELECT COUNT(*) FROM T25 WHERE N = " + std::to_string(n)) == 1)
+            rows += (rows.empty() ? "" : " ") + std::to_string(n);
+    EXPECT_EQ(rows, c.Rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OciStmtExecArray,
+    testing::Values(TArrayCase{"Skip", true, eaSkip, false, 4, "26 27 29 30"},
+                    TArrayCase{"Applied", true, eaApplied, false, 5, "26 27 29 30"},
+                    TArrayCase{"NoHandler", false, eaReRaise, true, 2, "26 27"}),
+    [](const testing::TestParamInfo<TArrayCase>& I) { return std::string(I.param.Name); });
 
 } // namespace
