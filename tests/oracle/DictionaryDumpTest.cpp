@@ -3,6 +3,7 @@
 // schemas built by standin-sql.exe from the demo scripts. Each kind's rows must equal a golden
 // file of code page 932 bytes in tests/oracle/golden; a mismatch writes what came back beside
 // the test output, for review.
+#include "DictionaryDumpShared.h"
 #include "OciStandinFixture.h"
 
 #include "TestFiles.h"
@@ -15,24 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Byte for byte as the dump program sends them, each one line.
-const char* const Statements[] = {
-    "SELECT TABLE_NAME, COLUMN_NAME, lpad(TO_CHAR(COLUMN_ID),3,'0'),DECODE(NULLABLE,'N','NOT NULL', "
-    "' ') \"NULL?\",decode(DATA_TYPE,'VARCHAR2',DATA_TYPE || '('|| DATA_LENGTH || ')','NUMBER',"
-    "DATA_TYPE || DECODE(DATA_PRECISION,NULL,NULL,'('|| DATA_PRECISION || ',' || DATA_SCALE || ')') "
-    ",DATA_TYPE) \"型\", DATA_DEFAULT  from user_tab_columns  order by TABLE_NAME, COLUMN_ID",
-    "select INDEX_NAME, TABLE_NAME, COLUMN_NAME,TO_CHAR(COLUMN_LENGTH) FROM USER_IND_COLUMNS ORDER BY "
-    "INDEX_NAME, TABLE_NAME, COLUMN_POSITION",
-    "SELECT A.TABLE_NAME, 'CONSTRAINT', B.CONSTRAINT_NAME FROM USER_TABLES A, USER_CONSTRAINTS B WHERE "
-    "A.TABLE_NAME = B.TABLE_NAME(+) UNION ALL SELECT A.TABLE_NAME, 'INDEX', B.INDEX_NAME FROM "
-    "USER_TABLES A, USER_INDEXES B WHERE A.TABLE_NAME = B.TABLE_NAME(+) UNION ALL SELECT "
-    "A.TABLE_NAME, 'TRIGGER', B.TRIGGER_NAME FROM USER_TABLES A, USER_TRIGGERS B WHERE A.TABLE_NAME "
-    "= B.TABLE_NAME(+) ORDER BY 1,2,3 ",
-    "SELECT TYPE, NAME, COUNT(*) FROM USER_SOURCE GROUP BY TYPE, NAME ORDER BY 1,2",
-    "SELECT VIEW_NAME, VIEW_TYPE, TEXT FROM USER_VIEWS ORDER BY 1,2",
-    "SELECT TRIGGER_NAME, DESCRIPTION , WHEN_CLAUSE,TRIGGER_BODY FROM USER_TRIGGERS ORDER BY 1,2",
-};
 
 constexpr ub4 RowsPerFetch = 16;
 constexpr ub4 PieceSize = 4000;
@@ -68,9 +51,9 @@ protected:
     // runner, then logs on as its SCOTT.
     void LoadDemo(const std::string& Script)
     {
-        ASSERT_NO_FATAL_FAILURE(RunStandinSql("--create NODB"));
+        ASSERT_NO_FATAL_FAILURE(RunStandinSql(Root, "--create NODB"));
         ASSERT_NO_FATAL_FAILURE(
-            RunStandinSql("SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + Script + "\""));
+            RunStandinSql(Root, "SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + Script + "\""));
         ASSERT_EQ(Attach("NODB"), OCI_SUCCESS) << Record(Err, 1).Text;
         ASSERT_EQ(Logon("SCOTT", "TIGER"), OCI_SUCCESS) << Record(Err, 1).Text;
     }
@@ -207,33 +190,6 @@ protected:
     OCIStmt* St() const { return static_cast<OCIStmt*>(Stmt); }
     void* Stmt = nullptr;
 
-private:
-    // Runs standin-sql.exe with the stand-in home on its DLL search path; anything but exit
-    // code 0 fails the test with the runner's messages.
-    void RunStandinSql(const std::string& Arguments)
-    {
-        std::string log = Root + "standin-sql.txt";
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        TFileHandle output(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                       CREATE_ALWAYS, 0, nullptr));
-        ASSERT_TRUE(output) << log;
-        std::string command = "\"" + FullPathOf(TestExeDir() + "..\\ocistub\\tools\\standin-sql.exe") +
-                              "\" " + Arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = startup.hStdError = output.Get();
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                   nullptr, Root.c_str(), &startup, &process))
-            << command;
-        TKernelHandle processHandle(process.hProcess), thread(process.hThread);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD exit = 1;
-        GetExitCodeProcess(process.hProcess, &exit);
-        output.Reset();
-        ASSERT_EQ(exit, 0u) << command << "\n" << ReadFileBytes(log);
-    }
 };
 
 struct TDumpCase
@@ -250,7 +206,7 @@ TEST_P(DictionaryDumpKind, RowsMatchTheGoldenFile)
 {
     const TDumpCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LoadDemo(c.Script));
-    std::string rows = Rows(Statements[c.Kind - 1]);
+    std::string rows = Rows(DumpStatements[c.Kind - 1]);
     std::string name = std::string(c.Schema) + "-kind" + std::to_string(c.Kind) + ".txt";
     std::string golden = ReadFileBytes(TestExeDir() + "golden\\" + name);
     EXPECT_EQ(rows, golden) << name;
@@ -346,43 +302,13 @@ protected:
         return result;
     }
 
-    // The golden rows as the default data format delivers them: trailing BEL, LF, CR and
-    // blanks cut. A value (the last column's) may hold line feeds, the first column none, so
-    // a row ends at the last line feed before the next row's first TAB.
-    static std::vector<std::vector<std::string>> GoldenRows(const std::string& Text, size_t Columns)
-    {
-        std::vector<std::string> fields;
-        size_t at = 0;
-        while (at < Text.size()) {
-            size_t tab = Text.find('\t', at);
-            std::string field = Text.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
-            at = tab == std::string::npos ? Text.size() : tab + 1;
-            if (fields.size() % Columns == Columns - 1) {
-                size_t end = field.rfind('\n');
-                fields.push_back(field.substr(0, end));
-                if (end != std::string::npos && end + 1 < field.size())
-                    fields.push_back(field.substr(end + 1));
-            } else {
-                fields.push_back(field);
-            }
-        }
-        std::vector<std::vector<std::string>> rows;
-        for (size_t i = 0; i + Columns <= fields.size(); i += Columns) {
-            std::vector<std::string> row(fields.begin() + i, fields.begin() + i + Columns);
-            for (std::string& v : row)
-                while (!v.empty() && (v.back() == 7 || v.back() == 10 || v.back() == 13 || v.back() == ' '))
-                    v.pop_back();
-            rows.push_back(row);
-        }
-        return rows;
-    }
 };
 
 TEST_P(DictionaryDumpLibrary, TableColumnsEqualTheGoldenRows)
 {
     const TDumpCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LoadDemo(c.Script));
-    TResult result = Fetch(Statements[0]);
+    TResult result = Fetch(DumpStatements[0]);
     EXPECT_EQ(result.Types, (std::vector<TOCIVarDataType>{otString, otString, otString, otString,
                                                            otString, otLong}));
     EXPECT_EQ(result.Piecewise, (std::vector<bool>{false, false, false, false, false, true}));
@@ -411,7 +337,7 @@ TEST_F(DictionaryDump, TableColumnsDescribe)
         {"型", 1, 189, 0, 0, 1},
         {"DATA_DEFAULT", 8, 0, 0, 0, 1},
     };
-    EXPECT_EQ(Describe(Statements[0]), expected);
+    EXPECT_EQ(Describe(DumpStatements[0]), expected);
 }
 
 } // namespace
