@@ -1,5 +1,5 @@
 // What the tests of the dump program's dictionary queries share: the six statements, the
-// runner that builds a demo schema, and the golden rows as the library delivers them.
+// runner that builds a demo schema, the golden rows as the library delivers them, and the cases.
 #pragma once
 
 #include "TestFiles.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,4 +91,30 @@ inline std::vector<std::vector<std::string>> GoldenRows(const std::string& Text,
         rows.push_back(row);
     }
     return rows;
+}
+
+// One statement on one demo schema.
+struct TDumpCase
+{
+    const char* Schema;
+    const char* Script;
+    int Kind;
+};
+inline void PrintTo(const TDumpCase& C, std::ostream* Os) { *Os << C.Schema << " kind " << C.Kind; }
+
+// Every kind on both demo schemas.
+inline std::vector<TDumpCase> DumpCases()
+{
+    std::vector<TDumpCase> cases;
+    for (int kind = 1; kind <= 6; ++kind) {
+        cases.push_back({"orcl", "orcl.sql", kind});
+        cases.push_back({"demo-world", "demo-world.sql", kind});
+    }
+    return cases;
+}
+
+inline std::string DumpCaseName(const ::testing::TestParamInfo<TDumpCase>& I)
+{
+    return (std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld") + std::string("Kind") +
+           std::to_string(I.param.Kind);
 }

@@ -192,14 +192,6 @@ protected:
 
 };
 
-struct TDumpCase
-{
-    const char* Schema;
-    const char* Script;
-    int Kind;
-};
-void PrintTo(const TDumpCase& C, std::ostream* Os) { *Os << C.Schema << " kind " << C.Kind; }
-
 class DictionaryDumpKind : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase> {};
 
 TEST_P(DictionaryDumpKind, RowsMatchTheGoldenFile)
@@ -216,21 +208,7 @@ TEST_P(DictionaryDumpKind, RowsMatchTheGoldenFile)
     }
 }
 
-std::vector<TDumpCase> DumpCases()
-{
-    std::vector<TDumpCase> cases;
-    for (int kind = 1; kind <= 6; ++kind) {
-        cases.push_back({"orcl", "orcl.sql", kind});
-        cases.push_back({"demo-world", "demo-world.sql", kind});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpKind, ::testing::ValuesIn(DumpCases()),
-                         [](const ::testing::TestParamInfo<TDumpCase>& I) {
-                             return (std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld") +
-                                    std::string("Kind") + std::to_string(I.param.Kind);
-                         });
+INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpKind, ::testing::ValuesIn(DumpCases()), DumpCaseName);
 
 // Kind 1 the library's way: described through select items and fetched into define
 // variables, all with the default data format and fetch parameters.

@@ -1,6 +1,7 @@
 // The query against the stand-in: parameters bound by name and by number, the master link,
 // array execution with its per-row recovery, exact record counts, the column-list hook, and
 // the dump program's dictionary queries walked its way.
+#include "DatabaseErrorOf.h"
 #include "DictionaryDumpShared.h"
 #include "OciDataSetFixture.h"
 #include "StandinCallLog.h"
@@ -17,17 +18,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Class and message of the exception Fn raised; "" when none.
-template <typename F> std::string ErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const Exception& e) {
-        return e.ClassName() + ": " + e.Message();
-    }
-    return "";
-}
 
 class OciQuery : public OciDataSet
 {
@@ -114,8 +104,8 @@ TEST_F(OciQuery, ValuesOfSameNamedParametersSurviveANewText)
 TEST_F(OciQuery, AMissingParameterNamesTheQuery)
 {
     TOCIQuery* q = NewQuery("select N from T25 where N = :a");
-    EXPECT_EQ(ErrorOf([&] { q->ParamByName("NOPE"); }),
-              "EDatabaseError: " + q->Name() + ": パラメータ 'NOPE' が見つかりません");
+    EXPECT_EQ(DatabaseErrorOf([&] { q->ParamByName("NOPE"); }),
+              q->Name() + ": パラメータ 'NOPE' が見つかりません");
     EXPECT_EQ(q->FindParam("nope"), nullptr);
     EXPECT_EQ(q->FindParam("a"), q->Params()->Items(0));
 }
@@ -138,6 +128,113 @@ TEST_F(OciQuery, AMacroChangeExpandsAgainAndKeepsTheParameters)
     EXPECT_EQ(q->Params()->Items(0), param);
     q->Open();
     EXPECT_EQ(Column(q), Lines{"3"});
+}
+
+struct TLinesCase
+{
+    const char* Name;
+    bool ParamCheck, MacroCheck;
+    const char* Processed;
+};
+
+void PrintTo(const TLinesCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class OciQueryLines : public OciQuery, public testing::WithParamInterface<TLinesCase> {};
+
+// Either check sends the preprocessor's text (a CR becomes a blank); neither sends the lines
+// joined by their LF alone.
+TEST_P(OciQueryLines, TwoLinesReachTheServerAs)
+{
+    const TLinesCase& c = GetParam();
+    TOCIQuery* q = NewQuery();
+    q->SetParamCheck(c.ParamCheck);
+    q->SetMacroCheck(c.MacroCheck);
+    SetLines(q, "select N from T25\nwhere N = 2");
+    EXPECT_EQ(q->ProcessedText(), c.Processed);
+    EXPECT_EQ(q->GetTableName(), "T25");
+    q->Open();
+    EXPECT_EQ(Column(q), Lines{"2"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Query, OciQueryLines,
+    testing::Values(TLinesCase{"BothChecks", true, true, "select N from T25 \nwhere N = 2 \n"},
+                    TLinesCase{"ParamCheck", true, false, "select N from T25 \nwhere N = 2 \n"},
+                    TLinesCase{"MacroCheck", false, true, "select N from T25 \nwhere N = 2 \n"},
+                    TLinesCase{"NoCheck", false, false, "select N from T25\nwhere N = 2\n"}),
+    [](const testing::TestParamInfo<TLinesCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(OciQuery, NothingIsProcessedInsideAnUpdateOfTheText)
+{
+    TOCIQuery* q = NewQuery("select N from T25 where N = :a");
+    q->ParamByName("A")->SetValue(Variant(1));
+    q->Open();
+    {
+        TStringsUpdate update(q->SQL());
+        q->SQL()->Clear();
+        q->SQL()->Add("select S from T25 where N = :b");
+        EXPECT_TRUE(q->Active());
+        EXPECT_EQ(q->ProcessedText(), "select N from T25 where N = :a \n");
+        EXPECT_NE(q->FindParam("A"), nullptr);
+    }
+    EXPECT_FALSE(q->Active());
+    EXPECT_FALSE(q->Prepared());
+    EXPECT_EQ(q->ProcessedText(), "select S from T25 where N = :b \n");
+    EXPECT_EQ(q->FindParam("A"), nullptr);
+    EXPECT_NE(q->FindParam("B"), nullptr);
+}
+
+// Read from a form: the text is processed once, when loading ends, and a stored Prepared
+// takes effect then.
+TEST_F(OciQuery, ALoadedQueryProcessesItsTextAtTheEnd)
+{
+    TOCIQuery* q = NewQuery();
+    q->BeginLoading();
+    SetLines(q, "select N from T25 &w");
+    q->SetPrepared(true);
+    EXPECT_EQ(q->ProcessedText(), "");
+    EXPECT_EQ(q->Macros()->Count(), 0);
+    q->Loaded();
+    EXPECT_EQ(q->ProcessedText(), "select N from T25  \n");
+    EXPECT_NE(q->Macros()->FindMacro("W"), nullptr);
+    EXPECT_TRUE(q->Prepared());
+    q->Unprepare();
+}
+
+// --- PL/SQL blocks
+
+// The block opens the cursor at the prepare and again at every open, with the values of then.
+TEST_F(OciQuery, ACursorOfABlockIsTheRowset)
+{
+    TOCIQuery* q = NewQuery("BEGIN OPEN :c FOR select N from T25 where N <= :m order by N; END;");
+    q->ParamByName("C")->SetODataType(otCursor);
+    q->ParamByName("M")->SetValue(Variant(3));
+    q->Open();
+    EXPECT_EQ(Column(q), (Lines{"1", "2", "3"}));
+    q->Close();
+    q->ParamByName("M")->SetValue(Variant(5));
+    q->Open();
+    EXPECT_EQ(Column(q), (Lines{"1", "2", "3", "4", "5"}));
+    q->Close();
+    q->Unprepare();
+}
+
+TEST_F(OciQuery, ABlockWhoseCursorIsNestedHasNoRowset)
+{
+    TOCIQuery* q = NewQuery("BEGIN OPEN :c FOR select N from T25; END;");
+    TOciParam* c = q->ParamByName("C");
+    c->SetODataType(otCursor);
+    TTextDataSet* nested = NewTextDataSet("select N from T25");
+    EXPECT_EQ(q->NestedCount(), 0);
+    q->RegisterNested("C", nested);
+    q->RegisterNested("C", q);
+    EXPECT_EQ(q->NestedCount(), 1);
+    EXPECT_EQ(q->FindNested(c), nested);
+    EXPECT_EQ(DatabaseErrorOf([&] { q->Open(); }),
+              q->Name() + ": " + OciMsg(oaeDSOpenNoRowset));
+    q->UnregisterNested("C");
+    EXPECT_EQ(q->FindNested(c), nullptr);
+    q->Unprepare();
 }
 
 // --- The master link
@@ -164,17 +261,17 @@ TEST_F(OciQuery, ADetailFollowsTheRowsOfItsMaster)
 
 TEST_F(OciQuery, ACircularDataSourceIsRefused)
 {
-    const std::string circular = "EDatabaseError: Query1: データ間の循環参照は許されません";
+    const std::string circular = "Query1: データ間の循環参照は許されません";
     TOCIQuery* q1 = NewQuery("select N from T25");
     auto* own = new TDataSource(Owner.get());
     own->SetDataSet(q1);
-    EXPECT_EQ(ErrorOf([&] { q1->SetDataSource(own); }), circular);
+    EXPECT_EQ(DatabaseErrorOf([&] { q1->SetDataSource(own); }), circular);
 
     TOCIQuery* q2 = NewQuery("select N from T25");
     q2->SetDataSource(own);
     auto* second = new TDataSource(Owner.get());
     second->SetDataSet(q2);
-    EXPECT_EQ(ErrorOf([&] { q1->SetDataSource(second); }), circular);
+    EXPECT_EQ(DatabaseErrorOf([&] { q1->SetDataSource(second); }), circular);
     EXPECT_EQ(q1->DataSource(), nullptr);
 }
 
@@ -217,10 +314,10 @@ TEST_P(OciQueryArray, TheThirdRowBreaksAUniqueKey)
             A = c.Action;
         });
     bool result = false;
-    const std::string error = ErrorOf([&] { result = q->TOCIStatementDataSet::ExecSQL(5, 0); });
+    const std::string error = DatabaseErrorOf([&] { result = q->TOCIStatementDataSet::ExecSQL(5, 0); });
     EXPECT_EQ(error != "", c.Raises) << error;
     if (c.Action == eaFail && c.Handler) {
-        EXPECT_EQ(error, "EOCIDBError: " + q->Name() + ": " + OciMsg(oaeSDSExecFailed));
+        EXPECT_EQ(error, q->Name() + ": " + OciMsg(oaeSDSExecFailed));
     }
     if (!c.Raises) {
         EXPECT_EQ(result, c.Result);
@@ -285,6 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "select * from &tabname_xx where N > 1 and N < 10 order by N", "TABNAME_XX=T25",
                    true, 8},
         TCountCase{"LongerMacro", "select * from &t where N > 1 and N < 10 order by N",
+                   "T=T25 x", true, 8},
+        TCountCase{"MuchLongerMacro", "select * from &t where N > 1 and N < 10 order by N",
                    "T=(select N, S from T25 where N <> 4 and S is not null)", true, 7},
         TCountCase{"CrLfLines", "select *\nfrom T25\nwhere N <= 7\norder by N", "", true, 7},
         TCountCase{"CrLfLinesWithoutChecks", "select *\nfrom T25\nwhere N <= 7\norder by N", "",
@@ -346,14 +445,6 @@ TEST_F(OciQuery, TheColumnListComesFromTheQuery)
 
 // --- The dump program's dictionary queries
 
-struct TDumpCase
-{
-    const char* Schema;
-    const char* Script;
-    int Kind;
-};
-void PrintTo(const TDumpCase& C, std::ostream* Os) { *Os << C.Schema << " kind " << C.Kind; }
-
 class OciQueryDump : public OciDatabase, public testing::WithParamInterface<TDumpCase> {};
 
 // As the dump program runs them: a silent database fetching everything at open, one query
@@ -407,20 +498,6 @@ TEST_P(OciQueryDump, RowsMatchTheGoldenFile)
     EXPECT_EQ(Errors, Lines{});
 }
 
-std::vector<TDumpCase> DumpCases()
-{
-    std::vector<TDumpCase> cases;
-    for (int kind = 1; kind <= 6; ++kind) {
-        cases.push_back({"orcl", "orcl.sql", kind});
-        cases.push_back({"demo-world", "demo-world.sql", kind});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Demo, OciQueryDump, testing::ValuesIn(DumpCases()),
-                         [](const testing::TestParamInfo<TDumpCase>& I) {
-                             return (std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld") +
-                                    std::string("Kind") + std::to_string(I.param.Kind);
-                         });
+INSTANTIATE_TEST_SUITE_P(Demo, OciQueryDump, testing::ValuesIn(DumpCases()), DumpCaseName);
 
 } // namespace
