@@ -4,6 +4,7 @@
 // file of code page 932 bytes in tests/oracle/golden; a mismatch writes what came back beside
 // the test output, for review.
 #include "DictionaryDumpShared.h"
+#include "OciLibraryRows.h"
 #include "OciStandinFixture.h"
 
 #include "TestFiles.h"
@@ -51,9 +52,9 @@ protected:
     // runner, then logs on as its SCOTT.
     void LoadDemo(const std::string& Script)
     {
-        ASSERT_NO_FATAL_FAILURE(RunStandinSql(Root, "--create NODB"));
+        ASSERT_NO_FATAL_FAILURE(RunStandinSql("--create NODB"));
         ASSERT_NO_FATAL_FAILURE(
-            RunStandinSql(Root, "SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + Script + "\""));
+            RunStandinSql("SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + Script + "\""));
         ASSERT_EQ(Attach("NODB"), OCI_SUCCESS) << Record(Err, 1).Text;
         ASSERT_EQ(Logon("SCOTT", "TIGER"), OCI_SUCCESS) << Record(Err, 1).Text;
     }
@@ -189,7 +190,6 @@ protected:
 
     OCIStmt* St() const { return static_cast<OCIStmt*>(Stmt); }
     void* Stmt = nullptr;
-
 };
 
 class DictionaryDumpKind : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase> {};
@@ -212,81 +212,13 @@ INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpKind, ::testing::ValuesIn(DumpCases
 
 // Kind 1 the library's way: described through select items and fetched into define
 // variables, all with the default data format and fetch parameters.
-class DictionaryDumpLibrary : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase>
-{
-protected:
-    struct TResult
-    {
-        std::vector<TOCIVarDataType> Types;
-        std::vector<bool> Piecewise;
-        std::vector<std::vector<std::string>> Rows; // a null as ""
-    };
-
-    TResult Fetch(const std::string& Sql)
-    {
-        TResult result;
-        // The fixture's handles, borrowed.
-        TOCIEnvironment env(Env, nullptr, nullptr, nullptr, nullptr, nullptr, Err);
-        TOCIService service(&env, Svc);
-        TOCIDataFormat format;
-        TOCIFetchParams params;
-        TOCIStatement statement(&env);
-        params.ApplyToStatement(&statement);
-        statement.Prepare(Sql);
-        statement.Describe(&service);
-        std::vector<std::unique_ptr<TOCIVariable>> columns;
-        const int count = static_cast<int>(statement.GetAttrUB4(OCI_ATTR_PARAM_COUNT));
-        for (int i = 1; i <= count; ++i) {
-            TOCISelectItem item(&statement, i);
-            item.Describe();
-            format.ApplyToSelectItem(&item);
-            auto column = std::make_unique<TOCIVariable>();
-            format.ApplyToVariable(column.get());
-            params.ApplyToVariable(column.get());
-            column->SetVarType(odDefine);
-            column->SetPosition(i);
-            column->SetDataType(item.DataType());
-            column->SetDataSize(item.DataSize());
-            column->SetArrayLen(params.RowsetSize());
-            column->BindTo(&statement);
-            result.Types.push_back(column->DataType());
-            result.Piecewise.push_back(column->IsPiecewise());
-            columns.push_back(std::move(column));
-        }
-        statement.Execute(&service, params.RowsetSize(), 0, false, false);
-        for (;;) {
-            for (int row = 0; row < statement.RowsProcessed(); ++row) {
-                std::vector<std::string> values;
-                for (auto& column : columns) {
-                    void* address = nullptr;
-                    ub4 length = 0;
-                    std::string value;
-                    if (column->GetDataAddress(row, address, length)) {
-                        value.resize(length);
-                        ub4 written = 0;
-                        if (column->GetData(row, value.data(), dkNative, &written))
-                            value.resize(written);
-                        else
-                            value.clear();
-                    }
-                    values.push_back(value);
-                }
-                result.Rows.push_back(values);
-            }
-            if (statement.Eof())
-                break;
-            statement.Fetch(params.RowsetSize());
-        }
-        return result;
-    }
-
-};
+class DictionaryDumpLibrary : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase> {};
 
 TEST_P(DictionaryDumpLibrary, TableColumnsEqualTheGoldenRows)
 {
     const TDumpCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LoadDemo(c.Script));
-    TResult result = Fetch(DumpStatements[0]);
+    TLibraryRows result = FetchWithLibrary(Env, Err, Svc, DumpStatements[0]);
     EXPECT_EQ(result.Types, (std::vector<TOCIVarDataType>{otString, otString, otString, otString,
                                                            otString, otLong}));
     EXPECT_EQ(result.Piecewise, (std::vector<bool>{false, false, false, false, false, true}));

@@ -453,9 +453,9 @@ class OciQueryDump : public OciDatabase, public testing::WithParamInterface<TDum
 TEST_P(OciQueryDump, RowsMatchTheGoldenFile)
 {
     const TDumpCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(RunStandinSql(Root, "--create NODB"));
+    ASSERT_NO_FATAL_FAILURE(RunStandinSql("--create NODB"));
     ASSERT_NO_FATAL_FAILURE(
-        RunStandinSql(Root, "SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + c.Script + "\""));
+        RunStandinSql("SYSTEM/MANAGER@NODB \"" + TestExeDir() + "demo\\" + c.Script + "\""));
     TOCIDatabase* database = NewSilentDatabase("SCOTT/TIGER@NODB", "Default");
     database->SetDatabaseName("Default");
     database->DefaultFetchParams()->SetFetchExact(-1);

@@ -1,6 +1,7 @@
 #include "OciTestHome.h"
 
 #include "TestFiles.h"
+#include "framework/Handles.h"
 #include "ocistub/StandinControl.h"
 
 namespace {
@@ -123,4 +124,33 @@ std::string OciHomeTest::Standin(const std::string& Command)
 int OciHomeTest::LiveHandles()
 {
     return StrToIntDef(Standin("live"), -1);
+}
+
+void OciHomeTest::RunStandinSql(const std::string& Arguments)
+{
+    std::string log = Root + "standin-sql.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    TFileHandle output(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                   CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(output) << log;
+    std::string command = "\"" + FullPathOf(TestExeDir() + "..\\ocistub\\tools\\standin-sql.exe") +
+                          "\" " + Arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = output.Get();
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                               nullptr, Root.c_str(), &startup, &process))
+        << command;
+    TKernelHandle processHandle(process.hProcess), thread(process.hThread);
+    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 10000);
+        ADD_FAILURE() << command << " did not end";
+    }
+    DWORD exit = 1;
+    GetExitCodeProcess(process.hProcess, &exit);
+    output.Reset();
+    ASSERT_EQ(exit, 0u) << command << "\n" << ReadFileBytes(log);
 }

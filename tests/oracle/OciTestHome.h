@@ -18,6 +18,17 @@
 #include <string>
 #include <vector>
 
+// Class and message of the exception Fn raised; "" when none.
+template <typename F> std::string ErrorOf(F&& Fn)
+{
+    try {
+        Fn();
+    } catch (const Exception& e) {
+        return e.ClassName() + ": " + e.Message();
+    }
+    return "";
+}
+
 class OciHomeTest : public testing::Test
 {
 protected:
@@ -42,6 +53,9 @@ protected:
     // a failing command fails the test. Returns the reply.
     static std::string Standin(const std::string& Command);
     static int LiveHandles();
+    // Runs standin-sql.exe in Root with the stand-in home on its DLL search path; anything but
+    // exit code 0 fails the test with the runner's messages.
+    void RunStandinSql(const std::string& Arguments);
 
     std::string Root;                 // with a blank in it and a trailing delimiter
     std::vector<std::string> Reported; // messages that reached Application's OnException

@@ -1,0 +1,6 @@
+REM The empty dump fixture schema: a user without objects.
+REM Run as SYSTEM/MANAGER on a new database.
+SET ECHO OFF
+
+CREATE USER EMPTY IDENTIFIED BY EMPTY;
+GRANT CONNECT, RESOURCE TO EMPTY;
