@@ -1,10 +1,10 @@
 // The query against the stand-in: parameters bound by name and by number, the master link,
 // array execution with its per-row recovery, exact record counts, the column-list hook, and
 // the dump program's dictionary queries walked its way.
-#include "DatabaseErrorOf.h"
 #include "DictionaryDumpShared.h"
 #include "OciDataSetFixture.h"
 #include "StandinCallLog.h"
+#include "TestFiles.h"
 
 #include "framework/DBCtrls.h"
 #include "oracle/OciLibMsg.h"
@@ -104,8 +104,8 @@ TEST_F(OciQuery, ValuesOfSameNamedParametersSurviveANewText)
 TEST_F(OciQuery, AMissingParameterNamesTheQuery)
 {
     TOCIQuery* q = NewQuery("select N from T25 where N = :a");
-    EXPECT_EQ(DatabaseErrorOf([&] { q->ParamByName("NOPE"); }),
-              q->Name() + ": パラメータ 'NOPE' が見つかりません");
+    EXPECT_EQ(ErrorOf([&] { q->ParamByName("NOPE"); }),
+              "EDatabaseError: " + q->Name() + ": パラメータ 'NOPE' が見つかりません");
     EXPECT_EQ(q->FindParam("nope"), nullptr);
     EXPECT_EQ(q->FindParam("a"), q->Params()->Items(0));
 }
@@ -230,11 +230,27 @@ TEST_F(OciQuery, ABlockWhoseCursorIsNestedHasNoRowset)
     q->RegisterNested("C", q);
     EXPECT_EQ(q->NestedCount(), 1);
     EXPECT_EQ(q->FindNested(c), nested);
-    EXPECT_EQ(DatabaseErrorOf([&] { q->Open(); }),
-              q->Name() + ": " + OciMsg(oaeDSOpenNoRowset));
+    EXPECT_EQ(ErrorOf([&] { q->Open(); }),
+              "EOCIDBError: " + q->Name() + ": " + OciMsg(oaeDSOpenNoRowset));
     q->UnregisterNested("C");
     EXPECT_EQ(q->FindNested(c), nullptr);
     q->Unprepare();
+}
+
+// The dump program learns of server errors through the database's OnError only.
+TEST_F(OciQuery, AServerErrorReachesTheDatabaseBeforeItIsRaised)
+{
+    TOCIQuery* q = NewQuery("select * from NO_SUCH_TABLE");
+    size_t seen = 0;
+    try {
+        q->Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EOCINativeError&) {
+        seen = Errors.size();
+    }
+    ASSERT_EQ(seen, 1u);
+    EXPECT_NE(Errors[0].find("ORA-"), std::string::npos) << Errors[0];
+    EXPECT_FALSE(q->Prepared());
 }
 
 // --- The master link
@@ -261,17 +277,17 @@ TEST_F(OciQuery, ADetailFollowsTheRowsOfItsMaster)
 
 TEST_F(OciQuery, ACircularDataSourceIsRefused)
 {
-    const std::string circular = "Query1: データ間の循環参照は許されません";
+    const std::string circular = "EDatabaseError: Query1: データ間の循環参照は許されません";
     TOCIQuery* q1 = NewQuery("select N from T25");
     auto* own = new TDataSource(Owner.get());
     own->SetDataSet(q1);
-    EXPECT_EQ(DatabaseErrorOf([&] { q1->SetDataSource(own); }), circular);
+    EXPECT_EQ(ErrorOf([&] { q1->SetDataSource(own); }), circular);
 
     TOCIQuery* q2 = NewQuery("select N from T25");
     q2->SetDataSource(own);
     auto* second = new TDataSource(Owner.get());
     second->SetDataSet(q2);
-    EXPECT_EQ(DatabaseErrorOf([&] { q1->SetDataSource(second); }), circular);
+    EXPECT_EQ(ErrorOf([&] { q1->SetDataSource(second); }), circular);
     EXPECT_EQ(q1->DataSource(), nullptr);
 }
 
@@ -314,10 +330,10 @@ TEST_P(OciQueryArray, TheThirdRowBreaksAUniqueKey)
             A = c.Action;
         });
     bool result = false;
-    const std::string error = DatabaseErrorOf([&] { result = q->TOCIStatementDataSet::ExecSQL(5, 0); });
+    const std::string error = ErrorOf([&] { result = q->TOCIStatementDataSet::ExecSQL(5, 0); });
     EXPECT_EQ(error != "", c.Raises) << error;
     if (c.Action == eaFail && c.Handler) {
-        EXPECT_EQ(error, q->Name() + ": " + OciMsg(oaeSDSExecFailed));
+        EXPECT_EQ(error, "EOCIDBError: " + q->Name() + ": " + OciMsg(oaeSDSExecFailed));
     }
     if (!c.Raises) {
         EXPECT_EQ(result, c.Result);
