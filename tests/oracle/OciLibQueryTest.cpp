@@ -31,6 +31,15 @@ protected:
         SetLines(query, Text);
         return query;
     }
+    // The same with the checks set before the text.
+    TOCIQuery* NewQuery(const std::string& Text, bool ParamCheck, bool MacroCheck)
+    {
+        TOCIQuery* query = NewQuery();
+        query->SetParamCheck(ParamCheck);
+        query->SetMacroCheck(MacroCheck);
+        SetLines(query, Text);
+        return query;
+    }
     static void SetLines(TOCIQuery* Query, const std::string& Text)
     {
         TStringsUpdate update(Query->SQL());
@@ -146,10 +155,7 @@ class OciQueryLines : public OciQuery, public testing::WithParamInterface<TLines
 TEST_P(OciQueryLines, TwoLinesReachTheServerAs)
 {
     const TLinesCase& c = GetParam();
-    TOCIQuery* q = NewQuery();
-    q->SetParamCheck(c.ParamCheck);
-    q->SetMacroCheck(c.MacroCheck);
-    SetLines(q, "select N from T25\nwhere N = 2");
+    TOCIQuery* q = NewQuery("select N from T25\nwhere N = 2", c.ParamCheck, c.MacroCheck);
     EXPECT_EQ(q->ProcessedText(), c.Processed);
     EXPECT_EQ(q->GetTableName(), "T25");
     q->Open();
@@ -373,10 +379,7 @@ class OciQueryCount : public OciQuery, public testing::WithParamInterface<TCount
 TEST_P(OciQueryCount, TheCountIsTheRowsWalked)
 {
     const TCountCase& c = GetParam();
-    TOCIQuery* q = NewQuery();
-    q->SetParamCheck(c.Checks);
-    q->SetMacroCheck(c.Checks);
-    SetLines(q, c.Text);
+    TOCIQuery* q = NewQuery(c.Text, c.Checks, c.Checks);
     if (*c.Macros) {
         TStringList macros;
         macros.SetText(c.Macros);
