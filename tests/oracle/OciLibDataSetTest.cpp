@@ -1,7 +1,6 @@
 // The Oracle data set core against the stand-in: the database binding, field definitions and
 // key fields, walking and record numbers, record counts, column information and the record
 // buffer's calculated fields.
-#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include <string>
@@ -75,8 +74,8 @@ TEST_F(OciDataSetCore, AnUnknownDatabaseLeavesTheDataSetInactiveAndUnattached)
 {
     TTextDataSet* dataSet = NewTextDataSet("SELECT N, S FROM T25");
     dataSet->SetDatabaseName("NO_SUCH_DATABASE");
-    EXPECT_EQ(DatabaseErrorOf([&] { dataSet->Open(); }),
-              "OAE103/DB - DataBase [NO_SUCH_DATABASE] is unknown");
+    EXPECT_EQ(ErrorOf([&] { dataSet->Open(); }),
+              "EOCIDBError: OAE103/DB - DataBase [NO_SUCH_DATABASE] is unknown");
     EXPECT_FALSE(dataSet->Active());
     EXPECT_EQ(dataSet->AttachCount(), 0);
     // Nothing holds a database: the name can be put right and the data set opened.
@@ -88,15 +87,15 @@ TEST_F(OciDataSetCore, AnUnknownDatabaseLeavesTheDataSetInactiveAndUnattached)
 TEST_F(OciDataSetCore, TheDatabaseIsHeldWhileOpenOrPrepared)
 {
     TTextDataSet* dataSet = NewTextDataSet("SELECT N, S FROM T25");
-    const std::string mustBeInactive = "DataSet1: OAE101/DB - DataBase must be inactive";
+    const std::string mustBeInactive = "EOCIDBError: DataSet1: OAE101/DB - DataBase must be inactive";
     dataSet->Open();
     EXPECT_EQ(dataSet->AttachCount(), 2);
     EXPECT_EQ(Database->ClientCount(), 1);
     EXPECT_EQ(dataSet->OpenCounter(), 1);
-    EXPECT_EQ(DatabaseErrorOf([&] { dataSet->SetDatabaseName("OTHER"); }), mustBeInactive);
+    EXPECT_EQ(ErrorOf([&] { dataSet->SetDatabaseName("OTHER"); }), mustBeInactive);
     dataSet->Close();
     EXPECT_EQ(dataSet->AttachCount(), 1);
-    EXPECT_EQ(DatabaseErrorOf([&] { dataSet->SetDatabaseName("OTHER"); }), mustBeInactive);
+    EXPECT_EQ(ErrorOf([&] { dataSet->SetDatabaseName("OTHER"); }), mustBeInactive);
     dataSet->Unprepare();
     EXPECT_EQ(dataSet->AttachCount(), 0);
     EXPECT_EQ(Database->ClientCount(), 0);
@@ -386,10 +385,9 @@ TEST_F(OciDataSetCore, ColumnInfoByFieldNumber)
             EXPECT_EQ(type, c.Type);
             EXPECT_EQ(size, c.Size);
         } else {
-            // "項目 'FieldNo=n' が見つかりません"
-            EXPECT_EQ(DatabaseErrorOf([&] { dataSet->ColumnInfo(c.FieldNo, name, type, size); }),
-                      "DataSet1: \x8D\x80\x96\xDA 'FieldNo=" + std::to_string(c.FieldNo) +
-                          "' \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1");
+            EXPECT_EQ(ErrorOf([&] { dataSet->ColumnInfo(c.FieldNo, name, type, size); }),
+                      "EDatabaseError: DataSet1: 項目 'FieldNo=" + std::to_string(c.FieldNo) +
+                          "' が見つかりません");
         }
     }
 }
