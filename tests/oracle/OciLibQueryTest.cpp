@@ -274,6 +274,11 @@ TEST_F(OciQuery, ADetailFollowsTheRowsOfItsMaster)
     for (; !master->Eof(); master->Next())
         seen.push_back(detail->Fields()->Fields(0)->AsString());
     EXPECT_EQ(seen, (Lines{"row 1", "row 2", "row 3"}));
+    // A master opened again is on its first row.
+    master->Close();
+    EXPECT_TRUE(detail->Active());
+    master->Open();
+    EXPECT_EQ(detail->Fields()->Fields(0)->AsString(), "row 1");
 
     // A value given explicitly wins over the master's.
     detail->ParamByName("N")->SetValue(Variant(20));
