@@ -259,6 +259,20 @@ TEST_F(OciQuery, AServerErrorReachesTheDatabaseBeforeItIsRaised)
     EXPECT_FALSE(q->Prepared());
 }
 
+TEST_F(OciQuery, NestedDataSetsFollowTheQuery)
+{
+    TOCIQuery* q = NewQuery("select N from T25");
+    TTextDataSet* nested = NewTextDataSet("select S from T25");
+    q->RegisterNested("X", nested);
+    q->Open();
+    EXPECT_TRUE(nested->Active());
+    q->Close();
+    EXPECT_FALSE(nested->Active());
+    q->UnregisterNested("X");
+    q->Open();
+    EXPECT_FALSE(nested->Active());
+}
+
 // --- The master link
 
 TEST_F(OciQuery, ADetailFollowsTheRowsOfItsMaster)
