@@ -290,6 +290,14 @@ void TOCICustomQuery::OpenBlockCursor(TOciParam* CursorParam)
 
 void TOCICustomQuery::FreeCursorStatement()
 {
+    if (!FCursorStatement)
+        return;
+    // Columns described but never fetched still name the statement without being listed in
+    // it: they let go of it here, or the next bind would reach it after it is freed.
+    if (TOCIDeadCursor* cursor = Cursor())
+        for (int p = 1; p <= cursor->DefineCount(); ++p)
+            if (cursor->Defines(p)->Statement() == FCursorStatement.get())
+                cursor->Defines(p)->Unbind();
     if (RowsetHandle() == FCursorStatement.get())
         SetRowsetHandle(nullptr);
     FCursorStatement.reset();
