@@ -25,7 +25,10 @@ bool IsLobType(TOCIVarDataType Type)
 
 } // namespace
 
-TOCIStatementDataSet::TOCIStatementDataSet(TComponent* AOwner) : TOCIDataSet(AOwner) {}
+TOCIStatementDataSet::TOCIStatementDataSet(TComponent* AOwner) : TOCIDataSet(AOwner)
+{
+    SetObjectView(true);
+}
 
 TOCIStatementDataSet::~TOCIStatementDataSet()
 {
