@@ -315,20 +315,23 @@ std::string ValueToSQLLiteral(const Variant& Value, TOCISQLLiteralKind Kind,
     }
 }
 
-std::string ValueToSQLLiteral(const Variant& Value, const TOCIDataFormat* Format)
+TOCISQLLiteralKind SQLLiteralKindOf(const Variant& Value)
 {
-    TOCISQLLiteralKind kind = lkOther;
     switch (Value.VarType()) {
     case varSmallint:
     case varInteger:
-    case varByte: kind = lkInteger; break;
+    case varByte: return lkInteger;
     case varSingle:
     case varDouble:
-    case varCurrency: kind = lkFloat; break;
-    case varDate: kind = lkDateTime; break;
-    case varString: kind = lkString; break;
-    case varBoolean: kind = lkBoolean; break;
-    default: break;
+    case varCurrency: return lkFloat;
+    case varDate: return lkDateTime;
+    case varString: return lkString;
+    case varBoolean: return lkBoolean;
+    default: return lkOther;
     }
-    return ValueToSQLLiteral(Value, kind, Format);
+}
+
+std::string ValueToSQLLiteral(const Variant& Value, const TOCIDataFormat* Format)
+{
+    return ValueToSQLLiteral(Value, SQLLiteralKindOf(Value), Format);
 }

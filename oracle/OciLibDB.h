@@ -150,6 +150,9 @@ enum TOCISQLLiteralKind {
 // The value as an SQL literal; Format may be nullptr (Booleans and dates then give "").
 std::string ValueToSQLLiteral(const Variant& Value, TOCISQLLiteralKind Kind,
                               const TOCIDataFormat* Format);
+// The kind a value's variant type calls for: integers, floats, dates (as date-times),
+// strings, Booleans; lkOther for the rest.
+TOCISQLLiteralKind SQLLiteralKindOf(const Variant& Value);
 // The kind from the variant's type first.
 std::string ValueToSQLLiteral(const Variant& Value, const TOCIDataFormat* Format);
 

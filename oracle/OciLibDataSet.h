@@ -197,6 +197,10 @@ public:
     void Resync(TResyncModes Mode) override;
     void SetRecNo(int Value) override;
 
+    // --- Field access
+    // The OCI type of a field's column; for a field without a column, that of its type.
+    TOCIVarDataType FieldOCIType(TField* Field);
+
     // --- New virtual operations, in this order
     virtual void OpenDescribe() = 0;
     virtual void ExecuteOpen() = 0;
@@ -278,6 +282,17 @@ private:
     // The walking count: first to last, the position put back on every path.
     int WalkCount();
 
+    // --- Field access
+    // The calculated-fields part of a field without a column in Buffer: not-null byte, data.
+    char* CalcFieldData(TRecordBuffer Buffer, TField* Field) const
+    {
+        return Buffer + FRecordSize + Field->Offset();
+    }
+    // Runs the field's OnValidate behind the field-constraint check, putting it back after.
+    void ValidateField(TField* Field, const void* Buffer);
+    // Holds a column value on its way to a field buffer of a known size.
+    std::vector<char> FFieldScratch;
+
     std::string FDatabaseName;
     TOCICustomDatabase* FDatabase = nullptr;
     TOCITransactionManager* FTransactionManager = nullptr;
@@ -301,6 +316,16 @@ private:
     TComponent* FUpdateObject = nullptr;
     TOCIErrorEvent FOnError, FOnWarning;
     TDataSetNotifyEvent FBeforeRecordCount, FAfterRecordCount;
+
+    // --- Data set core
+    // Holds the database with a free notification, so that its destruction is heard.
+    void SetDatabaseRef(TOCICustomDatabase* Value);
+    // Definitions are read again at the next open; linked controls hear of the change.
+    void PropertyChanged();
+    // Whether this open holds an attach of its own (a failed attach holds none).
+    bool FOpenAttached = false;
+    // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.
+    TOCIBookmark FStateRow{};
 };
 
 // Later names of the chain: the wrapped and custom data sets add nothing yet.
@@ -393,4 +418,10 @@ private:
     int FRowsAffected = -1;
     TNotifyEvent FBeforePrepare, FAfterPrepare, FBeforeUnprepare, FAfterUnprepare;
     TOCIExecErrorEvent FOnExecError;
+
+    // --- Statement data set: private helpers
+    // SetPrepared without the loading test (Loaded prepares while still loading).
+    void ChangePrepared(bool Value);
+    void Trace(int Category, const std::string& Text);
+    void AddRowsAffected(int Rows);
 };

@@ -4,12 +4,13 @@
 #include "framework/Classes.h"
 #include "framework/Variants.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TOCIMacros;
-class TOCICustomQuery;
+class TOCIDataSet;
 
 enum TOCIMacroType { mtString, mtSQL };
 enum TOCIMacroDataType { mdUnknown, mdString, mdInteger, mdBoolean, mdFloat, mdDate, mdDateTime };
@@ -54,13 +55,19 @@ public:
     std::string ClassName() const override { return "TOCIMacros"; }
 
     TComponent* Owner() const { return FOwner; }
-    // The owner when it is a query.
-    TOCICustomQuery* Query() const;
+    // The owner when it is a data set: its data format writes the SQL literals.
+    TOCIDataSet* OwnerDataSet() const;
+    // The change report: a macro's value or data type changed outside an update block, or an
+    // update block in which one changed ended. The owning query sets it to expand its macros
+    // again.
+    const std::function<void()>& OnChange() const { return FOnChange; }
+    void SetOnChange(std::function<void()> Value) { FOnChange = std::move(Value); }
     int Count() const { return static_cast<int>(FItems.size()); }
     TOCIMacro* Items(int Index) const;
     TOCIMacro* Add();
     void Clear();
-    // Changes inside a block are reported once, at its end.
+    // Changes inside a block are reported once, at its end; a block without one reports
+    // nothing.
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
@@ -75,9 +82,11 @@ public:
 
 private:
     friend class TOCIMacro;
-    // A macro changed: the owning query expands its macros again (not inside a block).
+    // A macro changed: reported now, or at the end of the update block.
     void MacroChanged();
     TComponent* FOwner;
     std::vector<std::unique_ptr<TOCIMacro>> FItems;
     int FUpdateCount = 0;
+    bool FChangedInUpdate = false;
+    std::function<void()> FOnChange;
 };

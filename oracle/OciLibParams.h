@@ -35,22 +35,23 @@ public:
     // Stored in the variable as ":" + Name; reading drops the first character.
     std::string Name() const;
     void SetName(const std::string& Value);
-    std::string OName() const;
-    void SetOName(const std::string& Value);
+    std::string OName() const { return FVariable->Name(); }
+    void SetOName(const std::string& Value) { FVariable->SetName(Value); }
     TFieldType DataType() const;
     void SetDataType(TFieldType Value);
-    TOCIVarDataType ODataType() const;
-    void SetODataType(TOCIVarDataType Value);
-    TOCIVarType OParamType() const;
-    void SetOParamType(TOCIVarType Value);
-    int ODataSize() const;
-    void SetODataSize(int Value);
-    int ArrayLen() const;
-    void SetArrayLen(int Value);
-    bool IsPLSQLTable() const;
-    void SetIsPLSQLTable(bool Value);
-    bool IsCaseSensitive() const;
-    void SetIsCaseSensitive(bool Value);
+    // The variable's own settings.
+    TOCIVarDataType ODataType() const { return FVariable->DataType(); }
+    void SetODataType(TOCIVarDataType Value) { FVariable->SetDataType(Value); }
+    TOCIVarType OParamType() const { return FVariable->VarType(); }
+    void SetOParamType(TOCIVarType Value) { FVariable->SetVarType(Value); }
+    int ODataSize() const { return static_cast<int>(FVariable->DataSize()); }
+    void SetODataSize(int Value) { FVariable->SetDataSize(static_cast<ub4>(Value)); }
+    int ArrayLen() const { return FVariable->ArrayLen(); }
+    void SetArrayLen(int Value) { FVariable->SetArrayLen(Value); }
+    bool IsPLSQLTable() const { return FVariable->IsPLSQLTable(); }
+    void SetIsPLSQLTable(bool Value) { FVariable->SetIsPLSQLTable(Value); }
+    bool IsCaseSensitive() const { return FVariable->QuotedName(); }
+    void SetIsCaseSensitive(bool Value) { FVariable->SetQuotedName(Value); }
     TParamType ParamType() const;
     void SetParamType(TParamType Value);
     // Name, or the item's default when empty.
@@ -74,6 +75,8 @@ public:
 
     // Definition, then values (only for input types with a size).
     void Assign(TOciParam* Source);
+    // Definition and value from the field, then the field's name.
+    void Assign(TField* Field);
     void AssignDefinition(TOciParam* Source);
     void AssignValues(TOciParam* Source);
     void AssignToField(TField* Field);
@@ -94,6 +97,20 @@ public:
 
 private:
     TOCIDataSet* OwnerDataSet() const;
+
+    // --- Parameter helpers
+    friend class TOciParams;
+    // False for an otUnknown parameter and for a handle type that is not bound (it holds no
+    // handle yet).
+    bool ElementHasValue(int Index);
+    bool LobCopy() const;
+    // A blob-typed parameter and a blob field of an Oracle data set.
+    bool IsBlobPair(TField* Field) const;
+    // Source's content from its start into element Index's stream.
+    void CopyStreams(std::unique_ptr<TStream> Source, int Index);
+    // By reference into element Index (-1: the parameter takes Type first and uses element 0).
+    void StoreHandle(void* Handle, TOCIVarDataType Type, int& Index);
+
     TOciParams* FCollection;
     std::unique_ptr<TOCIVariable> FVariable;
     bool FAssigned = false;

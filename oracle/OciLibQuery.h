@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TOCICustomQuery;
 
@@ -19,6 +20,7 @@ class TOCIStringList : public TStringList
 {
 public:
     std::string ClassName() const override { return "TOCIStringList"; }
+    using TStringList::UpdateCount;
 };
 
 // What the preprocessor found in a text.
@@ -112,6 +114,7 @@ public:
 protected:
     // Runs on every change of SQL.
     void SQLChanged();
+    const std::string& TableName() const { return FTableName; }
     // Closes and reopens inside disabled controls when the master moves.
     void MasterChanged();
 
@@ -129,6 +132,17 @@ private:
     std::string FTableName;
     int FOrderPos = -1, FSourceOrderPos = -1;
     bool FExpandOnly = false, FRunning = false;
+
+    // --- Query: private helpers
+    // The change handler without the loading and update-block tests.
+    void ProcessSQL();
+    // Runs the block once and makes the statement over its first unregistered cursor
+    // parameter the rowset; no rowset without one.
+    void OpenBlockCursor(TOciParam* CursorParam);
+    TOciParam* RowsetCursorParam() const;
+    void FreeCursorStatement();
+    std::unique_ptr<TOCIStatement> FOwnStatement, FCursorStatement;
+    std::vector<TDataSet*> FSwitching; // nested data sets being switched on or off
 };
 
 class TOCIQuery : public TOCICustomQuery
@@ -138,3 +152,7 @@ public:
     std::string ClassName() const override { return "TOCIQuery"; }
     std::string GetTableName() override;
 };
+
+// The column-list hook of the database (GetObjectsList kind 6) answered by a query; installed
+// when this unit is linked, and again by whoever resets the hooks.
+void InstallOCIQueryHooks();

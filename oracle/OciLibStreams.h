@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TOCIDataSet;
+class TOciParam;
 
 // A LONG, LONG RAW or character value in memory. Writes stay here until WriteBack (which the
 // field's setters call, so that a failure reaches them); the destructor writes back only what
@@ -33,6 +35,13 @@ private:
     TOCIDataSet* FDataSet;
     bool FValid = false;
     bool FModified = false;
+
+    // --- On a parameter (OciLibParamStreams.cpp): element Index of Param, whose own stream
+    // class checks the writes and hands the content to the element instead of a field.
+    friend class TOCIParamLongStream;
+
+protected:
+    TOCILongStream(TOciParam* Param, TBlobStreamMode Mode, int Index);
 };
 
 // A LOB through its locator; 0-based position, 1-based offsets on the server.
@@ -64,14 +73,34 @@ protected:
     void OpenOnDemand();
     // OAE120 for a null LOB, a file or bmRead.
     void CheckWrite();
+    // Forgets what a CLOB read brought ahead, moving the position back to the caller's.
+    void DropReadAhead();
+    // bmWrite starts from an empty LOB: an initialised one is truncated at once (a file
+    // stream refuses). Called by the constructors of the final classes, whose Truncate it runs.
+    void EmptyOnWrite();
+
+    // Copies up to Count bytes that a CLOB read brought ahead; returns how many.
+    size_t HandOutReadAhead(char* Out, size_t Count);
+    // Characters a read brought beyond what its caller could take, from the first one not
+    // wholly handed out (FCarrySkip of its bytes were).
+    std::string FCarry;
+    size_t FCarrySkip = 0;
+    // A CLOB counts its length and offsets in characters; the stream hands out bytes.
+    bool FCharacters = false;
 
     std::unique_ptr<TOCILobLocator> FLocator;
+    // In the LOB's own units: bytes, or characters of a CLOB.
     int64_t FPosition = 0;
     TBlobStreamMode FMode;
     bool FModified = false;
     bool FExternal;
     TField* FField;
     TOCIDataSet* FDataSet;
+
+    // --- On a parameter (OciLibParamStreams.cpp): the locator of element Index of Param.
+    TOCILOBStream(TOciParam* Param, TBlobStreamMode Mode, bool External, int Index);
+    TOciParam* FParam = nullptr;
+    int FParamIndex = 0;
 };
 
 // CLOB and BLOB: writes and size changes too.
@@ -83,6 +112,11 @@ public:
     int Write(const void* Buffer, int Count) override;
     // A smaller size trims; a larger one writes a blank at the new last byte.
     void SetSize(int64_t NewSize) override;
+
+protected:
+    // --- On a parameter
+    TOCIILOBStream(TOciParam* Param, TBlobStreamMode Mode, int Index)
+        : TOCILOBStream(Param, Mode, false, Index) {}
 };
 
 // BFILE and CFILE: read only.
@@ -91,4 +125,9 @@ class TOCIFILEStream : public TOCILOBStream
 public:
     TOCIFILEStream(TField* Field, TBlobStreamMode Mode);
     std::string ClassName() const override { return "TOCIFILEStream"; }
+
+protected:
+    // --- On a parameter
+    TOCIFILEStream(TOciParam* Param, TBlobStreamMode Mode, int Index)
+        : TOCILOBStream(Param, Mode, true, Index) {}
 };

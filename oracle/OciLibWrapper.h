@@ -613,6 +613,9 @@ public:
     TOCIVarDataType DataType();
     ub4 DataSize();
     bool IsNullable();
+    // Of a NUMBER column; 0 when the server gives none.
+    int Precision();
+    int Scale();
 
     bool EnableInteger = false, EnableBCD = false, EnableNumber = false,
          EnableLongString = false, EnableFixedString = false, EnableRequired = false;

@@ -179,6 +179,16 @@ bool TOCISelectItem::IsNullable()
     return !EnableRequired || ReadParamAttr<ub1>(this, OCI_ATTR_IS_NULL, "OCIAttrGet ub1") != 0;
 }
 
+int TOCISelectItem::Precision()
+{
+    return ReadParamAttr<sb2>(this, OCI_ATTR_PRECISION, "OCIAttrGet sb2");
+}
+
+int TOCISelectItem::Scale()
+{
+    return ReadParamAttr<sb1>(this, OCI_ATTR_SCALE, "OCIAttrGet sb1");
+}
+
 // --- TOCILobLocator
 
 TOCILobLocator::TOCILobLocator(TOCIService* Owner, ub4 DescriptorType)

@@ -1,0 +1,786 @@
+// The Oracle data set core: settings, the database binding, open and close, field definitions,
+// record buffers over cursor rows, fetching, record numbers and counts.
+#include "oracle/OciLibDataSet.h"
+
+#include "oracle/OciLib.h"
+#include "oracle/OciLibDatabase.h"
+#include "oracle/OciLibTrans.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// The database's wait state for the length of a scope, ended on every path.
+class TWaitScope
+{
+public:
+    explicit TWaitScope(TOCICustomDatabase* Database) : FDatabase(Database)
+    {
+        if (FDatabase)
+            FDatabase->StartWait();
+    }
+    ~TWaitScope()
+    {
+        if (FDatabase)
+            FDatabase->EndWait();
+    }
+    TWaitScope(const TWaitScope&) = delete;
+    TWaitScope& operator=(const TWaitScope&) = delete;
+
+private:
+    TOCICustomDatabase* FDatabase;
+};
+
+// Runs the steps of a close one after another whatever fails; the first failure is raised at
+// the end.
+class TCloseSteps
+{
+public:
+    template <typename F> void Run(F&& Fn)
+    {
+        try {
+            Fn();
+        } catch (...) {
+            if (!FFirst)
+                FFirst = std::current_exception();
+        }
+    }
+    void Finish()
+    {
+        if (FFirst)
+            std::rethrow_exception(FFirst);
+    }
+
+private:
+    std::exception_ptr FFirst;
+};
+
+bool IsObjectFieldType(TFieldType Type)
+{
+    return Type == ftADT || Type == ftArray || Type == ftReference || Type == ftDataSet;
+}
+
+} // namespace
+
+// --- Type tables
+
+TFieldType OCITypeToFieldType(TOCIVarDataType Type)
+{
+    switch (Type) {
+    case otSmallInt: return ftSmallint;
+    case otInteger: return ftInteger;
+    case otFloat: return ftFloat;
+    case otBCD: return ftBCD;
+    case otNumber: return ftString;
+    case otString: return ftString;
+    case otChar: return ftFixedChar;
+    case otRaw: return ftVarBytes;
+    case otDateTime: return ftDateTime;
+    case otLong: return ftMemo;
+    case otLongRaw: return ftBlob;
+    case otCursor: return ftCursor;
+    case otNestedDataSet: return ftDataSet;
+    case otCLOB: return ftOraClob;
+    case otBLOB: return ftOraBlob;
+    case otCFile: return ftOraClob;
+    case otBFile: return ftOraBlob;
+    case otROWID: return ftString;
+    case otUnknown: break;
+    }
+    return ftUnknown;
+}
+
+TOCIVarDataType FieldTypeToOCIType(TFieldType Type)
+{
+    switch (Type) {
+    case ftString: return otString;
+    case ftSmallint: return otSmallInt;
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: return otInteger;
+    case ftFloat: return otFloat;
+    case ftCurrency:
+    case ftBCD: return otBCD;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return otDateTime;
+    case ftBytes:
+    case ftVarBytes: return otRaw;
+    case ftBlob: return otLongRaw;
+    case ftMemo:
+    case ftWideMemo: return otLong;
+    case ftCursor: return otCursor;
+    case ftFixedChar: return otChar;
+    case ftDataSet: return otNestedDataSet;
+    case ftOraBlob: return otBLOB;
+    case ftOraClob: return otCLOB;
+    case ftFixedWideChar:
+    case ftOraTimeStamp:
+    case ftOraInterval: return otString;
+    default: return otUnknown;
+    }
+}
+
+// --- Described columns
+
+void TOCIFieldDef::Assign(const TOCIFieldDef& Source)
+{
+    FName = Source.FName;
+    FNullable = Source.FNullable;
+    FDataType = Source.FDataType;
+    FDataSize = Source.FDataSize;
+    FScale = Source.FScale;
+    FPrecision = Source.FPrecision;
+    FFieldNo = Source.FFieldNo;
+}
+
+TOCIFieldDef* TOCIFieldDefs::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FItems[static_cast<size_t>(Index)].get();
+}
+
+TOCIFieldDef* TOCIFieldDefs::FindByFieldNo(int FieldNo) const
+{
+    for (const auto& item : FItems)
+        if (item->FieldNo() == FieldNo)
+            return item.get();
+    return nullptr;
+}
+
+TOCIFieldDef* TOCIFieldDefs::Add()
+{
+    FItems.push_back(std::make_unique<TOCIFieldDef>());
+    return FItems.back().get();
+}
+
+// --- Construction and settings
+
+TOCIDataSet::TOCIDataSet(TComponent* AOwner) : TDataSet(AOwner)
+{
+    ResolveDatabase();
+}
+
+TOCIDataSet::~TOCIDataSet()
+{
+    // The rowset belongs to the descendant, which closes in its own destructor; only the
+    // references are left to drop here.
+    SetDatabaseRef(nullptr);
+    if (FTransactionManager)
+        RemoveFreeNotification(FTransactionManager);
+    FTransactionManager = nullptr;
+    if (FUpdateObject)
+        RemoveFreeNotification(FUpdateObject);
+    FUpdateObject = nullptr;
+}
+
+void TOCIDataSet::SetDatabaseName(const std::string& Value)
+{
+    if (ComponentState() & csReading) {
+        FDatabaseName = Value;
+        return;
+    }
+    if (Active() || FAttachCount > 0)
+        RaiseLibraryError(OciMsg(oaeDBMustBeInactive), this);
+    FDatabaseName = Value;
+    PropertyChanged();
+    ResolveDatabase();
+}
+
+void TOCIDataSet::ResolveDatabase()
+{
+    SetDatabaseRef(TOCICustomDatabase::FindDatabase(FDatabaseName, this));
+}
+
+void TOCIDataSet::SetDatabaseRef(TOCICustomDatabase* Value)
+{
+    if (Value == FDatabase)
+        return;
+    if (FDatabase)
+        RemoveFreeNotification(FDatabase);
+    FDatabase = Value;
+    if (FDatabase)
+        FreeNotification(FDatabase);
+}
+
+void TOCIDataSet::PropertyChanged()
+{
+    FieldDefs()->SetUpdated(false);
+    DataEvent(deLayoutChange);
+}
+
+void TOCIDataSet::SetTransactionManager(TOCITransactionManager* Value)
+{
+    if (Value == FTransactionManager)
+        return;
+    Disconnect();
+    if (FTransactionManager)
+        RemoveFreeNotification(FTransactionManager);
+    FTransactionManager = Value;
+    if (FTransactionManager)
+        FreeNotification(FTransactionManager);
+}
+
+void TOCIDataSet::SetReadOnly(bool Value)
+{
+    CheckInactive();
+    FReadOnly = Value;
+}
+
+void TOCIDataSet::SetUpdateObject(TComponent* Value)
+{
+    if (Value == FUpdateObject)
+        return;
+    if (FUpdateObject)
+        RemoveFreeNotification(FUpdateObject);
+    FUpdateObject = Value;
+    if (FUpdateObject)
+        FreeNotification(FUpdateObject);
+}
+
+void TOCIDataSet::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FTransactionManager)
+        FTransactionManager = nullptr;
+    if (AComponent == FUpdateObject)
+        FUpdateObject = nullptr;
+    if (AComponent == FDatabase)
+        FDatabase = nullptr;
+}
+
+bool TOCIDataSet::GetCanModify()
+{
+    // OnUpdateRecord joins the update object as a way to post when editing is built.
+    return Active() && GetUpdateObject() != nullptr && !FReadOnly;
+}
+
+TOCIFetchParams* TOCIDataSet::InheritedFetchParams()
+{
+    return FDatabase ? FDatabase->DefaultFetchParams() : nullptr;
+}
+
+TOCIDataFormat* TOCIDataSet::InheritedDataFormat()
+{
+    return FDatabase ? FDatabase->DefaultDataFormat() : nullptr;
+}
+
+void TOCIDataSet::DataFormatChanged()
+{
+    // The field types follow the switches at the next open.
+    PropertyChanged();
+}
+
+// --- Database binding and the client interface
+
+void TOCIDataSet::AttachDatabase()
+{
+    if (FAttachCount == 0) {
+        TOCICustomDatabase* database = TOCICustomDatabase::DatabaseByName(
+            FDatabaseName.empty() ? std::string("Default") : FDatabaseName, this);
+        SetDatabaseRef(database);
+        database->DataSetOpening(this);
+    }
+    ++FAttachCount;
+}
+
+void TOCIDataSet::DetachDatabase()
+{
+    if (FAttachCount <= 0)
+        return;
+    // The count goes down first: a failing unregistration must not leave an attach behind.
+    if (--FAttachCount == 0) {
+        TOCICustomDatabase* database = FDatabase;
+        SetDatabaseRef(nullptr);
+        if (database)
+            database->DataSetClosed(this);
+    }
+}
+
+void TOCIDataSet::BindTransactionManager()
+{
+    if (!FTransactionManager)
+        return;
+    FTransactionManager->CheckDatabaseName(FDatabaseName);
+    if (FDatabase)
+        FDatabase->SetTransactionManager(FTransactionManager);
+}
+
+void TOCIDataSet::DoError(TObject* Sender, std::unique_ptr<Exception>& E)
+{
+    if (FOnError)
+        FOnError(Sender, E);
+}
+
+void TOCIDataSet::DoWarning(TObject* Sender, std::unique_ptr<Exception>& E)
+{
+    if (FOnWarning)
+        FOnWarning(Sender, E);
+}
+
+// --- Open and close
+
+void TOCIDataSet::OpenCursor(bool InfoQuery)
+{
+    AttachDatabase();
+    FOpenAttached = true;
+    if (!Active()) {
+        if (InfoQuery)
+            OpenDescribe();
+        else
+            ExecuteOpen();
+    }
+    TDataSet::OpenCursor(InfoQuery);
+    if (!InfoQuery && FRecordCountMode == cmExactOnOpen)
+        GetRecordCount();
+}
+
+void TOCIDataSet::InternalOpen()
+{
+    // The cached-updates setting goes to the cursor here once editing is built.
+    FieldDefs()->SetUpdated(false);
+    FieldDefs()->Update();
+    if (FieldCount() == 0)
+        CreateFields();
+    BindFields(true);
+    SetKeyFields();
+    FBookmarkSize = static_cast<size_t>(FCursor->BookmarkSize());
+    FRecordSize = 2 * FBookmarkSize;
+    FRecordInfoOffset = FRecordSize + CalcFieldsSize();
+    FRecordBufferSize = FRecordInfoOffset + sizeof(TOCIRecInfo);
+    // The filters are activated here once filtering is built.
+    InternalFirst();
+    // The cursor's apply callbacks are hooked here once cached updates are built, and the
+    // constraints and defaults compiled once they are.
+    ++FOpenCounter;
+}
+
+void TOCIDataSet::InternalInitFieldDefs()
+{
+    TFieldDefs* defs = FieldDefs();
+    defs->Clear();
+    FRowidFieldNo = -1;
+    FHasLobs = false;
+    for (int i = 0; i < FOCIFieldDefs.Count(); ++i) {
+        const TOCIFieldDef* column = FOCIFieldDefs.Items(i);
+        std::string name = column->Name();
+        for (int n = 1; defs->IndexOf(name) >= 0; ++n)
+            name = column->Name() + "_" + std::to_string(n);
+        int size = 0, precision = 0;
+        switch (column->DataType()) {
+        case otBCD:
+        case otNumber:
+            size = column->DataSize();
+            precision = column->Precision();
+            break;
+        case otString:
+        case otChar:
+        case otRaw:
+        case otLong:
+        case otLongRaw:
+            size = column->DataSize();
+            break;
+        case otCLOB:
+        case otBLOB:
+        case otCFile:
+        case otBFile:
+            size = column->DataSize();
+            FHasLobs = true;
+            break;
+        case otROWID:
+            size = 18;
+            if (FRowidFieldNo < 0)
+                FRowidFieldNo = column->FieldNo();
+            break;
+        default:
+            break;
+        }
+        TFieldDef* def = defs->AddFieldDef();
+        def->SetFieldNo(column->FieldNo());
+        def->SetName(name);
+        def->SetDataType(OCITypeToFieldType(column->DataType()));
+        def->SetSize(size);
+        def->SetPrecision(precision);
+        def->SetRequired(!column->Nullable());
+        if (column->DataType() == otChar)
+            def->SetAttributes(def->Attributes() | faFixed);
+    }
+    defs->SetUpdated(true);
+}
+
+void TOCIDataSet::SetKeyFields()
+{
+    FKeyFields.clear();
+    TFields* fields = Fields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        TField* field = fields->Fields(i);
+        if (!field->Origin().empty() ||
+            (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc))
+            continue;
+        const TOCIFieldDef* column =
+            field->FieldNo() > 0 ? FOCIFieldDefs.FindByFieldNo(field->FieldNo()) : nullptr;
+        field->SetOrigin(column ? column->Name() : field->FieldName());
+    }
+    for (int i = 0; i < fields->Count(); ++i) {
+        TField* field = fields->Fields(i);
+        if (IsObjectFieldType(field->DataType()) || !(field->ProviderFlags() & pfInKey))
+            continue;
+        if (!FKeyFields.empty())
+            FKeyFields += ";";
+        FKeyFields += field->FieldName();
+    }
+    if (!FKeyFields.empty() || FRowidFieldNo < 0)
+        return;
+    // Without a key of its own the row is found again by its ROWID, which must not change.
+    if (TField* rowid = FieldByNumber(FRowidFieldNo)) {
+        rowid->SetProviderFlags((rowid->ProviderFlags() & ~(pfInUpdate | pfInWhere)) | pfInKey);
+        rowid->SetReadOnly(true);
+        FKeyFields = rowid->FieldName();
+    }
+}
+
+void TOCIDataSet::CloseCursor()
+{
+    TCloseSteps steps;
+    steps.Run([this] { TDataSet::CloseCursor(); });
+    if (FOpenAttached) {
+        FOpenAttached = false;
+        steps.Run([this] { DetachDatabase(); });
+    }
+    steps.Run([this] { CloseRowset(); });
+    steps.Finish();
+}
+
+void TOCIDataSet::InternalClose()
+{
+    // The compiled constraints are freed and the filters deactivated here once they are built.
+    FCachedCount = -1;
+    FKeyFields.clear();
+    BindFields(false);
+    DestroyDefaultFields();
+}
+
+bool TOCIDataSet::IsCursorOpen()
+{
+    return FCursor && FCursor->GetActive();
+}
+
+void TOCIDataSet::InternalHandleException()
+{
+    ApplicationHandleCurrentException(this);
+}
+
+void TOCIDataSet::OpenExact(int Count)
+{
+    CheckInactive();
+    FFetchParams.SetFetchExact(Count);
+    Open();
+}
+
+// --- Record buffers
+
+TRecordBuffer TOCIDataSet::AllocRecordBuffer()
+{
+    auto buffer = std::make_unique<char[]>(FRecordBufferSize);
+    std::memset(buffer.get(), 0, FRecordBufferSize);
+    *ScratchRow(buffer.get()) = FCursor->AllocBuffer();
+    return buffer.release();
+}
+
+void TOCIDataSet::FreeRecordBuffer(TRecordBuffer& Buffer)
+{
+    if (!Buffer)
+        return;
+    std::unique_ptr<char[]> owned(Buffer);
+    Buffer = nullptr;
+    // A closed cursor has freed its rows with its blocks.
+    if (FCursor && FCursor->GetActive())
+        FCursor->FreeRow(ScratchRow(owned.get()));
+}
+
+void TOCIDataSet::InternalInitRecord(TRecordBuffer Buffer)
+{
+    FCursor->ClearRowLink(ScratchRow(Buffer));
+    std::memset(BufferBookmark(Buffer), 0, FBookmarkSize);
+    std::memset(Buffer + FRecordSize, 0, FRecordBufferSize - FRecordSize);
+}
+
+void TOCIDataSet::InitRecord(TRecordBuffer Buffer)
+{
+    TDataSet::InitRecord(Buffer);
+    TOCIRecInfo* info = RecInfo(Buffer);
+    info->RecordNumber = -1;
+    info->UpdateStatus = usInserted;
+    info->BookmarkFlag = bfInserted;
+    info->BufferState = 2;
+}
+
+void TOCIDataSet::ClearCalcFields(TRecordBuffer Buffer)
+{
+    std::memset(Buffer + FRecordSize, 0, CalcFieldsSize());
+}
+
+TRecordBuffer TOCIDataSet::CurrentBuffer()
+{
+    switch (State()) {
+    case dsBrowse:
+    case dsBlockRead:
+    case dsEdit:
+    case dsInsert:
+        return ActiveBuffer();
+    case dsCalcFields:
+        return CalcBuffer();
+    case dsFilter:
+        // The row the cursor is testing stands at its position.
+        FStateRow = FCursor->Position();
+        return reinterpret_cast<TRecordBuffer>(&FStateRow);
+    case dsNewValue:
+    case dsOldValue: {
+        TOCIBookmark record;
+        if (FCursor->Applying())
+            record = FCursor->Position();
+        else if (TRecordBuffer active = ActiveBuffer())
+            record = *BufferBookmark(active);
+        else
+            return nullptr;
+        TOCIRowHeader* row = State() == dsNewValue ? FCursor->NewValuesRow(&record)
+                                                   : FCursor->OldValuesRow(&record);
+        if (!row)
+            return nullptr;
+        FStateRow = row->Position();
+        return reinterpret_cast<TRecordBuffer>(&FStateRow);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+const TOCIBookmark* TOCIDataSet::RowAddress(TRecordBuffer Buffer)
+{
+    if (!Buffer)
+        return nullptr;
+    const TDataSetState state = State();
+    // In these states the buffer is a cursor row's position alone (see CurrentBuffer).
+    if (state == dsFilter || state == dsNewValue || state == dsOldValue)
+        return ScratchRow(Buffer);
+    return RecInfo(Buffer)->BufferState != 0 ? ScratchRow(Buffer) : BufferBookmark(Buffer);
+}
+
+void TOCIDataSet::ResetLobs()
+{
+    CheckActive();
+    const TDataSetState saved = SetTempState(dsOldValue);
+    try {
+        if (TRecordBuffer buffer = CurrentBuffer())
+            FCursor->ResetLobs(RowAddress(buffer));
+    } catch (...) {
+        RestoreState(saved);
+        throw;
+    }
+    RestoreState(saved);
+}
+
+// --- Fetching
+
+TGetResult TOCIDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck)
+{
+    TWaitScope wait(FDatabase);
+    try {
+        if (GetMode == gmNext)
+            FCursor->MoveBy(1);
+        else if (GetMode == gmPrior)
+            FCursor->MoveBy(-1);
+        if (FCursor->Eof())
+            return grEOF;
+        if (FCursor->Bof())
+            return grBOF;
+        TOCIRowInfo row{};
+        FCursor->LinkBuffer(ScratchRow(Buffer), *BufferBookmark(Buffer), row);
+        TOCIRecInfo* info = RecInfo(Buffer);
+        info->RecordNumber = row.RecNo;
+        switch (row.State) {
+        case rsInserted: info->UpdateStatus = usInserted; break;
+        case rsModified: info->UpdateStatus = usModified; break;
+        case rsDeleted: info->UpdateStatus = usDeleted; break;
+        default: info->UpdateStatus = usUnmodified; break;
+        }
+        info->BookmarkFlag = bfCurrent;
+        info->BufferState = 0;
+        GetCalcFields(Buffer);
+        return grOK;
+    } catch (...) {
+        if (DoCheck)
+            throw;
+        return grError;
+    }
+}
+
+bool TOCIDataSet::GetCurrentRecord(TRecordBuffer Buffer)
+{
+    if (IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent)
+        return false;
+    try {
+        UpdateCursorPos();
+        return GetRecord(Buffer, gmCurrent, false) == grOK;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TOCIDataSet::Resync(TResyncModes Mode)
+{
+    if (Active()) {
+        TWaitScope wait(FDatabase);
+        FCursor->MoveBy(0);
+    }
+    TDataSet::Resync(Mode);
+}
+
+void TOCIDataSet::InternalFirst()
+{
+    TWaitScope wait(FDatabase);
+    FCursor->First(true);
+}
+
+void TOCIDataSet::InternalLast()
+{
+    TWaitScope wait(FDatabase);
+    FCursor->Last(true);
+}
+
+// --- Record numbers and counts
+
+int TOCIDataSet::GetRecNo()
+{
+    CheckActive();
+    switch (State()) {
+    case dsFilter:
+        return FCursor->GetRowNo();
+    case dsCalcFields:
+        return RecInfo(CalcBuffer())->RecordNumber;
+    default: {
+        TRecordBuffer active = ActiveBuffer();
+        return active ? RecInfo(active)->RecordNumber : 0;
+    }
+    }
+}
+
+void TOCIDataSet::SetRecNo(int Value)
+{
+    CheckBrowseMode();
+    if (Value == GetRecNo())
+        return;
+    DoBeforeScroll();
+    // Whatever happens on the way, the cursor goes back to the record shown unless it arrived.
+    auto putBack = [this] {
+        CursorPosChanged();
+        UpdateCursorPos();
+    };
+    try {
+        TWaitScope wait(FDatabase);
+        FCursor->SetRowNo(Value);
+    } catch (const EOCIDBError& E) {
+        if (E.Message() != OciMsg(oaeBufBadRecordNo)) {
+            try {
+                putBack();
+            } catch (...) {
+            }
+            throw;
+        }
+        putBack();
+        return;
+    } catch (...) {
+        try {
+            putBack();
+        } catch (...) {
+        }
+        throw;
+    }
+    // Beyond the rows fetched so far, the cursor fetched to the end without arriving.
+    if (!FCursor->IsPositioned() || FCursor->GetRowNo() != Value) {
+        putBack();
+        return;
+    }
+    Resync(rmCenter);
+    DoAfterScroll();
+}
+
+int TOCIDataSet::GetRecordCount()
+{
+    if (FBeforeRecordCount)
+        FBeforeRecordCount(this);
+    int result = -1;
+    switch (FRecordCountMode) {
+    case cmFetched:
+        CheckActive();
+        result = FCursor->GetRowCount();
+        break;
+    case cmExactOnOpen:
+    case cmExactAllways:
+        if (FRecordCountMode == cmExactAllways || FCachedCount == -1) {
+            if (IsSequenced())
+                CountRecords();
+            else
+                FCachedCount = WalkCount();
+        }
+        result = FCachedCount;
+        break;
+    }
+    if (FAfterRecordCount)
+        FAfterRecordCount(this);
+    return result;
+}
+
+int TOCIDataSet::WalkCount()
+{
+    if (!Active() || !FCursor || !FCursor->GetActive())
+        return 0;
+    TWaitScope wait(FDatabase);
+    const TOCIBookmark saved = FCursor->Position();
+    int count = 0;
+    try {
+        FCursor->First();
+        while (!FCursor->Eof()) {
+            ++count;
+            FCursor->MoveBy(1);
+        }
+    } catch (...) {
+        FCursor->SetPosition(saved, false);
+        throw;
+    }
+    FCursor->SetPosition(saved, false);
+    return count;
+}
+
+bool TOCIDataSet::IsSequenced()
+{
+    // Active filters make the count a walk once filtering is built.
+    return Active() && FCursor && FCursor->VisibleStates() == kDefaultVisibleStates;
+}
+
+// --- Column information
+
+void TOCIDataSet::ColumnInfo(int FieldNo, std::string& Name, TOCIVarDataType& Type, int& Size)
+{
+    if (FieldNo > 0) {
+        if (const TOCIFieldDef* column = FOCIFieldDefs.FindByFieldNo(FieldNo)) {
+            Name = column->Name();
+            Type = column->DataType();
+            Size = column->DataSize();
+            return;
+        }
+    } else if (FieldNo < 0) {
+        if (TField* field = FieldByNumber(FieldNo)) {
+            Name = field->FieldName();
+            Type = FieldTypeToOCIType(field->DataType());
+            Size = field->Size();
+            return;
+        }
+    }
+    FieldNotFoundError("FieldNo=" + std::to_string(FieldNo), this);
+}

@@ -1,0 +1,367 @@
+// LONG and LOB streams of data-set fields against the stand-in: long values read whole and
+// through a data-aware memo, a CLOB read in pieces, emptied, resized and written, the checks
+// that refuse a stream, and write-back failures that reach the writer.
+#include "DatabaseErrorOf.h"
+#include "OciDataSetFixture.h"
+
+#include "framework/DBCtrls.h"
+#include "oracle/OciLib.h"
+#include "oracle/OciLibStreams.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Count bytes of lines with CR LF and double-byte text.
+std::string LongText(size_t Count)
+{
+    std::string text;
+    for (int line = 1; text.size() < Count; ++line)
+        text += "行 " + std::to_string(line) + " ロング値\r\n";
+    text.resize(Count);
+    return text;
+}
+
+// Whole characters: a lead byte without its second byte does not count.
+size_t CharCount(const std::string& Text)
+{
+    size_t count = 0, at = 0;
+    for (; at < Text.size(); at += static_cast<size_t>(CharLengthAt(Text, at)))
+        ++count;
+    if (!Text.empty() && ByteType(Text, static_cast<int>(Text.size())) == mbSingleByte &&
+        IsLeadByte(static_cast<unsigned char>(Text.back())))
+        --count;
+    return count;
+}
+
+std::string ReadAll(TStream* Stream)
+{
+    std::string value(static_cast<size_t>(Stream->Size()), '\0');
+    Stream->SetPosition(0);
+    if (!value.empty())
+        Stream->ReadBuffer(value.data(), value.size());
+    return value;
+}
+
+class OciStreams : public OciDataSet
+{
+protected:
+    void SetUp() override
+    {
+        OciDataSet::SetUp();
+        Exec("CREATE TABLE LT (ID NUMBER(4), L LONG)");
+        Exec("CREATE TABLE CT (ID NUMBER(4), CL CLOB)");
+        Exec("CREATE TABLE VT (ID NUMBER(4), V VARCHAR2(4000))");
+    }
+
+    std::unique_ptr<TStream> Stream(TDataSet* DataSet, const std::string& Field,
+                                    TBlobStreamMode Mode)
+    {
+        return std::unique_ptr<TStream>(
+            DataSet->CreateBlobStream(DataSet->FieldByName(Field), Mode));
+    }
+
+    // Nothing locks a row in the stand-in, so it writes temporary LOBs only: a temporary copy
+    // of the value assigned to the current row's locator makes it writable as a row selected
+    // FOR UPDATE is on a server.
+    void MakeLobWritable(TOCIDataSet* DataSet, const std::string& Field)
+    {
+        void* handle = nullptr;
+        ub4 length = 0;
+        DataSet->Cursor()->ReadField(DataSet->RowAddress(DataSet->CurrentBuffer()),
+                                     DataSet->FieldByName(Field)->FieldNo(), &handle, length);
+        TOCIIntLocator row(Database->Service(), handle);
+        ASSERT_TRUE(row.IsInit());
+        TOCIIntLocator copy(Database->Service(), true, SQLT_CLOB);
+        std::string value(row.Length(), '\0');
+        if (!value.empty()) {
+            ub4 amount = static_cast<ub4>(value.size());
+            row.Read(1, amount, value.data(), amount);
+            copy.Write(1, amount, value.data(), amount);
+        }
+        row.Assign(copy.Handle());
+    }
+};
+
+// --- LONG values
+
+TEST_F(OciStreams, LongValuesAreReadWholeThroughTheFieldAndAMemo)
+{
+    const std::vector<std::string> values = {LongText(10000), LongText(40000), ""};
+    ExecWith("INSERT INTO LT VALUES (1, :v)", ":v", otLong, &values[0]);
+    ExecWith("INSERT INTO LT VALUES (2, :v)", ":v", otLong, &values[1]);
+    ExecWith("INSERT INTO LT VALUES (3, :v)", ":v", otLong, nullptr);
+
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, L FROM LT ORDER BY ID");
+    dataSet->Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(dataSet);
+    TDBMemo memo(nullptr);
+    memo.SetDataSource(&source);
+    memo.SetDataField("L");
+
+    TField* l = dataSet->FieldByName("L");
+    std::vector<std::string> shown, read;
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        shown.push_back(memo.Text());
+        read.push_back(l->AsString());
+    }
+    EXPECT_EQ(shown, values);
+    EXPECT_EQ(read, values);
+
+    dataSet->First();
+    auto stream = Stream(dataSet, "L", bmRead);
+    EXPECT_EQ(stream->Size(), 10000);
+    EXPECT_EQ(stream->Position(), 0);
+    EXPECT_EQ(ReadAll(stream.get()), values[0]);
+
+    memo.SetDataField("");
+    EXPECT_EQ(memo.Text(), "");
+    memo.SetDataField("L");
+    EXPECT_EQ(memo.Text(), values[0]);
+    memo.SetDataSource(nullptr);
+    EXPECT_EQ(memo.Text(), "");
+}
+
+// A VARCHAR2(4000) column is described as a LONG: a longer value fails when it is written
+// back, and the writer hears of it.
+TEST_F(OciStreams, ALongWriteBackFailureReachesTheWriter)
+{
+    Exec("INSERT INTO VT VALUES (1, 'old')");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, V FROM VT");
+    dataSet->Open();
+    TField* v = dataSet->FieldByName("V");
+    ASSERT_EQ(v->DataType(), ftMemo);
+    std::vector<std::string> changes;
+    v->SetOnChange([&](TField*) { changes.push_back("V"); });
+    dataSet->Edit();
+
+    const std::string tooLong(4001, 'x');
+    std::string error = DatabaseErrorOf([&] { v->SetAsString(tooLong); });
+    EXPECT_EQ(error, "OAE10/VAR - Data is to large for variable");
+    EXPECT_TRUE(Reported.empty());
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(v->AsString(), "old");
+
+    TStringStream source(std::string(4000, 'y'));
+    static_cast<TBlobField*>(v)->LoadFromStream(&source);
+    EXPECT_EQ(v->AsString(), std::string(4000, 'y'));
+    EXPECT_TRUE(static_cast<TBlobField*>(v)->Modified());
+    EXPECT_EQ(changes, std::vector<std::string>{"V"});
+
+    // Freed with the change still pending, the stream can only show the failure.
+    {
+        auto stream = Stream(dataSet, "V", bmWrite);
+        stream->WriteBuffer(tooLong.data(), tooLong.size());
+    }
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_NE(Reported[0].find("OAE10/"), std::string::npos);
+
+    // A data set closed under a stream: its write-back fails for the writer.
+    auto stream = Stream(dataSet, "V", bmWrite);
+    stream->WriteBuffer("z", 1);
+    dataSet->Close();
+    EXPECT_NE(DatabaseErrorOf([&] { dynamic_cast<TBlobWriteBack&>(*stream).WriteBack(); }), "");
+    stream.reset();
+    EXPECT_EQ(Reported.size(), 1u);
+}
+
+// --- LOB values
+
+TEST_F(OciStreams, AClobIsReadInPiecesAndSoughtFromTheEnd)
+{
+    std::string value;
+    for (int i = 0; value.size() < 5000; ++i)
+        value += "clob line " + std::to_string(i) + "\r\n";
+    value.resize(5000);
+    ExecWith("INSERT INTO CT VALUES (1, :v)", ":v", otLong, &value);
+    Exec("INSERT INTO CT VALUES (2, NULL)");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT ORDER BY ID");
+    dataSet->Open();
+
+    auto stream = Stream(dataSet, "CL", bmRead);
+    std::vector<int> pieces;
+    std::string read;
+    char buffer[1000];
+    for (int got; (got = stream->Read(buffer, sizeof buffer)) > 0;) {
+        pieces.push_back(got);
+        read.append(buffer, static_cast<size_t>(got));
+    }
+    EXPECT_EQ(pieces, std::vector<int>(5, 1000));
+    EXPECT_EQ(read, value);
+    EXPECT_EQ(stream->Seek(0, soEnd), 5000);
+    EXPECT_EQ(stream->Seek(-10, soEnd), 4990);
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer), 10);
+    EXPECT_EQ(std::string(buffer, 10), value.substr(4990));
+    EXPECT_EQ(stream->Read(buffer, -1), 0);
+    stream.reset();
+
+    dataSet->Next();
+    EXPECT_TRUE(dataSet->FieldByName("CL")->IsNull());
+    stream = Stream(dataSet, "CL", bmRead);
+    EXPECT_EQ(stream->Seek(7, soEnd), 0);
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0);
+}
+
+TEST_F(OciStreams, ALobStreamOutlivingItsRowsLeavesThemAlone)
+{
+    Exec("INSERT INTO CT VALUES (1, 'clob text')");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT");
+    dataSet->Open();
+    auto stream = Stream(dataSet, "CL", bmRead);
+    char buffer[4];
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 4);
+    dataSet->Close();
+    stream.reset();
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(OciStreams, AnEditedClobIsEmptiedResizedAndWritten)
+{
+    Exec("INSERT INTO CT VALUES (1, 'existing text')");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT");
+    dataSet->Open();
+    TField* cl = dataSet->FieldByName("CL");
+    std::vector<std::string> changes;
+    cl->SetOnChange([&](TField*) { changes.push_back("CL"); });
+    dataSet->Edit();
+    MakeLobWritable(dataSet, "CL");
+
+    // Opened for writing, the value is gone before anything is written.
+    auto stream = Stream(dataSet, "CL", bmWrite);
+    EXPECT_EQ(stream->Size(), 0);
+    stream.reset();
+    EXPECT_FALSE(cl->IsNull());
+    EXPECT_EQ(cl->AsString(), "");
+    EXPECT_EQ(changes, std::vector<std::string>{"CL"});
+
+    stream = Stream(dataSet, "CL", bmReadWrite);
+    stream->SetSize(5);
+    EXPECT_EQ(stream->Size(), 5);
+    std::string grown = ReadAll(stream.get());
+    ASSERT_EQ(grown.size(), 5u);
+    EXPECT_EQ(grown.back(), ' ');
+    stream->SetSize(2);
+    EXPECT_EQ(stream->Size(), 2);
+    stream->SetPosition(0);
+    stream->WriteBuffer("new value", 9);
+    EXPECT_EQ(stream->Position(), 9);
+    stream.reset();
+    EXPECT_EQ(cl->AsString(), "new value");
+
+    // A CLOB counts characters; its stream hands out bytes, however small the reads.
+    const std::string japanese = "日本語のクロブ text ｶﾀｶﾅ";
+    cl->SetAsString(japanese);
+    EXPECT_EQ(cl->AsString(), japanese);
+    stream = Stream(dataSet, "CL", bmRead);
+    std::string pieces;
+    char piece[3];
+    for (int got; (got = stream->Read(piece, sizeof piece)) > 0;) {
+        pieces.append(piece, static_cast<size_t>(got));
+        EXPECT_EQ(stream->Position(), static_cast<int64_t>(CharCount(pieces)));
+    }
+    EXPECT_EQ(pieces, japanese);
+    stream.reset();
+    dataSet->Cancel();
+}
+
+// --- Streams refused
+
+struct TRefusalCase
+{
+    const char* Name;
+    TDataSetState State;
+    bool ReadOnly;
+    const char* Field;
+    bool LobStream;
+    TBlobStreamMode Mode;
+    const char* Error;
+};
+
+const TRefusalCase kRefusals[] = {
+    {"ReadOnlyBeforeState", dsBrowse, true, "L", false, bmWrite,
+     "DataSet1: OAE120/BLOB - BLOB field [L] readonly"},
+    {"LongWriteWhileBrowsing", dsBrowse, false, "L", false, bmReadWrite,
+     "DataSet1: OAE110/DS - DataSet not in Edit modes"},
+    {"LongStreamOnAClob", dsBrowse, false, "CL", false, bmRead,
+     "DataSet1: OAE121/BLOB - TOCILongStream can't be used for field [CL]"},
+    {"LongStreamOnAClobInEdit", dsEdit, false, "CL", false, bmWrite,
+     "DataSet1: OAE121/BLOB - TOCILongStream can't be used for field [CL]"},
+    {"LobStreamOnALong", dsBrowse, false, "L", true, bmRead,
+     "DataSet1: OAE122/BLOB - TOCILobStream can't be used for field [L]"},
+    {"ReadOnlyLob", dsEdit, true, "CL", true, bmWrite,
+     "DataSet1: OAE120/BLOB - BLOB field [CL] readonly"},
+    {"LobWriteWhileBrowsing", dsBrowse, false, "CL", true, bmWrite,
+     "DataSet1: OAE110/DS - DataSet not in Edit modes"},
+};
+
+TEST_F(OciStreams, StreamsAreRefusedInTheirChecksOrder)
+{
+    Exec("INSERT INTO LT VALUES (1, 'long')");
+    TTextDataSet* dataSet =
+        NewTextDataSet("SELECT L.ID, L.L, C.CL FROM LT L, CT C WHERE L.ID = C.ID(+)");
+    dataSet->Open();
+    for (const TRefusalCase& c : kRefusals) {
+        SCOPED_TRACE(c.Name);
+        TField* field = dataSet->FieldByName(c.Field);
+        field->SetReadOnly(c.ReadOnly);
+        if (c.State == dsEdit)
+            dataSet->Edit();
+        EXPECT_EQ(DatabaseErrorOf([&] {
+                      if (c.LobStream)
+                          TOCIILOBStream stream(field, c.Mode);
+                      else
+                          TOCILongStream stream(field, c.Mode);
+                  }),
+                  c.Error);
+        dataSet->Cancel();
+        field->SetReadOnly(false);
+    }
+}
+
+TEST_F(OciStreams, WritesWithoutAWritableValueAreRefused)
+{
+    Exec("INSERT INTO LT VALUES (1, 'long')");
+    Exec("INSERT INTO CT VALUES (1, 'clob')");
+    TTextDataSet* dataSet =
+        NewTextDataSet("SELECT L.ID, L.L, C.CL FROM LT L, CT C WHERE L.ID = C.ID");
+    dataSet->Open();
+
+    // A new record has no locator yet.
+    dataSet->Insert();
+    auto stream = Stream(dataSet, "CL", bmWrite);
+    EXPECT_EQ(stream->Size(), 0);
+    EXPECT_EQ(DatabaseErrorOf([&] { stream->WriteBuffer("x", 1); }),
+              "DataSet1: OAE120/BLOB - BLOB field [CL] readonly");
+    EXPECT_EQ(DatabaseErrorOf([&] { stream->SetSize(3); }),
+              "DataSet1: OAE120/BLOB - BLOB field [CL] readonly");
+    stream.reset();
+    dataSet->Cancel();
+
+    // Streams opened for reading.
+    for (const char* name : {"L", "CL"}) {
+        SCOPED_TRACE(name);
+        stream = Stream(dataSet, name, bmRead);
+        EXPECT_EQ(DatabaseErrorOf([&] { stream->WriteBuffer("x", 1); }),
+                  std::string("DataSet1: OAE120/BLOB - BLOB field [") + name + "] readonly");
+        stream.reset();
+    }
+    EXPECT_EQ(dataSet->FieldByName("L")->AsString(), "long");
+
+    // Another stream's content replaces a LONG's.
+    dataSet->Edit();
+    auto target = std::unique_ptr<TOCILongStream>(
+        new TOCILongStream(dataSet->FieldByName("L"), bmReadWrite));
+    TStringStream source("replaced");
+    target->Assign(&source);
+    EXPECT_EQ(ReadAll(target.get()), "replaced");
+    EXPECT_THROW(target->Assign(dataSet), EConvertError);
+    target->WriteBack();
+    EXPECT_EQ(dataSet->FieldByName("L")->AsString(), "replaced");
+    target.reset();
+    dataSet->Cancel();
+}
+
+} // namespace
