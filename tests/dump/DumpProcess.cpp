@@ -1,6 +1,7 @@
 #include "DumpProcess.h"
 
 #include "TestFiles.h"
+#include "WindowHarness.h"
 #include "framework/Handles.h"
 
 #include <algorithm>
@@ -14,17 +15,6 @@ std::string ClassOf(HWND Wnd)
     char name[256] = {};
     GetClassNameA(Wnd, name, sizeof name);
     return name;
-}
-
-// A window of another process answers WM_GETTEXT across the process boundary.
-std::string WindowText(HWND Wnd)
-{
-    char text[4096] = {};
-    DWORD_PTR got = 0;
-    if (!SendMessageTimeoutA(Wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                             &got))
-        return "<no answer>";
-    return std::string(text, std::min<size_t>(got, sizeof text - 1));
 }
 
 std::string Upper(std::string S)
@@ -121,13 +111,13 @@ std::map<std::string, std::string> FilesIn(const std::string& Folder)
 TMessageBoxSeen AnswerMessageBox(HWND Box)
 {
     TMessageBoxSeen seen;
-    seen.Caption = WindowText(Box);
+    seen.Caption = harness::WindowText(Box);
     for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         std::string cls = ClassOf(child);
         if (lstrcmpiA(cls.c_str(), "Button") == 0)
             ++seen.Buttons;
         else if (lstrcmpiA(cls.c_str(), "Static") == 0 && !(GetWindowLongA(child, GWL_STYLE) & SS_ICON))
-            seen.Text += WindowText(child);
+            seen.Text += harness::WindowText(child);
     }
     PostMessageA(Box, WM_COMMAND, IDOK, 0);
     return seen;
