@@ -56,6 +56,16 @@ private:
     std::exception_ptr FFirst;
 };
 
+// Points Slot at Value, moving Self's free notification from the old component to the new one.
+template <typename T> void Refer(TComponent* Self, T*& Slot, T* Value)
+{
+    if (Slot)
+        Self->RemoveFreeNotification(Slot);
+    Slot = Value;
+    if (Slot)
+        Self->FreeNotification(Slot);
+}
+
 bool IsObjectFieldType(TFieldType Type)
 {
     return Type == ftADT || Type == ftArray || Type == ftReference || Type == ftDataSet;
@@ -168,13 +178,9 @@ TOCIDataSet::~TOCIDataSet()
 {
     // The rowset belongs to the descendant, which closes in its own destructor; only the
     // references are left to drop here.
-    SetDatabaseRef(nullptr);
-    if (FTransactionManager)
-        RemoveFreeNotification(FTransactionManager);
-    FTransactionManager = nullptr;
-    if (FUpdateObject)
-        RemoveFreeNotification(FUpdateObject);
-    FUpdateObject = nullptr;
+    Refer<TOCICustomDatabase>(this, FDatabase, nullptr);
+    Refer<TOCITransactionManager>(this, FTransactionManager, nullptr);
+    Refer<TComponent>(this, FUpdateObject, nullptr);
 }
 
 void TOCIDataSet::SetDatabaseName(const std::string& Value)
@@ -197,13 +203,8 @@ void TOCIDataSet::ResolveDatabase()
 
 void TOCIDataSet::SetDatabaseRef(TOCICustomDatabase* Value)
 {
-    if (Value == FDatabase)
-        return;
-    if (FDatabase)
-        RemoveFreeNotification(FDatabase);
-    FDatabase = Value;
-    if (FDatabase)
-        FreeNotification(FDatabase);
+    if (Value != FDatabase)
+        Refer(this, FDatabase, Value);
 }
 
 void TOCIDataSet::PropertyChanged()
@@ -217,11 +218,7 @@ void TOCIDataSet::SetTransactionManager(TOCITransactionManager* Value)
     if (Value == FTransactionManager)
         return;
     Disconnect();
-    if (FTransactionManager)
-        RemoveFreeNotification(FTransactionManager);
-    FTransactionManager = Value;
-    if (FTransactionManager)
-        FreeNotification(FTransactionManager);
+    Refer(this, FTransactionManager, Value);
 }
 
 void TOCIDataSet::SetReadOnly(bool Value)
@@ -232,13 +229,8 @@ void TOCIDataSet::SetReadOnly(bool Value)
 
 void TOCIDataSet::SetUpdateObject(TComponent* Value)
 {
-    if (Value == FUpdateObject)
-        return;
-    if (FUpdateObject)
-        RemoveFreeNotification(FUpdateObject);
-    FUpdateObject = Value;
-    if (FUpdateObject)
-        FreeNotification(FUpdateObject);
+    if (Value != FUpdateObject)
+        Refer(this, FUpdateObject, Value);
 }
 
 void TOCIDataSet::Notification(TComponent* AComponent, TOperation Operation)

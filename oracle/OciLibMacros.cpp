@@ -4,8 +4,6 @@
 #include "oracle/OciLibDB.h"
 #include "oracle/OciLibDataSet.h"
 
-#include <exception>
-
 // The macro data types are the literal kinds of the same number.
 static_assert(mdString == static_cast<int>(lkString) && mdInteger == static_cast<int>(lkInteger) &&
               mdBoolean == static_cast<int>(lkBoolean) && mdFloat == static_cast<int>(lkFloat) &&
@@ -13,36 +11,22 @@ static_assert(mdString == static_cast<int>(lkString) && mdInteger == static_cast
 
 namespace {
 
-// Holds an update block of a macro collection for a scope. The block's end may report a
-// change, whose handler may fail: that error leaves the scope unless another one does.
-class TMacrosUpdate
+// Runs Work inside an update block of Macros. The block's end may report a change, whose
+// handler may fail: that error comes out, unless Work's own error already does.
+template <typename TWork> void InUpdateBlock(TOCIMacros* Macros, TWork&& Work)
 {
-public:
-    explicit TMacrosUpdate(TOCIMacros* Macros) : FMacros(Macros), FErrors(std::uncaught_exceptions())
-    {
-        if (FMacros)
-            FMacros->BeginUpdate();
-    }
-    TMacrosUpdate(const TMacrosUpdate&) = delete;
-    TMacrosUpdate& operator=(const TMacrosUpdate&) = delete;
-    ~TMacrosUpdate() noexcept(false)
-    {
-        if (!FMacros)
-            return;
-        if (std::uncaught_exceptions() == FErrors) {
-            FMacros->EndUpdate();
-            return;
-        }
+    Macros->BeginUpdate();
+    try {
+        Work();
+    } catch (...) {
         try {
-            FMacros->EndUpdate();
+            Macros->EndUpdate();
         } catch (...) {
         }
+        throw;
     }
-
-private:
-    TOCIMacros* FMacros;
-    int FErrors;
-};
+    Macros->EndUpdate();
+}
 
 } // namespace
 
@@ -97,12 +81,17 @@ std::string TOCIMacro::SubstitutionText() const
 
 void TOCIMacro::Assign(TOCIMacro* Source)
 {
-    TMacrosUpdate update(FCollection);
-    SetMacroType(Source->MacroType());
-    SetDataType(Source->DataType());
-    SetName(Source->Name());
-    // The typed setter: the copy keeps the source's data type.
-    SetValue(Source->Value(), Source->DataType());
+    auto copy = [&] {
+        SetMacroType(Source->MacroType());
+        SetDataType(Source->DataType());
+        SetName(Source->Name());
+        // The typed setter: the copy keeps the source's data type.
+        SetValue(Source->Value(), Source->DataType());
+    };
+    if (FCollection)
+        InUpdateBlock(FCollection, copy);
+    else
+        copy();
 }
 
 void TOCIMacro::Changed()
@@ -165,27 +154,29 @@ void TOCIMacros::Assign(TOCIMacros* Source)
 {
     if (Source == this)
         return;
-    TMacrosUpdate update(this);
-    Clear();
-    for (const auto& item : Source->FItems)
-        Add()->Assign(item.get());
+    InUpdateBlock(this, [&] {
+        Clear();
+        for (const auto& item : Source->FItems)
+            Add()->Assign(item.get());
+    });
 }
 
 void TOCIMacros::AssignStrings(TStrings* Source)
 {
-    TMacrosUpdate update(this);
-    Clear();
-    for (int i = 0; i < Source->Count(); ++i) {
-        const std::string line = Source->Strings(i);
-        const size_t eq = line.find('=');
-        TOCIMacro* macro = Add();
-        if (eq == std::string::npos) {
-            macro->SetValue(Variant(line));
-        } else {
-            macro->SetName(line.substr(0, eq));
-            macro->SetValue(Variant(line.substr(eq + 1)));
+    InUpdateBlock(this, [&] {
+        Clear();
+        for (int i = 0; i < Source->Count(); ++i) {
+            const std::string line = Source->Strings(i);
+            const size_t eq = line.find('=');
+            TOCIMacro* macro = Add();
+            if (eq == std::string::npos) {
+                macro->SetValue(Variant(line));
+            } else {
+                macro->SetName(line.substr(0, eq));
+                macro->SetValue(Variant(line.substr(eq + 1)));
+            }
         }
-    }
+    });
 }
 
 void TOCIMacros::AssignTo(TStrings* Dest)
@@ -198,10 +189,11 @@ void TOCIMacros::AssignTo(TStrings* Dest)
 
 void TOCIMacros::AssignValues(TOCIMacros* Source)
 {
-    TMacrosUpdate update(this);
-    for (const auto& item : Source->FItems)
-        if (TOCIMacro* macro = FindMacro(item->Name()))
-            macro->Assign(item.get());
+    InUpdateBlock(this, [&] {
+        for (const auto& item : Source->FItems)
+            if (TOCIMacro* macro = FindMacro(item->Name()))
+                macro->Assign(item.get());
+    });
 }
 
 TOCIMacro* TOCIMacros::FindMacro(const std::string& Name) const

@@ -115,8 +115,10 @@ TOCILOBStream::TOCILOBStream(TOciParam* Param, TBlobStreamMode Mode, bool Extern
     : FMode(Mode), FExternal(External), FField(nullptr),
       FDataSet(CheckedOwner(Param, Mode, oaeBlobLobStream)), FParam(Param), FParamIndex(Index)
 {
-    if (!IsLobType(Param->ODataType()))
+    const TOCIVarDataType type = Param->ODataType();
+    if (!IsLobType(type))
         RaiseLibraryErrorFmt(FDataSet, OciMsg(oaeBlobLobStream), Param->DisplayName());
+    FCharacters = type == otCLOB || type == otCFile;
     void* handle = Param->CursorHandle(Index);
     TOCIService* service = FDataSet->Database()->Service();
     if (External)

@@ -320,7 +320,7 @@ bool TOciParam::GetIsNull(int Index)
 
 void TOciParam::SetIsNull(bool Value)
 {
-    if (Value && ODataType() != otUnknown)
+    if (Value && ElementHasValue(0))
         FVariable->SetIsNull(0, true);
 }
 
@@ -488,8 +488,7 @@ void TOciParam::DefinitionFromField(TField* Field)
         if (IsSizedType(ODataType()))
             SetODataSize(Field->Size());
     }
-    if (ODataType() != otUnknown && !IsHandleType(ODataType()))
-        FVariable->SetIsNull(0, true);
+    SetIsNull(true);
 }
 
 void TOciParam::ValueFromField(TField* Field, int Index)
@@ -662,7 +661,7 @@ void TOciParams::ReadData(TStream* Stream)
     const uint32_t version = in.Read(2);
     if (version > 2)
         TDataReader::Fail();
-    const int wide = version == 2 ? 4 : 0;
+    const bool wide = version == 2;
     const uint32_t count = in.Read(wide ? 4 : 2);
     // Read into a collection of its own: a bad property leaves the parameters as they were.
     TOciParams read(FOwner);
@@ -677,24 +676,21 @@ void TOciParams::ReadData(TStream* Stream)
         p->SetParamType(static_cast<TParamType>(paramType));
         p->SetDataType(static_cast<TFieldType>(dataType));
         const TOCIVarDataType type = p->ODataType();
-        const bool holdsValue = type != otUnknown && !IsHandleType(type);
         if (type != otUnknown) {
             const uint32_t size = in.Read(wide ? 4 : 2);
             if (size > kMaxDataValue)
                 TDataReader::Fail();
+            std::string value = in.ReadBytes(size);
             // Zero-filled beyond the value, so that a short number reads no stray bytes.
-            std::vector<char> value(kMaxDataValue, '\0');
-            std::string bytes = in.ReadBytes(size);
-            memcpy(value.data(), bytes.data(), bytes.size());
-            if (holdsValue) {
-                if (IsTextType(type) && size > p->Variable()->DataSize() && !IsLongType(type))
+            value.resize(kMaxDataValue, '\0');
+            // A handle has no meaning outside the session that made it.
+            if (!IsHandleType(type)) {
+                if (IsTextType(type) && !IsLongType(type) && size > p->Variable()->DataSize())
                     p->SetODataSize(static_cast<int>(size));
                 p->Variable()->SetData(0, value.data(), dkVariant, size);
             }
         }
-        const bool null = in.Read(1) != 0;
-        if (null && holdsValue)
-            p->Variable()->SetIsNull(0, true);
+        p->SetIsNull(in.Read(1) != 0);
         p->SetAssigned(in.Read(1) != 0);
     }
     FItems = std::move(read.FItems);

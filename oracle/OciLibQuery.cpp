@@ -165,7 +165,10 @@ void TOCICustomQuery::ProcessSQL()
 {
     if (FExpandOnly || FRunning)
         return;
-    Disconnect();
+    // While loading nothing is open or prepared yet, and a disconnect would drop the stored
+    // Prepared.
+    if (!(ComponentState() & csLoading))
+        Disconnect();
     const std::string text = FSQL.Text();
     const bool designing = (ComponentState() & csDesigning) != 0;
     const char macroChar = DataFormat()->FixedMacroChar();

@@ -88,7 +88,7 @@ size_t CharacterCount(std::string_view Text)
     return Count;
 }
 
-// Stream counts are int: a LOB position beyond that range reads or writes nothing more.
+// The server counts from 1 in 32 bits; a farther position stays at the last offset.
 ub4 ServerOffset(int64_t Position)
 {
     return static_cast<ub4>(std::min<int64_t>(Position + 1, UINT_MAX));

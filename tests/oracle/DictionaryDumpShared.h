@@ -1,13 +1,10 @@
 // What the tests of the dump program's dictionary queries share: the six statements, the
-// runner that builds a demo schema, and the golden rows as the library delivers them.
+// golden rows as the library delivers them, and the cases.
 #pragma once
 
-#include "TestFiles.h"
-#include "framework/Handles.h"
-
 #include <gtest/gtest.h>
-#include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,33 +25,6 @@ inline const char* const DumpStatements[] = {
     "SELECT VIEW_NAME, VIEW_TYPE, TEXT FROM USER_VIEWS ORDER BY 1,2",
     "SELECT TRIGGER_NAME, DESCRIPTION , WHEN_CLAUSE,TRIGGER_BODY FROM USER_TRIGGERS ORDER BY 1,2",
 };
-// Runs standin-sql.exe with the stand-in home on its DLL search path; anything but exit
-// code 0 fails the test with the runner's messages.
-inline void RunStandinSql(const std::string& Root, const std::string& Arguments)
-{
-    std::string log = Root + "standin-sql.txt";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    TFileHandle output(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                   CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(output) << log;
-    std::string command = "\"" + FullPathOf(TestExeDir() + "..\\ocistub\\tools\\standin-sql.exe") +
-                          "\" " + Arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = output.Get();
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                               nullptr, Root.c_str(), &startup, &process))
-        << command;
-    TKernelHandle processHandle(process.hProcess), thread(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exit = 1;
-    GetExitCodeProcess(process.hProcess, &exit);
-    output.Reset();
-    ASSERT_EQ(exit, 0u) << command << "\n" << ReadFileBytes(log);
-}
-
 // The golden rows as the default data format delivers them: trailing BEL, LF, CR and
 // blanks cut, except in the columns Whole marks. A value (the last column's) may hold line
 // feeds, the first column none, so a row ends at the last line feed before the next row's
@@ -90,4 +60,30 @@ inline std::vector<std::vector<std::string>> GoldenRows(const std::string& Text,
         rows.push_back(row);
     }
     return rows;
+}
+
+// One statement on one demo schema.
+struct TDumpCase
+{
+    const char* Schema;
+    const char* Script;
+    int Kind;
+};
+inline void PrintTo(const TDumpCase& C, std::ostream* Os) { *Os << C.Schema << " kind " << C.Kind; }
+
+// Every kind on both demo schemas.
+inline std::vector<TDumpCase> DumpCases()
+{
+    std::vector<TDumpCase> cases;
+    for (int kind = 1; kind <= 6; ++kind) {
+        cases.push_back({"orcl", "orcl.sql", kind});
+        cases.push_back({"demo-world", "demo-world.sql", kind});
+    }
+    return cases;
+}
+
+inline std::string DumpCaseName(const ::testing::TestParamInfo<TDumpCase>& I)
+{
+    return (std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld") + std::string("Kind") +
+           std::to_string(I.param.Kind);
 }

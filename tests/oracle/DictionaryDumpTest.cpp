@@ -3,6 +3,7 @@
 // schemas built by standin-sql.exe from the demo scripts. Each kind's rows must equal a golden
 // file of code page 932 bytes in tests/oracle/golden; a mismatch writes what came back beside
 // the test output, for review.
+#include "DictionaryDumpShared.h"
 #include "OciLibraryRows.h"
 #include "OciStandinFixture.h"
 
@@ -16,24 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Byte for byte as the dump program sends them, each one line.
-const char* const Statements[] = {
-    "SELECT TABLE_NAME, COLUMN_NAME, lpad(TO_CHAR(COLUMN_ID),3,'0'),DECODE(NULLABLE,'N','NOT NULL', "
-    "' ') \"NULL?\",decode(DATA_TYPE,'VARCHAR2',DATA_TYPE || '('|| DATA_LENGTH || ')','NUMBER',"
-    "DATA_TYPE || DECODE(DATA_PRECISION,NULL,NULL,'('|| DATA_PRECISION || ',' || DATA_SCALE || ')') "
-    ",DATA_TYPE) \"型\", DATA_DEFAULT  from user_tab_columns  order by TABLE_NAME, COLUMN_ID",
-    "select INDEX_NAME, TABLE_NAME, COLUMN_NAME,TO_CHAR(COLUMN_LENGTH) FROM USER_IND_COLUMNS ORDER BY "
-    "INDEX_NAME, TABLE_NAME, COLUMN_POSITION",
-    "SELECT A.TABLE_NAME, 'CONSTRAINT', B.CONSTRAINT_NAME FROM USER_TABLES A, USER_CONSTRAINTS B WHERE "
-    "A.TABLE_NAME = B.TABLE_NAME(+) UNION ALL SELECT A.TABLE_NAME, 'INDEX', B.INDEX_NAME FROM "
-    "USER_TABLES A, USER_INDEXES B WHERE A.TABLE_NAME = B.TABLE_NAME(+) UNION ALL SELECT "
-    "A.TABLE_NAME, 'TRIGGER', B.TRIGGER_NAME FROM USER_TABLES A, USER_TRIGGERS B WHERE A.TABLE_NAME "
-    "= B.TABLE_NAME(+) ORDER BY 1,2,3 ",
-    "SELECT TYPE, NAME, COUNT(*) FROM USER_SOURCE GROUP BY TYPE, NAME ORDER BY 1,2",
-    "SELECT VIEW_NAME, VIEW_TYPE, TEXT FROM USER_VIEWS ORDER BY 1,2",
-    "SELECT TRIGGER_NAME, DESCRIPTION , WHEN_CLAUSE,TRIGGER_BODY FROM USER_TRIGGERS ORDER BY 1,2",
-};
 
 constexpr ub4 RowsPerFetch = 16;
 constexpr ub4 PieceSize = 4000;
@@ -209,21 +192,13 @@ protected:
     void* Stmt = nullptr;
 };
 
-struct TDumpCase
-{
-    const char* Schema;
-    const char* Script;
-    int Kind;
-};
-void PrintTo(const TDumpCase& C, std::ostream* Os) { *Os << C.Schema << " kind " << C.Kind; }
-
 class DictionaryDumpKind : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase> {};
 
 TEST_P(DictionaryDumpKind, RowsMatchTheGoldenFile)
 {
     const TDumpCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LoadDemo(c.Script));
-    std::string rows = Rows(Statements[c.Kind - 1]);
+    std::string rows = Rows(DumpStatements[c.Kind - 1]);
     std::string name = std::string(c.Schema) + "-kind" + std::to_string(c.Kind) + ".txt";
     std::string golden = ReadFileBytes(TestExeDir() + "golden\\" + name);
     EXPECT_EQ(rows, golden) << name;
@@ -233,64 +208,17 @@ TEST_P(DictionaryDumpKind, RowsMatchTheGoldenFile)
     }
 }
 
-std::vector<TDumpCase> DumpCases()
-{
-    std::vector<TDumpCase> cases;
-    for (int kind = 1; kind <= 6; ++kind) {
-        cases.push_back({"orcl", "orcl.sql", kind});
-        cases.push_back({"demo-world", "demo-world.sql", kind});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpKind, ::testing::ValuesIn(DumpCases()),
-                         [](const ::testing::TestParamInfo<TDumpCase>& I) {
-                             return (std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld") +
-                                    std::string("Kind") + std::to_string(I.param.Kind);
-                         });
+INSTANTIATE_TEST_SUITE_P(Demo, DictionaryDumpKind, ::testing::ValuesIn(DumpCases()), DumpCaseName);
 
 // Kind 1 the library's way: described through select items and fetched into define
 // variables, all with the default data format and fetch parameters.
-class DictionaryDumpLibrary : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase>
-{
-protected:
-    // The golden rows as the default data format delivers them: trailing BEL, LF, CR and
-    // blanks cut. A value (the last column's) may hold line feeds, the first column none, so
-    // a row ends at the last line feed before the next row's first TAB.
-    static std::vector<std::vector<std::string>> GoldenRows(const std::string& Text, size_t Columns)
-    {
-        std::vector<std::string> fields;
-        size_t at = 0;
-        while (at < Text.size()) {
-            size_t tab = Text.find('\t', at);
-            std::string field = Text.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
-            at = tab == std::string::npos ? Text.size() : tab + 1;
-            if (fields.size() % Columns == Columns - 1) {
-                size_t end = field.rfind('\n');
-                fields.push_back(field.substr(0, end));
-                if (end != std::string::npos && end + 1 < field.size())
-                    fields.push_back(field.substr(end + 1));
-            } else {
-                fields.push_back(field);
-            }
-        }
-        std::vector<std::vector<std::string>> rows;
-        for (size_t i = 0; i + Columns <= fields.size(); i += Columns) {
-            std::vector<std::string> row(fields.begin() + i, fields.begin() + i + Columns);
-            for (std::string& v : row)
-                while (!v.empty() && (v.back() == 7 || v.back() == 10 || v.back() == 13 || v.back() == ' '))
-                    v.pop_back();
-            rows.push_back(row);
-        }
-        return rows;
-    }
-};
+class DictionaryDumpLibrary : public DictionaryDump, public ::testing::WithParamInterface<TDumpCase> {};
 
 TEST_P(DictionaryDumpLibrary, TableColumnsEqualTheGoldenRows)
 {
     const TDumpCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LoadDemo(c.Script));
-    TLibraryRows result = FetchWithLibrary(Env, Err, Svc, Statements[0]);
+    TLibraryRows result = FetchWithLibrary(Env, Err, Svc, DumpStatements[0]);
     EXPECT_EQ(result.Types, (std::vector<TOCIVarDataType>{otString, otString, otString, otString,
                                                            otString, otLong}));
     EXPECT_EQ(result.Piecewise, (std::vector<bool>{false, false, false, false, false, true}));
@@ -319,7 +247,7 @@ TEST_F(DictionaryDump, TableColumnsDescribe)
         {"型", 1, 189, 0, 0, 1},
         {"DATA_DEFAULT", 8, 0, 0, 0, 1},
     };
-    EXPECT_EQ(Describe(Statements[0]), expected);
+    EXPECT_EQ(Describe(DumpStatements[0]), expected);
 }
 
 } // namespace

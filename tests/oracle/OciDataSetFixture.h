@@ -29,11 +29,7 @@ public:
     // The base destructor can no longer reach FreeStatement, so the statement goes here.
     ~TTextDataSet() override
     {
-        try {
-            Disconnect();
-        } catch (...) {
-            ApplicationHandleCurrentException(this);
-        }
+        CallAtBoundary(this, [this] { Disconnect(); });
     }
     std::string ClassName() const override { return "TTextDataSet"; }
 

@@ -10,16 +10,6 @@
 
 namespace {
 
-template <typename F> std::string ErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const Exception& e) {
-        return e.ClassName() + ": " + e.Message();
-    }
-    return "";
-}
-
 std::string LibError(int Code)
 {
     return "EOCIDBError: " + OciMsg(Code);

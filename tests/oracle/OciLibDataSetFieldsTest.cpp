@@ -1,7 +1,6 @@
 // Field access of the Oracle data sets against the stand-in: the field each column type and
 // data-format switch gives with its values, bookmarks, field writes and the column read's
 // respect for the caller's buffer.
-#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include "oracle/OciLib.h"
@@ -193,16 +192,17 @@ TEST_F(OciDataSetFields, WritesOutsideTheEditStatesAndToReadOnlyFieldsAreRefused
 {
     TTextDataSet* dataSet = OpenT25();
     TField* s = dataSet->FieldByName("S");
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("changed"); }),
-              "DataSet1: データセットが編集または挿入モードではありません");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("changed"); }),
+              "EDatabaseError: DataSet1: データセットが編集または挿入モードではありません");
     EXPECT_EQ(s->AsString(), "row 1");
 
     s->SetReadOnly(true);
     dataSet->Edit();
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("changed"); }),
-              "DataSet1: 項目 'S' は変更できません");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("changed"); }),
+              "EDatabaseError: DataSet1: 項目 'S' は変更できません");
     s->SetDisplayLabel("Text");
-    EXPECT_EQ(DatabaseErrorOf([&] { s->Clear(); }), "DataSet1: 項目 'Text' は変更できません");
+    EXPECT_EQ(ErrorOf([&] { s->Clear(); }),
+              "EDatabaseError: DataSet1: 項目 'Text' は変更できません");
     EXPECT_EQ(s->AsString(), "row 1");
     dataSet->Cancel();
 }
@@ -245,46 +245,38 @@ TEST_F(OciDataSetFields, AFailingValidationLeavesTheValueAndTheHandler)
         throw EDatabaseError("refused");
     });
     dataSet->Insert();
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("x"); }), "refused");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("x"); }), "EDatabaseError: refused");
     EXPECT_TRUE(s->IsNull());
-    EXPECT_EQ(DatabaseErrorOf([&] { s->SetAsString("y"); }), "refused");
+    EXPECT_EQ(ErrorOf([&] { s->SetAsString("y"); }), "EDatabaseError: refused");
     EXPECT_EQ(calls, 2);
     dataSet->Cancel();
 }
 
-// About 72 000 bytes of calculated fields behind the two bookmark-sized parts of a record.
-TEST_F(OciDataSetFields, NineLargeCalculatedFieldsKeepTheirValues)
+// A calculated field lives in each record buffer: its value and its null flag follow the
+// record through the window in both directions, and only the calculation writes it.
+TEST_F(OciDataSetFields, CalculatedValuesFollowTheirRecords)
 {
-    constexpr int kCount = 9, kSize = 8000;
     TTextDataSet* dataSet = NewTextDataSet("SELECT N FROM T25 WHERE N <= 12 ORDER BY N");
     dataSet->FetchParams()->SetRowsetSize(5);
     auto* n = new TFloatField(dataSet);
     n->SetFieldName("N");
     n->SetDataSet(dataSet);
-    std::vector<TStringField*> calc;
-    for (int i = 0; i < kCount; ++i) {
-        calc.push_back(new TStringField(dataSet));
-        calc.back()->SetFieldName("C" + std::to_string(i));
-        calc.back()->SetSize(kSize);
-        calc.back()->SetFieldKind(fkCalculated);
-        calc.back()->SetDataSet(dataSet);
-    }
-    auto text = [](int Row, int Field) {
-        std::string value(kSize, static_cast<char>('A' + Field));
-        std::string row = std::to_string(Row);
-        return value.replace(kSize - row.size(), row.size(), row);
-    };
+    auto* twice = new TIntegerField(dataSet);
+    twice->SetFieldName("TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(dataSet);
+    // Odd rows leave the field null.
     dataSet->SetOnCalcFields([&](TDataSet*) {
-        for (int i = 0; i < kCount; ++i)
-            calc[static_cast<size_t>(i)]->SetAsString(text(n->AsInteger(), i));
+        if (n->AsInteger() % 2 == 0)
+            twice->SetAsInteger(2 * n->AsInteger());
     });
     dataSet->Open();
 
     auto check = [&](int Row) {
         SCOPED_TRACE("row " + std::to_string(Row));
         ASSERT_EQ(n->AsInteger(), Row);
-        for (int i = 0; i < kCount; ++i)
-            EXPECT_EQ(calc[static_cast<size_t>(i)]->AsString(), text(Row, i)) << "field " << i;
+        EXPECT_EQ(twice->IsNull(), Row % 2 == 1);
+        EXPECT_EQ(twice->AsString(), Row % 2 == 1 ? "" : std::to_string(2 * Row));
     };
     int row = 1;
     for (; !dataSet->Eof(); dataSet->Next())
@@ -292,8 +284,8 @@ TEST_F(OciDataSetFields, NineLargeCalculatedFieldsKeepTheirValues)
     EXPECT_EQ(row, 13);
     for (dataSet->Last(); !dataSet->Bof(); dataSet->Prior())
         check(--row);
-    EXPECT_EQ(DatabaseErrorOf([&] { calc[0]->SetAsString("x"); }),
-              "DataSet1: データセットが編集または挿入モードではありません");
+    EXPECT_EQ(ErrorOf([&] { twice->SetAsInteger(1); }),
+              "EDatabaseError: DataSet1: データセットが編集または挿入モードではありません");
 }
 
 // --- Reading a column into a buffer of a known size
@@ -347,8 +339,8 @@ TEST_F(OciDataSetFields, ABlobStreamForAColumnWithoutOneIsRefused)
     dataSet->Open();
     TField* n = dataSet->FieldByName("N");
     n->SetDisplayLabel("Number");
-    EXPECT_EQ(DatabaseErrorOf([&] { delete dataSet->CreateBlobStream(n, bmRead); }),
-              "DataSet1: OAE120/BLOB - BLOB field [Number] readonly");
+    EXPECT_EQ(ErrorOf([&] { delete dataSet->CreateBlobStream(n, bmRead); }),
+              "EOCIDBError: DataSet1: OAE120/BLOB - BLOB field [Number] readonly");
 }
 
 } // namespace

@@ -174,6 +174,23 @@ TEST(MacroTest, UpdateBlockReportsOnceAtItsEnd)
     EXPECT_EQ(macros.Reports, 1) << "a block without a change";
 }
 
+TEST(MacroTest, AFailingReportClosesTheBlock)
+{
+    // The query may fail to expand its text: the error comes out and the next change is
+    // reported again.
+    CountingMacros macros;
+    macros.SetOnChange([&] {
+        if (++macros.Reports == 1)
+            throw EOCIDBError("expansion failed");
+    });
+    TStringList lines;
+    lines.Add("A=1");
+    EXPECT_THROW(macros.AssignStrings(&lines), EOCIDBError);
+    EXPECT_EQ(macros.UpdateCount(), 0);
+    macros.Items(0)->SetValue(Variant("2"));
+    EXPECT_EQ(macros.Reports, 2);
+}
+
 TEST(MacroTest, AssignCopiesInOneReport)
 {
     TOCIMacros source;

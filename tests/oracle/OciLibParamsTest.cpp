@@ -223,6 +223,13 @@ TEST(OciLibParams, IsNullClearsElementZero)
     p->SetIsNull(true);
     EXPECT_TRUE(p->IsNull());
     EXPECT_EQ(p->GetText(), "");
+    // Parameters without a value block are null already.
+    TOciParam* untyped = params.Add();
+    untyped->SetIsNull(true);
+    TOciParam* cursor = params.Add();
+    cursor->SetODataType(otCursor);
+    cursor->SetIsNull(true);
+    EXPECT_TRUE(cursor->IsNull());
 }
 
 // --- Booleans through the owner's data format
@@ -684,16 +691,17 @@ protected:
     void SetUp() override
     {
         OciDataSet::SetUp();
-        Owner1 = NewTextDataSet("select ID, BL from TYPED where ID = 1");
+        Owner1 = NewTextDataSet("select ID, BL, CL from TYPED where ID = 1");
         Owner1->Open();
     }
-    std::string ReadAll(TStream* Stream)
+    static std::string ReadAll(TStream* Stream)
     {
-        std::string s(static_cast<size_t>(Stream->Size()), '\0');
+        std::string all;
+        char chunk[5];
         Stream->SetPosition(0);
-        if (!s.empty())
-            Stream->ReadBuffer(s.data(), s.size());
-        return s;
+        for (int n; (n = Stream->Read(chunk, sizeof chunk)) > 0;)
+            all.append(chunk, static_cast<size_t>(n));
+        return all;
     }
     // A handle-typed input parameter with the type's own element size.
     static TOciParam* AddHandle(TOciParams& Params, const std::string& Name, TOCIVarDataType Type)
@@ -748,7 +756,7 @@ TEST_F(OciLibParamStreams, StreamsRefuseWhatTheyCannotServe)
 TEST_F(OciLibParamStreams, ALocatorByReferenceIsReadThroughTheParameter)
 {
     TOCIStatement statement(Database->Environment());
-    statement.Prepare("select 1 from dual where :BL is null");
+    statement.Prepare("select 1 from dual where :BL is null and :CL is null");
     TOciParams params(Owner1);
     TOciParam* p = AddHandle(params, "BL", otBLOB);
     params.Bind(&statement);
@@ -770,6 +778,12 @@ TEST_F(OciLibParamStreams, ALocatorByReferenceIsReadThroughTheParameter)
     }
     EXPECT_EQ(Raised([&] { p->HandleFromField(Owner1->FieldByName("ID")); }).substr(0, 6),
               "OAE83/");
+    // A CLOB's stream hands out the bytes of its characters.
+    TOciParam* clob = AddHandle(params, "CL", otCLOB);
+    clob->Variable()->BindTo(&statement);
+    clob->HandleFromField(Owner1->FieldByName("CL"));
+    EXPECT_EQ(ReadAll(std::unique_ptr<TStream>(clob->CreateBlobStream(bmRead)).get()),
+              "クロブ text");
     params.Unbind();
 }
 

@@ -4,6 +4,7 @@
 #include "DictionaryDumpShared.h"
 #include "OciDataSetFixture.h"
 #include "StandinCallLog.h"
+#include "TestFiles.h"
 
 #include "framework/DBCtrls.h"
 #include "oracle/OciLibMsg.h"
@@ -18,17 +19,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Class and message of the exception Fn raised; "" when none.
-template <typename F> std::string ErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const Exception& e) {
-        return e.ClassName() + ": " + e.Message();
-    }
-    return "";
-}
-
 class OciQuery : public OciDataSet
 {
 protected:
@@ -38,6 +28,15 @@ protected:
         auto* query = new TOCIQuery(Owner.get());
         query->SetName("Query" + std::to_string(++FQueryCount));
         query->SetDatabaseName(DatabaseName);
+        SetLines(query, Text);
+        return query;
+    }
+    // The same with the checks set before the text.
+    TOCIQuery* NewQuery(const std::string& Text, bool ParamCheck, bool MacroCheck)
+    {
+        TOCIQuery* query = NewQuery();
+        query->SetParamCheck(ParamCheck);
+        query->SetMacroCheck(MacroCheck);
         SetLines(query, Text);
         return query;
     }
@@ -140,6 +139,140 @@ TEST_F(OciQuery, AMacroChangeExpandsAgainAndKeepsTheParameters)
     EXPECT_EQ(Column(q), Lines{"3"});
 }
 
+struct TLinesCase
+{
+    const char* Name;
+    bool ParamCheck, MacroCheck;
+    const char* Processed;
+};
+
+void PrintTo(const TLinesCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class OciQueryLines : public OciQuery, public testing::WithParamInterface<TLinesCase> {};
+
+// Either check sends the preprocessor's text (a CR becomes a blank); neither sends the lines
+// joined by their LF alone.
+TEST_P(OciQueryLines, TwoLinesReachTheServerAs)
+{
+    const TLinesCase& c = GetParam();
+    TOCIQuery* q = NewQuery("select N from T25\nwhere N = 2", c.ParamCheck, c.MacroCheck);
+    EXPECT_EQ(q->ProcessedText(), c.Processed);
+    EXPECT_EQ(q->GetTableName(), "T25");
+    q->Open();
+    EXPECT_EQ(Column(q), Lines{"2"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Query, OciQueryLines,
+    testing::Values(TLinesCase{"BothChecks", true, true, "select N from T25 \nwhere N = 2 \n"},
+                    TLinesCase{"ParamCheck", true, false, "select N from T25 \nwhere N = 2 \n"},
+                    TLinesCase{"MacroCheck", false, true, "select N from T25 \nwhere N = 2 \n"},
+                    TLinesCase{"NoCheck", false, false, "select N from T25\nwhere N = 2\n"}),
+    [](const testing::TestParamInfo<TLinesCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(OciQuery, NothingIsProcessedInsideAnUpdateOfTheText)
+{
+    TOCIQuery* q = NewQuery("select N from T25 where N = :a");
+    q->ParamByName("A")->SetValue(Variant(1));
+    q->Open();
+    {
+        TStringsUpdate update(q->SQL());
+        q->SQL()->Clear();
+        q->SQL()->Add("select S from T25 where N = :b");
+        EXPECT_TRUE(q->Active());
+        EXPECT_EQ(q->ProcessedText(), "select N from T25 where N = :a \n");
+        EXPECT_NE(q->FindParam("A"), nullptr);
+    }
+    EXPECT_FALSE(q->Active());
+    EXPECT_FALSE(q->Prepared());
+    EXPECT_EQ(q->ProcessedText(), "select S from T25 where N = :b \n");
+    EXPECT_EQ(q->FindParam("A"), nullptr);
+    EXPECT_NE(q->FindParam("B"), nullptr);
+}
+
+// Read from a form: the text is processed once, when loading ends, and a stored Prepared
+// takes effect then.
+TEST_F(OciQuery, ALoadedQueryProcessesItsTextAtTheEnd)
+{
+    TOCIQuery* q = NewQuery();
+    q->BeginLoading();
+    SetLines(q, "select N from T25 &w");
+    q->SetPrepared(true);
+    EXPECT_EQ(q->ProcessedText(), "");
+    EXPECT_EQ(q->Macros()->Count(), 0);
+    q->Loaded();
+    EXPECT_EQ(q->ProcessedText(), "select N from T25  \n");
+    EXPECT_NE(q->Macros()->FindMacro("W"), nullptr);
+    EXPECT_TRUE(q->Prepared());
+    q->Unprepare();
+}
+
+// --- PL/SQL blocks
+
+// The block opens the cursor at the prepare and again at every open, with the values of then.
+TEST_F(OciQuery, ACursorOfABlockIsTheRowset)
+{
+    TOCIQuery* q = NewQuery("BEGIN OPEN :c FOR select N from T25 where N <= :m order by N; END;");
+    q->ParamByName("C")->SetODataType(otCursor);
+    q->ParamByName("M")->SetValue(Variant(3));
+    q->Open();
+    EXPECT_EQ(Column(q), (Lines{"1", "2", "3"}));
+    q->Close();
+    q->ParamByName("M")->SetValue(Variant(5));
+    q->Open();
+    EXPECT_EQ(Column(q), (Lines{"1", "2", "3", "4", "5"}));
+    q->Close();
+    q->Unprepare();
+}
+
+TEST_F(OciQuery, ABlockWhoseCursorIsNestedHasNoRowset)
+{
+    TOCIQuery* q = NewQuery("BEGIN OPEN :c FOR select N from T25; END;");
+    TOciParam* c = q->ParamByName("C");
+    c->SetODataType(otCursor);
+    TTextDataSet* nested = NewTextDataSet("select N from T25");
+    EXPECT_EQ(q->NestedCount(), 0);
+    q->RegisterNested("C", nested);
+    q->RegisterNested("C", q);
+    EXPECT_EQ(q->NestedCount(), 1);
+    EXPECT_EQ(q->FindNested(c), nested);
+    EXPECT_EQ(ErrorOf([&] { q->Open(); }),
+              "EOCIDBError: " + q->Name() + ": " + OciMsg(oaeDSOpenNoRowset));
+    q->UnregisterNested("C");
+    EXPECT_EQ(q->FindNested(c), nullptr);
+    q->Unprepare();
+}
+
+// The dump program learns of server errors through the database's OnError only.
+TEST_F(OciQuery, AServerErrorReachesTheDatabaseBeforeItIsRaised)
+{
+    TOCIQuery* q = NewQuery("select * from NO_SUCH_TABLE");
+    size_t seen = 0;
+    try {
+        q->Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EOCINativeError&) {
+        seen = Errors.size();
+    }
+    ASSERT_EQ(seen, 1u);
+    EXPECT_NE(Errors[0].find("ORA-"), std::string::npos) << Errors[0];
+    EXPECT_FALSE(q->Prepared());
+}
+
+TEST_F(OciQuery, NestedDataSetsFollowTheQuery)
+{
+    TOCIQuery* q = NewQuery("select N from T25");
+    TTextDataSet* nested = NewTextDataSet("select S from T25");
+    q->RegisterNested("X", nested);
+    q->Open();
+    EXPECT_TRUE(nested->Active());
+    q->Close();
+    EXPECT_FALSE(nested->Active());
+    q->UnregisterNested("X");
+    q->Open();
+    EXPECT_FALSE(nested->Active());
+}
+
 // --- The master link
 
 TEST_F(OciQuery, ADetailFollowsTheRowsOfItsMaster)
@@ -155,6 +288,11 @@ TEST_F(OciQuery, ADetailFollowsTheRowsOfItsMaster)
     for (; !master->Eof(); master->Next())
         seen.push_back(detail->Fields()->Fields(0)->AsString());
     EXPECT_EQ(seen, (Lines{"row 1", "row 2", "row 3"}));
+    // A master opened again is on its first row.
+    master->Close();
+    EXPECT_TRUE(detail->Active());
+    master->Open();
+    EXPECT_EQ(detail->Fields()->Fields(0)->AsString(), "row 1");
 
     // A value given explicitly wins over the master's.
     detail->ParamByName("N")->SetValue(Variant(20));
@@ -260,10 +398,7 @@ class OciQueryCount : public OciQuery, public testing::WithParamInterface<TCount
 TEST_P(OciQueryCount, TheCountIsTheRowsWalked)
 {
     const TCountCase& c = GetParam();
-    TOCIQuery* q = NewQuery();
-    q->SetParamCheck(c.Checks);
-    q->SetMacroCheck(c.Checks);
-    SetLines(q, c.Text);
+    TOCIQuery* q = NewQuery(c.Text, c.Checks, c.Checks);
     if (*c.Macros) {
         TStringList macros;
         macros.SetText(c.Macros);
@@ -285,6 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "select * from &tabname_xx where N > 1 and N < 10 order by N", "TABNAME_XX=T25",
                    true, 8},
         TCountCase{"LongerMacro", "select * from &t where N > 1 and N < 10 order by N",
+                   "T=T25 x", true, 8},
+        TCountCase{"MuchLongerMacro", "select * from &t where N > 1 and N < 10 order by N",
                    "T=(select N, S from T25 where N <> 4 and S is not null)", true, 7},
         TCountCase{"CrLfLines", "select *\nfrom T25\nwhere N <= 7\norder by N", "", true, 7},
         TCountCase{"CrLfLinesWithoutChecks", "select *\nfrom T25\nwhere N <= 7\norder by N", "",
@@ -346,14 +483,6 @@ TEST_F(OciQuery, TheColumnListComesFromTheQuery)
 
 // --- The dump program's dictionary queries
 
-struct TDumpCase
-{
-    const char* Schema;
-    const char* Script;
-    int Kind;
-};
-void PrintTo(const TDumpCase& C, std::ostream* Os) { *Os << C.Schema << " kind " << C.Kind; }
-
 class OciQueryDump : public OciDatabase, public testing::WithParamInterface<TDumpCase> {};
 
 // As the dump program runs them: a silent database fetching everything at open, one query
@@ -407,20 +536,6 @@ TEST_P(OciQueryDump, RowsMatchTheGoldenFile)
     EXPECT_EQ(Errors, Lines{});
 }
 
-std::vector<TDumpCase> DumpCases()
-{
-    std::vector<TDumpCase> cases;
-    for (int kind = 1; kind <= 6; ++kind) {
-        cases.push_back({"orcl", "orcl.sql", kind});
-        cases.push_back({"demo-world", "demo-world.sql", kind});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Demo, OciQueryDump, testing::ValuesIn(DumpCases()),
-                         [](const testing::TestParamInfo<TDumpCase>& I) {
-                             return (std::string(I.param.Schema) == "orcl" ? "Orcl" : "DemoWorld") +
-                                    std::string("Kind") + std::to_string(I.param.Kind);
-                         });
+INSTANTIATE_TEST_SUITE_P(Demo, OciQueryDump, testing::ValuesIn(DumpCases()), DumpCaseName);
 
 } // namespace

@@ -14,17 +14,6 @@ namespace {
 using OciStmtDataSet = OciDataSet;
 using Lines = std::vector<std::string>;
 
-// Class and message of the exception Fn raised; "" when none.
-template <typename F> std::string ErrorOf(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const Exception& e) {
-        return e.ClassName() + ": " + e.Message();
-    }
-    return "";
-}
-
 bool Contains(const std::string& Text, const std::string& Part)
 {
     return Text.find(Part) != std::string::npos;
@@ -137,6 +126,24 @@ TEST_F(OciStmtDataSet, EveryColumnOfTheSelectListIsDescribedInOrder)
     EXPECT_TRUE(ds->LobDefines());
 }
 
+TEST_F(OciStmtDataSet, FetchAndFormatSettingsReachTheStatementAndItsVariables)
+{
+    TTextDataSet* ds = NewTextDataSet("SELECT V, L FROM TYPED");
+    const bool trim = ds->DataFormat()->StrsTrim(), empty = ds->DataFormat()->StrsEmpty2Null();
+    ds->DataFormat()->SetStrsTrim(!trim);
+    ds->DataFormat()->SetStrsEmpty2Null(!empty);
+    ds->FetchParams()->SetInrecDataSize(1234);
+    ds->FetchParams()->SetPieceBuffSize(777);
+    ds->Prepare();
+    EXPECT_EQ(ds->RowsetHandle()->PieceBuffSize(), 777);
+    for (int p = 1; p <= 2; ++p) {
+        TOCIVariable* v = ds->Cursor()->Defines(p);
+        EXPECT_EQ(v->StrsTrim(), !trim) << p;
+        EXPECT_EQ(v->StrsEmpty2Null(), !empty) << p;
+        EXPECT_EQ(v->InrecDataSize(), 1234) << p;
+    }
+}
+
 // --- Prepare and unprepare
 
 struct TKindCase
@@ -220,6 +227,15 @@ TEST_F(OciStmtDataSet, PrepareAndExecuteAreTracedToTheMonitor)
     EXPECT_TRUE(EndsWith(ours[1], " - INSERT INTO T25 VALUES (26, 'row 26')")) << ours[1];
     EXPECT_NE(ours[0].substr(0, 8), ours[1].substr(0, 8)) << "one category each";
     EXPECT_TRUE(EndsWith(ours[2], " Off INSERT INTO T25 VALUES (26, 'row 26')")) << ours[2];
+
+    TTextDataSet* query = NewTextDataSet("SELECT N FROM T25");
+    session.Monitor.Lines.clear();
+    query->Open();
+    Lines opened;
+    for (const std::string& line : session.Monitor.Lines)
+        if (EndsWith(line, " - SELECT N FROM T25") || EndsWith(line, " - On SELECT N FROM T25"))
+            opened.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(opened, (Lines{ours[0].substr(0, ours[0].find(':')), ours[1].substr(0, ours[1].find(':'))}));
 }
 
 // --- A failed prepare leaves nothing behind

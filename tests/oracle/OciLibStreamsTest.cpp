@@ -1,7 +1,6 @@
 // LONG and LOB streams of data-set fields against the stand-in: long values read whole and
 // through a data-aware memo, a CLOB read in pieces, emptied, resized and written, the checks
 // that refuse a stream, and write-back failures that reach the writer.
-#include "DatabaseErrorOf.h"
 #include "OciDataSetFixture.h"
 
 #include "framework/DBCtrls.h"
@@ -139,8 +138,8 @@ TEST_F(OciStreams, ALongWriteBackFailureReachesTheWriter)
     dataSet->Edit();
 
     const std::string tooLong(4001, 'x');
-    std::string error = DatabaseErrorOf([&] { v->SetAsString(tooLong); });
-    EXPECT_EQ(error, "OAE10/VAR - Data is to large for variable");
+    std::string error = ErrorOf([&] { v->SetAsString(tooLong); });
+    EXPECT_EQ(error, "EOCIDBError: OAE10/VAR - Data is to large for variable");
     EXPECT_TRUE(Reported.empty());
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(v->AsString(), "old");
@@ -163,7 +162,7 @@ TEST_F(OciStreams, ALongWriteBackFailureReachesTheWriter)
     auto stream = Stream(dataSet, "V", bmWrite);
     stream->WriteBuffer("z", 1);
     dataSet->Close();
-    EXPECT_NE(DatabaseErrorOf([&] { dynamic_cast<TBlobWriteBack&>(*stream).WriteBack(); }), "");
+    EXPECT_NE(ErrorOf([&] { dynamic_cast<TBlobWriteBack&>(*stream).WriteBack(); }), "");
     stream.reset();
     EXPECT_EQ(Reported.size(), 1u);
 }
@@ -282,19 +281,19 @@ struct TRefusalCase
 
 const TRefusalCase kRefusals[] = {
     {"ReadOnlyBeforeState", dsBrowse, true, "L", false, bmWrite,
-     "DataSet1: OAE120/BLOB - BLOB field [L] readonly"},
+     "EOCIDBError: DataSet1: OAE120/BLOB - BLOB field [L] readonly"},
     {"LongWriteWhileBrowsing", dsBrowse, false, "L", false, bmReadWrite,
-     "DataSet1: OAE110/DS - DataSet not in Edit modes"},
+     "EOCIDBError: DataSet1: OAE110/DS - DataSet not in Edit modes"},
     {"LongStreamOnAClob", dsBrowse, false, "CL", false, bmRead,
-     "DataSet1: OAE121/BLOB - TOCILongStream can't be used for field [CL]"},
+     "EOCIDBError: DataSet1: OAE121/BLOB - TOCILongStream can't be used for field [CL]"},
     {"LongStreamOnAClobInEdit", dsEdit, false, "CL", false, bmWrite,
-     "DataSet1: OAE121/BLOB - TOCILongStream can't be used for field [CL]"},
+     "EOCIDBError: DataSet1: OAE121/BLOB - TOCILongStream can't be used for field [CL]"},
     {"LobStreamOnALong", dsBrowse, false, "L", true, bmRead,
-     "DataSet1: OAE122/BLOB - TOCILobStream can't be used for field [L]"},
+     "EOCIDBError: DataSet1: OAE122/BLOB - TOCILobStream can't be used for field [L]"},
     {"ReadOnlyLob", dsEdit, true, "CL", true, bmWrite,
-     "DataSet1: OAE120/BLOB - BLOB field [CL] readonly"},
+     "EOCIDBError: DataSet1: OAE120/BLOB - BLOB field [CL] readonly"},
     {"LobWriteWhileBrowsing", dsBrowse, false, "CL", true, bmWrite,
-     "DataSet1: OAE110/DS - DataSet not in Edit modes"},
+     "EOCIDBError: DataSet1: OAE110/DS - DataSet not in Edit modes"},
 };
 
 TEST_F(OciStreams, StreamsAreRefusedInTheirChecksOrder)
@@ -309,7 +308,7 @@ TEST_F(OciStreams, StreamsAreRefusedInTheirChecksOrder)
         field->SetReadOnly(c.ReadOnly);
         if (c.State == dsEdit)
             dataSet->Edit();
-        EXPECT_EQ(DatabaseErrorOf([&] {
+        EXPECT_EQ(ErrorOf([&] {
                       if (c.LobStream)
                           TOCIILOBStream stream(field, c.Mode);
                       else
@@ -333,10 +332,10 @@ TEST_F(OciStreams, WritesWithoutAWritableValueAreRefused)
     dataSet->Insert();
     auto stream = Stream(dataSet, "CL", bmWrite);
     EXPECT_EQ(stream->Size(), 0);
-    EXPECT_EQ(DatabaseErrorOf([&] { stream->WriteBuffer("x", 1); }),
-              "DataSet1: OAE120/BLOB - BLOB field [CL] readonly");
-    EXPECT_EQ(DatabaseErrorOf([&] { stream->SetSize(3); }),
-              "DataSet1: OAE120/BLOB - BLOB field [CL] readonly");
+    EXPECT_EQ(ErrorOf([&] { stream->WriteBuffer("x", 1); }),
+              "EOCIDBError: DataSet1: OAE120/BLOB - BLOB field [CL] readonly");
+    EXPECT_EQ(ErrorOf([&] { stream->SetSize(3); }),
+              "EOCIDBError: DataSet1: OAE120/BLOB - BLOB field [CL] readonly");
     stream.reset();
     dataSet->Cancel();
 
@@ -344,8 +343,8 @@ TEST_F(OciStreams, WritesWithoutAWritableValueAreRefused)
     for (const char* name : {"L", "CL"}) {
         SCOPED_TRACE(name);
         stream = Stream(dataSet, name, bmRead);
-        EXPECT_EQ(DatabaseErrorOf([&] { stream->WriteBuffer("x", 1); }),
-                  std::string("DataSet1: OAE120/BLOB - BLOB field [") + name + "] readonly");
+        EXPECT_EQ(ErrorOf([&] { stream->WriteBuffer("x", 1); }),
+                  std::string("EOCIDBError: DataSet1: OAE120/BLOB - BLOB field [") + name + "] readonly");
         stream.reset();
     }
     EXPECT_EQ(dataSet->FieldByName("L")->AsString(), "long");

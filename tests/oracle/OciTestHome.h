@@ -18,6 +18,17 @@
 #include <string>
 #include <vector>
 
+// Class and message of the exception Fn raised; "" when none.
+template <typename F> std::string ErrorOf(F&& Fn)
+{
+    try {
+        Fn();
+    } catch (const Exception& e) {
+        return e.ClassName() + ": " + e.Message();
+    }
+    return "";
+}
+
 class OciHomeTest : public testing::Test
 {
 protected:
