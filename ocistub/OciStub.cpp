@@ -1284,3 +1284,31 @@ try {
     }
     return 1;
 }
+
+// A test that starts a program using this library cannot call StandinControl in it; it puts
+// the commands into the program's environment instead: STANDIN_CONTROL, commands separated
+// by ";", run once when the library is loaded.
+namespace {
+
+struct TEnvironmentControl
+{
+    TEnvironmentControl()
+    {
+        char buffer[4096];
+        DWORD len = GetEnvironmentVariableA("STANDIN_CONTROL", buffer, sizeof buffer);
+        if (len == 0 || len >= sizeof buffer)
+            return;
+        std::string commands(buffer, len);
+        for (size_t at = 0; at <= commands.size();) {
+            size_t end = commands.find(';', at);
+            if (end == std::string::npos)
+                end = commands.size();
+            std::string command = commands.substr(at, end - at);
+            if (command.find_first_not_of(' ') != std::string::npos)
+                StandinControl(command.c_str(), nullptr, 0);
+            at = end + 1;
+        }
+    }
+} EnvironmentControl;
+
+} // namespace

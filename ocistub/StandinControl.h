@@ -35,6 +35,9 @@
 //                               role; "@ALIAS" for the file of the names file's alias
 //   user <file> <user> <password> [external]
 //   property <file> <name> <value>   e.g. SERVER_VERSION
+//
+// A program started by a test reads the same commands from its environment when the library
+// loads: STANDIN_CONTROL, commands separated by ";" (a fault for the child to meet).
 #pragma once
 
 using TStandinControl = int (*)(const char* Command, char* Reply, int ReplySize);

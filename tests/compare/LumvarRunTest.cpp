@@ -28,17 +28,6 @@ const char kLumvarKey[] = "\\Software\\Tovik\\Lumvar";
 constexpr TColor kModColor = 7338890;
 constexpr TColor kAddColor = 15781032;
 
-// The text a window of another process answers with (WM_GETTEXT is carried across).
-std::string WindowText(HWND Wnd)
-{
-    char text[1024] = {};
-    DWORD_PTR got = 0;
-    if (!SendMessageTimeoutA(Wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                             &got))
-        return "<no answer>";
-    return std::string(text, std::min<size_t>(got, sizeof text - 1));
-}
-
 std::string ClassOf(HWND Wnd)
 {
     char name[256] = {};
@@ -223,7 +212,7 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     std::string gate = Dir + "\\go";
     HWND form = Start("scott tiger ORCL", gate);
     ASSERT_NE(form, nullptr) << "no start form";
-    EXPECT_EQ(WindowText(form), "Lumvar");
+    EXPECT_EQ(harness::WindowText(form), "Lumvar");
 
     std::vector<HWND> edits = Children(form, "TEdit");
     std::vector<HWND> combos = Children(form, "TComboBox");
@@ -233,8 +222,8 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     ASSERT_EQ(combos.size(), 2u);
     ASSERT_EQ(buttons.size(), 1u);
     ASSERT_EQ(panels.size(), 1u);
-    EXPECT_EQ(WindowText(edits[0]), "scott");
-    EXPECT_EQ(WindowText(combos[0]), "ORCL");
+    EXPECT_EQ(harness::WindowText(edits[0]), "scott");
+    EXPECT_EQ(harness::WindowText(combos[0]), "ORCL");
     EXPECT_EQ(SendMessageA(combos[1], CB_GETCOUNT, 0, 0), 2);
     EXPECT_FALSE(IsWindowEnabled(buttons[0]));
 
@@ -244,8 +233,8 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     Type(edits[2], "system");
     Type(edits[3], "manager");
     Type(targetHost, "DE");
-    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << WindowText(combos[1]);
-    EXPECT_EQ(WindowText(combos[1]), "DEMO");
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << harness::WindowText(combos[1]);
+    EXPECT_EQ(harness::WindowText(combos[1]), "DEMO");
     // The start button is drawn enabled: inside its frame, its caption in the button text
     // colour, not greyed.
     EXPECT_TRUE(ShowsColour(form, buttons[0], ColorToRGB(clBtnText) & 0xFFFFFF, "lumvar-start-form.png", 4));
@@ -253,8 +242,8 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     // Enter in the target password starts the comparison.
     PostMessageA(edits[3], WM_KEYDOWN, VK_RETURN, 1);
     PostMessageA(edits[3], WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
-    EXPECT_TRUE(WaitFor([&] { return WindowText(panels[0]) == "データベースに接続しています。"; }))
-        << WindowText(panels[0]);
+    EXPECT_TRUE(WaitFor([&] { return harness::WindowText(panels[0]) == "データベースに接続しています。"; }))
+        << harness::WindowText(panels[0]);
     EXPECT_FALSE(IsWindowEnabled(buttons[0]));
 
     WriteFileBytes(gate, "");
@@ -262,12 +251,12 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     ASSERT_TRUE(WaitFor([&] { return (result = FindProcessWindow(Process.dwProcessId, "TMainForm")) != nullptr; }));
     std::vector<HWND> statusBars = Children(result, "TStatusBar");
     ASSERT_EQ(statusBars.size(), 1u);
-    EXPECT_TRUE(WaitFor([&] { return WindowText(statusBars[0]).find("Changes: ") != std::string::npos; }))
-        << WindowText(statusBars[0]);
-    EXPECT_EQ(WindowText(panels[0]), "比較中です。");
+    EXPECT_TRUE(WaitFor([&] { return harness::WindowText(statusBars[0]).find("Changes: ") != std::string::npos; }))
+        << harness::WindowText(statusBars[0]);
+    EXPECT_EQ(harness::WindowText(panels[0]), "比較中です。");
     std::vector<std::string> captions;
     for (HWND panel : Children(result, "TPanel"))
-        captions.push_back(WindowText(panel));
+        captions.push_back(harness::WindowText(panel));
     EXPECT_NE(std::find(captions.begin(), captions.end(), "scott@ORCL"), captions.end());
     EXPECT_NE(std::find(captions.begin(), captions.end(), "system@DEMO"), captions.end());
     // The changed and the added line of the dumps are coloured in the panes.
@@ -280,7 +269,7 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     EXPECT_FALSE(FileExists(WorkFileName(2)));
 
     PostMessageA(result, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return WindowText(panels[0]).empty(); })) << WindowText(panels[0]);
+    EXPECT_TRUE(WaitFor([&] { return harness::WindowText(panels[0]).empty(); })) << harness::WindowText(panels[0]);
     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; }));
 
     PostMessageA(form, WM_CLOSE, 0, 0);

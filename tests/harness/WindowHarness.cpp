@@ -194,3 +194,13 @@ std::string SavePng(const TBitmap& Bitmap, const std::string& FileName)
 }
 
 } // namespace harness
+
+std::string harness::WindowText(HWND Wnd)
+{
+    char text[4096] = {};
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutA(Wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                             &got))
+        return "<no answer>";
+    return std::string(text, std::min<size_t>(got, sizeof text - 1));
+}

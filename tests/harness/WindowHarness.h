@@ -24,6 +24,9 @@ TForm* HostForm();
 
 // Dispatches everything in the queue, including the paints it causes.
 void Pump();
+// The text of a window, also of another process's (WM_GETTEXT is carried across);
+// "<no answer>" when its thread does not answer.
+std::string WindowText(HWND Wnd);
 
 // Posts one WM_CHAR per byte (a double-byte character arrives as two messages) and pumps.
 void TypeBytes(HWND Wnd, const std::string& Bytes);
