@@ -115,10 +115,15 @@ TOCILongStream::TOCILongStream(TField* Field, TBlobStreamMode Mode)
         if (Mode != bmWrite) {
             ub4 Length = 0;
             void* Address = nullptr;
-            if (FDataSet->Cursor()->ReadFieldAddress(FDataSet->RowAddress(Buffer), Field->FieldNo(),
-                                                     Length, Address) &&
-                Length > 0)
-                TMemoryStream::Write(Address, static_cast<int>(Length));
+            TOCICursor* Cursor = FDataSet->Cursor();
+            if (Cursor->ReadFieldAddress(FDataSet->RowAddress(Buffer), Field->FieldNo(), Length,
+                                         Address)) {
+                // The value as the column's variable hands it out, trimmed by its settings.
+                size_t n = Cursor->Defines(Field->FieldNo())
+                               ->ValueLength(static_cast<const char*>(Address), Length);
+                if (n > 0)
+                    TMemoryStream::Write(Address, static_cast<int>(n));
+            }
             TMemoryStream::Seek(0, soBeginning);
         }
     }

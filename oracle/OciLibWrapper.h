@@ -498,6 +498,9 @@ public:
     bool QuotedName() const { return FQuotedName; }
     void SetQuotedName(bool Value) { FQuotedName = Value; }
     bool StrsTrim() const { return FStrsTrim; }
+    // How many of Length value bytes GetData hands out: trailing BEL, LF, CR and blanks go
+    // for otChar and otNumber, and for otString and otLong under StrsTrim.
+    size_t ValueLength(const char* Data, size_t Length) const;
     void SetStrsTrim(bool Value) { FStrsTrim = Value; }
     bool StrsEmpty2Null() const { return FStrsEmpty2Null; }
     void SetStrsEmpty2Null(bool Value) { FStrsEmpty2Null = Value; }

@@ -139,6 +139,13 @@ bool TOCIVariable::IsLobType() const
            FDataType == otBFile;
 }
 
+size_t TOCIVariable::ValueLength(const char* Data, size_t Length) const
+{
+    const bool trim = FDataType == otChar || FDataType == otNumber ||
+                      (FStrsTrim && (FDataType == otString || FDataType == otLong));
+    return trim ? TrimmedLength(Data, Length) : Length;
+}
+
 bool TOCIVariable::IsLongType() const
 {
     return FDataType == otLong || FDataType == otLongRaw;
@@ -659,10 +666,7 @@ bool TOCIVariable::GetData(int Index, void* Dest, TOCIDataKind Kind, ub4* Length
         data = reinterpret_cast<const char*>(slot);
         n = std::min<size_t>(FHeader->Alen[Index], FDataSize);
     }
-    const bool trim = FDataType == otChar || FDataType == otNumber ||
-                      (FStrsTrim && (FDataType == otString || FDataType == otLong));
-    if (trim)
-        n = TrimmedLength(data, n);
+    n = ValueLength(data, n);
     if (n == 0 && FStrsEmpty2Null)
         return false;
     auto* out = static_cast<char*>(Dest);
@@ -760,10 +764,7 @@ void TOCIVariable::SetData(int Index, const void* Source, TOCIDataKind Kind, int
     } else {
         n = strlen(data);
     }
-    const bool trim = FDataType == otChar || FDataType == otNumber ||
-                      (FStrsTrim && (FDataType == otString || FDataType == otLong));
-    if (trim)
-        n = TrimmedLength(data, n);
+    n = ValueLength(data, n);
     if (n == 0 && FStrsEmpty2Null) {
         ind = -1;
         return;

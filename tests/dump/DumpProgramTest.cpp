@@ -98,10 +98,6 @@ class DumpProgramKind : public DumpProgramRun, public ::testing::WithParamInterf
 TEST_P(DumpProgramKind, WritesTheWorkFileWrittenByHand)
 {
     const TKindCase& c = GetParam();
-    // The query's fields still give a LONG default and a trigger's description with their
-    // trailing blanks and line feeds, which the work files written by hand have cut.
-    if (std::string(c.Schema) == "schema" && (c.Kind == 1 || c.Kind == 6))
-        GTEST_SKIP() << "the query's field texts are not yet cut as the default data format cuts them";
     ASSERT_NO_FATAL_FAILURE(LoadFixtures());
     std::string user = std::string(c.Schema) == "schema" ? "DUMPTEST" : "EMPTY";
     TDumpRun run = RunDumpProgram(Options(user + " " + user + " FIXTURE 2 " + IntToStr(c.Kind)));

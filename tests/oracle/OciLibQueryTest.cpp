@@ -527,11 +527,8 @@ TEST_P(OciQueryDump, RowsMatchTheGoldenFile)
     }
     const std::string golden =
         ReadFileBytes(TestExeDir() + "golden\\" + c.Schema + "-kind" + std::to_string(c.Kind) + ".txt");
-    // LONG columns are memo fields, read whole through their stream: nothing is cut from them.
-    std::vector<bool> whole;
-    for (int i = 0; i < query->FieldCount(); ++i)
-        whole.push_back(query->Fields()->Fields(i)->DataType() == ftMemo);
-    EXPECT_EQ(rows, GoldenRows(golden, whole.size(), whole));
+    // LONG columns, memo fields read through their stream, are cut as strings are.
+    EXPECT_EQ(rows, GoldenRows(golden, static_cast<size_t>(query->FieldCount())));
     EXPECT_EQ(memoTexts, defaults);
     EXPECT_EQ(Errors, Lines{});
 }
