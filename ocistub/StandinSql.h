@@ -161,11 +161,12 @@ struct TPlaceholder
 
 // --- Statements
 
-// Where a query FOR UPDATE over one table takes its values from: the table as SQLite names
-// it, and per select-list item the column it reads as SQLite names it ("" for an expression).
-// Empty Table: the query is no such query.
+// A query FOR UPDATE; over one table, where it takes its values from: the table as SQLite
+// names it, and per select-list item the column it reads as SQLite names it ("" for an
+// expression). Empty Table: over more than one table, a view or the dictionary.
 struct TLockedRows
 {
+    bool ForUpdate = false;
     std::string Table;
     std::vector<std::string> Columns;
 };
@@ -201,6 +202,8 @@ public:
     // Where the value of Column in the row Next gave last is stored, for the LOB locators of
     // a query FOR UPDATE over one table; false for any other query or an expression.
     virtual bool StoredAt(size_t Column, TStoredAt& At) const { return false; }
+    // A query FOR UPDATE, which a read-only transaction refuses.
+    virtual bool LocksRows() const { return false; }
 };
 
 // An anonymous block of the two forms the stand-in runs:

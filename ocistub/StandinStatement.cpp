@@ -714,6 +714,8 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
             S.Sql->Close();
         S.Cursor = TStmt::csNone;
         CheckBinds(S);
+        if (query && Session.ReadOnly && S.Sql->LocksRows())
+            throw EOra(1456);
         bool block = dynamic_cast<TBlockStatement*>(S.Sql.get()) != nullptr;
         for (const TBind* b : S.Binds)
             if (b->MaxArr > 0)

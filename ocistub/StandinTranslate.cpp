@@ -455,6 +455,7 @@ public:
             if (!Expr(*column, ctx).ColumnRef)
                 throw EOra(904, {QuotedParts(column->Parts)}, column->Offset);
         }
+        Locked.ForUpdate = true;
         if (Scope.Sources.size() != 1 || !Scope.Sources.front().Table)
             return std::string();
         const TSource& src = Scope.Sources.front();

@@ -392,6 +392,8 @@ public:
         FOpen = false;
     }
 
+    bool LocksRows() const override { return FLocked.ForUpdate; }
+
     bool StoredAt(size_t Column, TStoredAt& At) const override
     {
         if (FLocked.Table.empty() || Column >= FLocked.Columns.size() || FLocked.Columns[Column].empty())

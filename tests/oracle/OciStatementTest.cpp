@@ -737,6 +737,12 @@ TEST_F(OciTransactions, AReadOnlyTransactionRefusesDml)
               "ORA-01456: may not perform insert/delete/update operation inside a READ ONLY "
               "transaction\n");
     EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"0"});
+    // Locking rows is a change too.
+    for (const char* sql : {"select n from t for update", "select x.n from t x, t y for update"}) {
+        ASSERT_EQ(Prepare(sql), OCI_SUCCESS);
+        EXPECT_EQ(Execute(0), OCI_ERROR) << sql;
+        EXPECT_EQ(Record(Err, 1).Code, 1456) << sql;
+    }
 }
 
 TEST_F(OciTransactions, ASavepointRollsBackExactlyTheWorkAfterIt)
