@@ -278,29 +278,13 @@ TEST_F(OciLob, OnlyTheSessionThatLockedTheRowWritesItsLob)
         EXPECT_EQ(Record(Err, 1).Code, 22920);
     }
     // Another session has not locked the row.
-    void* svc2 = nullptr;
-    void* session2 = nullptr;
-    ASSERT_EQ(Alloc(svc2, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
-    ASSERT_EQ(Alloc(session2, OCI_HTYPE_SESSION), OCI_SUCCESS);
-    ASSERT_EQ(OCIAttrSet(svc2, OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, E()), OCI_SUCCESS);
-    for (auto [attr, text] : {std::pair<ub4, const char*>{OCI_ATTR_USERNAME, "SCOTT"},
-                              {OCI_ATTR_PASSWORD, "TIGER"}})
-        ASSERT_EQ(OCIAttrSet(session2, OCI_HTYPE_SESSION, const_cast<char*>(text),
-                             static_cast<ub4>(strlen(text)), attr, E()),
-                  OCI_SUCCESS);
-    auto* other = static_cast<OCISvcCtx*>(svc2);
-    ASSERT_EQ(OCISessionBegin(other, E(), static_cast<OCISession*>(session2), OCI_CRED_RDBMS,
-                              OCI_DEFAULT),
-              OCI_SUCCESS) << Record(Err, 1).Text;
+    OCISvcCtx* other = SecondSession();
     ub4 amount = 1;
     std::string q = "q";
     EXPECT_EQ(OCILobWrite(other, E(), locked, &amount, 1, q.data(), 1, OCI_ONE_PIECE, nullptr,
                           nullptr, 0, 1),
               OCI_ERROR);
     EXPECT_EQ(Record(Err, 1).Code, 22920);
-    EXPECT_EQ(OCISessionEnd(other, E(), static_cast<OCISession*>(session2), OCI_DEFAULT), OCI_SUCCESS);
-    EXPECT_EQ(OCIHandleFree(session2, OCI_HTYPE_SESSION), OCI_SUCCESS);
-    EXPECT_EQ(OCIHandleFree(svc2, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
     EXPECT_EQ(Rows("select c from t where n = 1"), std::vector<std::string>{kText});
     for (OCILobLocator* x : {plain, joined, locked})
         FreeLocator(x);
