@@ -1131,11 +1131,11 @@ OCI_EXPORT sword OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* l
                              OCICallbackLobWrite cbfp, ub2 csid, ub1 csfrm)
 LOB_BODY(LOB_BEGIN, OCILobWrite,
          Num(amtp ? *amtp : 0) + " " + Num(offset) + " " + Num(buflen) + " " + Num(piece), locp,
-         cbfp ? RaiseOra(errhp, 3001) : LobWrite(*lob, errhp, amtp, offset, bufp, buflen, piece))
+         cbfp ? RaiseOra(errhp, 3001) : LobWrite(*lob, *session, errhp, amtp, offset, bufp, buflen, piece))
 
 #ifndef OCISTUB_MISSING_EXPORTS
 OCI_EXPORT sword OCILobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 newlen)
-LOB_BODY(LOB_BEGIN, OCILobTrim, Num(newlen), locp, LobTrim(*lob, errhp, newlen))
+LOB_BODY(LOB_BEGIN, OCILobTrim, Num(newlen), locp, LobTrim(*lob, *session, errhp, newlen))
 #endif
 
 OCI_EXPORT sword OCILobFileOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
@@ -1151,7 +1151,7 @@ LOB_BODY(LOB_BEGIN, OCILobFileIsOpen, "", filep, LobFileCall(*lob, errhp))
 
 #if OCISTUB_VERSION >= 801000000
 OCI_EXPORT sword OCILobOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub1 mode)
-LOB_BODY(LOB_BEGIN, OCILobOpen, Num(mode), locp, LobOpen(*lob, errhp, mode))
+LOB_BODY(LOB_BEGIN, OCILobOpen, Num(mode), locp, LobOpen(*lob, *session, errhp, mode))
 
 OCI_EXPORT sword OCILobClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp)
 LOB_BODY(LOB_BEGIN, OCILobClose, "", locp, LobClose(*lob, errhp))

@@ -198,6 +198,7 @@ bool EndTransaction(TSession* S, bool Commit)
     S->Branch.clear();
     S->InTransaction = false;
     S->ReadOnly = false;
+    ++S->TransactionsEnded;
     return true;
 }
 

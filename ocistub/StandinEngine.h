@@ -87,6 +87,7 @@ struct TSession : THandle
     bool InTransaction = false;
     bool ReadOnly = false;
     int ChangesAtStart = 0;
+    uint64_t TransactionsEnded = 0;     // tells a LOB locator's transaction from a later one
     std::string Branch;                 // key of the global branch it runs, if any
     // CURRVAL of the sequences this session has drawn from, by sequence.
     std::map<std::string, int64_t> SequenceCurrent;

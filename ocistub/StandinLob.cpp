@@ -3,6 +3,8 @@
 
 #include "StandinStatement.h"
 
+#include "sqlite3.h"
+
 #include <cstring>
 
 namespace Standin {
@@ -54,6 +56,9 @@ void Clear(TLobLocator& L)
     L.LobType = 0;
     L.Value.clear();
     L.Open = false;
+    L.Row = TStoredAt();
+    L.Session = nullptr;
+    L.Transaction = 0;
     EndRead(L);
 }
 
@@ -71,13 +76,64 @@ sword Begin(TLobLocator& L, void* Errhp)
     return Readable(L) ? OCI_SUCCESS : RaiseOra(Errhp, 22275);
 }
 
-// Writing needs the row locked; nothing locks a column's row here, so only a temporary LOB
-// can be changed.
-sword BeginWrite(TLobLocator& L, void* Errhp)
+// Writing needs the row locked: a temporary LOB, or one of a row the calling session selected
+// FOR UPDATE in the transaction still open. Another locator of the same LOB may have changed
+// it since the fetch, so a change starts from the row's value.
+sword BeginWrite(TLobLocator& L, TSession& Session, void* Errhp)
 {
     if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
         return st;
-    return L.Temporary ? OCI_SUCCESS : RaiseOra(Errhp, 22920);
+    if (L.Temporary)
+        return OCI_SUCCESS;
+    if (L.Row.Table.empty() || L.Session != &Session)
+        return RaiseOra(Errhp, 22920);
+    if (L.Transaction != Session.TransactionsEnded)
+        return RaiseOra(Errhp, 22990);
+    if (Session.ReadOnly)
+        return RaiseOra(Errhp, 1456);
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql = "SELECT " + L.Row.Column + " FROM " + L.Row.Table + " WHERE rowid = ?";
+    int rc = sqlite3_prepare_v2(Session.Db, sql.c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, L.Row.Row);
+        rc = sqlite3_step(stmt);
+    }
+    if (rc == SQLITE_ROW) {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(stmt, 0));
+        L.Value.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    // A row deleted since it was selected has no LOB to write.
+    if (rc == SQLITE_DONE)
+        return RaiseOra(Errhp, 22275);
+    return rc == SQLITE_ROW ? OCI_SUCCESS : Fail(Errhp, SqliteError(Session.Db));
+}
+
+// Stores a changed value into the row of a locator that has one, in the session's
+// transaction; the locator takes Value only when the row did.
+sword Store(TLobLocator& L, TSession& Session, void* Errhp, std::string Value)
+{
+    if (!L.Row.Table.empty()) {
+        if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
+            return RaiseOra(Errhp, 54);
+        sqlite3_stmt* stmt = nullptr;
+        std::string sql = "UPDATE " + L.Row.Table + " SET " + L.Row.Column + " = ? WHERE rowid = ?";
+        int rc = sqlite3_prepare_v2(Session.Db, sql.c_str(), -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            // An emptied LOB stays a LOB: empty, not NULL.
+            if (IsClob(L))
+                sqlite3_bind_text(stmt, 1, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_blob(stmt, 1, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(stmt, 2, L.Row.Row);
+            rc = sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            return Fail(Errhp, SqliteError(Session.Db));
+    }
+    L.Value = std::move(Value);
+    return OCI_SUCCESS;
 }
 
 } // namespace
@@ -105,7 +161,8 @@ TLobLocator& LocatorIn(const void* Slot)
 
 } // namespace
 
-void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType)
+void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType, const TStoredAt* At,
+                 TSession* Session)
 {
     TLobLocator* l = &LocatorIn(Slot);
     Clear(*l);
@@ -114,6 +171,11 @@ void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType)
     l->Value = ValueToExternal(Value, ColumnType, ColumnType == dtClob ? SQLT_CHR : SQLT_BIN, 0);
     l->LobType = ColumnType;
     l->Initialized = true;
+    if (At && Session) {
+        l->Row = *At;
+        l->Session = Session;
+        l->Transaction = Session->TransactionsEnded;
+    }
 }
 
 TValue LocatorValue(const void* Slot)
@@ -200,10 +262,10 @@ sword LobRead(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, void* Buf, u
     return OCI_NEED_DATA;
 }
 
-sword LobWrite(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, const void* Buf,
-               ub4 BufLen, ub1 Piece)
+sword LobWrite(TLobLocator& L, TSession& Session, void* Errhp, ub4* Amount, ub4 Offset,
+               const void* Buf, ub4 BufLen, ub1 Piece)
 {
-    if (sword st = BeginWrite(L, Errhp); st != OCI_SUCCESS)
+    if (sword st = BeginWrite(L, Session, Errhp); st != OCI_SUCCESS)
         return st;
     if (Piece != OCI_ONE_PIECE)
         return RaiseOra(Errhp, 3001);
@@ -223,24 +285,28 @@ sword LobWrite(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, const void*
     }
     if (units == 0)
         return RaiseOra(Errhp, 24801);
+    // The new value is worked out in place; the row, if any, must take it before the locator.
+    std::string before = L.Value;
     size_t count = UnitCount(L);
     if (Offset - 1 > count)
         L.Value.append(Offset - 1 - count, IsClob(L) ? ' ' : '\0');
     size_t from = BytePosition(L, Offset - 1);
     size_t to = BytePosition(L, size_t(Offset - 1) + units);
     L.Value.replace(from, to - from, given, 0, bytes);
+    std::swap(before, L.Value);
+    if (sword st = Store(L, Session, Errhp, std::move(before)); st != OCI_SUCCESS)
+        return st;
     *Amount = units;
     return OCI_SUCCESS;
 }
 
-sword LobTrim(TLobLocator& L, void* Errhp, ub4 NewLength)
+sword LobTrim(TLobLocator& L, TSession& Session, void* Errhp, ub4 NewLength)
 {
-    if (sword st = BeginWrite(L, Errhp); st != OCI_SUCCESS)
+    if (sword st = BeginWrite(L, Session, Errhp); st != OCI_SUCCESS)
         return st;
     if (NewLength > UnitCount(L))
         return RaiseOra(Errhp, 22926);
-    L.Value.resize(BytePosition(L, NewLength));
-    return OCI_SUCCESS;
+    return Store(L, Session, Errhp, L.Value.substr(0, BytePosition(L, NewLength)));
 }
 
 sword LobAssign(const TLobLocator& Source, TLobLocator& Target, void* Errhp)
@@ -255,10 +321,14 @@ sword LobAssign(const TLobLocator& Source, TLobLocator& Target, void* Errhp)
     Target.Temporary = Source.Temporary;
     Target.LobType = Source.LobType;
     Target.Value = Source.Value;
+    // A copy of a row's locator refers to the same LOB.
+    Target.Row = Source.Row;
+    Target.Session = Source.Session;
+    Target.Transaction = Source.Transaction;
     return OCI_SUCCESS;
 }
 
-sword LobOpen(TLobLocator& L, void* Errhp, ub1 Mode)
+sword LobOpen(TLobLocator& L, TSession& Session, void* Errhp, ub1 Mode)
 {
     if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
         return st;
@@ -266,8 +336,12 @@ sword LobOpen(TLobLocator& L, void* Errhp, ub1 Mode)
         return RaiseOra(Errhp, 24801);
     if (L.Open)
         return RaiseOra(Errhp, 22293);
-    if (Mode == lobReadWrite && !L.Temporary)
-        return RaiseOra(Errhp, 22920);
+    if (Mode == lobReadWrite) {
+        std::string value = L.Value;
+        if (sword st = BeginWrite(L, Session, Errhp); st != OCI_SUCCESS)
+            return st;
+        L.Value = value; // opening changes nothing
+    }
     L.Open = true;
     return OCI_SUCCESS;
 }

@@ -1,6 +1,8 @@
 // LOB locators of the stand-in client: internal LOBs (CLOB, BLOB) filled by a fetch or made
 // temporary, and file locators (BFILE). A locator from a query holds the value as the query
-// read it, as a server's read-consistent locator does. Every function that answers a status
+// read it, as a server's read-consistent locator does; one from a query FOR UPDATE over one
+// table also knows its row, and a change through it goes to the row in the session's
+// transaction. Every function that answers a status
 // leaves its error records on Errhp; OciStub.cpp's entry points have checked the handles.
 #pragma once
 
@@ -27,25 +29,33 @@ struct TLobLocator : TDescriptor
     bool Reading = false;
     size_t ReadAt = 0;  // byte position
     ub4 ReadLeft = 0;   // characters (CLOB) or bytes (BLOB) still asked; 0: up to the end
+    // A row selected FOR UPDATE (Row.Table empty: none), by the session and in the
+    // transaction that selected it.
+    TStoredAt Row;
+    TSession* Session = nullptr;
+    uint64_t Transaction = 0;
 };
 
 // The live LOB or file locator at P, or nullptr.
 TLobLocator* LocatorAt(const void* P);
 
 // A define of SQLT_CLOB or SQLT_BLOB: the locator whose address is at Slot takes the value
-// of the column (of type ColumnType); a NULL leaves it uninitialised. Throws EOra.
-void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType);
+// of the column (of type ColumnType); a NULL leaves it uninitialised. At: the row selected
+// FOR UPDATE by Session that the value is stored in, else nullptr. Throws EOra.
+void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType, const TStoredAt* At,
+                 TSession* Session);
 // A locator bound as input (its address at Slot): its value, NULL when not initialised.
 TValue LocatorValue(const void* Slot);
 
 sword LobIsInit(TLobLocator& L, OCIBool* Flag);
 sword LobGetLength(TLobLocator& L, void* Errhp, ub4* Length);
 sword LobRead(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, void* Buf, ub4 BufLen);
-sword LobWrite(TLobLocator& L, void* Errhp, ub4* Amount, ub4 Offset, const void* Buf,
-               ub4 BufLen, ub1 Piece);
-sword LobTrim(TLobLocator& L, void* Errhp, ub4 NewLength);
+// Writing calls take the session of the call's service context.
+sword LobWrite(TLobLocator& L, TSession& Session, void* Errhp, ub4* Amount, ub4 Offset,
+               const void* Buf, ub4 BufLen, ub1 Piece);
+sword LobTrim(TLobLocator& L, TSession& Session, void* Errhp, ub4 NewLength);
 sword LobAssign(const TLobLocator& Source, TLobLocator& Target, void* Errhp);
-sword LobOpen(TLobLocator& L, void* Errhp, ub1 Mode);
+sword LobOpen(TLobLocator& L, TSession& Session, void* Errhp, ub1 Mode);
 sword LobClose(TLobLocator& L, void* Errhp);
 sword LobIsOpen(TLobLocator& L, void* Errhp, OCIBool* Flag);
 sword LobCreateTemporary(TLobLocator& L, void* Errhp, ub1 LobType);

@@ -161,6 +161,23 @@ struct TPlaceholder
 
 // --- Statements
 
+// A query FOR UPDATE; over one table, where it takes its values from: the table as SQLite
+// names it, and per select-list item the column it reads as SQLite names it ("" for an
+// expression). Empty Table: over more than one table, a view or the dictionary.
+struct TLockedRows
+{
+    bool ForUpdate = false;
+    std::string Table;
+    std::vector<std::string> Columns;
+};
+
+// The stored place of one value of a row: a column of a table's row.
+struct TStoredAt
+{
+    std::string Table, Column;
+    int64_t Row = 0;
+};
+
 class TSqlStatement
 {
 public:
@@ -182,6 +199,11 @@ public:
     // value per column. Throws EOra (ORA-01722 and the like, found while fetching).
     virtual bool Next(std::vector<TValue>& Row) = 0;
     virtual void Close() = 0;
+    // Where the value of Column in the row Next gave last is stored, for the LOB locators of
+    // a query FOR UPDATE over one table; false for any other query or an expression.
+    virtual bool StoredAt(size_t Column, TStoredAt& At) const { return false; }
+    // A query FOR UPDATE, which a read-only transaction refuses.
+    virtual bool LocksRows() const { return false; }
 };
 
 // An anonymous block of the two forms the stand-in runs:

@@ -33,19 +33,14 @@ void TStmt::ForgetChild(THandle* Child)
         Pending = TPending();
 }
 
-namespace {
-
-void AddOra(void* Errhp, const EOra& E)
+sword Fail(void* Errhp, const EOra& E)
 {
     if (auto* records = RecordsOf(Errhp, OCI_HTYPE_ERROR))
         records->push_back({E.Code, OraMessage(E.Code, E.Args)});
-}
-
-sword Fail(void* Errhp, const EOra& E)
-{
-    AddOra(Errhp, E);
     return OCI_ERROR;
 }
+
+namespace {
 
 template <typename T> void ReleaseAll(std::vector<T*> Children)
 {
@@ -76,7 +71,7 @@ bool EnsureCompiled(TStmt& S, TSession& Session, void* Errhp)
         S.Sql = Compile(Session, S.Text);
     } catch (const EOra& e) {
         S.ParseErrorOffset = static_cast<ub2>(std::min<size_t>(e.Offset, 0xFFFF));
-        AddOra(Errhp, e);
+        Fail(Errhp, e);
         return false;
     }
     S.ParseErrorOffset = 0;
@@ -523,8 +518,10 @@ bool Deliver(const TStmt& S, const TDefine& D, ub4 I, const TValue& V)
         SetNull(D.Ind, D.Rlen, D.Rcode, I);
     if (IsLobType(D.Type)) {
         // An array of locator addresses, one pointer apart; a NULL leaves its locator unset.
+        TStoredAt at;
+        bool stored = S.Sql->StoredAt(D.Position - 1, at);
         FillLocator(D.Value ? static_cast<char*>(D.Value) + size_t(I) * sizeof(void*) : nullptr,
-                    V, ColumnOf(S, D).Type);
+                    V, ColumnOf(S, D).Type, stored ? &at : nullptr, S.CompiledFor);
         if (!V.IsNull())
             SetElement(D.Ind, D.Rlen, D.Rcode, I, 0, static_cast<ub2>(sizeof(void*)), 0);
         return false;
@@ -717,6 +714,8 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
             S.Sql->Close();
         S.Cursor = TStmt::csNone;
         CheckBinds(S);
+        if (query && Session.ReadOnly && S.Sql->LocksRows())
+            throw EOra(1456);
         bool block = dynamic_cast<TBlockStatement*>(S.Sql.get()) != nullptr;
         for (const TBind* b : S.Binds)
             if (b->MaxArr > 0)

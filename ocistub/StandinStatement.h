@@ -115,6 +115,9 @@ struct TStmt : THandle
     TPending Pending;
 };
 
+// Adds the record of E to Errhp and returns OCI_ERROR.
+sword Fail(void* Errhp, const EOra& E);
+
 // A new prepare: keeps the text, forgets the compiled statement, its cursor and descriptors.
 void PrepareStatement(TStmt& Stmt, const std::string& Text);
 

@@ -96,6 +96,7 @@ struct TSource
 {
     std::string Qualifier, Owner, Name;
     std::string From;  // the SQLite FROM item with its alias
+    std::string Sqlite; // a table or view: the SQLite object
     std::string Alias; // t1, t2, ...
     std::vector<TColumnDesc> Columns;
     bool Table = false; // a user's table: has ROWIDs
@@ -157,6 +158,10 @@ public:
     const std::vector<TToken>& Tokens;
     std::vector<TBindUse> Binds;
     int AliasCount = 0;
+    // A SELECT statement ending with FOR UPDATE: its own query, and for a block over one
+    // table, where that block's values are stored.
+    TDml* Locking = nullptr;
+    TLockedRows Locked;
 
     // --- Queries
 
@@ -311,6 +316,7 @@ public:
         out.Offset = B.Offset;
         std::vector<TOut> items;
         std::vector<bool> aliased;
+        std::vector<std::string> stored; // the column each item reads, "" for an expression
         for (TSelectItem& item : B.Items) {
             if (!item.Expr) {
                 if (B.Items.size() > 1 && item.StarQualifier.empty())
@@ -334,6 +340,7 @@ public:
                             throw EOra(997, {}, item.Offset);
                         items.push_back(o);
                         aliased.push_back(false);
+                        stored.push_back(c.Name);
                     }
                 }
                 if (!found)
@@ -354,6 +361,7 @@ public:
                 o.Type.Name = ExpressionName(Text, Tokens, item.FirstToken, item.EndToken);
             items.push_back(o);
             aliased.push_back(item.HasAlias);
+            stored.push_back(o.ColumnRef ? o.ColumnName : std::string());
         }
 
 
@@ -392,6 +400,8 @@ public:
             out.Columns.push_back(items[i].Type);
             out.Untyped.push_back(items[i].Untyped);
         }
+        if (Locking && Locking->Query->Block.get() == &B)
+            select += Lock(B, scope, grouped, stored);
 
         std::string order;
         for (TOrderItem& item : OrderBy) {
@@ -431,6 +441,28 @@ public:
         }
         out.Sql += groupSql + having + order;
         return out;
+    }
+
+    // The checks of FOR UPDATE on the statement's block; over one table, the rows' ids as a
+    // last, hidden column, for the LOB locators that write to the row.
+    std::string Lock(TBlock& B, TScope& Scope, bool Grouped, const std::vector<std::string>& Stored)
+    {
+        if (B.Distinct || Grouped)
+            throw EOra(1786, {}, Locking->ForUpdateOffset);
+        for (TNodePtr& column : Locking->ForUpdateOf) {
+            TCtx ctx;
+            ctx.Scope = &Scope;
+            if (!Expr(*column, ctx).ColumnRef)
+                throw EOra(904, {QuotedParts(column->Parts)}, column->Offset);
+        }
+        Locked.ForUpdate = true;
+        if (Scope.Sources.size() != 1 || !Scope.Sources.front().Table)
+            return std::string();
+        const TSource& src = Scope.Sources.front();
+        Locked.Table = src.Sqlite;
+        for (const std::string& name : Stored)
+            Locked.Columns.push_back(name.empty() ? name : SqliteName(name));
+        return ", " + src.Alias + ".rowid";
     }
 
     static void Conjuncts(TNode& N, std::vector<TNode*>& Out)
@@ -512,6 +544,7 @@ public:
         src.Name = object.Name;
         src.Qualifier = F.Alias.empty() ? object.Name : F.Alias;
         src.From = object.Sqlite + " AS " + src.Alias;
+        src.Sqlite = object.Sqlite;
         src.Columns = object.Columns;
         src.Table = !object.IsView && !object.Owner.empty();
         src.Object = ObjectNumber(object.Owner, object.Name);
@@ -1316,6 +1349,10 @@ std::vector<size_t> InsertColumns(const TDml& D, const TObjectDesc& Object)
 std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns)
 {
     if (D.Kind == TDml::dmQuery) {
+        if (D.ForUpdate && !D.Query->Block)
+            throw EOra(1786, {}, D.ForUpdateOffset);
+        if (D.ForUpdate)
+            Tr.Locking = &D;
         TQueryOut q = Tr.Query(*D.Query, nullptr, false, true);
         Columns = q.Columns;
         return q.Sql;
@@ -1433,7 +1470,7 @@ std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::s
     std::vector<TColumnDesc> columns;
     std::string sql = Translate(tr, *dml, columns);
     return MakeStatement(Session, sql, dml->Kind == TDml::dmQuery, PlaceholdersOf(Tokens),
-                         std::move(tr.Binds), std::move(columns));
+                         std::move(tr.Binds), std::move(columns), std::move(tr.Locked));
 }
 
 std::string TranslateViewQuery(TSession& Session, const std::string& QueryText,

@@ -90,6 +90,10 @@ struct TDml
     std::vector<TNodePtr> Values;     // INSERT's VALUES, UPDATE's SET values
     bool HasValues = false;
     TNodePtr Where;
+    // A query's FOR UPDATE [OF column, ...]: the offset of FOR, the columns named.
+    bool ForUpdate = false;
+    size_t ForUpdateOffset = 0;
+    std::vector<TNodePtr> ForUpdateOf;
 };
 
 // Parses a statement of the subset; Tokens end with tkEnd. Throws EOra at the token's offset.

@@ -60,7 +60,10 @@ public:
             Delete(*dml);
         else {
             dml->Kind = TDml::dmQuery;
+            FForUpdateOk = true;
             dml->Query = Query(true);
+            if (Peek().Is("FOR"))
+                ForUpdate(*dml);
         }
         End();
         return dml;
@@ -203,8 +206,36 @@ private:
 
     // --- Queries
 
+    // FOR UPDATE [OF column, ...] [NOWAIT | WAIT n] after a whole query.
+    void ForUpdate(TDml& D)
+    {
+        D.ForUpdate = true;
+        D.ForUpdateOffset = Take().Offset;
+        Expect("UPDATE", 933);
+        if (Accept("OF")) {
+            do {
+                auto n = std::make_unique<TNode>();
+                n->Kind = TNode::nName;
+                n->Offset = Peek().Offset;
+                n->FirstToken = P;
+                do
+                    n->Parts.push_back(Name(904));
+                while (n->Parts.size() < 3 && Accept("."));
+                D.ForUpdateOf.push_back(Finish(n));
+            } while (Accept(","));
+        }
+        if (Accept("WAIT")) {
+            // Whole seconds; nothing waits here, no row being locked.
+            if (Peek().Kind != tkNumber || Peek().Text.find_first_not_of("0123456789") != std::string::npos)
+                throw EOra(30005, {}, Peek().Offset);
+            Take();
+        } else
+            Accept("NOWAIT");
+    }
+
     std::unique_ptr<TQuery> Query(bool WithOrder)
     {
+        ++FDepth;
         std::unique_ptr<TQuery> q = QueryTerm();
         for (;;) {
             std::string op;
@@ -242,8 +273,9 @@ private:
                 q->OrderBy.push_back(std::move(item));
             } while (Accept(","));
         }
-        if (Peek().Is("FOR"))
+        if (Peek().Is("FOR") && !(FForUpdateOk && FDepth == 1))
             throw EOra(3001, {}, Peek().Offset);
+        --FDepth;
         return q;
     }
 
@@ -707,6 +739,9 @@ private:
     const std::vector<TToken>& T;
     size_t P = 0;
     std::vector<int> FOrdinal;
+    // FOR UPDATE ends only a SELECT statement's own query.
+    bool FForUpdateOk = false;
+    int FDepth = 0;
 };
 
 } // namespace

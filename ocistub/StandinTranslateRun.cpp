@@ -311,9 +311,9 @@ class TTranslated : public TSqlStatement
 {
 public:
     TTranslated(TSession& Session, bool Query, std::vector<TPlaceholder> Placeholders,
-                std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns)
+                std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns, TLockedRows Locked)
         : FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
-          FBinds(std::move(Binds)), FColumns(std::move(Columns))
+          FBinds(std::move(Binds)), FColumns(std::move(Columns)), FLocked(std::move(Locked))
     {
     }
     ~TTranslated() override { sqlite3_finalize(FStmt); }
@@ -372,8 +372,11 @@ public:
         int rc = sqlite3_step(FStmt);
         if (rc == SQLITE_ROW) {
             Row.clear();
-            for (int i = 0; i < sqlite3_column_count(FStmt); ++i)
-                Row.push_back(Column(FStmt, i));
+            for (size_t i = 0; i < FColumns.size(); ++i)
+                Row.push_back(Column(FStmt, static_cast<int>(i)));
+            // A locked query's hidden last column: the row's id.
+            if (!FLocked.Table.empty())
+                FRow = sqlite3_column_int64(FStmt, static_cast<int>(FColumns.size()));
             return true;
         }
         EOra error = SqliteError(FDb);
@@ -389,6 +392,16 @@ public:
         FOpen = false;
     }
 
+    bool LocksRows() const override { return FLocked.ForUpdate; }
+
+    bool StoredAt(size_t Column, TStoredAt& At) const override
+    {
+        if (FLocked.Table.empty() || Column >= FLocked.Columns.size() || FLocked.Columns[Column].empty())
+            return false;
+        At = {FLocked.Table, FLocked.Columns[Column], FRow};
+        return true;
+    }
+
 private:
     sqlite3* FDb;
     sqlite3_stmt* FStmt = nullptr;
@@ -397,6 +410,8 @@ private:
     std::vector<TPlaceholder> FPlaceholders;
     std::vector<TBindUse> FBinds;
     std::vector<TColumnDesc> FColumns;
+    TLockedRows FLocked;
+    int64_t FRow = 0;
 };
 
 bool IsTextType(ub2 Type)
@@ -563,10 +578,11 @@ void RegisterEngineFunctions(TSession& Session)
 std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::string& Sql, bool Query,
                                              std::vector<TPlaceholder> Placeholders,
                                              std::vector<TBindUse> Binds,
-                                             std::vector<TColumnDesc> Columns)
+                                             std::vector<TColumnDesc> Columns,
+                                             TLockedRows Locked)
 {
     auto stmt = std::make_unique<TTranslated>(Session, Query, std::move(Placeholders), std::move(Binds),
-                                              std::move(Columns));
+                                              std::move(Columns), std::move(Locked));
     stmt->Prepare(Sql);
     return stmt;
 }

@@ -50,6 +50,7 @@ void RegisterEngineFunctions(TSession& Session);
 std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::string& Sql, bool Query,
                                              std::vector<TPlaceholder> Placeholders,
                                              std::vector<TBindUse> Binds,
-                                             std::vector<TColumnDesc> Columns);
+                                             std::vector<TColumnDesc> Columns,
+                                             TLockedRows Locked = {});
 
 } // namespace Standin

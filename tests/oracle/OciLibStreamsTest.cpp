@@ -62,25 +62,15 @@ protected:
             DataSet->CreateBlobStream(DataSet->FieldByName(Field), Mode));
     }
 
-    // Nothing locks a row in the stand-in, so it writes temporary LOBs only: a temporary copy
-    // of the value assigned to the current row's locator makes it writable as a row selected
-    // FOR UPDATE is on a server.
-    void MakeLobWritable(TOCIDataSet* DataSet, const std::string& Field)
+    // The one CLOB value of CT as a new select reads it.
+    std::string StoredClob()
     {
-        void* handle = nullptr;
-        ub4 length = 0;
-        DataSet->Cursor()->ReadField(DataSet->RowAddress(DataSet->CurrentBuffer()),
-                                     DataSet->FieldByName(Field)->FieldNo(), &handle, length);
-        TOCIIntLocator row(Database->Service(), handle);
-        ASSERT_TRUE(row.IsInit());
-        TOCIIntLocator copy(Database->Service(), true, SQLT_CLOB);
-        std::string value(row.Length(), '\0');
-        if (!value.empty()) {
-            ub4 amount = static_cast<ub4>(value.size());
-            row.Read(1, amount, value.data(), amount);
-            copy.Write(1, amount, value.data(), amount);
-        }
-        row.Assign(copy.Handle());
+        TTextDataSet* check = NewTextDataSet("SELECT CL FROM CT");
+        check->Open();
+        EXPECT_FALSE(check->FieldByName("CL")->IsNull());
+        std::string value = check->FieldByName("CL")->AsString();
+        delete check;
+        return value;
     }
 };
 
@@ -220,17 +210,17 @@ TEST_F(OciStreams, ALobStreamOutlivingItsRowsLeavesThemAlone)
 TEST_F(OciStreams, AnEditedClobIsEmptiedResizedAndWritten)
 {
     Exec("INSERT INTO CT VALUES (1, 'existing text')");
-    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT FOR UPDATE");
     dataSet->Open();
     TField* cl = dataSet->FieldByName("CL");
     std::vector<std::string> changes;
     cl->SetOnChange([&](TField*) { changes.push_back("CL"); });
     dataSet->Edit();
-    MakeLobWritable(dataSet, "CL");
 
     // Opened for writing, the value is gone before anything is written.
     auto stream = Stream(dataSet, "CL", bmWrite);
     EXPECT_EQ(stream->Size(), 0);
+    EXPECT_EQ(StoredClob(), "");
     stream.reset();
     EXPECT_FALSE(cl->IsNull());
     EXPECT_EQ(cl->AsString(), "");
@@ -249,6 +239,7 @@ TEST_F(OciStreams, AnEditedClobIsEmptiedResizedAndWritten)
     EXPECT_EQ(stream->Position(), 9);
     stream.reset();
     EXPECT_EQ(cl->AsString(), "new value");
+    EXPECT_EQ(StoredClob(), "new value");
 
     // A CLOB counts characters; its stream hands out bytes, however small the reads.
     const std::string japanese = "日本語のクロブ text ｶﾀｶﾅ";

@@ -33,11 +33,11 @@ protected:
         ASSERT_EQ(Execute(1), OCI_SUCCESS) << Record(Err, 1).Text;
         Run("insert into t values (2, null, null)");
     }
-    // Selects row N's column into a new locator.
-    OCILobLocator* Fetched(const char* Column, ub2 Type, int N = 1)
+    // Selects row N's column into a new locator; Tail ends the query (" for update").
+    OCILobLocator* Fetched(const char* Column, ub2 Type, int N = 1, const char* Tail = "")
     {
         OCILobLocator* l = NewLocator();
-        std::string sql = std::string("select ") + Column + " from t where n = " + std::to_string(N);
+        std::string sql = std::string("select ") + Column + " from t where n = " + std::to_string(N) + Tail;
         EXPECT_EQ(Prepare(sql), OCI_SUCCESS);
         Ind = 9;
         DefinePos(1, &l, sizeof l, Type, &Ind);
@@ -202,6 +202,150 @@ TEST_F(OciLob, AColumnsLobIsNotWrittenWithoutTheRowLocked)
     EXPECT_EQ(Record(Err, 1).Code, 22920);
     EXPECT_EQ(Read(l, 1, 5, 100).Bytes, kText);
     FreeLocator(l);
+}
+
+// A row selected FOR UPDATE: its LOBs are written through their locators into the row, in
+// the session's transaction.
+TEST_F(OciLob, ALockedRowsLobsAreWrittenInTheTransaction)
+{
+    LobTable();
+    Run("commit");
+    OCILobLocator* c = Fetched("c", SQLT_CLOB, 1, " for update");
+    OCILobLocator* b = Fetched("b", SQLT_BLOB, 1, " for update of b nowait");
+    ub4 amount = 2;
+    ASSERT_EQ(Write(c, 2, "yz", amount), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(amount, 2u);
+    ASSERT_EQ(OCILobTrim(S(), E(), c, 4), OCI_SUCCESS) << Record(Err, 1).Text;
+    amount = 2;
+    ASSERT_EQ(Write(b, 4, std::string("\x10\x00", 2), amount), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Read(c, 1, 10, 100).Bytes, "ayz\x8E\xA6") << "the locator follows its write";
+    EXPECT_EQ(Rows("select c, b from t where n = 1"), std::vector<std::string>{"ayz\x8E\xA6|00FF411000"});
+
+    // A copy refers to the same LOB: its write starts from the row as it is now.
+    OCILobLocator* copy = NewLocator();
+    ASSERT_EQ(OCILobAssign(Env, E(), c, &copy), OCI_SUCCESS);
+    amount = 1;
+    ASSERT_EQ(Write(copy, 5, "!", amount), OCI_SUCCESS) << Record(Err, 1).Text;
+    amount = 1;
+    ASSERT_EQ(Write(c, 1, "Z", amount), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Rows("select c from t where n = 1"), std::vector<std::string>{"Zyz\x8E\xA6!"});
+    ASSERT_EQ(OCILobTrim(S(), E(), c, 0), OCI_SUCCESS) << Record(Err, 1).Text;
+    EXPECT_EQ(Length(c), 0u);
+    // Emptied, a LOB is still a LOB, not NULL.
+    OCILobLocator* again = Fetched("c", SQLT_CLOB);
+    EXPECT_EQ(Ind, 0);
+    EXPECT_EQ(Length(again), 0u);
+
+    ASSERT_EQ(OCITransRollback(S(), E(), 0), OCI_SUCCESS);
+    EXPECT_EQ(Rows("select c, b from t where n = 1"), std::vector<std::string>{kText + "|00FF41"});
+    // The locators belonged to the transaction that ended.
+    amount = 1;
+    EXPECT_EQ(Write(c, 1, "q", amount), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Text, "ORA-22990: LOB locators cannot span transactions\n");
+    EXPECT_EQ(OCILobTrim(S(), E(), b, 0), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 22990);
+
+    OCILobLocator* c2 = Fetched("c", SQLT_CLOB, 1, " for update of t.c wait 5");
+    OCILobLocator* b2 = Fetched("b", SQLT_BLOB, 1, " for update");
+    amount = 1;
+    ASSERT_EQ(Write(c2, 1, "Q", amount), OCI_SUCCESS) << Record(Err, 1).Text;
+    ASSERT_EQ(OCILobTrim(S(), E(), b2, 1), OCI_SUCCESS) << Record(Err, 1).Text;
+    ASSERT_EQ(OCITransCommit(S(), E(), 0), OCI_SUCCESS);
+    ASSERT_EQ(OCITransRollback(S(), E(), 0), OCI_SUCCESS);
+    EXPECT_EQ(Rows("select c, b from t order by n"),
+              (std::vector<std::string>{"Qb\x95\x5C\x8E\xA6x|00", "-|-"}));
+    for (OCILobLocator* x : {c, b, copy, again, c2, b2})
+        FreeLocator(x);
+}
+
+TEST_F(OciLob, OnlyTheSessionThatLockedTheRowWritesItsLob)
+{
+    LobTable();
+    Run("commit");
+    OCILobLocator* plain = Fetched("c", SQLT_CLOB);
+    OCILobLocator* joined = NewLocator();
+    ASSERT_EQ(Prepare("select x.c from t x, t y where x.n = 1 and y.n = 2 for update"), OCI_SUCCESS);
+    DefinePos(1, &joined, sizeof joined, SQLT_CLOB, &Ind);
+    ASSERT_EQ(Execute(1), OCI_SUCCESS) << Record(Err, 1).Text;
+    OCILobLocator* locked = Fetched("c", SQLT_CLOB, 1, " for update");
+    ASSERT_EQ(OCILobOpen(S(), E(), locked, 2 /* read-write */), OCI_SUCCESS) << Record(Err, 1).Text;
+    ASSERT_EQ(OCILobClose(S(), E(), locked), OCI_SUCCESS);
+
+    // A plain select's locator, and one of a query over more than one table.
+    for (OCILobLocator* l : {plain, joined}) {
+        ub4 amount = 1;
+        EXPECT_EQ(Write(l, 1, "q", amount), OCI_ERROR);
+        EXPECT_EQ(Record(Err, 1).Code, 22920);
+    }
+    // Another session has not locked the row.
+    OCISvcCtx* other = SecondSession();
+    ub4 amount = 1;
+    std::string q = "q";
+    EXPECT_EQ(OCILobWrite(other, E(), locked, &amount, 1, q.data(), 1, OCI_ONE_PIECE, nullptr,
+                          nullptr, 0, 1),
+              OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, 22920);
+    EXPECT_EQ(Rows("select c from t where n = 1"), std::vector<std::string>{kText});
+    for (OCILobLocator* x : {plain, joined, locked})
+        FreeLocator(x);
+}
+
+struct TForUpdateCase
+{
+    const char* Name;
+    const char* Sql;
+    sb4 Code; // 0: the rows of the query without its FOR UPDATE clause
+};
+
+void PrintTo(const TForUpdateCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class OciForUpdate : public OciLob, public ::testing::WithParamInterface<TForUpdateCase>
+{
+};
+
+TEST_P(OciForUpdate, IsTakenOrRefusedAsAServerDoes)
+{
+    LobTable();
+    const TForUpdateCase& c = GetParam();
+    std::string sql = c.Sql;
+    if (c.Code == 0) {
+        std::string plain = sql.substr(0, sql.find(" for "));
+        std::vector<std::string> rows = Rows(plain);
+        EXPECT_EQ(Rows(sql), rows);
+        EXPECT_FALSE(rows.empty());
+        return;
+    }
+    ASSERT_EQ(Prepare(sql), OCI_SUCCESS);
+    EXPECT_EQ(Execute(0), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Code, c.Code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OciForUpdate,
+    ::testing::Values(
+        TForUpdateCase{"Plain", "select n, c from t order by n for update", 0},
+        TForUpdateCase{"OfColumnsNowait", "select n, b from t x where n = 1 for update of x.b, n nowait", 0},
+        TForUpdateCase{"Wait", "select * from t for update wait 10", 0},
+        TForUpdateCase{"Join", "select x.n from t x, t y where x.n = y.n for update of x.n", 0},
+        TForUpdateCase{"Distinct", "select distinct n from t for update", 1786},
+        TForUpdateCase{"GroupBy", "select n from t group by n for update", 1786},
+        TForUpdateCase{"Aggregate", "select count(*) from t for update", 1786},
+        TForUpdateCase{"Union", "select n from t union select n from t for update", 1786},
+        TForUpdateCase{"UnknownColumn", "select n from t for update of z", 904},
+        TForUpdateCase{"WaitWithoutSeconds", "select n from t for update wait", 30005},
+        TForUpdateCase{"InASubquery", "select * from (select n from t for update)", 3001},
+        TForUpdateCase{"InAnInsert", "insert into t (n) select n from t for update", 3001}),
+    [](const ::testing::TestParamInfo<TForUpdateCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(OciLob, ForUpdateRefusedOnASetOperationSaysWhy)
+{
+    LobTable();
+    ASSERT_EQ(Prepare("select n from t minus select n from t for update"), OCI_SUCCESS);
+    EXPECT_EQ(Execute(0), OCI_ERROR);
+    EXPECT_EQ(Record(Err, 1).Text, "ORA-01786: FOR UPDATE of this query expression is not allowed\n");
 }
 
 TEST_F(OciLob, AnUninitialisedLocatorIsRefused)

@@ -90,6 +90,27 @@ protected:
                   OCI_SUCCESS);
         return b;
     }
+    // A second session of SCOTT on the same database.
+    OCISvcCtx* SecondSession()
+    {
+        EXPECT_EQ(Alloc(Srv2, OCI_HTYPE_SERVER), OCI_SUCCESS);
+        EXPECT_EQ(Alloc(Svc2, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
+        EXPECT_EQ(Alloc(Session2, OCI_HTYPE_SESSION), OCI_SUCCESS);
+        EXPECT_EQ(OCIServerAttach(static_cast<OCIServer*>(Srv2), E(),
+                                  reinterpret_cast<const OraText*>("ORCL"), 4, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        EXPECT_EQ(OCIAttrSet(Svc2, OCI_HTYPE_SVCCTX, Srv2, 0, OCI_ATTR_SERVER, E()), OCI_SUCCESS);
+        EXPECT_EQ(OCIAttrSet(Session2, OCI_HTYPE_SESSION, const_cast<char*>("SCOTT"), 5,
+                             OCI_ATTR_USERNAME, E()),
+                  OCI_SUCCESS);
+        EXPECT_EQ(OCIAttrSet(Session2, OCI_HTYPE_SESSION, const_cast<char*>("TIGER"), 5,
+                             OCI_ATTR_PASSWORD, E()),
+                  OCI_SUCCESS);
+        EXPECT_EQ(OCISessionBegin(static_cast<OCISvcCtx*>(Svc2), E(),
+                                  static_cast<OCISession*>(Session2), OCI_CRED_RDBMS, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        return static_cast<OCISvcCtx*>(Svc2);
+    }
     OCIDefine* DefinePos(ub4 Position, void* Value, sb4 Size, ub2 Type, sb2* Ind = nullptr,
                          ub2* Rlen = nullptr, ub2* Rcode = nullptr, ub4 Mode = OCI_DEFAULT)
     {
@@ -101,4 +122,5 @@ protected:
     }
 
     void* Stmt = nullptr;
+    void *Srv2 = nullptr, *Svc2 = nullptr, *Session2 = nullptr;
 };

@@ -563,27 +563,6 @@ TEST_F(OciStatement, DescribeNamesTheColumnsAsWritten)
 class OciTransactions : public OciStatement
 {
 protected:
-    // A second session of SCOTT on the same database.
-    OCISvcCtx* SecondSession()
-    {
-        EXPECT_EQ(Alloc(Srv2, OCI_HTYPE_SERVER), OCI_SUCCESS);
-        EXPECT_EQ(Alloc(Svc2, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
-        EXPECT_EQ(Alloc(Session2, OCI_HTYPE_SESSION), OCI_SUCCESS);
-        EXPECT_EQ(OCIServerAttach(static_cast<OCIServer*>(Srv2), E(),
-                                  reinterpret_cast<const OraText*>("ORCL"), 4, OCI_DEFAULT),
-                  OCI_SUCCESS);
-        EXPECT_EQ(OCIAttrSet(Svc2, OCI_HTYPE_SVCCTX, Srv2, 0, OCI_ATTR_SERVER, E()), OCI_SUCCESS);
-        EXPECT_EQ(OCIAttrSet(Session2, OCI_HTYPE_SESSION, const_cast<char*>("SCOTT"), 5,
-                             OCI_ATTR_USERNAME, E()),
-                  OCI_SUCCESS);
-        EXPECT_EQ(OCIAttrSet(Session2, OCI_HTYPE_SESSION, const_cast<char*>("TIGER"), 5,
-                             OCI_ATTR_PASSWORD, E()),
-                  OCI_SUCCESS);
-        EXPECT_EQ(OCISessionBegin(static_cast<OCISvcCtx*>(Svc2), E(),
-                                  static_cast<OCISession*>(Session2), OCI_CRED_RDBMS, OCI_DEFAULT),
-                  OCI_SUCCESS);
-        return static_cast<OCISvcCtx*>(Svc2);
-    }
     // Runs a statement on a service context through a statement handle of its own.
     sword RunOn(OCISvcCtx* Context, const std::string& Sql, ub4 Mode = OCI_DEFAULT)
     {
@@ -629,7 +608,6 @@ protected:
             << Record(Err, 1).Text;
         EXPECT_EQ(OCITransCommit(Other, E(), OCI_DEFAULT), OCI_SUCCESS) << Record(Err, 1).Text;
     }
-    void *Srv2 = nullptr, *Svc2 = nullptr, *Session2 = nullptr;
     int32_t N = 0;
 };
 
@@ -737,6 +715,12 @@ TEST_F(OciTransactions, AReadOnlyTransactionRefusesDml)
               "ORA-01456: may not perform insert/delete/update operation inside a READ ONLY "
               "transaction\n");
     EXPECT_EQ(Rows("select count(*) from t"), std::vector<std::string>{"0"});
+    // Locking rows is a change too.
+    for (const char* sql : {"select n from t for update", "select x.n from t x, t y for update"}) {
+        ASSERT_EQ(Prepare(sql), OCI_SUCCESS);
+        EXPECT_EQ(Execute(0), OCI_ERROR) << sql;
+        EXPECT_EQ(Record(Err, 1).Code, 1456) << sql;
+    }
 }
 
 TEST_F(OciTransactions, ASavepointRollsBackExactlyTheWorkAfterIt)
