@@ -139,6 +139,33 @@ TEST_F(OciQuery, AMacroChangeExpandsAgainAndKeepsTheParameters)
     EXPECT_EQ(Column(q), Lines{"3"});
 }
 
+// A value equal to the one set leaves the prepared statement alone; changes inside one update
+// block of the macros are expanded once, when the block ends.
+TEST_F(OciQuery, MacroValuesExpandOnlyWhenTheyChangeAndOncePerBlock)
+{
+    std::string text = "select count(*) from T25 where N <= 25";
+    for (int i = 0; i < 10; ++i)
+        text += " &M" + std::to_string(i);
+    TOCIQuery* q = NewQuery(text);
+    ASSERT_EQ(q->Macros()->Count(), 10);
+    q->MacroByName("M0")->SetValue(Variant("and N > 0"));
+    q->Prepare();
+    q->MacroByName("M0")->SetValue(Variant("and N > 0"));
+    EXPECT_TRUE(q->Prepared()) << "the same value again";
+
+    q->Macros()->BeginUpdate();
+    for (int i = 0; i < 10; ++i)
+        q->MacroByName("M" + std::to_string(i))->SetValue(Variant("and N > " + std::to_string(i)));
+    EXPECT_TRUE(q->Prepared()) << "inside the block";
+    EXPECT_EQ(q->ProcessedText().find("N > 9"), std::string::npos);
+    q->Macros()->EndUpdate();
+    EXPECT_FALSE(q->Prepared());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(q->ProcessedText().find("and N > " + std::to_string(i)), std::string::npos) << i;
+    q->Open();
+    EXPECT_EQ(Column(q), Lines{"16"});
+}
+
 struct TLinesCase
 {
     const char* Name;
