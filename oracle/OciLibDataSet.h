@@ -229,6 +229,8 @@ protected:
     int CachedCount() const { return FCachedCount; }
     void SetCachedCount(int Value) { FCachedCount = Value; }
     void IncOpenCounter() { ++FOpenCounter; }
+    // Definitions are read again at the next open; linked controls hear of the change.
+    void PropertyChanged();
     void SetHasLobs(bool Value) { FHasLobs = Value; }
 
     // --- Framework operations
@@ -320,8 +322,6 @@ private:
     // --- Data set core
     // Holds the database with a free notification, so that its destruction is heard.
     void SetDatabaseRef(TOCICustomDatabase* Value);
-    // Definitions are read again at the next open; linked controls hear of the change.
-    void PropertyChanged();
     // Whether this open holds an attach of its own (a failed attach holds none).
     bool FOpenAttached = false;
     // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.

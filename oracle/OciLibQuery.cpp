@@ -215,9 +215,7 @@ void TOCICustomQuery::ProcessSQL()
             FOrderPos -= static_cast<int>(
                 std::count(text.begin(), text.begin() + (FSourceOrderPos - 1), '\r'));
     }
-    // Definitions are read again at the next open.
-    FieldDefs()->SetUpdated(false);
-    DataEvent(deLayoutChange);
+    PropertyChanged();
 }
 
 void TOCICustomQuery::ExpandMacros()
