@@ -54,7 +54,7 @@ TComponent::~TComponent()
 TComponent* TComponent::Components(int Index) const
 {
     if (Index < 0 || Index >= ComponentCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FComponents[Index];
 }
 
@@ -176,6 +176,11 @@ const char kListCapacityError[] = "List capacity out of bounds (%d)";
 const char kListCountError[] = "List count out of bounds (%d)";
 
 } // namespace
+
+void ListIndexError(int Index)
+{
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
 
 TList::~TList()
 {

@@ -90,6 +90,9 @@ private:
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
 using TListSortCompare = std::function<int(void* Item1, void* Item2)>;
 
+// EListError "List index out of bounds (n)", for every indexed list.
+[[noreturn]] void ListIndexError(int Index);
+
 // A list of untyped pointers. Descendants learn of every item that enters or leaves the
 // list through Notify, after the list itself is already consistent.
 class TList : public TObject

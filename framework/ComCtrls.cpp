@@ -52,7 +52,7 @@ TStatusBar::~TStatusBar() = default;
 TStatusPanel* TStatusBar::Panels(int Index) const
 {
     if (Index < 0 || Index >= PanelCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FPanels[Index].get();
 }
 
@@ -295,7 +295,7 @@ TToolButton* TToolBar::Buttons(int Index) const
                 return button;
             ++n;
         }
-    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    ListIndexError(Index);
 }
 
 void TToolBar::ArrangeButtons()

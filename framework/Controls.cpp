@@ -818,7 +818,7 @@ void TWinControl::WMSetCursor(TMessage& Message)
 TControl* TWinControl::Controls(int Index) const
 {
     if (Index < 0 || Index >= ControlCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FControls[Index];
 }
 

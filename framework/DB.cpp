@@ -48,7 +48,7 @@ void TCustomConnection::UnRegisterClient(TObject* Client)
 TObject* TCustomConnection::Clients(int Index) const
 {
     if (Index < 0 || Index >= ClientCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FClients[static_cast<size_t>(Index)];
 }
 
@@ -107,7 +107,7 @@ void FieldReadOnlyError(const std::string& DisplayName, TComponent* Component)
 TFieldDef* TFieldDefs::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FItems[static_cast<size_t>(Index)].get();
 }
 
@@ -545,7 +545,7 @@ TField* CreateFieldOfType(TFieldType DataType, TComponent* AOwner)
 TField* TFields::Fields(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FItems[static_cast<size_t>(Index)];
 }
 

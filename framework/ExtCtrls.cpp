@@ -239,7 +239,7 @@ TRadioGroup::~TRadioGroup()
 TRadioButton* TRadioGroup::Buttons(int Index) const
 {
     if (Index < 0 || Index >= ButtonCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FButtons[Index];
 }
 

@@ -88,7 +88,7 @@ TMenuItem::~TMenuItem()
 TMenuItem* TMenuItem::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FItems[Index];
 }
 
@@ -110,7 +110,7 @@ void TMenuItem::Insert(int Index, TMenuItem* Item)
     if (Item->FParent)
         throw EInvalidOperation("Menu item already has a parent");
     if (Index < 0 || Index > Count())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     FItems.insert(FItems.begin() + Index, Item);
     Item->FParent = this;
     StructureChanged(this);

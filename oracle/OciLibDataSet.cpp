@@ -149,7 +149,7 @@ void TOCIFieldDef::Assign(const TOCIFieldDef& Source)
 TOCIFieldDef* TOCIFieldDefs::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FItems[static_cast<size_t>(Index)].get();
 }
 

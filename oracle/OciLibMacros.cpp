@@ -116,7 +116,7 @@ TOCIDataSet* TOCIMacros::OwnerDataSet() const
 TOCIMacro* TOCIMacros::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        ListIndexError(Index);
     return FItems[Index].get();
 }
 
