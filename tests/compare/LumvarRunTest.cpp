@@ -28,68 +28,6 @@ const char kLumvarKey[] = "\\Software\\Tovik\\Lumvar";
 constexpr TColor kModColor = 7338890;
 constexpr TColor kAddColor = 15781032;
 
-std::string ClassOf(HWND Wnd)
-{
-    char name[256] = {};
-    GetClassNameA(Wnd, name, sizeof name);
-    return name;
-}
-
-// The descendants of Parent of one window class, in creation order.
-std::vector<HWND> Children(HWND Parent, const std::string& ClassName)
-{
-    struct Search
-    {
-        std::string cls;
-        std::vector<HWND> found;
-    } search{ClassName, {}};
-    EnumChildWindows(
-        Parent,
-        [](HWND Wnd, LPARAM Data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(Data);
-            if (ClassOf(Wnd) == s->cls)
-                s->found.push_back(Wnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// Waits (up to about 30 s) until Done holds.
-bool WaitFor(const std::function<bool()>& Done)
-{
-    for (int i = 0; i < 1500; ++i) {
-        if (Done())
-            return true;
-        Sleep(20);
-    }
-    return Done();
-}
-
-// The visible top-level window of a class that belongs to Process.
-HWND FindProcessWindow(DWORD Process, const char* ClassName)
-{
-    struct Search
-    {
-        DWORD process;
-        const char* cls;
-        HWND found;
-    } search{Process, ClassName, nullptr};
-    EnumWindows(
-        [](HWND Wnd, LPARAM Data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(Data);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(Wnd, &pid);
-            if (pid == s->process && IsWindowVisible(Wnd) && ClassOf(Wnd) == s->cls) {
-                s->found = Wnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Whether the client area of Part, less Inset pixels on every side, as the screen shows it,
 // holds a pixel of the RGB colour Rgb. The owning process paints on request; the screen is polled until the colour shows (at
 // most about 20 s). The whole window Wnd is then saved into the test output for review.
@@ -194,7 +132,7 @@ protected:
             return nullptr;
         }
         HWND form = nullptr;
-        WaitFor([&] { return (form = FindProcessWindow(Process.dwProcessId, "TForm1")) != nullptr; });
+        harness::WaitUntil([&] { return (form = harness::ProcessWindow(Process.dwProcessId, "TForm1")) != nullptr; });
         return form;
     }
 
@@ -214,10 +152,10 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     ASSERT_NE(form, nullptr) << "no start form";
     EXPECT_EQ(harness::WindowText(form), "Lumvar");
 
-    std::vector<HWND> edits = Children(form, "TEdit");
-    std::vector<HWND> combos = Children(form, "TComboBox");
-    std::vector<HWND> buttons = Children(form, "TButton");
-    std::vector<HWND> panels = Children(form, "TPanel");
+    std::vector<HWND> edits = harness::ChildrenOfClass(form, "TEdit");
+    std::vector<HWND> combos = harness::ChildrenOfClass(form, "TComboBox");
+    std::vector<HWND> buttons = harness::ChildrenOfClass(form, "TButton");
+    std::vector<HWND> panels = harness::ChildrenOfClass(form, "TPanel");
     ASSERT_EQ(edits.size(), 4u);
     ASSERT_EQ(combos.size(), 2u);
     ASSERT_EQ(buttons.size(), 1u);
@@ -233,7 +171,7 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     Type(edits[2], "system");
     Type(edits[3], "manager");
     Type(targetHost, "DE");
-    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << harness::WindowText(combos[1]);
+    ASSERT_TRUE(harness::WaitUntil([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << harness::WindowText(combos[1]);
     EXPECT_EQ(harness::WindowText(combos[1]), "DEMO");
     // The start button is drawn enabled: inside its frame, its caption in the button text
     // colour, not greyed.
@@ -242,25 +180,25 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     // Enter in the target password starts the comparison.
     PostMessageA(edits[3], WM_KEYDOWN, VK_RETURN, 1);
     PostMessageA(edits[3], WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
-    EXPECT_TRUE(WaitFor([&] { return harness::WindowText(panels[0]) == "データベースに接続しています。"; }))
+    EXPECT_TRUE(harness::WaitUntil([&] { return harness::WindowText(panels[0]) == "データベースに接続しています。"; }))
         << harness::WindowText(panels[0]);
     EXPECT_FALSE(IsWindowEnabled(buttons[0]));
 
     WriteFileBytes(gate, "");
     HWND result = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (result = FindProcessWindow(Process.dwProcessId, "TMainForm")) != nullptr; }));
-    std::vector<HWND> statusBars = Children(result, "TStatusBar");
+    ASSERT_TRUE(harness::WaitUntil([&] { return (result = harness::ProcessWindow(Process.dwProcessId, "TMainForm")) != nullptr; }));
+    std::vector<HWND> statusBars = harness::ChildrenOfClass(result, "TStatusBar");
     ASSERT_EQ(statusBars.size(), 1u);
-    EXPECT_TRUE(WaitFor([&] { return harness::WindowText(statusBars[0]).find("Changes: ") != std::string::npos; }))
+    EXPECT_TRUE(harness::WaitUntil([&] { return harness::WindowText(statusBars[0]).find("Changes: ") != std::string::npos; }))
         << harness::WindowText(statusBars[0]);
     EXPECT_EQ(harness::WindowText(panels[0]), "比較中です。");
     std::vector<std::string> captions;
-    for (HWND panel : Children(result, "TPanel"))
+    for (HWND panel : harness::ChildrenOfClass(result, "TPanel"))
         captions.push_back(harness::WindowText(panel));
     EXPECT_NE(std::find(captions.begin(), captions.end(), "scott@ORCL"), captions.end());
     EXPECT_NE(std::find(captions.begin(), captions.end(), "system@DEMO"), captions.end());
     // The changed and the added line of the dumps are coloured in the panes.
-    std::vector<HWND> panes = Children(result, "TDiffEdit");
+    std::vector<HWND> panes = harness::ChildrenOfClass(result, "TDiffEdit");
     ASSERT_EQ(panes.size(), 2u);
     EXPECT_TRUE(ShowsColour(result, panes[0], kModColor, "lumvar-result-window.png"));
     EXPECT_TRUE(ShowsColour(result, panes[1], kAddColor, "lumvar-result-window.png"));
@@ -269,8 +207,8 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     EXPECT_FALSE(FileExists(WorkFileName(2)));
 
     PostMessageA(result, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return harness::WindowText(panels[0]).empty(); })) << harness::WindowText(panels[0]);
-    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(buttons[0]) != FALSE; }));
+    EXPECT_TRUE(harness::WaitUntil([&] { return harness::WindowText(panels[0]).empty(); })) << harness::WindowText(panels[0]);
+    EXPECT_TRUE(harness::WaitUntil([&] { return IsWindowEnabled(buttons[0]) != FALSE; }));
 
     PostMessageA(form, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(Process.hProcess, 30000), WAIT_OBJECT_0);

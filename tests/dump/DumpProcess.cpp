@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string ClassOf(HWND Wnd)
-{
-    char name[256] = {};
-    GetClassNameA(Wnd, name, sizeof name);
-    return name;
-}
-
 std::string Upper(std::string S)
 {
     std::transform(S.begin(), S.end(), S.begin(), [](unsigned char c) { return static_cast<char>(toupper(c)); });
@@ -66,7 +59,7 @@ void WatchWindows(DWORD Process, TDumpRun& Run, std::set<HWND>& Answered)
             GetWindowThreadProcessId(Wnd, &pid);
             if (pid != w->process || !IsWindowVisible(Wnd))
                 return TRUE;
-            std::string cls = ClassOf(Wnd);
+            std::string cls = harness::ClassName(Wnd);
             if (cls == "#32770") {
                 if (w->answered->insert(Wnd).second)
                     w->run->Boxes.push_back(AnswerMessageBox(Wnd));
@@ -113,7 +106,7 @@ TMessageBoxSeen AnswerMessageBox(HWND Box)
     TMessageBoxSeen seen;
     seen.Caption = harness::WindowText(Box);
     for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        std::string cls = ClassOf(child);
+        std::string cls = harness::ClassName(child);
         if (lstrcmpiA(cls.c_str(), "Button") == 0)
             ++seen.Buttons;
         else if (lstrcmpiA(cls.c_str(), "Static") == 0 && !(GetWindowLongA(child, GWL_STYLE) & SS_ICON))

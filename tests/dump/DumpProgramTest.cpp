@@ -172,6 +172,10 @@ std::vector<TFailureCase> FailureCases()
         // A folder where the work file should go.
         {"WorkFileUnwritable", "EMPTY EMPTY FIXTURE 1 3", "", true, "OraWork1.txt",
          "Cannot create file \"%TEMP%\\OraWork1.txt\". アクセスが拒否されました。.", "OraWork1.txt", "<folder>", 1},
+        // The session cannot be ended after the dump (the server went): the access library
+        // lets the session go all the same, and the process ends with its work file whole.
+        {"DisconnectFails", "EMPTY EMPTY FIXTURE 1 3", "fault OCISessionEnd -1 3113", true, "", nullptr, "OraWork1.txt",
+         Lines({Rule, "TABLE", Rule, "", ""}), 0},
         {"KindSeven", "EMPTY EMPTY FIXTURE 1 7", "", true, "", nullptr, "OraWork1.txt", "", 0},
         {"SideThree", "EMPTY EMPTY FIXTURE 3 3", "", true, "", nullptr, "OraWork3.txt",
          Lines({Rule, "TABLE", Rule, "", ""}), 0},

@@ -195,6 +195,84 @@ std::string SavePng(const TBitmap& Bitmap, const std::string& FileName)
 
 } // namespace harness
 
+std::string harness::ClassName(HWND Wnd)
+{
+    char name[256] = {};
+    GetClassNameA(Wnd, name, sizeof name);
+    return name;
+}
+
+std::vector<HWND> harness::ChildrenOfClass(HWND Parent, const std::string& ClassName)
+{
+    struct Search
+    {
+        const std::string& cls;
+        std::vector<HWND> found;
+    } search{ClassName, {}};
+    EnumChildWindows(
+        Parent,
+        [](HWND Wnd, LPARAM Data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(Data);
+            if (harness::ClassName(Wnd) == s->cls)
+                s->found.push_back(Wnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND harness::ProcessWindow(DWORD Process, const std::string& ClassName)
+{
+    struct Search
+    {
+        DWORD process;
+        const std::string& cls;
+        HWND found;
+    } search{Process, ClassName, nullptr};
+    EnumWindows(
+        [](HWND Wnd, LPARAM Data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(Data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(Wnd, &pid);
+            if (pid == s->process && IsWindowVisible(Wnd) && harness::ClassName(Wnd) == s->cls) {
+                s->found = Wnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool harness::WaitUntil(const std::function<bool()>& Done, int TimeoutMs)
+{
+    for (int waited = 0; waited < TimeoutMs; waited += 20) {
+        if (Done())
+            return true;
+        Sleep(20);
+    }
+    return Done();
+}
+
+std::string harness::ClipboardText()
+{
+    std::string text;
+    // Another process may hold the clipboard open for a moment.
+    bool open = false;
+    for (int attempt = 0; attempt < 50 && !(open = OpenClipboard(nullptr) != FALSE); ++attempt)
+        Sleep(20);
+    if (!open)
+        return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 std::string harness::WindowText(HWND Wnd)
 {
     char text[4096] = {};

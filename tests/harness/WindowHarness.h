@@ -28,6 +28,17 @@ void Pump();
 // "<no answer>" when its thread does not answer.
 std::string WindowText(HWND Wnd);
 
+// The window class name of a window.
+std::string ClassName(HWND Wnd);
+// The descendants of Parent of one window class, in creation order.
+std::vector<HWND> ChildrenOfClass(HWND Parent, const std::string& ClassName);
+// The visible top-level window of a class that belongs to another process; nullptr if none.
+HWND ProcessWindow(DWORD Process, const std::string& ClassName);
+// Polls Done every 20 ms until it holds or TimeoutMs have passed; Done's last answer.
+bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 30000);
+// The text on the clipboard, whoever put it there; "" when there is none.
+std::string ClipboardText();
+
 // Posts one WM_CHAR per byte (a double-byte character arrives as two messages) and pumps.
 void TypeBytes(HWND Wnd, const std::string& Bytes);
 // Posts key down and key up for a virtual key and pumps.

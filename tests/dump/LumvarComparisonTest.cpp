@@ -1,0 +1,226 @@
+// A comparison from end to end: Lumvar.exe with the real KessroC.exe beside it in a folder
+// of its own, the stand-in client only on the programs' PATH and two fixture schemas that
+// differ in a known number of places for each kind of comparison.
+#include "DumpProcess.h"
+#include "OciTestHome.h"
+
+#include "TestFiles.h"
+#include "TestIsolation.h"
+#include "WindowHarness.h"
+#include "dump/WorkFile.h"
+#include "support/UniSysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kLumvarKey[] = "Software\\Tovik\\Lumvar";
+constexpr int kWaitMs = 90000;
+
+void Type(HWND Wnd, const std::string& Text)
+{
+    for (char c : Text)
+        PostMessageA(Wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+class LumvarComparison : public OciHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        OciHomeTest::SetUp();
+        Home = MakeHome("home", "9.2");
+        WriteFile(Home + "\\Network\\Admin\\TNSNames.ora", "FIXTURE = (DESCRIPTION = (STANDIN_DB = fixture.db))\r\n");
+        SetPath({Home + "\\Bin"});
+        RunStandinSql("--create FIXTURE");
+        RunStandinSql("SYSTEM/MANAGER@FIXTURE \"" + TestExeDir() + "dumpfixtures\\compare-pair.sql\"");
+        SetPath({});
+        App = Root + "app\\";
+        ASSERT_TRUE(ForceDirectories(App));
+        for (const char* program : {"Lumvar.exe", "KessroC.exe"}) {
+            std::string built = FullPathOf(TestExeDir() + "..\\bin\\" + program);
+            ASSERT_TRUE(CopyFileA(built.c_str(), (App + program).c_str(), FALSE)) << built;
+        }
+        // Settings, history and work files of other runs stay where they are.
+        SavedKey = std::make_unique<TSetAsideKey>(HKEY_CURRENT_USER, kLumvarKey);
+        ASSERT_TRUE(ForceDirectories(Root + "temp"));
+        Temp = std::make_unique<TPrivateTemp>(Root + "temp");
+        ASSERT_TRUE(ForceDirectories(Root + "appdata"));
+        AppData = std::make_unique<TMovedAppData>(UniAnsiToWide(Root + "appdata"));
+    }
+
+    void TearDown() override
+    {
+        if (Process.hProcess) {
+            if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(Process.hProcess, 1);
+            WaitForSingleObject(Process.hProcess, 10000);
+            CloseHandle(Process.hProcess);
+            CloseHandle(Process.hThread);
+        }
+        Temp.reset();
+        AppData.reset();
+        SavedKey.reset();
+        OciHomeTest::TearDown();
+    }
+
+    // Starts Lumvar.exe with the source login on its command line and finds the controls of
+    // its start form.
+    void Start(const std::string& Arguments)
+    {
+        SetPath({Home + "\\Bin"});
+        std::string command = "\"" + App + "Lumvar.exe\" " + Arguments;
+        std::vector<char> line(command.begin(), command.end());
+        line.push_back('\0');
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, App.c_str(),
+                                      &startup, &Process);
+        SetPath({});
+        ASSERT_TRUE(started) << command;
+        ASSERT_TRUE(harness::WaitUntil(
+            [&] { return (Form = harness::ProcessWindow(Process.dwProcessId, "TForm1")) != nullptr; }, kWaitMs));
+        Edits = harness::ChildrenOfClass(Form, "TEdit");
+        Combos = harness::ChildrenOfClass(Form, "TComboBox");
+        Radios = harness::ChildrenOfClass(Form, "TRadioButton");
+        std::vector<HWND> buttons = harness::ChildrenOfClass(Form, "TButton");
+        ASSERT_EQ(Edits.size(), 4u);
+        ASSERT_EQ(Combos.size(), 2u);
+        ASSERT_EQ(Radios.size(), 4u);
+        ASSERT_EQ(buttons.size(), 1u);
+        StartButton = buttons[0];
+        ASSERT_EQ(harness::WindowText(StartButton), "比較開始");
+    }
+
+    void TypeTarget(const std::string& User, const std::string& Password, const std::string& Host)
+    {
+        Type(Edits[2], User);
+        Type(Edits[3], Password);
+        HWND hostEdit = GetWindow(Combos[1], GW_CHILD);
+        ASSERT_NE(hostEdit, nullptr);
+        Type(hostEdit, Host);
+        ASSERT_TRUE(harness::WaitUntil([&] { return IsWindowEnabled(StartButton) != FALSE; }))
+            << harness::WindowText(Combos[1]);
+    }
+
+    // Picks the kind of comparison, starts it and waits for the result window with its
+    // count of changes.
+    HWND Compare(int Kind, std::string& Status)
+    {
+        SendMessageA(Radios[Kind - 1], BM_CLICK, 0, 0);
+        EXPECT_EQ(SendMessageA(Radios[Kind - 1], BM_GETCHECK, 0, 0), BST_CHECKED);
+        SendMessageA(StartButton, BM_CLICK, 0, 0);
+        HWND result = nullptr;
+        // A dump program's error box is answered, so that nothing waits for a person.
+        if (!harness::WaitUntil(
+                [&] {
+                    HWND box = FindWindowA("#32770", "KessroC");
+                    if (box && Answered.insert(box).second)
+                        Boxes.push_back(AnswerMessageBox(box));
+                    return (result = harness::ProcessWindow(Process.dwProcessId, "TMainForm")) != nullptr;
+                },
+                kWaitMs)) {
+            ADD_FAILURE() << "no result window for kind " << Kind;
+            return nullptr;
+        }
+        std::vector<HWND> bars = harness::ChildrenOfClass(result, "TStatusBar");
+        EXPECT_EQ(bars.size(), 1u);
+        if (!bars.empty())
+            harness::WaitUntil(
+                [&] { return (Status = harness::WindowText(bars[0])).find("Changes: ") != std::string::npos; },
+                kWaitMs);
+        return result;
+    }
+
+    static std::vector<std::string> PaneCaptions(HWND Result)
+    {
+        std::vector<std::string> captions;
+        for (HWND panel : harness::ChildrenOfClass(Result, "TPanel"))
+            captions.push_back(harness::WindowText(panel));
+        return captions;
+    }
+
+    void CloseResult(HWND Result)
+    {
+        PostMessageA(Result, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(harness::WaitUntil(
+            [&] { return !harness::ProcessWindow(Process.dwProcessId, "TMainForm") && IsWindowEnabled(StartButton); },
+            kWaitMs));
+    }
+
+    std::string Home, App;
+    std::unique_ptr<TSetAsideKey> SavedKey;
+    std::unique_ptr<TPrivateTemp> Temp;
+    std::unique_ptr<TMovedAppData> AppData;
+    PROCESS_INFORMATION Process{};
+    HWND Form = nullptr, StartButton = nullptr;
+    std::vector<HWND> Edits, Combos, Radios;
+    std::vector<TMessageBoxSeen> Boxes;
+    std::set<HWND> Answered;
+};
+
+bool Holds(const std::vector<std::string>& Items, const std::string& Item)
+{
+    return std::find(Items.begin(), Items.end(), Item) != Items.end();
+}
+
+TEST_F(LumvarComparison, ShowsTheChangesOfEveryKindAndRemovesTheWorkFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("LEFTS LEFTS FIXTURE"));
+    ASSERT_NO_FATAL_FAILURE(TypeTarget("RIGHTS", "RIGHTS", "FIXTURE"));
+    // The changes the two schemas differ in, by kind (see compare-pair.sql).
+    const int changes[] = {2, 1, 1, 2};
+    for (int kind = 1; kind <= 4; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        std::string status;
+        HWND result = Compare(kind, status);
+        ASSERT_NE(result, nullptr);
+        EXPECT_NE(status.find("Changes: " + std::to_string(changes[kind - 1]) + " "), std::string::npos) << status;
+        std::vector<std::string> captions = PaneCaptions(result);
+        EXPECT_TRUE(Holds(captions, "LEFTS@FIXTURE"));
+        EXPECT_TRUE(Holds(captions, "RIGHTS@FIXTURE"));
+        EXPECT_FALSE(FileExists(WorkFileName(1)));
+        EXPECT_FALSE(FileExists(WorkFileName(2)));
+        CloseResult(result);
+    }
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    PostMessageA(Form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(Process.hProcess, kWaitMs), WAIT_OBJECT_0);
+}
+
+TEST_F(LumvarComparison, AWrongTargetPasswordShowsTheErrorInTheRightPane)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("LEFTS LEFTS FIXTURE"));
+    ASSERT_NO_FATAL_FAILURE(TypeTarget("RIGHTS", "WRONG", "FIXTURE"));
+    std::string status;
+    HWND result = Compare(1, status);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "\r\nORA-01017: invalid username/password; logon denied\n.");
+    std::vector<HWND> panes = harness::ChildrenOfClass(result, "TDiffEdit");
+    ASSERT_EQ(panes.size(), 2u);
+    // The whole right pane, selected with the mouse and copied.
+    RECT r;
+    GetClientRect(panes[1], &r);
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
+    harness::Drag(panes[1], 0, 0, r.right - 1, r.bottom - 1);
+    SendMessageA(panes[1], WM_COPY, 0, 0);
+    std::string copied = harness::ClipboardText();
+    EXPECT_EQ(copied.rfind("Editor1\r\n", 0), 0u) << copied;
+    EXPECT_NE(copied.find("\r\nORA-01017: invalid username/password; logon denied\r\n"), std::string::npos) << copied;
+    // The dump of the other side holds no such line.
+    EXPECT_EQ(copied.find("TABLE COLUMNS"), std::string::npos) << copied;
+    EXPECT_FALSE(FileExists(WorkFileName(1)));
+    EXPECT_FALSE(FileExists(WorkFileName(2)));
+    CloseResult(result);
+}
+
+} // namespace
