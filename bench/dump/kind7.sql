@@ -1,0 +1,1 @@
+-- Kind 7 dumps nothing: the work file is empty. The peer only opens the file and its output.
