@@ -62,12 +62,6 @@ bool ShowsColour(HWND Wnd, HWND Part, TColor Rgb, const std::string& FileName, i
     return found;
 }
 
-void Type(HWND Wnd, const std::string& Text)
-{
-    for (char c : Text)
-        PostMessageA(Wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
-}
-
 class LumvarRun : public testing::Test
 {
 protected:
@@ -83,29 +77,16 @@ protected:
         ASSERT_TRUE(CopyFileA(stub.c_str(), (Dir + "\\home\\Bin\\oci.dll").c_str(), FALSE)) << stub;
         WriteFileBytes(Dir + "\\home\\Network\\Admin\\TNSNames.ora",
                   "ORCL = (DESCRIPTION = (SID = ORCL))\r\nDEMO = (DESCRIPTION = (SID = DEMO))\r\n");
-        // The program's own settings key and work files stay as another run left them: the
-        // key is set aside and the work files go to a temporary folder of this test.
-        SavedKey = std::make_unique<TSetAsideKey>(HKEY_CURRENT_USER, std::string(kLumvarKey + 1));
-        ASSERT_TRUE(ForceDirectories(Dir + "\\temp"));
-        Temp = std::make_unique<TPrivateTemp>(Dir + "\\temp");
+        // The program's own settings key, work files and result window settings stay as
+        // another run left them: they go to folders of this test.
+        Guard = std::make_unique<TLumvarUserGuard>(Dir);
         ASSERT_EQ(WorkFileName(1), Dir + "\\temp\\" + ExtractFileName(WorkFileName(1)));
-        // The result window's settings file, too, lands in the test's folder.
-        ASSERT_TRUE(ForceDirectories(Dir + "\\appdata"));
-        AppData = std::make_unique<TMovedAppData>(UniAnsiToWide(Dir + "\\appdata"));
     }
 
     void TearDown() override
     {
-        if (Process.hProcess) {
-            if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(Process.hProcess, 1);
-            WaitForSingleObject(Process.hProcess, 10000);
-            CloseHandle(Process.hProcess);
-            CloseHandle(Process.hThread);
-        }
-        Temp.reset();
-        SavedKey.reset();
-        AppData.reset();
+        harness::EndProcess(Process);
+        Guard.reset();
         RemoveTestTree(Dir);
     }
 
@@ -137,9 +118,7 @@ protected:
     }
 
     std::string Dir;
-    std::unique_ptr<TSetAsideKey> SavedKey;
-    std::unique_ptr<TPrivateTemp> Temp;
-    std::unique_ptr<TMovedAppData> AppData;
+    std::unique_ptr<TLumvarUserGuard> Guard;
     PROCESS_INFORMATION Process{};
 };
 
@@ -168,9 +147,9 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
     // The target login, typed; the host is completed from the names file.
     HWND targetHost = GetWindow(combos[1], GW_CHILD);
     ASSERT_NE(targetHost, nullptr);
-    Type(edits[2], "system");
-    Type(edits[3], "manager");
-    Type(targetHost, "DE");
+    harness::TypeBytes(edits[2], "system");
+    harness::TypeBytes(edits[3], "manager");
+    harness::TypeBytes(targetHost, "DE");
     ASSERT_TRUE(harness::WaitUntil([&] { return IsWindowEnabled(buttons[0]) != FALSE; })) << harness::WindowText(combos[1]);
     EXPECT_EQ(harness::WindowText(combos[1]), "DEMO");
     // The start button is drawn enabled: inside its frame, its caption in the button text

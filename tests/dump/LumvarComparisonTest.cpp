@@ -8,7 +8,6 @@
 #include "TestIsolation.h"
 #include "WindowHarness.h"
 #include "dump/WorkFile.h"
-#include "support/UniSysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,7 @@
 
 namespace {
 
-const char kLumvarKey[] = "Software\\Tovik\\Lumvar";
 constexpr int kWaitMs = 90000;
-
-void Type(HWND Wnd, const std::string& Text)
-{
-    for (char c : Text)
-        PostMessageA(Wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
-}
 
 class LumvarComparison : public OciHomeTest
 {
@@ -48,25 +40,14 @@ protected:
             ASSERT_TRUE(CopyFileA(built.c_str(), (App + program).c_str(), FALSE)) << built;
         }
         // Settings, history and work files of other runs stay where they are.
-        SavedKey = std::make_unique<TSetAsideKey>(HKEY_CURRENT_USER, kLumvarKey);
-        ASSERT_TRUE(ForceDirectories(Root + "temp"));
-        Temp = std::make_unique<TPrivateTemp>(Root + "temp");
-        ASSERT_TRUE(ForceDirectories(Root + "appdata"));
-        AppData = std::make_unique<TMovedAppData>(UniAnsiToWide(Root + "appdata"));
+        Guard = std::make_unique<TLumvarUserGuard>(ExcludeTrailingPathDelimiter(Root));
+        ASSERT_EQ(ExtractFilePath(WorkFileName(1)), Root + "temp\\");
     }
 
     void TearDown() override
     {
-        if (Process.hProcess) {
-            if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(Process.hProcess, 1);
-            WaitForSingleObject(Process.hProcess, 10000);
-            CloseHandle(Process.hProcess);
-            CloseHandle(Process.hThread);
-        }
-        Temp.reset();
-        AppData.reset();
-        SavedKey.reset();
+        harness::EndProcess(Process);
+        Guard.reset();
         OciHomeTest::TearDown();
     }
 
@@ -100,11 +81,11 @@ protected:
 
     void TypeTarget(const std::string& User, const std::string& Password, const std::string& Host)
     {
-        Type(Edits[2], User);
-        Type(Edits[3], Password);
+        harness::TypeBytes(Edits[2], User);
+        harness::TypeBytes(Edits[3], Password);
         HWND hostEdit = GetWindow(Combos[1], GW_CHILD);
         ASSERT_NE(hostEdit, nullptr);
-        Type(hostEdit, Host);
+        harness::TypeBytes(hostEdit, Host);
         ASSERT_TRUE(harness::WaitUntil([&] { return IsWindowEnabled(StartButton) != FALSE; }))
             << harness::WindowText(Combos[1]);
     }
@@ -155,9 +136,7 @@ protected:
     }
 
     std::string Home, App;
-    std::unique_ptr<TSetAsideKey> SavedKey;
-    std::unique_ptr<TPrivateTemp> Temp;
-    std::unique_ptr<TMovedAppData> AppData;
+    std::unique_ptr<TLumvarUserGuard> Guard;
     PROCESS_INFORMATION Process{};
     HWND Form = nullptr, StartButton = nullptr;
     std::vector<HWND> Edits, Combos, Radios;

@@ -130,3 +130,35 @@ private:
     std::vector<BYTE> FOld;
     bool FHad = false;
 };
+
+// What Lumvar.exe keeps of its user's, kept apart while the guard lives: its settings key set
+// aside, TEMP and TMP (where the work files land) and the application-data folder (the result
+// window's settings file) moved to the folders "temp" and "appdata" in Folder, which it makes.
+class TLumvarUserGuard
+{
+public:
+    explicit TLumvarUserGuard(const std::string& Folder)
+        : FKey(HKEY_CURRENT_USER, "Software\\Tovik\\Lumvar"), FTemp(Made(Folder + "\\temp")),
+          FAppData(Wide(Made(Folder + "\\appdata")))
+    {
+    }
+
+private:
+    static std::string Made(const std::string& Dir)
+    {
+        CreateDirectoryA(Dir.c_str(), nullptr);
+        return Dir;
+    }
+    static std::wstring Wide(const std::string& Text)
+    {
+        int size = MultiByteToWideChar(CP_ACP, 0, Text.c_str(), -1, nullptr, 0);
+        std::wstring result(size > 0 ? size - 1 : 0, L'\0');
+        if (size > 1)
+            MultiByteToWideChar(CP_ACP, 0, Text.c_str(), -1, result.data(), size);
+        return result;
+    }
+
+    TSetAsideKey FKey;
+    TPrivateTemp FTemp;
+    TMovedAppData FAppData;
+};

@@ -2,6 +2,8 @@
 
 #include "framework/Forms.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -271,6 +273,56 @@ std::string harness::ClipboardText()
     }
     CloseClipboard();
     return text;
+}
+
+void harness::EndProcess(PROCESS_INFORMATION& Process, DWORD WaitMs)
+{
+    if (!Process.hProcess)
+        return;
+    if (WaitForSingleObject(Process.hProcess, WaitMs) == WAIT_TIMEOUT)
+        TerminateProcess(Process.hProcess, 1);
+    WaitForSingleObject(Process.hProcess, 10000);
+    CloseHandle(Process.hProcess);
+    CloseHandle(Process.hThread);
+    Process = PROCESS_INFORMATION{};
+}
+
+bool harness::SaveScreen(HWND Wnd, const std::string& FileName)
+{
+    // Let the window paint everything before the picture is taken.
+    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 5; ++i) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(Wnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        Sleep(100);
+    }
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    TBitmap bitmap(width, height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(bitmap.Canvas()->Handle(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    std::vector<uint8_t> png = EncodePng(bitmap);
+    FILE* out = fopen(FileName.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = fwrite(png.data(), 1, png.size(), out) == png.size();
+    return fclose(out) == 0 && written;
+}
+
+std::vector<std::string> harness::CommandLineArguments()
+{
+    std::vector<std::string> result;
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; argv && i < argc; ++i) {
+        int size = WideCharToMultiByte(CP_ACP, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(size > 0 ? size - 1 : 0, '\0');
+        if (size > 1)
+            WideCharToMultiByte(CP_ACP, 0, argv[i], -1, arg.data(), size, nullptr, nullptr);
+        result.push_back(arg);
+    }
+    LocalFree(argv);
+    return result;
 }
 
 std::string harness::WindowText(HWND Wnd)

@@ -38,6 +38,13 @@ HWND ProcessWindow(DWORD Process, const std::string& ClassName);
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 30000);
 // The text on the clipboard, whoever put it there; "" when there is none.
 std::string ClipboardText();
+// Ends a started process that is still running (after up to WaitMs for it to end by itself)
+// and closes its handles.
+void EndProcess(PROCESS_INFORMATION& Process, DWORD WaitMs = 0);
+// Saves the whole screen as a PNG file once Wnd has painted everything; false on a write error.
+bool SaveScreen(HWND Wnd, const std::string& FileName);
+// The program's arguments (without its name) as the shell splits them, in the ANSI code page.
+std::vector<std::string> CommandLineArguments();
 
 // Posts one WM_CHAR per byte (a double-byte character arrives as two messages) and pumps.
 void TypeBytes(HWND Wnd, const std::string& Bytes);

@@ -4,34 +4,17 @@
 //   democompare USER PASSWORD HOST FILE.png [seconds to wait, default 120]
 // Prints the result window's count of changes. Exit code 0 when the result shows changes,
 // 1 when a window did not come, a dump failed or nothing differs, 2 on a usage or write error.
-#include "framework/Graphics.h"
-
 #include "DumpProcess.h"
 #include "WindowHarness.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ToAnsi(const wchar_t* Text)
-{
-    int size = WideCharToMultiByte(CP_ACP, 0, Text, -1, nullptr, 0, nullptr, nullptr);
-    std::string result(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_ACP, 0, Text, -1, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
-void Type(HWND Wnd, const std::string& Text)
-{
-    for (char c : Text)
-        PostMessageA(Wnd, WM_CHAR, static_cast<unsigned char>(c), 1);
-}
 
 HWND ShownWindow(const char* ClassName)
 {
@@ -39,41 +22,17 @@ HWND ShownWindow(const char* ClassName)
     return wnd && IsWindowVisible(wnd) ? wnd : nullptr;
 }
 
-bool SaveScreen(HWND Wnd, const std::string& FileName)
-{
-    // Let the window paint everything before the picture is taken.
-    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int i = 0; i < 5; ++i) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(Wnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-        Sleep(100);
-    }
-    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    TBitmap bitmap(width, height);
-    HDC screen = GetDC(nullptr);
-    BitBlt(bitmap.Canvas()->Handle(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    std::vector<uint8_t> png = harness::EncodePng(bitmap);
-    FILE* out = fopen(FileName.c_str(), "wb");
-    if (!out)
-        return false;
-    bool written = fwrite(png.data(), 1, png.size(), out) == png.size();
-    return fclose(out) == 0 && written;
-}
-
 } // namespace
 
 int main()
 {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc < 5) {
+    std::vector<std::string> args = harness::CommandLineArguments();
+    if (args.size() < 4) {
         fprintf(stderr, "usage: democompare USER PASSWORD HOST FILE.png [seconds]\n");
         return 2;
     }
-    std::string user = ToAnsi(argv[1]), password = ToAnsi(argv[2]), host = ToAnsi(argv[3]), file = ToAnsi(argv[4]);
-    int waitMs = (argc > 5 ? _wtoi(argv[5]) : 120) * 1000;
-    LocalFree(argv);
+    const std::string &user = args[0], &password = args[1], &host = args[2], &file = args[3];
+    int waitMs = (args.size() > 4 ? atoi(args[4].c_str()) : 120) * 1000;
 
     HWND form = nullptr;
     if (!harness::WaitUntil([&] { return (form = ShownWindow("TForm1")) != nullptr; }, waitMs)) {
@@ -88,9 +47,9 @@ int main()
         fprintf(stderr, "democompare: the start form has not its controls\n");
         return 1;
     }
-    Type(edits[2], user);
-    Type(edits[3], password);
-    Type(hostEdit, host);
+    harness::TypeBytes(edits[2], user);
+    harness::TypeBytes(edits[3], password);
+    harness::TypeBytes(hostEdit, host);
     if (!harness::WaitUntil([&] { return IsWindowEnabled(buttons[0]) != FALSE; }, 10000)) {
         fprintf(stderr, "democompare: the start button stays disabled\n");
         return 1;
@@ -120,7 +79,7 @@ int main()
         waitMs);
     size_t at = status.find("Changes: ");
     int changes = at == std::string::npos ? 0 : atoi(status.c_str() + at + 9);
-    if (!SaveScreen(result, file)) {
+    if (!harness::SaveScreen(result, file)) {
         fprintf(stderr, "democompare: cannot write %s\n", file.c_str());
         return 2;
     }
