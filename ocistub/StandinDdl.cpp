@@ -32,9 +32,10 @@ TColumnDesc CatalogColumnDesc(const std::string& Name, const std::string& DataTy
     static const struct {
         const char* Name;
         ub2 Code;
-    } kTypes[] = {{"NUMBER", dtNumber}, {"FLOAT", dtNumber}, {"VARCHAR2", dtVarchar2}, {"CHAR", dtChar},
-                  {"DATE", dtDate},     {"LONG", dtLong},         {"LONG RAW", dtLongRaw},
-                  {"RAW", dtRaw},       {"CLOB", dtClob},         {"BLOB", dtBlob}};
+    } kTypes[] = {{"NUMBER", dtNumber}, {"FLOAT", dtNumber},       {"VARCHAR2", dtVarchar2},
+                  {"CHAR", dtChar},     {"DATE", dtDate},         {"LONG", dtLong},
+                  {"LONG RAW", dtLongRaw}, {"RAW", dtRaw},        {"CLOB", dtClob},
+                  {"BLOB", dtBlob}};
     TColumnDesc d;
     d.Name = Name;
     for (const auto& t : kTypes)
