@@ -32,9 +32,10 @@ TColumnDesc CatalogColumnDesc(const std::string& Name, const std::string& DataTy
     static const struct {
         const char* Name;
         ub2 Code;
-    } kTypes[] = {{"NUMBER", dtNumber}, {"VARCHAR2", dtVarchar2}, {"CHAR", dtChar},
-                  {"DATE", dtDate},     {"LONG", dtLong},         {"LONG RAW", dtLongRaw},
-                  {"RAW", dtRaw},       {"CLOB", dtClob},         {"BLOB", dtBlob}};
+    } kTypes[] = {{"NUMBER", dtNumber}, {"FLOAT", dtNumber},       {"VARCHAR2", dtVarchar2},
+                  {"CHAR", dtChar},     {"DATE", dtDate},         {"LONG", dtLong},
+                  {"LONG RAW", dtLongRaw}, {"RAW", dtRaw},        {"CLOB", dtClob},
+                  {"BLOB", dtBlob}};
     TColumnDesc d;
     d.Name = Name;
     for (const auto& t : kTypes)
@@ -42,7 +43,11 @@ TColumnDesc CatalogColumnDesc(const std::string& Name, const std::string& DataTy
             d.Type = t.Code;
     d.Size = static_cast<ub2>(Length);
     d.Nullable = Nullable;
-    if (d.Type == dtNumber) {
+    if (DataType == "FLOAT") {
+        // The server's describe of FLOAT(p): a NUMBER with precision p and scale -127.
+        d.Precision = static_cast<sb2>(atoi(Precision.c_str()));
+        d.Scale = -127;
+    } else if (d.Type == dtNumber) {
         if (!Precision.empty()) {
             d.Precision = static_cast<sb2>(atoi(Precision.c_str()));
             d.Scale = static_cast<sb1>(atoi(Scale.c_str()));
@@ -682,14 +687,17 @@ void ParseType(TParser& P, TColumnDef& C)
         C.DataType = "NUMBER";
         C.Length = 22;
         if (P.Accept("(")) {
-            size_t at = P.Peek().Offset;
-            int64_t p = P.Integer(1727);
-            if (p < 1 || p > 38)
-                throw EOra(1727, {}, at);
-            C.Precision = I(p);
-            C.Scale = I(0);
+            // NUMBER(*,s) has a scale but no precision; NUMBER(*) is a bare NUMBER.
+            if (!P.Accept("*")) {
+                size_t at = P.Peek().Offset;
+                int64_t p = P.Integer(1727);
+                if (p < 1 || p > 38)
+                    throw EOra(1727, {}, at);
+                C.Precision = I(p);
+                C.Scale = I(0);
+            }
             if (P.Accept(",")) {
-                at = P.Peek().Offset;
+                size_t at = P.Peek().Offset;
                 int64_t s = P.Integer(1728);
                 if (s < -84 || s > 127)
                     throw EOra(1728, {}, at);
@@ -697,6 +705,19 @@ void ParseType(TParser& P, TColumnDef& C)
             }
             P.Expect(")", 907);
         }
+    } else if (w == "FLOAT" || w == "REAL" || (w == "DOUBLE" && P.Accept("PRECISION"))) {
+        // FLOAT(p) counts binary digits; the dictionary keeps p and no scale.
+        C.DataType = "FLOAT";
+        C.Length = 22;
+        int64_t p = w == "REAL" ? 63 : 126;
+        if (w == "FLOAT" && P.Accept("(")) {
+            size_t at = P.Peek().Offset;
+            p = P.Integer(1724);
+            if (p < 1 || p > 126)
+                throw EOra(1724, {}, at);
+            P.Expect(")", 907);
+        }
+        C.Precision = I(p);
     } else if (w == "INTEGER" || w == "INT" || w == "SMALLINT") {
         C.DataType = "NUMBER";
         C.Length = 22;
@@ -819,9 +840,10 @@ std::string TranslateCheck(const TParser& P, size_t From, size_t To, const std::
                                ? 3001
                                : 904,
                            {"\"" + t.Text + "\""}, t.Offset);
-            take(column->DataType == "NUMBER" ? 'N' : column->DataType == "VARCHAR2" ? 'T'
-                                                     : column->DataType == "DATE"     ? 'D'
-                                                                                      : '?',
+            take(column->DataType == "NUMBER" || column->DataType == "FLOAT" ? 'N'
+                 : column->DataType == "VARCHAR2"                              ? 'T'
+                 : column->DataType == "DATE"                                  ? 'D'
+                                                                               : '?',
                  t.Offset);
             piece = "NEW." + SqliteName(t.Text);
         } else if (t.Kind == tkString) {
@@ -1487,7 +1509,7 @@ std::function<void()> CreateView(TSession& Session, TParser& P, bool OrReplace)
             bool number = c.Type == dtNumber;
             Exec(s.Db, "INSERT INTO main.STANDIN_TAB_COLUMNS (OWNER, TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, "
                        "DATA_PRECISION, DATA_SCALE, NULLABLE, COLUMN_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {T(s.User), T(name), T(c.Name), T(TypeName(c.Type)), I(c.Size),
+                 {T(s.User), T(name), T(c.Name), T(c.IsFloat() ? "FLOAT" : TypeName(c.Type)), I(c.Size),
                   number && c.Precision > 0 ? I(c.Precision) : Null(),
                   number && c.Scale != -127 ? I(c.Scale) : Null(), T(c.Nullable ? "Y" : "N"),
                   I(static_cast<int64_t>(i + 1))});

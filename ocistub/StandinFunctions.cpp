@@ -1045,6 +1045,12 @@ TValue StoreNumber(const TValue& V, int Precision, int Scale)
     TValue n = ToNumber(V);
     if (n.IsNull() || Precision == 0)
         return n;
+    if (Scale == -127) {
+        // FLOAT(p): p binary digits hold ceil(p x log10(2)) significant decimal ones.
+        TDec d = DecOf(n);
+        int digits = (Precision * 30103 + 99999) / 100000;
+        return d.Digits.empty() ? n : ValueOfDec(RoundDec(d, digits - d.Magnitude(), false));
+    }
     TDec d = RoundDec(DecOf(n), Scale, false);
     if (!d.Digits.empty() && d.Magnitude() > Precision - Scale)
         throw EOra(1438);

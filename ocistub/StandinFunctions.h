@@ -67,7 +67,8 @@ std::string RoundDate(const std::string& Stored, const std::string& Format, bool
 // --- Storing into a column
 
 // NUMBER(Precision, Scale), Precision 0 for a bare NUMBER: rounded to Scale, ORA-01438
-// beyond the precision, text converted.
+// beyond the precision, text converted. Scale -127: FLOAT(Precision), rounded to its
+// significant digits.
 TValue StoreNumber(const TValue& V, int Precision, int Scale);
 // VARCHAR2(Size) and CHAR(Size) (blank-padded): ORA-01401 beyond Size bytes.
 TValue StoreVarchar(const TValue& V, size_t Size);

@@ -116,6 +116,7 @@ const TMessage kMessages[] = {
     {1476, "divisor is equal to zero"},
     {1481, "invalid number format model"},
     {1719, "outer join operator (+) not allowed in operand of OR or IN"},
+    {1724, "floating point precision is out of range (1 to 126)"},
     {1727, "numeric precision specifier is out of range (1 to 38)"},
     {1728, "numeric scale specifier is out of range (-84 to 127)"},
     {1732, "data manipulation operation not legal on this view"},

@@ -143,9 +143,11 @@ struct TColumnDesc
     ub2 Type = dtVarchar2;
     ub2 Size = 0;        // bytes: VARCHAR2(n) n, NUMBER 22, DATE 7, LONG 0; an expression never
                          // smaller than its longest value, at most 4000
-    sb2 Precision = 0;   // NUMBER(p,s): p and s; a bare NUMBER or a numeric expression: 0, -127
-    sb1 Scale = 0;
+    sb2 Precision = 0;   // NUMBER(p,s): p and s; a bare NUMBER or a numeric expression: 0, -127;
+    sb1 Scale = 0;       // FLOAT(p): p binary digits, -127
     bool Nullable = true; // from the column's NOT NULL; true for expressions
+
+    bool IsFloat() const { return Type == dtNumber && Precision > 0 && Scale == -127; }
 };
 
 // A placeholder of the statement, in textual order: a name used twice appears twice.

@@ -849,7 +849,7 @@ ub2 DisplaySize(const TColumnDesc& C)
 {
     switch (C.Type) {
     case dtNumber:
-        if (C.Precision <= 0)
+        if (C.Precision <= 0 || C.IsFloat()) // as many digits as the bare NUMBER holds
             return 40;
         if (C.Scale > 0)
             return static_cast<ub2>(std::max<int>(C.Precision, C.Scale) + 2);

@@ -1294,7 +1294,7 @@ std::string Stored(TTranslator& Tr, const TOut& V, const TColumnDesc& Column)
     std::string text = TTranslator::AsText(V);
     switch (Column.Type) {
     case dtNumber: {
-        // INTEGER is NUMBER(38) with scale 0; a bare NUMBER has neither.
+        // INTEGER is NUMBER(38) with scale 0; a bare NUMBER has neither; FLOAT(p) has p and -127.
         bool bare = Column.Precision == 0 && Column.Scale == -127;
         std::string p = Column.Precision > 0 ? std::to_string(Column.Precision) : bare ? "NULL" : "38";
         std::string s = bare ? "NULL" : std::to_string(Column.Scale);

@@ -16,12 +16,16 @@ CREATE TABLE ŽÐˆõ (
   ‹æ•ª      CHAR(2) DEFAULT 'A1'   
 );
 
--- Column names of 20 bytes and more, each sort of type, a default over two lines.
+-- Column names of 20 bytes and more, each sort of type (FLOAT has a precision but no scale,
+-- NUMBER(*,2) a scale but no precision), a default over two lines.
 CREATE TABLE ACCOUNT_BALANCE_HISTORY (
   ACCOUNT_ID                NUMBER(10) CONSTRAINT ABH_ACCOUNT_NN NOT NULL,
   BALANCE_AFTER_TRANSACTION NUMBER(15,2),
   TRANSACTION_COMMENTS      VARCHAR2(100),
   RATE                      NUMBER,
+  WEIGHT                    FLOAT,
+  SCORE                     FLOAT(10),
+  FEE                       NUMBER(*,2),
   BOOKED                    DATE DEFAULT SYSDATE CONSTRAINT ABH_BOOKED_NN NOT NULL,
   FLAG                      CHAR DEFAULT 'N',
   MONTHLY_LIMIT             NUMBER(12) DEFAULT 100

@@ -76,6 +76,16 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DictionaryCase, ::testing::Values(
                {"J", "BLOB", "4000", "", "", "Y", "10", "", ""},
                {"k", "CHAR", "3", "", "", "Y", "11", "14", "( 'a' || 'b' )"},
                {"L", "NUMBER", "22", "5", "-2", "N", "12", "", ""}}},
+    TDictCase{"floating point and scale-only numbers",
+              {"CREATE TABLE T (A FLOAT, B FLOAT(10), C REAL, D DOUBLE PRECISION, E NUMBER(*,2), F NUMBER(*),\n"
+               " G NUMBER(*,-3))",
+               "CREATE VIEW V AS SELECT B FROM T"},
+              "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE FROM USER_TAB_COLUMNS "
+              "ORDER BY TABLE_NAME, COLUMN_ID",
+              {{"T", "A", "FLOAT", "22", "126", ""}, {"T", "B", "FLOAT", "22", "10", ""},
+               {"T", "C", "FLOAT", "22", "63", ""}, {"T", "D", "FLOAT", "22", "126", ""},
+               {"T", "E", "NUMBER", "22", "", "2"}, {"T", "F", "NUMBER", "22", "", ""},
+               {"T", "G", "NUMBER", "22", "", "-3"}, {"V", "B", "FLOAT", "22", "10", ""}}},
     TDictCase{"foreign key columns typed by their keys",
               {kDept, "CREATE TABLE E (ID NUMBER(4) PRIMARY KEY, DEPTNO REFERENCES DEPT, "
                       "BOSS CONSTRAINT FK_BOSS REFERENCES E NOT NULL, LOC REFERENCES DEPT (LOC))"},
@@ -210,6 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DdlErrorCase, ::testing::Values(
     TErrorCase{"RAW too long", {}, "CREATE TABLE T (A RAW(2001))", 910, 22},
     TErrorCase{"precision out of range", {}, "CREATE TABLE T (A NUMBER(39))", 1727, 25},
     TErrorCase{"scale out of range", {}, "CREATE TABLE T (A NUMBER(5,128))", 1728, 27},
+    TErrorCase{"precision zero", {}, "CREATE TABLE T (A NUMBER(0,2))", 1727, 25},
+    TErrorCase{"scale without precision out of range", {}, "CREATE TABLE T (A NUMBER(*,-85))", 1728, 27},
+    TErrorCase{"binary precision zero", {}, "CREATE TABLE T (A FLOAT(0))", 1724, 24},
+    TErrorCase{"binary precision too large", {}, "CREATE TABLE T (A FLOAT(127))", 1724, 24},
+    TErrorCase{"DOUBLE without PRECISION", {}, "CREATE TABLE T (A DOUBLE)", 902, 18},
     TErrorCase{"two LONG columns", {}, "CREATE TABLE T (A LONG, B LONG RAW)", 1754, 24},
     TErrorCase{"two primary keys", {}, "CREATE TABLE T (A NUMBER PRIMARY KEY, B NUMBER, PRIMARY KEY (B))", 2260, 48},
     TErrorCase{"constraint name in use", {"CREATE TABLE T (A NUMBER CONSTRAINT C1 UNIQUE)"},
@@ -398,16 +413,20 @@ TEST_F(EngineTest, DeleteCascadesToChildren)
 
 TEST_F(EngineTest, DescribesTablesFromTheirColumns)
 {
-    Run("CREATE TABLE T (A NUMBER(7,2) NOT NULL, B NUMBER, C INTEGER, D VARCHAR2(9), E DATE, F LONG)");
+    Run("CREATE TABLE T (A NUMBER(7,2) NOT NULL, B NUMBER, C INTEGER, D VARCHAR2(9), E DATE, F LONG, "
+        "G FLOAT(10), H NUMBER(*,2))");
     TObjectDesc t;
     ASSERT_TRUE(DescribeObject(Session, "", "T", t));
     EXPECT_EQ(t.Sqlite, "\"SCOTT\".\"T\"");
     EXPECT_FALSE(t.IsView);
-    ASSERT_EQ(t.Columns.size(), 6u);
+    ASSERT_EQ(t.Columns.size(), 8u);
+    // As the server describes them: FLOAT(p) is a NUMBER of precision p and scale -127, a
+    // scale without a precision has precision 38.
     struct { const char* Name; ub2 Type; ub2 Size; sb2 Precision; sb1 Scale; bool Nullable; } expected[] = {
         {"A", dtNumber, 22, 7, 2, false}, {"B", dtNumber, 22, 0, -127, true}, {"C", dtNumber, 22, 38, 0, true},
-        {"D", dtVarchar2, 9, 0, 0, true}, {"E", dtDate, 7, 0, 0, true},      {"F", dtLong, 0, 0, 0, true}};
-    for (size_t i = 0; i < 6; ++i) {
+        {"D", dtVarchar2, 9, 0, 0, true}, {"E", dtDate, 7, 0, 0, true},      {"F", dtLong, 0, 0, 0, true},
+        {"G", dtNumber, 22, 10, -127, true}, {"H", dtNumber, 22, 38, 2, true}};
+    for (size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(expected[i].Name);
         EXPECT_EQ(t.Columns[i].Name, expected[i].Name);
         EXPECT_EQ(t.Columns[i].Type, expected[i].Type);
@@ -419,6 +438,26 @@ TEST_F(EngineTest, DescribesTablesFromTheirColumns)
     EXPECT_TRUE(DescribeObject(Session, "SCOTT", "T", t));
     EXPECT_FALSE(DescribeObject(Session, "OTHER", "T", t));
     EXPECT_FALSE(DescribeObject(Session, "", "t", t));
+}
+
+// Literals and bound texts alike: FLOAT(p) keeps the decimal digits p binary ones hold,
+// NUMBER(*,s) rounds to its scale.
+TEST_F(EngineTest, FloatAndScaleOnlyColumnsKeepRoundedNumbers)
+{
+    Run("CREATE TABLE T (ID NUMBER, F FLOAT CHECK (F <> 0), F5 FLOAT(5), S NUMBER(*,2))");
+    const struct { const char* Column; const char* Value; const char* Stored; } cases[] = {
+        {"F", "1234.5678", "1234.5678"}, {"F5", "123.45", "120"}, {"F5", "-0.0314", "-0.031"},
+        {"S", "1.005", "1.01"},          {"S", "-1234567.125", "-1234567.13"}};
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Value);
+        std::string insert = "INSERT INTO T (ID, " + std::string(c.Column) + ") VALUES (";
+        Run(insert + std::to_string(++id) + ", " + c.Value + ")");
+        Run(insert + std::to_string(++id) + ", :v)", {TValue::OfText(c.Value)});
+        EXPECT_EQ(Run("SELECT " + std::string(c.Column) + " FROM T WHERE ID >= " + std::to_string(id - 1)),
+                  (TRows{{c.Stored}, {c.Stored}}));
+    }
+    EXPECT_EQ(Fails("INSERT INTO T (F) VALUES (0)"), 2290);
 }
 
 TEST_F(EngineTest, DescribesDictionaryViewsAndDual)

@@ -2,7 +2,8 @@
 // and a fixture with a connected database named after the test and two tables.
 //
 //   TYPED (ID NUMBER(4) NOT NULL, V VARCHAR2(30), C CHAR(5), N5 NUMBER(5,0), N10 NUMBER(10,0),
-//          N15 NUMBER(15,2), N NUMBER, D DATE, R RAW(16), L LONG, CL CLOB, BL BLOB)
+//          N15 NUMBER(15,2), N NUMBER, D DATE, R RAW(16), L LONG, CL CLOB, BL BLOB, F FLOAT,
+//          F10 FLOAT(10), NS NUMBER(*,2))
 //     ID 1: every column filled, double-byte text and a trailing blank in V, C blank-padded;
 //     ID 2: nothing but the ID;
 //     ID 3: trailing blanks, negative and fractional numbers, a date at midnight.
@@ -155,13 +156,13 @@ protected:
     {
         Exec("CREATE TABLE TYPED (ID NUMBER(4) NOT NULL, V VARCHAR2(30), C CHAR(5), "
              "N5 NUMBER(5,0), N10 NUMBER(10,0), N15 NUMBER(15,2), N NUMBER, D DATE, R RAW(16), "
-             "L LONG, CL CLOB, BL BLOB)");
+             "L LONG, CL CLOB, BL BLOB, F FLOAT, F10 FLOAT(10), NS NUMBER(*,2))");
         Exec("INSERT INTO TYPED VALUES (1, 'ＡＢＣ漢字 ', 'ab', 12345, 1234567890, 12345.67, 12, "
              "TO_DATE('2020-02-29 13:45:30', 'YYYY-MM-DD HH24:MI:SS'), 'C0FFEE', "
-             "'ロング" "\r\n" "text', 'クロブ text', '0102FF')");
+             "'ロング" "\r\n" "text', 'クロブ text', '0102FF', 1234.5678, 123456, 12.346)");
         Exec("INSERT INTO TYPED (ID) VALUES (2)");
         Exec("INSERT INTO TYPED VALUES (3, 'trail   ', 'x ', -1, 0, -0.5, 3.25, "
-             "TO_DATE('2020-03-01', 'YYYY-MM-DD'), '00', ' ', ' ', '00')");
+             "TO_DATE('2020-03-01', 'YYYY-MM-DD'), '00', ' ', ' ', '00', -0.25, -1, -7)");
         Exec("CREATE TABLE T25 (N NUMBER(4) NOT NULL, S VARCHAR2(20))");
         for (int i = 1; i <= 25; ++i)
             Exec("INSERT INTO T25 VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "')");

@@ -70,6 +70,13 @@ const TFieldCase kFieldCases[] = {
     {"Number15Null", "N15", swBCD, 2, "TBCDField", ftBCD, 8, false, "", true},
     {"NumberAsFloat", "N", swNone, 1, "TFloatField", ftFloat, 0, false, "12", false},
     {"NumberAsText", "N", swNumber, 3, "TStringField", ftString, 40, false, "3.25", false},
+    // FLOAT(p) is a NUMBER of precision p and scale -127, NUMBER(*,2) one of precision 38.
+    {"FloatAsFloat", "F", swNone, 1, "TFloatField", ftFloat, 0, false, "1234.5678", false},
+    {"FloatAsText", "F", swNumber, 3, "TStringField", ftString, 40, false, "-.25", false},
+    {"FloatNull", "F", swNumber, 2, "TStringField", ftString, 40, false, "", true},
+    {"Float10Rounded", "F10", swNumber, 1, "TFloatField", ftFloat, 0, false, "123500", false},
+    {"ScaleOnlyNotBCD", "NS", swBCD, 1, "TFloatField", ftFloat, 0, false, "12.35", false},
+    {"ScaleOnlyAsText", "NS", swNumber, 3, "TStringField", ftString, 40, false, "-7", false},
     {"Date", "D", swNone, 1, "TDateTimeField", ftDateTime, 0, false, "2020/02/29 13:45:30",
      false},
     {"DateAtMidnight", "D", swNone, 3, "TDateTimeField", ftDateTime, 0, false, "2020/03/01",
