@@ -266,7 +266,7 @@ TEST_F(KessroRun, ArgumentsArriveWholeAndInPlace)
             EXPECT_TRUE(Files("*.start").empty());
             continue;
         }
-        EXPECT_EQ(Events, (std::vector<std::string>{"terminate"}));
+        EXPECT_EQ(Events, (std::vector<std::string>{"terminate"})) << message;
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0], c.expected);
     }
@@ -291,10 +291,24 @@ TEST_F(KessroRun, WaitsWithoutSpinningAndClosesItsHandles)
                 ++count;
         return count;
     };
+    // The count once the runners' own clean-up is over: two readings 50 ms apart agree (a
+    // runner frees itself just after its OnTerminate, later still on a busy machine).
+    auto settled = [&] {
+        DWORD last = handles();
+        for (int i = 0; i < 100; ++i) {
+            Sleep(50);
+            Application->ProcessMessages();
+            DWORD now = handles();
+            if (now == last)
+                break;
+            last = now;
+        }
+        return last;
+    };
     // A first run leaves what lives as long as the process (the thread machinery's own window).
     NewRunner("warm", "up", "h", 1, 1)->Start();
     PumpUntilEnded();
-    DWORD before = handles();
+    DWORD before = settled();
 
     SetEnvironmentVariableA("ARGECHO_DELAY", "1500");
     uint64_t cpuBefore = cpu();
@@ -305,14 +319,7 @@ TEST_F(KessroRun, WaitsWithoutSpinningAndClosesItsHandles)
     uint64_t spent = cpu() - cpuBefore;
     SetEnvironmentVariableA("ARGECHO_DELAY", nullptr);
     EXPECT_LT(spent, 1500u) << "ms of processor time while three programs ran 1.5 s each";
-    // A runner frees itself just after its OnTerminate: give the last one the moment it needs.
-    DWORD after = handles();
-    for (int i = 0; i < 100 && after > before; ++i) {
-        Sleep(10);
-        Application->ProcessMessages();
-        after = handles();
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(settled(), before);
 
     EXPECT_EQ(Records().size(), 4u);
 }
