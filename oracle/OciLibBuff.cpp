@@ -191,7 +191,10 @@ void TOCIDeadCursor::ComputeLayout()
 
 int TOCIDeadCursor::AllocBlock()
 {
-    FBlocks.reserve(FBlocks.size() + 1);
+    // Room first, so that the push below cannot fail with the block in hand; doubled, since
+    // growing by one block copies the whole list each time (quadratic over a large fetch).
+    if (FBlocks.size() == FBlocks.capacity())
+        FBlocks.reserve(std::max<size_t>(16, FBlocks.size() * 2));
     char* block = static_cast<char*>(std::calloc(1, FBlockSize));
     if (!block)
         throw EOutOfResources("Out of memory for a record buffer block");
