@@ -472,7 +472,8 @@ TEST_F(StartForm, AMalformedNamesFileIsShownAndTheHistoryLoadsAllTheSame)
     WriteHistory({"a/b@c", "d/e"});
     TTestForm1* form = Open({"scott", "tiger", "ORCL"});
     ASSERT_EQ(Reported.size(), 1u);
-    EXPECT_NE(Reported[0].find("Too many close braces in names file after alias [ORCL]"), std::string::npos) << Reported[0];
+    EXPECT_NE(Reported[0].find("Too many close braces in names file after alias [ORCL]"), std::string::npos)
+        << Reported[0];
     EXPECT_EQ(Items(form->ComboBox3->Items()), Items(form->ComboBox2->Items())) << "both sides offer the same hosts";
     EXPECT_EQ(Items(form->LoginHistory()), (std::vector<std::string>{"A/B@C", "D/E"}));
     EXPECT_EQ(form->Label1->Caption(), "Lumvar ver 1.0.0.0");
