@@ -31,6 +31,29 @@ std::string LoginValueName(int Index)
     return "Login" + IntToStr(Index);
 }
 
+// Whether any part of Rect lies on the work area of a monitor.
+bool OnSomeWorkArea(const RECT& Rect)
+{
+    struct TSearch
+    {
+        RECT Rect;
+        bool Found;
+    } search{Rect, false};
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR Monitor, HDC, LPRECT, LPARAM Data) -> BOOL {
+            auto* s = reinterpret_cast<TSearch*>(Data);
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            RECT common;
+            if (GetMonitorInfoA(Monitor, &info) && IntersectRect(&common, &info.rcWork, &s->Rect))
+                s->Found = true;
+            return !s->Found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
 } // namespace
 
 // ---- Login strings -----------------------------------------------------------------------
@@ -291,7 +314,15 @@ void TForm1::FormCreate(TObject*)
             ComboBox2->SetText(arg(2));
         }
         FHistory->SetCaseSensitive(false);
-        ListTnsAliases(ComboBox2->Items(), 0, "");
+        try {
+            ListTnsAliases(ComboBox2->Items(), 0, "");
+        } catch (...) {
+            // Without a client nothing further can be set up; a bad names file costs only
+            // the host lists, not the history.
+            if (!OCILoaded())
+                throw;
+            Application->HandleCurrentException(this);
+        }
         ComboBox3->Items()->Assign(ComboBox2->Items());
         LoadLoginSettings();
         Label1->SetCaption("Lumvar ver " + GetVersionString("FileVersion"));
@@ -591,20 +622,38 @@ void TForm1::LoadLoginSettings()
 {
     TRegIniFile ini(FOptions.RegistryKey);
     for (int i = 0; i < kLoginHistoryMax; ++i) {
-        std::string login = ini.ReadString(kLoginSection, LoginValueName(i), "");
-        if (!login.empty())
-            FHistory->Add(AnsiUpperCase(login));
+        std::string login = AnsiUpperCase(ini.ReadString(kLoginSection, LoginValueName(i), ""));
+        if (!login.empty() && FHistory->IndexOf(login) < 0)
+            FHistory->Add(login);
     }
+    FHistoryLoaded = true;
     ini.ReadInteger(kPlaceSection, "State", 0);
-    SetLeft(ini.ReadInteger(kPlaceSection, "Left", 0));
-    SetTop(ini.ReadInteger(kPlaceSection, "Top", 0));
+    const int defaultLeft = 0, defaultTop = 0;
+    int left = ini.ReadInteger(kPlaceSection, "Left", defaultLeft);
+    int top = ini.ReadInteger(kPlaceSection, "Top", defaultTop);
+    // A place on no screen (a monitor since removed, a minimised window's place) would open
+    // the form where nobody can reach it, and be saved back so at exit.
+    RECT saved{left, top, left + Width(), top + Height()};
+    if (!OnSomeWorkArea(saved)) {
+        left = defaultLeft;
+        top = defaultTop;
+    }
+    SetBounds(left, top, Width(), Height());
 }
 
 void TForm1::SaveLoginSettings()
 {
     TRegIniFile ini(FOptions.RegistryKey);
-    for (int i = 0; i < FHistory->Count(); ++i)
-        ini.WriteString(kLoginSection, LoginValueName(i), FHistory->Strings(i));
+    // A history that was never read must not replace the saved one.
+    if (FHistoryLoaded) {
+        for (int i = 0; i < FHistory->Count(); ++i)
+            ini.WriteString(kLoginSection, LoginValueName(i), FHistory->Strings(i));
+        // Older entries beyond the count would come back as duplicates at the next start.
+        TRegistry reg;
+        if (reg.OpenKey(FOptions.RegistryKey + "\\" + kLoginSection, false))
+            for (int i = FHistory->Count(); i < kLoginHistoryMax; ++i)
+                reg.DeleteValue(LoginValueName(i));
+    }
     bool maximised = HandleAllocated() && IsZoomed(FHandle);
     ini.WriteInteger(kPlaceSection, "State", maximised ? 2 : 0);
     ini.WriteInteger(kPlaceSection, "Left", Left());

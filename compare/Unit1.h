@@ -136,4 +136,6 @@ private:
     WORD FLastHostKey = 0;
     bool FRunning = false;
     bool FCompleting = false;
+    // Set once the history has been read from the registry: only then is it written back.
+    bool FHistoryLoaded = false;
 };

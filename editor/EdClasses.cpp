@@ -13,6 +13,9 @@ void TNotifyPersistent::BeginUpdate()
 
 void TNotifyPersistent::EndUpdate()
 {
+    // A stray call must not drive the count below 0: every later change would be silent.
+    if (FUpdateCount <= 0)
+        return;
     --FUpdateCount;
     Changed();
 }

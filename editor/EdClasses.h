@@ -19,7 +19,7 @@ public:
     // OnChange(this) unless an update is open.
     virtual void Changed();
     virtual void BeginUpdate();
-    // Closes one level and reports the batch.
+    // Closes one level and reports the batch; does nothing when no update is open.
     virtual void EndUpdate();
     // The handler owners wire to their children's OnChange.
     virtual void ChildChanged(TObject* Sender);

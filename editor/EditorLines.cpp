@@ -23,6 +23,61 @@ bool IsBreak(char C)
     return C == '\r' || C == '\n';
 }
 
+// A file's lines as LoadFromFile stores them; LastOpen: the last line has no line end.
+struct TFileLines
+{
+    std::vector<std::string> Lines;
+    bool LastOpen = false;
+};
+
+TFileLines ReadFileLines(const std::string& FileName)
+{
+    TFileLines result;
+    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+    std::string block(kLoadBlock, '\0'), line;
+    bool afterCr = false, open = false, ended = false;
+    while (!ended) {
+        int got = stream.Read(block.data(), static_cast<int>(block.size()));
+        if (got <= 0)
+            break;
+        std::string_view bytes(block.data(), got);
+        size_t i = 0;
+        // A CR LF pair cut by the block boundary is one line end.
+        if (afterCr && bytes[0] == '\n')
+            i = 1;
+        afterCr = false;
+        while (i < bytes.size()) {
+            size_t stop = bytes.find_first_of(std::string_view("\r\n\x1a", 3), i);
+            if (stop == std::string_view::npos) {
+                line.append(bytes.substr(i));
+                open = true;
+                break;
+            }
+            line.append(bytes.substr(i, stop - i));
+            if (bytes[stop] == kEndOfText) {
+                open = open || stop > i;
+                ended = true;
+                break;
+            }
+            result.Lines.push_back(std::move(line));
+            line.clear();
+            open = false;
+            i = stop + 1;
+            if (bytes[stop] == '\r') {
+                if (i < bytes.size() && bytes[i] == '\n')
+                    ++i;
+                else if (i == bytes.size())
+                    afterCr = true;
+            }
+        }
+    }
+    if (open || !line.empty()) {
+        result.Lines.push_back(std::move(line));
+        result.LastOpen = true;
+    }
+    return result;
+}
+
 } // namespace
 
 TEditorStrings::TEditorStrings(TEditorView* Owner, std::shared_ptr<TEditorScreenStrings> Rows)
@@ -183,49 +238,15 @@ void TEditorStrings::SetTextStr(const std::string& Value)
 
 void TEditorStrings::LoadFromFile(const std::string& FileName)
 {
+    // The whole file is read before the list is touched, so a file that cannot be opened or
+    // read leaves the lines and their undo as they were.
+    TFileLines file = ReadFileLines(FileName);
     TStringsUpdate update(this);
     Clear();
-    {
-        TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
-        std::string block(kLoadBlock, '\0'), line;
-        bool afterCr = false, open = false, ended = false;
-        while (!ended) {
-            int got = stream.Read(block.data(), static_cast<int>(block.size()));
-            if (got <= 0)
-                break;
-            std::string_view bytes(block.data(), got);
-            size_t i = 0;
-            // A CR LF pair cut by the block boundary is one line end.
-            if (afterCr && bytes[0] == '\n')
-                i = 1;
-            afterCr = false;
-            while (i < bytes.size()) {
-                size_t stop = bytes.find_first_of(std::string_view("\r\n\x1a", 3), i);
-                if (stop == std::string_view::npos) {
-                    line.append(bytes.substr(i));
-                    open = true;
-                    break;
-                }
-                line.append(bytes.substr(i, stop - i));
-                if (bytes[stop] == kEndOfText) {
-                    open = open || stop > i;
-                    ended = true;
-                    break;
-                }
-                FRows->AppendRow(std::move(line), rkLineEnd);
-                line.clear();
-                open = false;
-                i = stop + 1;
-                if (bytes[stop] == '\r') {
-                    if (i < bytes.size() && bytes[i] == '\n')
-                        ++i;
-                    else if (i == bytes.size())
-                        afterCr = true;
-                }
-            }
-        }
-        if (open || !line.empty())
-            FRows->AppendRow(std::move(line), rkNoLineEnd);
+    FRows->SetCapacity(static_cast<int>(file.Lines.size()));
+    for (size_t i = 0; i < file.Lines.size(); ++i) {
+        bool last = i + 1 == file.Lines.size();
+        FRows->AppendRow(std::move(file.Lines[i]), last && file.LastOpen ? rkNoLineEnd : rkLineEnd);
     }
     if (FRows->WordWrap())
         FRows->WrapAll();

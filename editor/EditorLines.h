@@ -32,7 +32,8 @@ public:
     void Clear() override;
     void Assign(TPersistent* Source) override;
     // Read once, in blocks: lines end at CR LF, CR or LF, Ctrl-Z ends the text, NUL bytes
-    // stay in their line, and a last line without break keeps having none.
+    // stay in their line, and a last line without break keeps having none. The file is read
+    // whole before the list changes: a failed load leaves the lines and undo as they were.
     void LoadFromFile(const std::string& FileName) override;
     // Exactly the bytes of Text, written row by row.
     void SaveToStream(TStream* Stream) override;

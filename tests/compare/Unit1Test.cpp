@@ -5,6 +5,7 @@
 #include "dump/WorkFile.h"
 #include "oracle/OciLib.h"
 
+#include "framework/Handles.h"
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -407,6 +409,82 @@ TEST_F(StartForm, WritesHistoryAndPlaceToTheRegistry)
     EXPECT_EQ(again->LoginHistory()->Strings(0), "NEW/PW@ORCL");
 }
 
+TEST_F(StartForm, APlaceOnNoScreenGivesWayToTheDefaultPlace)
+{
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    TTestForm1* plain = Open();
+    const int defaultLeft = plain->Left(), defaultTop = plain->Top();
+    Form.reset();
+    struct Case
+    {
+        const char* Name;
+        int Left, Top;
+        bool Applied;
+    };
+    const Case cases[] = {
+        {"a minimised window's place", -32000, -32000, false},
+        {"far left and far below", -32000, 999999, false},
+        {"right of the screen", work.right + 10, work.top + 20, false},
+        {"below the screen", work.left + 20, work.bottom + 10, false},
+        {"inside the screen", work.left + 30, work.top + 40, true},
+        {"partly off the left edge", work.left - 100, work.top + 40, true},
+    };
+    for (const Case& c : cases) {
+        DeleteKey();
+        TRegIniFile(Key).WriteInteger("BASYO", "Left", c.Left);
+        TRegIniFile(Key).WriteInteger("BASYO", "Top", c.Top);
+        TTestForm1* form = Open();
+        int left = c.Applied ? c.Left : defaultLeft, top = c.Applied ? c.Top : defaultTop;
+        EXPECT_EQ(form->Left(), left) << c.Name;
+        EXPECT_EQ(form->Top(), top) << c.Name;
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        EXPECT_NE(MonitorFromRect(&window, MONITOR_DEFAULTTONULL), nullptr) << c.Name << ": the window is on a screen";
+        Form.reset();
+        EXPECT_EQ(TRegIniFile(Key).ReadInteger("BASYO", "Left", -1), left) << c.Name << ": the place saved at exit";
+        EXPECT_EQ(TRegIniFile(Key).ReadInteger("BASYO", "Top", -1), top) << c.Name;
+    }
+}
+
+TEST_F(StartForm, TheSavedHistoryHoldsEachEntryOnce)
+{
+    // Gaps and a second spelling of one login, as other versions or hands may leave them.
+    WriteHistory({"", "x/y@orcl", "", "X/Y@ORCL", "p/q"});
+    TTestForm1* form = Open();
+    EXPECT_EQ(Items(form->LoginHistory()), (std::vector<std::string>{"X/Y@ORCL", "P/Q"}));
+    Form.reset();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key + "\\LOGIN", false));
+    std::vector<std::string> names = reg.ValueNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Login0", "Login1"})) << "values past the count are gone";
+    reg.CloseKey();
+    EXPECT_EQ(Items(Open()->LoginHistory()), (std::vector<std::string>{"X/Y@ORCL", "P/Q"}));
+}
+
+TEST_F(StartForm, AMalformedNamesFileIsShownAndTheHistoryLoadsAllTheSame)
+{
+    std::string names = Home + "\\Network\\Admin\\TNSNames.ora";
+    std::string good = ReadFileBytes(names);
+    TScopeExit restore([&] { WriteFileBytes(names, good); });
+    WriteFileBytes(names, "ORCL = (DESCRIPTION = (SID = ORCL)))\r\nTEST = (DESCRIPTION = (SID = TEST))\r\n");
+    WriteHistory({"a/b@c", "d/e"});
+    TTestForm1* form = Open({"scott", "tiger", "ORCL"});
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_NE(Reported[0].find("Too many close braces in names file after alias [ORCL]"), std::string::npos)
+        << Reported[0];
+    EXPECT_EQ(Items(form->ComboBox3->Items()), Items(form->ComboBox2->Items())) << "both sides offer the same hosts";
+    EXPECT_EQ(Items(form->LoginHistory()), (std::vector<std::string>{"A/B@C", "D/E"}));
+    EXPECT_EQ(form->Label1->Caption(), "Lumvar ver 1.0.0.0");
+    form->AddLoginHistory("new", "pw", "ORCL");
+    Form.reset();
+    TRegIniFile ini(Key);
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login0", ""), "new/pw@ORCL");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login1", ""), "A/B@C");
+    EXPECT_EQ(ini.ReadString("LOGIN", "Login2", ""), "D/E");
+}
+
 // Pumps until the form has no comparison running (at most about 30 s).
 void WaitIdle(TForm1* Form)
 {
@@ -512,10 +590,12 @@ TEST_F(StartForm, WithoutAClientTheFormOpensWithoutHostsHistoryAndVersion)
     EXPECT_EQ(form->Label1->Caption(), "");
     EXPECT_EQ(form->Edit4->Text(), "scott");
     EXPECT_FALSE(form->Button1->Enabled());
+    form->AddLoginHistory("x", "y", "z");
     Form.reset();
     ResetOCIClient();
-    // The history the form never read stays in the registry.
+    // The history the form never read stays in the registry, whatever the session added.
     EXPECT_EQ(TRegIniFile(Key).ReadString("LOGIN", "Login0", ""), "a/b@c");
+    EXPECT_EQ(TRegIniFile(Key).ReadString("LOGIN", "Login1", "none"), "none");
 }
 
 } // namespace

@@ -24,6 +24,35 @@ TEST(NotifyPersistent, OneChangeEventPerBatch)
     EXPECT_EQ(changes, 2);
 }
 
+TEST(NotifyPersistent, AnEndUpdateWithNoUpdateOpenDoesNothing)
+{
+    struct Case
+    {
+        const char* Name;
+        int Balanced; // balanced batches before the stray call
+    };
+    for (Case c : {Case{"on a fresh object", 0}, Case{"after a closed batch", 1}}) {
+        TNotifyPersistent object;
+        int changes = 0;
+        object.SetOnChange([&](TObject*) { ++changes; });
+        for (int i = 0; i < c.Balanced; ++i) {
+            object.BeginUpdate();
+            object.EndUpdate();
+        }
+        changes = 0;
+        object.EndUpdate();
+        EXPECT_EQ(changes, 0) << c.Name << ": no batch was open, so none is reported";
+        EXPECT_EQ(object.UpdateCount(), 0) << c.Name;
+        object.Changed();
+        EXPECT_EQ(changes, 1) << c.Name << ": later changes are still reported";
+        object.BeginUpdate();
+        object.Changed();
+        EXPECT_EQ(changes, 1) << c.Name << ": and a new batch still holds them back";
+        object.EndUpdate();
+        EXPECT_EQ(changes, 2) << c.Name;
+    }
+}
+
 TEST(NotifyPersistent, ChildChangedIgnoresTheObjectItself)
 {
     TNotifyPersistent object, child;

@@ -1,5 +1,7 @@
 #include "editor/EditorLines.h"
 
+#include "framework/Handles.h"
+
 #include "TestFiles.h"
 #include "TextModelTestSupport.h"
 
@@ -349,13 +351,44 @@ TEST_F(LineListFiles, LoadReadsEveryFixture)
     }
 }
 
-TEST_F(LineListFiles, LoadOfAMissingFileRaisesTheOpenErrorOnAClearedList)
+// A buffer with an edit to undo, attached to an editor, beside a scratch folder.
+class LineListFailedLoad : public AttachedRows
 {
-    lines.Add("x");
-    EXPECT_THROW(lines.LoadFromFile(dir.File("none.txt")), EFOpenError);
-    EXPECT_EQ(lines.Count(), 0);
-    lines.Add("y");
-    EXPECT_EQ(lines.Text(), "y\r\n") << "the update state was left";
+protected:
+    TScratchDir dir{"textmodel-failedload"};
+};
+
+TEST_F(LineListFailedLoad, LeavesTheLinesAndTheirUndoAsTheyWere)
+{
+    std::string locked = dir.File("locked.txt");
+    WriteFileBytes(locked, "other\r\n");
+    TFileHandle lock(CreateFileA(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    struct Case
+    {
+        const char* Name;
+        std::string File;
+    };
+    const Case cases[] = {
+        {"missing file", dir.File("none.txt")},
+        {"file held by another open without sharing", locked},
+        {"a folder", dir.Path()},
+    };
+    for (const Case& c : cases) {
+        lines.SetText("kept\r\n");
+        rows->UndoObj().Clear();
+        lines.Add("edit");
+        ASSERT_TRUE(rows->UndoObj().CanUndo());
+        editor.RowsChangedCount = 0;
+        EXPECT_THROW(lines.LoadFromFile(c.File), EFOpenError) << c.Name;
+        EXPECT_EQ(lines.Text(), "kept\r\nedit\r\n") << c.Name;
+        EXPECT_EQ(editor.RowsChangedCount, 0) << c.Name << ": the editor heard of no change";
+        EXPECT_EQ(editor.LinesUpdates, 0) << c.Name;
+        EXPECT_EQ(editor.CaretHides, 0) << c.Name;
+        ASSERT_TRUE(rows->UndoObj().CanUndo()) << c.Name << ": the undo list is kept";
+        rows->Undo();
+        EXPECT_EQ(lines.Text(), "kept\r\n") << c.Name;
+    }
 }
 
 TEST_F(LineListFiles, LoadWrapsWithWordWrapOn)

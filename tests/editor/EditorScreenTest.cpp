@@ -174,6 +174,15 @@ TEST_F(SharedRows, WrapOptionChangesRewrapAndTellTheFirstEditor)
     editor.IsLoading = false;
 }
 
+TEST_F(SharedRows, AStrayEndUpdateOfTheWrapOptionLeavesItRewrapping)
+{
+    WordWrapOn();
+    lines.SetText(A(45));
+    rows->WrapOption().EndUpdate();
+    rows->WrapOption().SetWrapByte(30);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15)}));
+}
+
 TEST_F(SharedRows, CaretsAndTopRowsAreKeptInsideTheRows)
 {
     lines.SetText("a\r\nb\r\nc\r\nd");
