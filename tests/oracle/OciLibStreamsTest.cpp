@@ -404,6 +404,9 @@ TEST_F(OciStreams, AClobIsWrittenInBytes)
     EXPECT_EQ(ReadAll(stream.get()), "クロブ TEXT   ");
     stream.reset();
     EXPECT_EQ(StoredClob(), "クロブ TEXT   ");
+    // A lead byte that nothing completes reaches the server alone, which refuses it.
+    EXPECT_EQ(ErrorOf([&] { dataSet->FieldByName("CL")->SetAsString("abc\x82"); }),
+              "EOCINativeError: \r\nORA-24801: illegal parameter value in OCI lob function\n");
     dataSet->Cancel();
 }
 
