@@ -214,6 +214,46 @@ double CommitInserts(int Count, int& Left, double& Apply)
     return took;
 }
 
+// Seconds to insert Count cached rows where every 100th insert first deletes the oldest
+// inserted row still there, so that the slots set free lie behind the block being filled;
+// Blocks gets the blocks the buffer holds at the end.
+double InsertsWithFrees(int Count, int& Blocks)
+{
+    TOCIVariable n, s;
+    n.SetVarType(odDefine);
+    n.SetDataType(otInteger);
+    n.SetPosition(1);
+    s.SetVarType(odDefine);
+    s.SetDataType(otString);
+    s.SetDataSize(20);
+    s.SetPosition(2);
+    TOCIDeadCursor cursor;
+    cursor.AddDefine(&n);
+    cursor.AddDefine(&s);
+    cursor.Open(nullptr, nullptr, 100, 0, false, true);
+    cursor.SetCachedUpdates(true);
+    cursor.SetOnApplyRow([](TObject*, TOCIUpdateAction& A) { A = uaApplied; });
+    const TOCIBookmark buffer = cursor.AllocBuffer();
+    std::vector<TOCIBookmark> rows;
+    rows.reserve(static_cast<size_t>(Count));
+    size_t oldest = 0;
+    const double start = Seconds();
+    for (int i = 0; i < Count; ++i) {
+        if (i % 100 == 99)
+            cursor.DeleteRow(&rows[oldest++]);
+        cursor.WriteField(&buffer, 1, 4, &i);
+        cursor.WriteField(&buffer, 2, 5, "value");
+        rows.push_back(cursor.InsertRow(buffer));
+    }
+    const double took = Seconds() - start;
+    Blocks = cursor.BlockCount();
+    if (cursor.GetRowCount() != Count - Count / 100)
+        throw Exception("the inserts were not all kept");
+    cursor.CancelUpdates(nullptr);
+    cursor.Close();
+    return took;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -260,6 +300,13 @@ int main(int argc, char** argv)
             }
             std::printf("commit_%d_s: %.6f\napply_%d_s: %.6f\ncommit_%d_journal_left: %d\n", count,
                         best, count, bestApply, count, left);
+        }
+        for (int count : {10000, 100000}) {
+            double best = 1e9;
+            int blocks = 0;
+            for (int r = 0; r < kRuns; ++r)
+                best = std::min(best, InsertsWithFrees(count, blocks));
+            std::printf("freed_%d_s: %.6f\nfreed_%d_blocks: %d\n", count, best, count, blocks);
         }
         std::fflush(stdout);
     } catch (const Exception& e) {

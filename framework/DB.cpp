@@ -1268,6 +1268,7 @@ void TDataLink::DataEvent(TDataEvent Event, intptr_t Info)
     case deDataSetChange: DataSetChanged(); break;
     case deDataSetScroll: DataSetScrolled(static_cast<int>(Info)); break;
     case deLayoutChange: LayoutChanged(); break;
+    case deCheckBrowseMode: CheckBrowseMode(); break;
     default: break;
     }
 }

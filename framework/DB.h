@@ -739,6 +739,9 @@ protected:
     virtual void DataSetScrolled(int) { DataSetChanged(); }
     virtual void LayoutChanged() { DataSetChanged(); }
     virtual void EditingChanged() {}
+    // The data set is about to leave its record (a scroll, an insert, a close of an edit):
+    // a link that holds edits of its own settles them here.
+    virtual void CheckBrowseMode() {}
 
 private:
     friend class TDataSource;

@@ -297,7 +297,9 @@ void TOCIDeadCursor::AfterFetch(int Block)
 
 void TOCIDeadCursor::NoteFreeRow(int Block)
 {
-    if (FFreeBlock < 0 || Block < FFreeBlock)
+    // Only a block beyond the noted one replaces it: a slot freed behind the block being
+    // filled is left alone, so that an insert never walks back over the full blocks.
+    if (Block > FFreeBlock)
         FFreeBlock = Block;
 }
 

@@ -304,7 +304,7 @@ private:
     std::vector<char*> FAttached; // per define: the block its variable points at now
     int FBlock = -1, FRow = 0;
     int FInsertedCount = 0, FDeletedCount = 0;
-    int FFreeBlock = -1;
+    int FFreeBlock = -1; // the last block known to have free rows, where inserts look first
     bool FUnidirectional = false, FBackwardUsed = false, FNoFetch = false, FActive = false;
 };
 

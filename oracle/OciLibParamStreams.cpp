@@ -163,6 +163,7 @@ public:
     }
     void WriteBack() override
     {
+        this->FlushPending();
         if (!this->FModified)
             return;
         this->FModified = false;

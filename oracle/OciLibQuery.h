@@ -52,7 +52,8 @@ public:
 protected:
     void ActiveChanged() override;
     void RecordChanged(TField* Field) override;
-    void CheckBrowseMode();
+    // The master is leaving its record: the detail leaves its edit modes.
+    void CheckBrowseMode() override;
 
 private:
     TOCICustomQuery* FQuery;

@@ -80,14 +80,6 @@ size_t BytesOfCharacters(std::string_view Text, ub4 Characters)
     return std::min(At, Text.size());
 }
 
-size_t CharacterCount(std::string_view Text)
-{
-    size_t Count = 0;
-    for (size_t At = 0; At < Text.size(); At += static_cast<size_t>(CharLengthAt(Text, At)))
-        ++Count;
-    return Count;
-}
-
 // The server counts from 1 in 32 bits; a farther position stays at the last offset.
 ub4 ServerOffset(int64_t Position)
 {
@@ -245,14 +237,6 @@ void TOCILOBStream::OpenOnDemand()
         FLocator->Open(FMode == bmRead);
 }
 
-void TOCILOBStream::DropReadAhead()
-{
-    // Characters read ahead are still ahead of the position the caller knows.
-    FPosition -= static_cast<int64_t>(CharacterCount(FCarry));
-    FCarry.clear();
-    FCarrySkip = 0;
-}
-
 void TOCILOBStream::CheckWrite()
 {
     if (IsNull() || FExternal || FMode == bmRead)
@@ -265,52 +249,187 @@ void TOCILOBStream::EmptyOnWrite()
         Truncate();
 }
 
+void TOCILOBStream::ForgetLayout()
+{
+    FWindow.clear();
+    FWindowByte = FWindowChar = FWindowUnits = 0;
+    FUnitLength = FByteLength = -1;
+}
+
+int64_t TOCILOBStream::UnitLength()
+{
+    if (IsNull())
+        return 0;
+    if (FUnitLength < 0)
+        FUnitLength = FLocator->Length();
+    return FUnitLength;
+}
+
+bool TOCILOBStream::Locate(int64_t Byte)
+{
+    if (Byte < 0 || IsNull())
+        return false;
+    if (Byte < FWindowByte) {
+        FWindow.clear();
+        FWindowByte = FWindowChar = FWindowUnits = 0;
+    }
+    while (Byte >= FWindowByte + static_cast<int64_t>(FWindow.size())) {
+        FWindowByte += static_cast<int64_t>(FWindow.size());
+        FWindowChar += FWindowUnits;
+        FWindow.clear();
+        FWindowUnits = 0;
+        const int64_t Units = UnitLength();
+        if (FWindowChar >= Units) {
+            FByteLength = FWindowByte;
+            return false;
+        }
+        OpenOnDemand();
+        // As many characters as bytes at most: room for all of them double-byte.
+        ub4 Amount = static_cast<ub4>(std::min<int64_t>(kLobChunk, Units - FWindowChar));
+        FWindow.assign(static_cast<size_t>(Amount) * 2, '\0');
+        FLocator->Read(ServerOffset(FWindowChar), Amount, FWindow.data(),
+                       static_cast<ub4>(FWindow.size()));
+        FWindow.resize(BytesOfCharacters(FWindow, Amount));
+        FWindowUnits = Amount;
+        if (Amount == 0 || FWindowChar + Amount >= Units) {
+            FByteLength = FWindowByte + static_cast<int64_t>(FWindow.size());
+            if (Amount == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+int64_t TOCILOBStream::ByteLength()
+{
+    if (!FCharacters || IsNull())
+        return UnitLength();
+    if (FByteLength >= 0)
+        return FByteLength;
+    if (FWindowByte == 0 && FWindow.empty() && !Locate(0))
+        return FByteLength;
+    if (FByteLength >= 0)
+        return FByteLength;
+    // The rest is counted without moving the window, which a reader may still be in.
+    int64_t Bytes = FWindowByte + static_cast<int64_t>(FWindow.size());
+    const int64_t Units = UnitLength();
+    std::string Chunk;
+    for (int64_t Unit = FWindowChar + FWindowUnits; Unit < Units;) {
+        ub4 Amount = static_cast<ub4>(std::min<int64_t>(kLobChunk, Units - Unit));
+        Chunk.assign(static_cast<size_t>(Amount) * 2, '\0');
+        FLocator->Read(ServerOffset(Unit), Amount, Chunk.data(), static_cast<ub4>(Chunk.size()));
+        if (Amount == 0)
+            break;
+        Bytes += static_cast<int64_t>(BytesOfCharacters(Chunk, Amount));
+        Unit += Amount;
+    }
+    FByteLength = Bytes;
+    return Bytes;
+}
+
+int64_t TOCILOBStream::UnitAt(int64_t Byte, std::string& Before)
+{
+    Before.clear();
+    if (!FCharacters)
+        return Byte;
+    if (Locate(Byte)) {
+        const size_t At = static_cast<size_t>(Byte - FWindowByte);
+        size_t Start = 0;
+        int64_t Units = 0;
+        for (size_t Next; (Next = Start + static_cast<size_t>(CharLengthAt(FWindow, Start))) <= At;
+             Start = Next)
+            ++Units;
+        Before = FWindow.substr(Start, At - Start);
+        return FWindowChar + Units;
+    }
+    // Blanks, one byte each, fill the gap up to a write beyond the end.
+    return UnitLength() + (Byte - ByteLength());
+}
+
+size_t TOCILOBStream::WriteAt(int64_t Start, const std::string& Data, bool KeepLead)
+{
+    if (Start < 0 || Data.empty())
+        return 0;
+    std::string Before;
+    const int64_t Unit = UnitAt(Start, Before);
+    const std::string All = Before + Data;
+    size_t Whole = 0;
+    ub4 Units = 0;
+    while (Whole < All.size()) {
+        if (FCharacters && KeepLead && Whole + 1 == All.size() &&
+            IsLeadByte(static_cast<unsigned char>(All[Whole])))
+            break;
+        Whole += FCharacters ? static_cast<size_t>(CharLengthAt(All, Whole)) : 1;
+        ++Units;
+    }
+    FPendingLead = All.substr(Whole);
+    if (Units == 0)
+        return Data.size();
+    ub4 Amount = Units;
+    FLocator->Write(ServerOffset(Unit), Amount, All.data(), static_cast<ub4>(Whole));
+    FModified = true;
+    const size_t Put = Amount < Units ? (FCharacters ? BytesOfCharacters(All, Amount) : Amount)
+                                      : Whole;
+    const int64_t From = Start - static_cast<int64_t>(Before.size());
+    // What was written is known now; so are the lengths when the write reached the end.
+    if (FCharacters) {
+        FWindow = All.substr(0, Put);
+        FWindowByte = From;
+        FWindowChar = Unit;
+        FWindowUnits = Amount;
+    }
+    if (FUnitLength >= 0 && Unit + Amount >= FUnitLength) {
+        FUnitLength = Unit + Amount;
+        FByteLength = From + static_cast<int64_t>(Put);
+    } else {
+        FByteLength = -1;
+    }
+    if (Amount == Units)
+        return Data.size();
+    FPendingLead.clear();
+    return Put > Before.size() ? Put - Before.size() : 0;
+}
+
+void TOCILOBStream::FlushPending()
+{
+    if (FPendingLead.empty())
+        return;
+    // A lead byte with nothing after it goes alone: the server takes it or refuses it.
+    const std::string Lead = std::move(FPendingLead);
+    FPendingLead.clear();
+    WriteAt(FPosition - static_cast<int64_t>(Lead.size()), Lead, false);
+}
+
 int TOCILOBStream::Read(void* Buffer, int Count)
 {
     if (IsNull() || Count <= 0)
         return 0;
     OpenOnDemand();
+    FlushPending();
     auto* Out = static_cast<char*>(Buffer);
-    size_t Delivered = HandOutReadAhead(Out, static_cast<size_t>(Count));
-    const int64_t Length = FLocator->Length();
+    size_t Delivered = 0;
+    if (FCharacters) {
+        while (Delivered < static_cast<size_t>(Count) && Locate(FPosition)) {
+            const size_t At = static_cast<size_t>(FPosition - FWindowByte);
+            const size_t n = std::min(FWindow.size() - At, static_cast<size_t>(Count) - Delivered);
+            std::copy_n(FWindow.begin() + static_cast<ptrdiff_t>(At), n, Out + Delivered);
+            FPosition += static_cast<int64_t>(n);
+            Delivered += n;
+        }
+        return static_cast<int>(Delivered);
+    }
+    const int64_t Length = UnitLength();
     // The server answers a read from beyond the end with an error, the stream with nothing.
     while (Delivered < static_cast<size_t>(Count) && FPosition >= 0 && FPosition < Length) {
         const size_t Wanted = std::min<size_t>(static_cast<size_t>(Count) - Delivered, kLobChunk);
         ub4 Amount = static_cast<ub4>(Wanted);
-        if (!FCharacters) {
-            FLocator->Read(ServerOffset(FPosition), Amount, Out + Delivered, Amount);
-            FPosition += Amount;
-            Delivered += Amount;
-            continue;
-        }
-        // As many characters as bytes are wanted: room for all of them double-byte.
-        FCarry.assign(Wanted * 2, '\0');
-        FCarrySkip = 0;
-        FLocator->Read(ServerOffset(FPosition), Amount, FCarry.data(),
-                       static_cast<ub4>(FCarry.size()));
+        FLocator->Read(ServerOffset(FPosition), Amount, Out + Delivered, Amount);
+        if (Amount == 0)
+            break;
         FPosition += Amount;
-        FCarry.resize(BytesOfCharacters(FCarry, Amount));
-        Delivered += HandOutReadAhead(Out + Delivered, static_cast<size_t>(Count) - Delivered);
+        Delivered += Amount;
     }
     return static_cast<int>(Delivered);
-}
-
-size_t TOCILOBStream::HandOutReadAhead(char* Out, size_t Count)
-{
-    const size_t n = std::min(FCarry.size() - FCarrySkip, Count);
-    std::copy_n(FCarry.begin() + static_cast<ptrdiff_t>(FCarrySkip), n, Out);
-    FCarrySkip += n;
-    // Whole characters handed out leave; one cut by the caller's buffer stays ahead.
-    size_t Done = 0;
-    while (Done < FCarry.size()) {
-        const size_t Next = Done + static_cast<size_t>(CharLengthAt(FCarry, Done));
-        if (Next > FCarrySkip)
-            break;
-        Done = Next;
-    }
-    FCarry.erase(0, Done);
-    FCarrySkip -= Done;
-    return n;
 }
 
 int TOCILOBStream::Write(const void*, int)
@@ -324,19 +443,20 @@ int64_t TOCILOBStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     OpenOnDemand();
     if (Origin == soCurrent && Offset == 0)
-        return FPosition - static_cast<int64_t>(CharacterCount(FCarry));
-    DropReadAhead();
+        return FPosition;
+    FlushPending();
     switch (Origin) {
     case soBeginning: FPosition = Offset; break;
     case soCurrent: FPosition += Offset; break;
-    case soEnd: FPosition = IsNull() ? 0 : Offset + FLocator->Length(); break;
+    case soEnd: FPosition = IsNull() ? 0 : Offset + ByteLength(); break;
     }
     return FPosition;
 }
 
 int64_t TOCILOBStream::Size()
 {
-    return IsNull() ? 0 : FLocator->Length();
+    FlushPending();
+    return IsNull() ? 0 : ByteLength();
 }
 
 void TOCILOBStream::SetSize(int64_t)
@@ -354,6 +474,7 @@ void TOCILOBStream::Truncate()
 
 void TOCILOBStream::WriteBack()
 {
+    FlushPending();
     if (!FModified)
         return;
     FModified = false;
@@ -368,10 +489,11 @@ void TOCILOBStream::Assign(TObject* Source)
     if (auto* Lob = dynamic_cast<TOCILOBStream*>(Source)) {
         if (FMode == bmRead || FExternal || !FLocator)
             RaiseFieldError(FDataSet, oaeBlobReadOnly, FField);
+        Lob->FlushPending();
         FLocator->Assign(Lob->Locator() ? Lob->Locator()->Handle() : nullptr);
         FPosition = 0;
-        FCarry.clear();
-        FCarrySkip = 0;
+        FPendingLead.clear();
+        ForgetLayout();
         FModified = true;
         OpenOnDemand();
         return;
@@ -396,30 +518,41 @@ int TOCIILOBStream::Write(const void* Buffer, int Count)
     CheckWrite();
     if (Count <= 0)
         return 0;
-    DropReadAhead();
-    ub4 Amount = static_cast<ub4>(Count);
-    FLocator->Write(ServerOffset(FPosition), Amount, Buffer, static_cast<ub4>(Count));
-    FPosition += Amount;
-    FModified = true;
-    if (!FCharacters)
-        return static_cast<int>(Amount);
-    return static_cast<int>(
-        BytesOfCharacters(std::string_view(static_cast<const char*>(Buffer), Count), Amount));
+    // A lead byte held back from the last write goes with the bytes that complete it.
+    const size_t Held = FPendingLead.size();
+    const int64_t Start = FPosition - static_cast<int64_t>(Held);
+    std::string Data = std::move(FPendingLead);
+    FPendingLead.clear();
+    Data.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+    const size_t Taken = WriteAt(Start, Data, true);
+    FPosition = Start + static_cast<int64_t>(Taken);
+    return static_cast<int>(Taken > Held ? Taken - Held : 0);
 }
 
 void TOCIILOBStream::SetSize(int64_t NewSize)
 {
     OpenOnDemand();
     CheckWrite();
+    FlushPending();
     NewSize = std::clamp<int64_t>(NewSize, 0, UINT_MAX);
-    int64_t Length = FLocator->Length();
+    const int64_t Length = ByteLength();
     if (NewSize < Length) {
-        FLocator->Trim(static_cast<ub4>(NewSize));
+        // A LOB ends between characters: one cut by the new size goes whole.
+        std::string Before;
+        const int64_t Unit = UnitAt(NewSize, Before);
+        FLocator->Trim(static_cast<ub4>(Unit));
+        FWindow.clear();
+        FWindowByte = FWindowChar = FWindowUnits = 0;
+        FUnitLength = Unit;
+        FByteLength = NewSize - static_cast<int64_t>(Before.size());
     } else if (NewSize > Length) {
-        // The server grows a LOB by a write: a blank at the new last byte.
+        // The server grows a LOB by a write: a blank at the new last byte, blanks before it.
+        const int64_t Unit = UnitLength() + (NewSize - Length);
         const char Blank = ' ';
         ub4 Amount = 1;
-        FLocator->Write(static_cast<ub4>(NewSize), Amount, &Blank, 1);
+        FLocator->Write(static_cast<ub4>(std::min<int64_t>(Unit, UINT_MAX)), Amount, &Blank, 1);
+        FUnitLength = Unit;
+        FByteLength = NewSize;
     }
     FModified = true;
 }

@@ -44,7 +44,10 @@ protected:
     TOCILongStream(TOciParam* Param, TBlobStreamMode Mode, int Index);
 };
 
-// A LOB through its locator; 0-based position, 1-based offsets on the server.
+// A LOB through its locator; 0-based position, 1-based offsets on the server. Size and
+// position count the bytes the stream hands out, also for a CLOB, whose server counts
+// characters: reads from the server take whole characters, and a read or write that starts
+// inside a double-byte character is served from the characters around it.
 class TOCILOBStream : public TStream, public TBlobWriteBack
 {
 public:
@@ -73,23 +76,40 @@ protected:
     void OpenOnDemand();
     // OAE120 for a null LOB, a file or bmRead.
     void CheckWrite();
-    // Forgets what a CLOB read brought ahead, moving the position back to the caller's.
-    void DropReadAhead();
     // bmWrite starts from an empty LOB: an initialised one is truncated at once (a file
     // stream refuses). Called by the constructors of the final classes, whose Truncate it runs.
     void EmptyOnWrite();
 
-    // Copies up to Count bytes that a CLOB read brought ahead; returns how many.
-    size_t HandOutReadAhead(char* Out, size_t Count);
-    // Characters a read brought beyond what its caller could take, from the first one not
-    // wholly handed out (FCarrySkip of its bytes were).
-    std::string FCarry;
-    size_t FCarrySkip = 0;
+    // The LOB's length in its own units (characters of a CLOB), and in bytes.
+    int64_t UnitLength();
+    int64_t ByteLength();
+    // Brings the whole characters around byte Byte into the window; false when Byte lies
+    // outside the value.
+    bool Locate(int64_t Byte);
+    // The server's 0-based offset of byte Byte: the character that holds it, whose bytes before
+    // Byte go into Before; at or past the end, the offset the server pads up to with blanks.
+    int64_t UnitAt(int64_t Byte, std::string& Before);
+    // Writes Data from byte Start; with KeepLead a lead byte at its end waits in FPendingLead
+    // for the byte that completes it. Returns the bytes of Data taken.
+    size_t WriteAt(int64_t Start, const std::string& Data, bool KeepLead);
+    // Stores a lead byte a write ended with, alone: the stream is leaving the write.
+    void FlushPending();
+    // Forgets what is known of the value's characters after a change of the whole LOB.
+    void ForgetLayout();
+
     // A CLOB counts its length and offsets in characters; the stream hands out bytes.
     bool FCharacters = false;
+    // Whole characters of a CLOB, FWindowUnits of them, from byte FWindowByte and character
+    // FWindowChar of the value.
+    std::string FWindow;
+    int64_t FWindowByte = 0, FWindowChar = 0, FWindowUnits = 0;
+    // Known lengths (-1 unknown): in the LOB's units and in bytes.
+    int64_t FUnitLength = -1, FByteLength = -1;
+    // A lead byte written last, not yet on the server.
+    std::string FPendingLead;
 
     std::unique_ptr<TOCILobLocator> FLocator;
-    // In the LOB's own units: bytes, or characters of a CLOB.
+    // In bytes.
     int64_t FPosition = 0;
     TBlobStreamMode FMode;
     bool FModified = false;

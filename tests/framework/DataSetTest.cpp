@@ -606,6 +606,45 @@ TEST(DataSetTest, DataEventsWaitWhileControlsAreDisabled)
     EXPECT_EQ(nullptr, Source.DataSet());
 }
 
+// A link that settles its own edits when the data set is about to leave its record.
+class TBrowseCheckLink : public TDataLink
+{
+public:
+    int Checks = 0;
+
+protected:
+    void CheckBrowseMode() override { ++Checks; }
+};
+
+TEST(DataSetTest, ALinkIsAskedToSettleBeforeTheDataSetLeavesItsRecord)
+{
+    auto Data = Numbered(5);
+    TDataSource Source(nullptr);
+    Source.SetDataSet(Data.get());
+    TBrowseCheckLink Link;
+    Link.SetDataSource(&Source);
+    Data->Open();
+    Data->Next();
+    EXPECT_EQ(1, Link.Checks);
+    Data->Last();
+    Data->First();
+    EXPECT_EQ(3, Link.Checks);
+    Data->Insert();
+    EXPECT_EQ(4, Link.Checks);
+    Data->Cancel();
+    // Nothing reaches a link while the controls wait, or a link of a disabled source.
+    Data->DisableControls();
+    Data->Next();
+    Data->EnableControls();
+    EXPECT_EQ(4, Link.Checks);
+    Source.SetEnabled(false);
+    Data->Close();
+    Data->Open();
+    Data->Next();
+    EXPECT_EQ(4, Link.Checks);
+    Link.SetDataSource(nullptr);
+}
+
 TEST(DBMemoTest, ShowsTheFieldOfEachRecord)
 {
     // Long texts with line breaks and double-byte characters.

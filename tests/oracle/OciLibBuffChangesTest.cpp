@@ -63,6 +63,27 @@ TEST_F(OciBuffChanges, AnInsertTakesTheFirstFreeSlot)
     EXPECT_TRUE(c.Modified());
 }
 
+// Inserts go on from the last block known to have free rows: a slot freed below it is not
+// searched for, so an insert never walks the blocks behind it.
+TEST_F(OciBuffChanges, InsertsGoOnFromTheLastBlockWithFreeRows)
+{
+    TOCIDeadCursor& c = Cached();
+    const TOCIBookmark buffer = Buffer(c, 100, "new");
+    std::vector<TOCIBookmark> inserted;
+    for (int i = 0; i < 5; ++i)
+        inserted.push_back(c.InsertRow(buffer));
+    EXPECT_EQ(inserted.front(), (TOCIBookmark{2, 6}));
+    EXPECT_EQ(inserted.back(), (TOCIBookmark{3, 0}));
+    c.DeleteRow(&inserted[1]);
+    EXPECT_EQ(HeaderAt(c, 2, 7)->State, rsEmpty);
+    EXPECT_EQ(c.InsertRow(buffer), (TOCIBookmark{3, 1}));
+    // So is a freed buffer's slot below it.
+    c.FreeRow(&buffer);
+    const TOCIBookmark second = Buffer(c, 101, "next");
+    EXPECT_EQ(second, (TOCIBookmark{3, 2}));
+    EXPECT_EQ(c.GetRowCount(), 30);
+}
+
 struct TFullCase
 {
     const char* Name;

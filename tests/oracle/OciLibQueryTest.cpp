@@ -327,6 +327,33 @@ TEST_F(OciQuery, ADetailFollowsTheRowsOfItsMaster)
     EXPECT_EQ(detail->Fields()->Fields(0)->AsString(), "row 20");
 }
 
+// A detail being edited leaves its edit mode before its master leaves the record it follows.
+TEST_F(OciQuery, ADetailLeavesItsEditModeBeforeItsMasterMoves)
+{
+    TOCIQuery* master = NewQuery("select N from T25 where N <= 3 order by N");
+    auto* source = new TDataSource(Owner.get());
+    source->SetDataSet(master);
+    TOCIQuery* detail = NewQuery("select S from T25 where N = :N");
+    detail->SetDataSource(source);
+    master->Open();
+    detail->Open();
+    std::vector<TDataSetState> seen;
+    master->SetBeforeScroll([&](TDataSet*) { seen.push_back(detail->State()); });
+    detail->Edit();
+    ASSERT_EQ(detail->State(), dsEdit);
+    master->Next();
+    EXPECT_EQ(seen, std::vector<TDataSetState>{dsBrowse});
+    EXPECT_EQ(detail->Fields()->Fields(0)->AsString(), "row 2");
+
+    detail->Edit();
+    master->CheckBrowseMode();
+    EXPECT_EQ(detail->State(), dsBrowse);
+    // A closed detail has nothing to leave.
+    detail->Close();
+    master->Next();
+    EXPECT_FALSE(detail->Active());
+}
+
 TEST_F(OciQuery, ACircularDataSourceIsRefused)
 {
     const std::string circular = "EDatabaseError: Query1: データ間の循環参照は許されません";

@@ -5,6 +5,7 @@
 
 #include "framework/DBCtrls.h"
 #include "oracle/OciLib.h"
+#include "oracle/OciLibParams.h"
 #include "oracle/OciLibStreams.h"
 
 #include <memory>
@@ -23,16 +24,16 @@ std::string LongText(size_t Count)
     return text;
 }
 
-// Whole characters: a lead byte without its second byte does not count.
-size_t CharCount(const std::string& Text)
+// Equal texts; else their sizes and the first byte where they part (the values are long).
+testing::AssertionResult Same(const std::string& Actual, const std::string& Expected)
 {
-    size_t count = 0, at = 0;
-    for (; at < Text.size(); at += static_cast<size_t>(CharLengthAt(Text, at)))
-        ++count;
-    if (!Text.empty() && ByteType(Text, static_cast<int>(Text.size())) == mbSingleByte &&
-        IsLeadByte(static_cast<unsigned char>(Text.back())))
-        --count;
-    return count;
+    if (Actual == Expected)
+        return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < Actual.size() && at < Expected.size() && Actual[at] == Expected[at])
+        ++at;
+    return testing::AssertionFailure() << Actual.size() << " bytes instead of " << Expected.size()
+                                       << ", parting at byte " << at;
 }
 
 std::string ReadAll(TStream* Stream)
@@ -241,19 +242,171 @@ TEST_F(OciStreams, AnEditedClobIsEmptiedResizedAndWritten)
     EXPECT_EQ(cl->AsString(), "new value");
     EXPECT_EQ(StoredClob(), "new value");
 
-    // A CLOB counts characters; its stream hands out bytes, however small the reads.
+    // A CLOB counts characters; its stream hands out bytes and counts them, however small the
+    // reads.
     const std::string japanese = "日本語のクロブ text ｶﾀｶﾅ";
     cl->SetAsString(japanese);
     EXPECT_EQ(cl->AsString(), japanese);
     stream = Stream(dataSet, "CL", bmRead);
+    EXPECT_EQ(stream->Size(), static_cast<int64_t>(japanese.size()));
     std::string pieces;
     char piece[3];
     for (int got; (got = stream->Read(piece, sizeof piece)) > 0;) {
         pieces.append(piece, static_cast<size_t>(got));
-        EXPECT_EQ(stream->Position(), static_cast<int64_t>(CharCount(pieces)));
+        EXPECT_EQ(stream->Position(), static_cast<int64_t>(pieces.size()));
     }
     EXPECT_EQ(pieces, japanese);
     stream.reset();
+    dataSet->Cancel();
+}
+
+// --- Double-byte CLOBs: sizes and positions in bytes
+
+struct TClobCase
+{
+    const char* Name;
+    std::string Value;
+};
+
+void PrintTo(const TClobCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+// 'クロブ text' is 11 bytes in 8 characters. The long value, a single byte and then double-byte
+// characters, crosses the stream's server reads and the copy's blocks inside a character; it
+// ends in a character, as a LONG column read back drops trailing blanks and line breaks.
+const TClobCase kClobCases[] = {
+    {"Short", "クロブ text"},
+    {"Long", [] {
+         std::string text = "x";
+         for (int i = 0; i < 40000; ++i)
+             text += i % 50 == 49 ? "\r\n" : "あ";
+         return text + "。";
+     }()},
+};
+
+class OciClobBytes : public OciStreams, public testing::WithParamInterface<TClobCase>
+{
+protected:
+    void SetUp() override
+    {
+        OciStreams::SetUp();
+        Exec("CREATE TABLE LCT (ID NUMBER(4), L LONG, CL CLOB)");
+        std::string value = GetParam().Value;
+        ExecWith("INSERT INTO LCT (ID, CL) VALUES (1, :v)", ":v", otLong, &value);
+    }
+    // Column Name of LCT's row as a new select reads it.
+    std::string Stored(const std::string& Name)
+    {
+        TTextDataSet* check = NewTextDataSet("SELECT " + Name + " FROM LCT");
+        check->Open();
+        std::string value = check->Fields()->Fields(0)->AsString();
+        delete check;
+        return value;
+    }
+};
+
+TEST_P(OciClobBytes, TheWholeValueIsCopied)
+{
+    const std::string& value = GetParam().Value;
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, L, CL FROM LCT FOR UPDATE");
+    dataSet->Open();
+    TField* cl = dataSet->FieldByName("CL");
+
+    auto clob = Stream(dataSet, "CL", bmRead);
+    EXPECT_EQ(clob->Size(), static_cast<int64_t>(value.size()));
+    TStringStream copy;
+    EXPECT_EQ(copy.CopyFrom(clob.get(), 0), static_cast<int64_t>(value.size()));
+    EXPECT_TRUE(Same(copy.DataString(), value));
+    clob.reset();
+
+    // A blob field's value into a LONG parameter.
+    TOciParams params(dataSet);
+    TOciParam* p = params.AddParam(otLong, 0, "L", false, false, odIn);
+    p->ValueFromField(cl, 0);
+    EXPECT_TRUE(Same(p->GetText(), value));
+
+    // A LONG field's stream takes the CLOB's.
+    dataSet->Edit();
+    {
+        auto longStream = Stream(dataSet, "L", bmWrite);
+        clob = Stream(dataSet, "CL", bmRead);
+        static_cast<TOCILongStream*>(longStream.get())->Assign(clob.get());
+        EXPECT_EQ(longStream->Size(), static_cast<int64_t>(value.size()));
+        clob.reset();
+    }
+    EXPECT_TRUE(Same(dataSet->FieldByName("L")->AsString(), value));
+
+    // Written through the CLOB's stream in the copy's blocks, a character cut by a block
+    // boundary arrives whole.
+    const std::string written = "ｶﾅ" + value + "。";
+    cl->SetAsString(written);
+    EXPECT_TRUE(Same(Stored("CL"), written));
+    EXPECT_TRUE(Same(cl->AsString(), written));
+    dataSet->Cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OciClobBytes, testing::ValuesIn(kClobCases),
+                         [](const testing::TestParamInfo<TClobCase>& I) { return I.param.Name; });
+
+TEST_F(OciStreams, AClobIsSoughtInBytesAlsoInsideACharacter)
+{
+    Exec("INSERT INTO CT VALUES (1, 'クロブ text')");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT");
+    dataSet->Open();
+    auto stream = Stream(dataSet, "CL", bmRead);
+    const std::string value = "クロブ text";
+    char buffer[16];
+    EXPECT_EQ(stream->Seek(0, soEnd), 11);
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(stream->Seek(-4, soEnd), 7);
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "text");
+    // From the second byte of ブ: the character is read whole and its trail byte handed out.
+    EXPECT_EQ(stream->Seek(-6, soEnd), 5);
+    ASSERT_EQ(stream->Read(buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), value.substr(5, 3));
+    EXPECT_EQ(stream->Seek(-2, soCurrent), 6);
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), " text");
+    EXPECT_EQ(stream->Seek(1, soBeginning), 1);
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 10);
+    EXPECT_EQ(std::string(buffer, 10), value.substr(1));
+    stream.reset();
+}
+
+// A write that starts inside a character keeps the bytes before it; one that ends on a lead
+// byte waits for the byte that completes the character.
+TEST_F(OciStreams, AClobIsWrittenInBytes)
+{
+    Exec("INSERT INTO CT VALUES (1, 'クロブ text')");
+    TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT FOR UPDATE");
+    dataSet->Open();
+    dataSet->Edit();
+    auto stream = Stream(dataSet, "CL", bmReadWrite);
+    const std::string ro = "ロ";
+    stream->Seek(-4, soEnd);
+    stream->WriteBuffer("TEXT", 4);
+    EXPECT_EQ(stream->Position(), 11);
+    stream->Seek(0, soEnd);
+    stream->WriteBuffer(ro.data(), 1);
+    EXPECT_EQ(stream->Position(), 12);
+    stream->WriteBuffer(ro.data() + 1, 1);
+    EXPECT_EQ(stream->Size(), 13);
+    stream->SetPosition(3);
+    stream->WriteBuffer(ro.data() + 1, 1);
+    EXPECT_EQ(ReadAll(stream.get()), "クロブ TEXTロ");
+    // A size inside a character cuts the whole character.
+    stream->SetSize(12);
+    EXPECT_EQ(stream->Size(), 11);
+    stream->SetSize(14);
+    EXPECT_EQ(ReadAll(stream.get()), "クロブ TEXT   ");
+    stream.reset();
+    EXPECT_EQ(StoredClob(), "クロブ TEXT   ");
+    // A lead byte that nothing completes reaches the server alone, which refuses it.
+    EXPECT_EQ(ErrorOf([&] { dataSet->FieldByName("CL")->SetAsString("abc\x82"); }),
+              "EOCINativeError: \r\nORA-24801: illegal parameter value in OCI lob function\n");
     dataSet->Cancel();
 }
 
