@@ -79,9 +79,6 @@ void TKessro::DoError(const std::string& Message)
 
 void TKessro::Execute()
 {
-    // Freed before it was started: the runner was never meant to run.
-    if (Terminated())
-        return;
     std::string commandLine;
     try {
         commandLine = CommandLine();

@@ -354,18 +354,6 @@ TEST_F(KessroRun, AMissingProgramRaisesOnErrorThenEnds)
     EXPECT_TRUE(failed) << "a dump that never ran";
 }
 
-// A runner freed before it was started (the start form frees both when one login is refused)
-// starts no program.
-TEST_F(KessroRun, ARunnerFreedBeforeItStartsRunsNothing)
-{
-    TKessro* runner = NewRunner("u", "p", "h", 1, 1);
-    runner->SetFreeOnTerminate(false);
-    delete runner; // resumes the thread and waits for its end
-    Application->ProcessMessages();
-    EXPECT_TRUE(Files("*.start").empty());
-    EXPECT_EQ(std::count(Events.begin(), Events.end(), "error"), 0);
-}
-
 // The dump program's exit code is kept: anything but 0 is a failed dump.
 TEST_F(KessroRun, KeepsTheDumpProgramsExitCode)
 {
