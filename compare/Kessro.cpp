@@ -53,10 +53,20 @@ TKessro::TKessro(const std::string& UserName, const std::string& Password,
 
 std::string TKessro::CommandLine() const
 {
-    return QuoteCommandLineArg(FProgramPath, "The dump program's path") + " " +
-           QuoteCommandLineArg(FUserName, "The user name") + " " + QuoteCommandLineArg(FPassword, "The password") +
-           " " + QuoteCommandLineArg(FHostString, "The host string") + " " + IntToStr(FSide) + " " +
-           IntToStr(FMode);
+    // Two runners report at once: the message says whose login it is.
+    std::string side = FSide == 1 ? "source " : FSide == 2 ? "target " : "";
+    std::string line = QuoteCommandLineArg(FProgramPath, "The dump program's path") + " " +
+                       QuoteCommandLineArg(FUserName, "The " + side + "user name") + " " +
+                       QuoteCommandLineArg(FPassword, "The " + side + "password") + " " +
+                       QuoteCommandLineArg(FHostString, "The " + side + "host string") + " " + IntToStr(FSide) +
+                       " " + IntToStr(FMode);
+    // Every argument is code-page-932 text by now, so the wide length is exact.
+    int length = MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+    if (length > kMaxCommandLine)
+        throw EDumpArgument("The " + side + "login is too long: the dump program's command line would be " +
+                            IntToStr(length) + " characters long, and it can hold at most " +
+                            IntToStr(kMaxCommandLine) + ".");
+    return line;
 }
 
 void TKessro::DoError(const std::string& Message)
@@ -96,8 +106,11 @@ void TKessro::Execute()
         if (wait == WAIT_OBJECT_0 + 1) {
             ProcessThreadMessages();
         } else {
-            if (wait == WAIT_FAILED)
+            if (wait == WAIT_FAILED) {
                 DoError("Cannot wait for " + FProgramPath + ": " + SysErrorMessage(GetLastError())); // we cannot tell when the program ends: not a normal end
+            } else if (GetExitCodeProcess(process.Get(), &FExitCode)) {
+                FFailed = FExitCode != 0;
+            }
             break;
         }
     }

@@ -31,10 +31,18 @@ public:
     const std::string& ProgramPath() const { return FProgramPath; }
     void SetProgramPath(const std::string& Value) { FProgramPath = Value; }
     // The program and its five arguments: user name, password, host string, side, mode.
-    // Raises EDumpArgument when an argument cannot be carried.
+    // Raises EDumpArgument, naming the side's argument, when an argument cannot be carried
+    // or the whole line is longer than a command line can be.
     std::string CommandLine() const;
     // Why the dump program was not started; set before OnError runs.
     const std::string& ErrorMessage() const { return FErrorMessage; }
+
+    int Side() const { return FSide; }
+    // Once the runner has ended (in OnTerminate): the dump program's exit code, and whether
+    // the dump failed: not started, not waited for, or ended with an exit code other than 0
+    // (the work file then holds the error text, not a dump).
+    DWORD ExitCode() const { return FExitCode; }
+    bool Failed() const { return FFailed; }
 
 protected:
     void Execute() override;
@@ -50,4 +58,9 @@ private:
     std::string FProgramPath;
     TNotifyEvent FOnError;
     std::string FErrorMessage;
+    DWORD FExitCode = 0;
+    bool FFailed = true; // until the program has ended with 0
 };
+
+// The longest command line a process can be started with, in UTF-16 units without the NUL.
+constexpr int kMaxCommandLine = 32766;

@@ -94,6 +94,18 @@ int BlockLength(TDiffEdit* Pane, int First, int Last)
 
 // ---- Sources and line identities ---------------------------------------------------------
 
+// The status of a result whose dumps failed on the source side, the target side or both.
+static std::string DumpFailedStatus(bool Source, bool Target)
+{
+    if (Source && Target)
+        return "比較元と比較先のダンプに失敗しました。";
+    if (Source)
+        return "比較元のダンプに失敗しました。";
+    if (Target)
+        return "比較先のダンプに失敗しました。";
+    return "";
+}
+
 TResultSources TResultSources::FromCommandLine()
 {
     TResultSources sources;
@@ -369,7 +381,12 @@ void TMainForm::FormShow(TObject*)
         pnlCaptionLeft->SetCaption(FSources.LeftLogin);
         pnlCaptionRight->SetCaption(FSources.RightLogin);
     }
-    mnuCompareClick(this);
+    // An error text compared with a dump, or with the other side's same error, would read as
+    // a count of changes between the schemas.
+    if (FSources.DumpFailed1 || FSources.DumpFailed2)
+        StatusBar1->Panels(3)->SetText(DumpFailedStatus(FSources.DumpFailed1, FSources.DumpFailed2));
+    else
+        mnuCompareClick(this);
     // Shown modally, this runs before the modal loop: a close during the comparison set only
     // ModalResult, and the loop would end at once without asking FormClose or freeing the
     // window. Close again from within the loop.

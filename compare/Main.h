@@ -31,6 +31,8 @@ struct TResultSources
     // Pane captions after the work files are loaded ("user@host"); when both are empty the
     // captions keep the file names.
     std::string LeftLogin, RightLogin;
+    // The dump of a side failed: its work file holds the error text, shown but not compared.
+    bool DumpFailed1 = false, DumpFailed2 = false;
     // The settings file; empty: the program's settings file in the application-data folder.
     std::wstring SettingsFile;
 

@@ -6,6 +6,7 @@
 #include "support/UniSystem.h"
 #include "support/UniSysUtils.h"
 
+#include "framework/Dialogs.h"
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 
@@ -437,9 +438,47 @@ void TForm1::Button1Click(TObject*)
     // and compare files that the first pair is still writing.
     if (FRunning)
         return;
+    int mode = RadioGroup1->ItemIndex() + 1;
+    if (mode < 1)
+        mode = 1;
+    // Not started yet, the runners do not free themselves; freed, they run nothing and report
+    // nothing.
+    struct TRunners
+    {
+        TKessro* Items[2] = {nullptr, nullptr};
+        ~TRunners()
+        {
+            for (TKessro* runner : Items)
+                if (runner) {
+                    runner->SetOnTerminate(nullptr);
+                    runner->SetOnError(nullptr);
+                    runner->SetFreeOnTerminate(false);
+                    delete runner;
+                }
+        }
+    } runners;
+    runners.Items[0] = new TKessro(Edit4->Text(), Edit3->Text(), ComboBox2->Text(), 1, mode);
+    runners.Items[1] = new TKessro(Edit6->Text(), Edit5->Text(), ComboBox3->Text(), 2, mode);
+    for (TKessro* runner : runners.Items) {
+        if (!FOptions.DumpProgram.empty())
+            runner->SetProgramPath(FOptions.DumpProgram);
+        runner->SetOnTerminate([this](TObject* s) { ThreadDone(s); });
+        runner->SetOnError([this](TObject* s) { ShowThreadError(s); });
+    }
+    // A login the dump program cannot receive is told now, and nothing runs: a dump of the
+    // other side alone has nothing to be compared with.
+    try {
+        for (TKessro* runner : runners.Items)
+            runner->CommandLine();
+    } catch (const EDumpArgument& E) {
+        ShowMessageBox(E.Message(), Application->Title(), MB_OK | MB_ICONSTOP);
+        return;
+    }
+
     ShowStatus(kStatusStarting);
     Screen->SetCursor(crHourGlass);
     FFinished = 0;
+    FDumpFailed[0] = FDumpFailed[1] = false;
     FDirection = 1;
     Timer1->SetEnabled(true);
     FRunning = true;
@@ -450,32 +489,9 @@ void TForm1::Button1Click(TObject*)
         if (FileExists(file))
             DeleteFile(file);
     }
-    int mode = RadioGroup1->ItemIndex() + 1;
-    if (mode < 1)
-        mode = 1;
-    TKessro* runners[2] = {nullptr, nullptr};
-    try {
-        runners[0] = new TKessro(Edit4->Text(), Edit3->Text(), ComboBox2->Text(), 1, mode);
-        runners[1] = new TKessro(Edit6->Text(), Edit5->Text(), ComboBox3->Text(), 2, mode);
-    } catch (...) {
-        for (TKessro* runner : runners)
-            if (runner) {
-                runner->SetFreeOnTerminate(false);
-                delete runner;
-            }
-        Timer1->SetEnabled(false);
-        Screen->SetCursor(crDefault);
-        FRunning = false;
-        UpdateStartButton();
-        throw;
-    }
-    for (TKessro* runner : runners) {
-        if (!FOptions.DumpProgram.empty())
-            runner->SetProgramPath(FOptions.DumpProgram);
-        runner->SetOnTerminate([this](TObject* s) { ThreadDone(s); });
-        runner->SetOnError([this](TObject* s) { ShowThreadError(s); });
-    }
-    for (TKessro* runner : runners)
+    TKessro* started[2] = {runners.Items[0], runners.Items[1]};
+    runners.Items[0] = runners.Items[1] = nullptr; // they free themselves once started
+    for (TKessro* runner : started)
         runner->Start();
     ShowStatus(kStatusConnecting);
 }
@@ -489,8 +505,12 @@ void TForm1::Timer1Timer(TObject*)
     Gauge1->SetProgress(Gauge1->Progress() + FDirection);
 }
 
-void TForm1::ThreadDone(TObject*)
+void TForm1::ThreadDone(TObject* Sender)
 {
+    // A side whose dump failed: its work file holds the error, not a dump to compare.
+    if (auto* runner = dynamic_cast<TKessro*>(Sender))
+        if (runner->Failed() && (runner->Side() == 1 || runner->Side() == 2))
+            FDumpFailed[runner->Side() - 1] = true;
     if (++FFinished != 2)
         return;
     Timer1->SetEnabled(false);
@@ -532,6 +552,8 @@ TResultSources TForm1::ResultSources()
     sources.WorkFile2 = WorkFileName(2);
     sources.LeftLogin = Edit4->Text() + "@" + ComboBox2->Text();
     sources.RightLogin = Edit6->Text() + "@" + ComboBox3->Text();
+    sources.DumpFailed1 = FDumpFailed[0];
+    sources.DumpFailed2 = FDumpFailed[1];
     return sources;
 }
 

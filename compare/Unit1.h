@@ -92,7 +92,8 @@ public:
                          const std::string& HostString);
     std::string GetVersionString(const std::string& ValueName);
 
-    // What the result window shows: the work files and the two logins as "user@host".
+    // What the result window shows: the work files, the two logins as "user@host" and which
+    // side's dump failed.
     TResultSources ResultSources();
 
     TStrings* LoginHistory() const { return FHistory.get(); }
@@ -135,6 +136,7 @@ private:
     int FDirection = 1;
     WORD FLastHostKey = 0;
     bool FRunning = false;
+    bool FDumpFailed[2] = {false, false}; // source, target, of the running comparison
     bool FCompleting = false;
     // Set once the history has been read from the registry: only then is it written back.
     bool FHistoryLoaded = false;

@@ -127,7 +127,7 @@ TForm1::TForm1(TComponent* AOwner, std::vector<std::string> Arguments)
         try {
             FormCreate(s);
         } catch (...) {
-            Application->HandleCurrentException(this);
+            ShowError();
         }
     });
     SetOnShow([this](TObject* s) { FormShow(s); });
@@ -186,14 +186,34 @@ void TForm1::FormCreate(TObject*)
     FEditor1Lines->Clear();
     FEditor1Lines->BeginUpdate();
     try {
-        TQueryRowSource source(FDataSource1, FDBMemo1);
-        RunDictionaryDump(FSettings.Kind, source, *FEditor1Lines);
+        switch (FSettings.Kind) {
+        case dkTableColumns: DumpTableColumns(); break;
+        case dkIndexColumns: DumpIndexColumns(); break;
+        case dkTables: DumpTables(); break;
+        case dkSource: DumpSource(); break;
+        case dkViews: DumpViews(); break;
+        case dkTriggers: DumpTriggers(); break;
+        default: break; // no such dump: the buffer stays empty
+        }
     } catch (...) {
         FEditor1Lines->EndUpdate();
         throw;
     }
     FEditor1Lines->EndUpdate();
 }
+
+void TForm1::RunDump(TDumpKind Kind)
+{
+    TQueryRowSource source(FDataSource1, FDBMemo1);
+    RunDictionaryDump(Kind, source, *FEditor1Lines);
+}
+
+void TForm1::DumpTableColumns() { RunDump(dkTableColumns); }
+void TForm1::DumpIndexColumns() { RunDump(dkIndexColumns); }
+void TForm1::DumpTables() { RunDump(dkTables); }
+void TForm1::DumpSource() { RunDump(dkSource); }
+void TForm1::DumpViews() { RunDump(dkViews); }
+void TForm1::DumpTriggers() { RunDump(dkTriggers); }
 
 void TForm1::FormShow(TObject*)
 {
@@ -207,8 +227,7 @@ void TForm1::WMSaveResult(TMessage&)
     } catch (...) {
         // The comparison program waits for this process: it must end, and the missing work
         // file is told by the exit code.
-        Application->HandleCurrentException(this);
-        FExitCode = 1;
+        ShowError();
     }
     TForm::Close();
 }
@@ -220,10 +239,16 @@ void TForm1::FormClose(TObject*, TCloseAction&)
             FOCIDatabase1->Close();
     } catch (...) {
         // A session that cannot be ended (the server gone) must not keep the process alive.
-        Application->HandleCurrentException(this);
+        ShowError();
     }
     if (Application->MainForm() == this)
         Application->Terminate();
+}
+
+void TForm1::ShowError()
+{
+    FExitCode = 1;
+    Application->HandleCurrentException(this);
 }
 
 void TForm1::OCIDatabase1Error(TObject*, std::unique_ptr<Exception>& E)

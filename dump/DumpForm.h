@@ -76,8 +76,18 @@ public:
     // Editor1.Lines: the line buffer that becomes the work file.
     TEditorStrings& Editor1Lines() const { return *FEditor1Lines; }
     const TDumpSettings& Settings() const { return FSettings; }
-    // 0, or 1 when the work file could not be written.
+    // 0 when the run showed no error, else 1: the caller cannot tell a failed dump from a good
+    // one by the work file, which holds the error text.
     int ExitCode() const { return FExitCode; }
+
+    // The six dumps into the line buffer, each over the query (between the buffer's
+    // BeginUpdate and EndUpdate).
+    void DumpTableColumns();
+    void DumpIndexColumns();
+    void DumpTables();
+    void DumpSource();
+    void DumpViews();
+    void DumpTriggers();
 
     void WndProc(TMessage& Message) override;
 
@@ -91,6 +101,9 @@ private:
     void WMSaveResult(TMessage& Message);
     void WMGetMinMaxInfo(TMessage& Message);
     void OCIDatabase1Error(TObject* Sender, std::unique_ptr<Exception>& E);
+    void RunDump(TDumpKind Kind);
+    // Shows the exception being handled as the application shows an error; the run has failed.
+    void ShowError();
 
     std::vector<std::string> FArguments;
     TDumpSettings FSettings;

@@ -147,6 +147,7 @@ protected:
         SetEnvironmentVariableA("ARGECHO_DIR", nullptr);
         SetEnvironmentVariableA("ARGECHO_BARRIER", nullptr);
         SetEnvironmentVariableA("ARGECHO_DELAY", nullptr);
+        SetEnvironmentVariableA("ARGECHO_EXIT", nullptr);
         Clear();
     }
 
@@ -236,14 +237,23 @@ TEST_F(KessroRun, ArgumentsArriveWholeAndInPlace)
         std::vector<std::string> expected; // empty: refused before anything starts
         const char* error;
     };
+    // The user name that fills a command line: the quoted program, user, password "p" and host
+    // "h" with blanks between them, then " 1 1".
+    const std::string longest(kMaxCommandLine - Program.size() - 17, 'u');
     const Case cases[] = {
         {"blanks and trailing backslashes", "scott tiger", "pa s\\", "my host\\", 2, 4,
          {"scott tiger", "pa s\\", "my host\\", "2", "4"}, ""},
         // "表示" holds 0x5C as a trail byte.
         {"double-byte user", "\x95\x5C\x8E\xA6 user", "p w", "h", 1, 1, {"\x95\x5C\x8E\xA6 user", "p w", "h", "1", "1"},
          ""},
-        {"quote in the password", "scott", "p\"a s\\", "h", 1, 1, {}, "The password holds a double quote"},
-        {"empty password", "scott", "", "h", 1, 1, {}, "The password is empty"},
+        {"quote in the password", "scott", "p\"a s\\", "h", 1, 1, {}, "The source password holds a double quote"},
+        {"empty password", "scott", "", "h", 2, 1, {}, "The target password is empty"},
+        // Longer than any command line can be: CreateProcess would refuse it without a word
+        // on what is wrong.
+        {"over-long login", std::string(20000, 'u'), std::string(20000, 'p'), "h", 2, 1, {},
+         "The target login is too long"},
+        {"longest login", longest, "p", "h", 1, 1, {longest, "p", "h", "1", "1"}, ""},
+        {"one byte longer", longest + "u", "p", "h", 1, 1, {}, "The source login is too long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,12 +339,45 @@ TEST_F(KessroRun, AMissingProgramRaisesOnErrorThenEnds)
     TKessro* runner = NewRunner("u", "p", "h", 1, 1);
     runner->SetProgramPath(Dir + "\\nowhere\\KessroC.exe");
     TObject* sender = runner;
+    bool failed = false;
+    runner->SetOnTerminate([&](TObject* Sender) {
+        Record("terminate", Sender);
+        failed = static_cast<TKessro*>(Sender)->Failed();
+        ++Ended;
+    });
     runner->Start();
     PumpUntilEnded();
     EXPECT_EQ(Events, (std::vector<std::string>{"error", "terminate"}));
     EXPECT_EQ(Senders, (std::vector<TObject*>{sender, sender}));
     EXPECT_TRUE(OnMainThread);
     EXPECT_TRUE(Records().empty());
+    EXPECT_TRUE(failed) << "a dump that never ran";
+}
+
+// The dump program's exit code is kept: anything but 0 is a failed dump.
+TEST_F(KessroRun, KeepsTheDumpProgramsExitCode)
+{
+    for (DWORD code : {0u, 1u, 3u}) {
+        SCOPED_TRACE(code);
+        SetEnvironmentVariableA("ARGECHO_EXIT", IntToStr(static_cast<int>(code)).c_str());
+        TKessro* runner = NewRunner("u", "p", "h", 2, 1);
+        DWORD exitCode = 99;
+        bool failed = code == 0;
+        int side = 0;
+        runner->SetOnTerminate([&](TObject* Sender) {
+            auto* ended = static_cast<TKessro*>(Sender);
+            exitCode = ended->ExitCode();
+            failed = ended->Failed();
+            side = ended->Side();
+            ++Ended;
+        });
+        runner->Start();
+        PumpUntilEnded();
+        EXPECT_EQ(exitCode, code);
+        EXPECT_EQ(failed, code != 0);
+        EXPECT_EQ(side, 2);
+    }
+    SetEnvironmentVariableA("ARGECHO_EXIT", nullptr);
 }
 
 TEST_F(KessroRun, TwoRunnersOverlap)

@@ -321,6 +321,59 @@ TEST_F(ResultWindow, ShowingLoadsComparesAndDeletesTheWorkFiles)
     EXPECT_EQ(form->StatusBar1->Panels(2)->Text(), "\x96");
 }
 
+// A failed dump leaves its error text as the side's work file: both are shown as they are,
+// and the status names the failed side instead of counting changes against an error text.
+TEST_F(ResultWindow, AFailedDumpIsNamedInsteadOfCompared)
+{
+    const Lines error = {"Editor1", "", "ORA-01017: invalid username/password; logon denied", ""};
+    const Lines dump = {"T1", "C1"};
+    struct Case
+    {
+        bool Failed1, Failed2;
+        const char* Status;
+    };
+    const Case cases[] = {
+        {true, false, "比較元のダンプに失敗しました。"},
+        {false, true, "比較先のダンプに失敗しました。"},
+        {true, true, "比較元と比較先のダンプに失敗しました。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Status);
+        TResultSources sources;
+        sources.WorkFile1 = FDir.File("OraWork1.txt");
+        sources.WorkFile2 = FDir.File("OraWork2.txt");
+        sources.LeftLogin = "SCOTT@ORCL";
+        sources.RightLogin = "TIGER@TEST";
+        sources.DumpFailed1 = c.Failed1;
+        sources.DumpFailed2 = c.Failed2;
+        const Lines& left = c.Failed1 ? error : dump;
+        const Lines& right = c.Failed2 ? error : dump;
+        WriteLines(sources.WorkFile1, left);
+        WriteLines(sources.WorkFile2, right);
+        TMainForm* form = Open({"unused"}, {"unused"}, sources);
+        form->FormShow(form);
+        EXPECT_EQ(form->StatusText(), c.Status);
+        EXPECT_FALSE(form->Compared());
+        EXPECT_FALSE(form->mnuNext->Enabled());
+        EXPECT_FALSE(form->mnuSaveReport->Enabled());
+        // Each pane holds its file uncoloured: the error text on the failed side.
+        for (TDiffEdit* pane : {form->LeftPane(), form->RightPane()}) {
+            const Lines& expected = pane == form->LeftPane() ? left : right;
+            TLines* lines = pane->Lines();
+            ASSERT_EQ(lines->Count(), static_cast<int>(expected.size()));
+            for (int i = 0; i < lines->Count(); ++i) {
+                EXPECT_EQ(lines->Strings(i), expected[i]);
+                EXPECT_EQ(lines->GetLineObj(i)->Color, kWin) << i;
+            }
+        }
+        EXPECT_EQ(form->pnlCaptionLeft->Caption(), "SCOTT@ORCL");
+        EXPECT_EQ(form->pnlCaptionRight->Caption(), "TIGER@TEST");
+        EXPECT_FALSE(FileExists(sources.WorkFile1));
+        EXPECT_FALSE(FileExists(sources.WorkFile2));
+        EXPECT_TRUE(form->LeftPane()->ReadOnly());
+    }
+}
+
 TEST_F(ResultWindow, CopyBlockPutsTheLeftBlockOnTheClipboard)
 {
     TMainForm* form = Compare({"a", "b1", "b2", "c"}, {"a", "x1", "x2", "c"});

@@ -5,6 +5,7 @@
 #include "dump/WorkFile.h"
 #include "oracle/OciLib.h"
 
+#include "framework/Dialogs.h"
 #include "framework/Handles.h"
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -541,6 +543,8 @@ TEST_F(StartForm, RunsBothDumpsThenTheResultWindowOneComparisonAtATime)
     EXPECT_EQ(form->Results[0].LeftLogin, "scott@ORCL");
     EXPECT_EQ(form->Results[0].RightLogin, "system@TEST");
     EXPECT_EQ(form->Results[0].WorkFile1, WorkFileName(1));
+    EXPECT_FALSE(form->Results[0].DumpFailed1);
+    EXPECT_FALSE(form->Results[0].DumpFailed2);
     EXPECT_TRUE(form->WorkFilesAtResult[0]);
     std::unique_ptr<TStringList> dump = std::make_unique<TStringList>();
     dump->LoadFromFile(WorkFileName(2));
@@ -567,8 +571,135 @@ TEST_F(StartForm, AMissingDumpProgramShowsErrorAndStillOpensTheResult)
     WaitIdle(form);
     EXPECT_EQ(form->Statuses, (std::vector<std::string>{"比較を開始します。", "データベースに接続しています。", "Error",
                                                          "Error", "比較中です。", ""}));
-    EXPECT_EQ(form->Results.size(), 1u);
+    ASSERT_EQ(form->Results.size(), 1u);
+    EXPECT_TRUE(form->Results[0].DumpFailed1);
+    EXPECT_TRUE(form->Results[0].DumpFailed2);
     EXPECT_FALSE(FileExists(WorkFileName(1)));
+}
+
+// A dump program copied from the stand-in for the real one into a folder of the test's own.
+class StartFormRun : public StartForm
+{
+protected:
+    void SetUp() override
+    {
+        StartForm::SetUp();
+        Dir = GetTempDir() + "lumvar run " + IntToStr(static_cast<unsigned>(GetCurrentProcessId()));
+        RemoveTestTree(Dir);
+        ForceDirectories(Dir);
+        DumpProgram = Dir + "\\KessroC.exe";
+        std::string fake = TestExeDir() + "tools\\dumpfake.exe";
+        ASSERT_TRUE(CopyFileA(fake.c_str(), DumpProgram.c_str(), FALSE)) << fake;
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableA("DUMPFAKE_FAIL", nullptr);
+        SetMessageBoxHook(nullptr);
+        StartForm::TearDown();
+        RemoveTestTree(Dir);
+    }
+
+    // The form with the source login from its arguments and the target login set.
+    TTestForm1* OpenFilled()
+    {
+        TTestForm1* form = Open({"scott", "tiger", "ORCL"});
+        form->Edit6->SetText("system");
+        form->Edit5->SetText("manager");
+        form->ComboBox3->SetText("TEST");
+        form->UpdateStartButton();
+        return form;
+    }
+
+    std::string Dir;
+};
+
+// The runners tell the form which side's dump program failed (exit code not 0); the result
+// window learns it.
+TEST_F(StartFormRun, TellsTheResultWhichSidesDumpFailed)
+{
+    struct Case
+    {
+        const char* Fail; // the sides whose dump fails
+        bool Failed1, Failed2;
+    };
+    for (const Case& c : {Case{"", false, false}, Case{"1", true, false}, Case{"2", false, true},
+                          Case{"12", true, true}}) {
+        SCOPED_TRACE(c.Fail);
+        SetEnvironmentVariableA("DUMPFAKE_FAIL", c.Fail);
+        TTestForm1* form = OpenFilled();
+        form->Button1Click(form->Button1);
+        WaitIdle(form);
+        ASSERT_EQ(form->Results.size(), 1u);
+        EXPECT_EQ(form->Results[0].DumpFailed1, c.Failed1);
+        EXPECT_EQ(form->Results[0].DumpFailed2, c.Failed2);
+        EXPECT_TRUE(form->WorkFilesAtResult[0]);
+        // The next comparison starts afresh.
+        SetEnvironmentVariableA("DUMPFAKE_FAIL", nullptr);
+        form->Button1Click(form->Button1);
+        WaitIdle(form);
+        ASSERT_EQ(form->Results.size(), 2u);
+        EXPECT_FALSE(form->Results[1].DumpFailed1);
+        EXPECT_FALSE(form->Results[1].DumpFailed2);
+    }
+}
+
+// A login that the dump program cannot receive is told in a box with the runner's text, and
+// that comparison does not run: no dump, no status, no result window. The login arrives as a
+// user gives it: typed into the password box, or chosen from the history.
+TEST_F(StartFormRun, ARefusedLoginIsToldInABoxAndNothingRuns)
+{
+    const std::string longUser(20000, 'U'), longPassword(20000, 'P');
+    WriteHistory({longUser + "/" + longPassword + "@TEST"});
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TTestForm1*)> Fill;
+        const char* Text; // the box's text begins with it
+    };
+    const Case cases[] = {
+        {"a double quote typed in the target password",
+         [](TTestForm1* form) {
+             form->Edit5->SetText("");
+             harness::TypeBytes(form->Edit5->Handle(), "pa\"ss");
+         },
+         "The target password holds a double quote or NUL: the dump program cannot receive it."},
+        {"an over-long login from the history",
+         [this](TTestForm1* form) {
+             form->SetActiveControl(form->Edit6);
+             ChooseHistory(0);
+         },
+         "The target login is too long: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestForm1* form = OpenFilled();
+        form->FormShow(form);
+        form->Show();
+        c.Fill(form);
+        ASSERT_TRUE(form->Button1->Enabled());
+        std::vector<std::string> boxes;
+        SetMessageBoxHook([&](const std::string& Text, const std::string& Caption, UINT Flags) {
+            boxes.push_back(Text);
+            EXPECT_EQ(Caption, Application->Title());
+            EXPECT_EQ(Flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+            return IDOK;
+        });
+        SendMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
+        harness::Pump();
+        WaitIdle(form);
+        SetMessageBoxHook(nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind(c.Text, 0), 0u) << boxes[0];
+        EXPECT_TRUE(form->Statuses.empty()) << form->Statuses.front();
+        EXPECT_TRUE(form->Results.empty());
+        EXPECT_FALSE(form->Running());
+        EXPECT_TRUE(form->Button1->Enabled());
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+        EXPECT_FALSE(form->Timer1->Enabled());
+        EXPECT_FALSE(FileExists(WorkFileName(1)));
+        EXPECT_FALSE(FileExists(WorkFileName(2)));
+        Form.reset();
+    }
 }
 
 TEST_F(StartForm, WithoutAClientTheFormOpensWithoutHostsHistoryAndVersion)

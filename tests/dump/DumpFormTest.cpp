@@ -4,6 +4,7 @@
 
 #include "TestFiles.h"
 #include "dump/DumpForm.h"
+#include "editor/EditorLines.h"
 #include "oracle/OciLibDatabase.h"
 
 #include <memory>
@@ -60,6 +61,44 @@ TEST_F(DumpFormClose, AFailingDisconnectIsShownAndTheFormStillCloses)
     EXPECT_FALSE(form->OCIDatabase1()->Connected());
     EXPECT_EQ(Reported, std::vector<std::string>{"ORA-03113: end-of-file on communication channel"});
     EXPECT_EQ(ReadFileBytes(Temp + "\\OraWork1.txt"), "");
+    // The work file is whole, but an error was shown: the run failed.
+    EXPECT_EQ(form->ExitCode(), 1);
+}
+
+// Each of the form's six dump routines runs its own kind into the line buffer; SCOTT owns
+// nothing, so each leaves its title between the rules and the kind's empty ending.
+TEST_F(DumpFormClose, EachDumpRoutineWritesItsKind)
+{
+    // Kind 7 dumps nothing: the buffer is left to the routines.
+    std::unique_ptr<DumpProgram::TForm1> form(
+        CreateForm<DumpProgram::TForm1>(nullptr, std::vector<std::string>{"SCOTT", "TIGER", "ORCL", "1", "7"}));
+    ASSERT_TRUE(form->OCIDatabase1()->Connected());
+    using TRoutine = void (DumpProgram::TForm1::*)();
+    const std::string rule(65, '-');
+    struct Case
+    {
+        TRoutine Routine;
+        const char* Title;
+        bool EmptyEnding; // two empty lines after the rows
+    };
+    const Case cases[] = {
+        {&DumpProgram::TForm1::DumpTableColumns, "TABLE COLUMNS", true},
+        {&DumpProgram::TForm1::DumpIndexColumns, "INDEX COLUMNS", true},
+        {&DumpProgram::TForm1::DumpTables, "TABLE", true},
+        {&DumpProgram::TForm1::DumpSource, "SOURCE", true},
+        {&DumpProgram::TForm1::DumpViews, "View", false},
+        {&DumpProgram::TForm1::DumpTriggers, "Trigger", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        form->Editor1Lines().Clear();
+        (form.get()->*c.Routine)();
+        std::string expected = rule + "\r\n" + c.Title + "\r\n" + rule + "\r\n";
+        if (c.EmptyEnding)
+            expected += "\r\n\r\n";
+        EXPECT_EQ(form->Editor1Lines().Text(), expected);
+    }
+    EXPECT_EQ(Reported, std::vector<std::string>{});
     EXPECT_EQ(form->ExitCode(), 0);
 }
 

@@ -137,7 +137,7 @@ struct TFailureCase
     const char* BoxText;   // nullptr: no box
     const char* WorkFile;  // the one file left in the temporary folder
     std::string Bytes;     // its bytes ("<folder>" for a folder)
-    DWORD ExitCode;
+    DWORD ExitCode;        // 1 exactly when a box was shown
 };
 void PrintTo(const TFailureCase& C, std::ostream* Os) { *Os << C.Name; }
 
@@ -147,28 +147,32 @@ std::vector<TFailureCase> FailureCases()
     return {
         // An empty login: no user, no password, no connect identifier and no LOCAL.
         {"NoArguments", "", "", true, "", "\r\nORA-12560: TNS:protocol adapter error\n.", "OraWork1.txt",
-         Lines({"Editor1", "", "ORA-12560: TNS:protocol adapter error", ""}), 0},
+         Lines({"Editor1", "", "ORA-12560: TNS:protocol adapter error", ""}), 1},
         {"SideNotANumber", "DUMPTEST DUMPTEST FIXTURE x 1", "", true, "", "'x' is not a valid integer value.",
-         "OraWork0.txt", Lines({"Editor1"}), 0},
+         "OraWork0.txt", Lines({"Editor1"}), 1},
         {"KindNotANumber", "DUMPTEST DUMPTEST FIXTURE 2 x", "", true, "", "'x' is not a valid integer value.",
-         "OraWork2.txt", Lines({"Editor1"}), 0},
+         "OraWork2.txt", Lines({"Editor1"}), 1},
         {"ModeNotANumber", "EMPTY EMPTY FIXTURE 1 3 x", "", true, "", nullptr, "OraWork1.txt",
          Lines({Rule, "TABLE", Rule, "", ""}), 0},
         {"NoClient", "DUMPTEST DUMPTEST FIXTURE 1 1", "", false, "",
-         "オラクル接続ソフトがインストールされていません。.", "OraWork1.txt", Lines({"Editor1"}), 0},
+         "オラクル接続ソフトがインストールされていません。.", "OraWork1.txt", Lines({"Editor1"}), 1},
         {"WrongPassword", "DUMPTEST wrong FIXTURE 1 1", "", true, "", "\r\nORA-01017: invalid username/password; logon denied\n.",
-         "OraWork1.txt", Lines({"Editor1", "", "ORA-01017: invalid username/password; logon denied", ""}), 0},
+         "OraWork1.txt", Lines({"Editor1", "", "ORA-01017: invalid username/password; logon denied", ""}), 1},
+        // A user without CREATE SESSION (made by the empty fixture's script).
+        {"NoCreateSession", "NOSESSION NOSESSION FIXTURE 1 1", "", true, "",
+         "\r\nORA-01045: user NOSESSION lacks CREATE SESSION privilege; logon denied\n.", "OraWork1.txt",
+         Lines({"Editor1", "", "ORA-01045: user NOSESSION lacks CREATE SESSION privilege; logon denied", ""}), 1},
         {"UnknownHost", "DUMPTEST DUMPTEST NOSUCH 1 1", "", true, "",
          "\r\nORA-12154: TNS:could not resolve the connect identifier specified\n.", "OraWork1.txt",
-         Lines({"Editor1", "", "ORA-12154: TNS:could not resolve the connect identifier specified", ""}), 0},
+         Lines({"Editor1", "", "ORA-12154: TNS:could not resolve the connect identifier specified", ""}), 1},
         {"ExecuteFails", "DUMPTEST DUMPTEST FIXTURE 1 1", "fault OCIStmtExecute -1 942", true, "",
          "\r\nORA-00942: table or view does not exist\n.", "OraWork1.txt",
-         Lines({Rule, "TABLE COLUMNS", Rule, "", "ORA-00942: table or view does not exist", ""}), 0},
+         Lines({Rule, "TABLE COLUMNS", Rule, "", "ORA-00942: table or view does not exist", ""}), 1},
         // The long view's text comes in pieces, each asked for by another execute call: the
         // third fails.
         {"LongFetchFails", "DUMPTEST DUMPTEST FIXTURE 1 5", "fault OCIStmtExecute -1 3113 2", true, "",
          "\r\nORA-03113: end-of-file on communication channel\n.", "OraWork1.txt",
-         Lines({Rule, "View", Rule, "", "ORA-03113: end-of-file on communication channel", ""}), 0},
+         Lines({Rule, "View", Rule, "", "ORA-03113: end-of-file on communication channel", ""}), 1},
         // A folder where the work file should go.
         {"WorkFileUnwritable", "EMPTY EMPTY FIXTURE 1 3", "", true, "OraWork1.txt",
          "Cannot create file \"%TEMP%\\OraWork1.txt\". アクセスが拒否されました。.", "OraWork1.txt", "<folder>", 1},
@@ -182,7 +186,7 @@ std::vector<TFailureCase> FailureCases()
         // Unquoted, the host's blank shifts "fixture.db))" into the side's place: no number,
         // side 0's file, nothing read from the database.
         {"HostWithBlank", "DUMPTEST DUMPTEST (DESCRIPTION=(STANDIN_DB= fixture.db)) 2 3", "", true, "",
-         "'fixture.db))' is not a valid integer value.", "OraWork0.txt", Lines({"Editor1"}), 0},
+         "'fixture.db))' is not a valid integer value.", "OraWork0.txt", Lines({"Editor1"}), 1},
         {"HostWithBlankQuoted", "EMPTY EMPTY \"(DESCRIPTION=(STANDIN_DB= fixture.db))\" 2 3", "", true, "",
          nullptr, "OraWork2.txt", Lines({Rule, "TABLE", Rule, "", ""}), 0},
     };
@@ -204,6 +208,7 @@ TEST_P(DumpProgramFailure, ShowsTheErrorLeavesItsWorkFileAndEnds)
     TDumpRun run = RunDumpProgram(options);
     ExpectQuietEnd(run);
     EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_EQ(c.ExitCode, c.BoxText ? 1u : 0u) << "the case contradicts itself";
     if (!c.BoxText) {
         EXPECT_TRUE(run.Boxes.empty()) << run.Boxes.front().Text;
     } else {

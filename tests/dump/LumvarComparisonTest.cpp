@@ -91,7 +91,7 @@ protected:
     }
 
     // Picks the kind of comparison, starts it and waits for the result window with its
-    // count of changes.
+    // status: a count of changes, or a named failed dump.
     HWND Compare(int Kind, std::string& Status)
     {
         SendMessageA(Radios[Kind - 1], BM_CLICK, 0, 0);
@@ -114,7 +114,11 @@ protected:
         EXPECT_EQ(bars.size(), 1u);
         if (!bars.empty())
             harness::WaitUntil(
-                [&] { return (Status = harness::WindowText(bars[0])).find("Changes: ") != std::string::npos; },
+                [&] {
+                    Status = harness::WindowText(bars[0]);
+                    return Status.find("Changes: ") != std::string::npos ||
+                           Status.find("ダンプに失敗しました。") != std::string::npos;
+                },
                 kWaitMs);
         return result;
     }
@@ -173,33 +177,77 @@ TEST_F(LumvarComparison, ShowsTheChangesOfEveryKindAndRemovesTheWorkFiles)
     EXPECT_EQ(WaitForSingleObject(Process.hProcess, kWaitMs), WAIT_OBJECT_0);
 }
 
-TEST_F(LumvarComparison, AWrongTargetPasswordShowsTheErrorInTheRightPane)
+// The whole text of a pane, selected with the mouse and copied.
+std::string PaneText(HWND Pane)
 {
-    ASSERT_NO_FATAL_FAILURE(Start("LEFTS LEFTS FIXTURE"));
-    ASSERT_NO_FATAL_FAILURE(TypeTarget("RIGHTS", "WRONG", "FIXTURE"));
-    std::string status;
-    HWND result = Compare(1, status);
-    ASSERT_NE(result, nullptr);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, "\r\nORA-01017: invalid username/password; logon denied\n.");
-    std::vector<HWND> panes = harness::ChildrenOfClass(result, "TDiffEdit");
-    ASSERT_EQ(panes.size(), 2u);
-    // The whole right pane, selected with the mouse and copied.
     RECT r;
-    GetClientRect(panes[1], &r);
+    GetClientRect(Pane, &r);
     OpenClipboard(nullptr);
     EmptyClipboard();
     CloseClipboard();
-    harness::Drag(panes[1], 0, 0, r.right - 1, r.bottom - 1);
-    SendMessageA(panes[1], WM_COPY, 0, 0);
-    std::string copied = harness::ClipboardText();
-    EXPECT_EQ(copied.rfind("Editor1\r\n", 0), 0u) << copied;
-    EXPECT_NE(copied.find("\r\nORA-01017: invalid username/password; logon denied\r\n"), std::string::npos) << copied;
-    // The dump of the other side holds no such line.
-    EXPECT_EQ(copied.find("TABLE COLUMNS"), std::string::npos) << copied;
-    EXPECT_FALSE(FileExists(WorkFileName(1)));
-    EXPECT_FALSE(FileExists(WorkFileName(2)));
-    CloseResult(result);
+    harness::Drag(Pane, 0, 0, r.right - 1, r.bottom - 1);
+    SendMessageA(Pane, WM_COPY, 0, 0);
+    return harness::ClipboardText();
+}
+
+// A failed logon: the dump program shows the error and exits with 1, its work file holds the
+// error text. The result window shows both panes as they are and names the failed sides
+// instead of comparing an error text with a dump, or with the other side's same error.
+TEST_F(LumvarComparison, AFailedLogonIsNamedInTheResultInsteadOfAChangeCount)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* SourcePassword;
+        const char* TargetPassword;
+        const char* Status;
+    };
+    const Case cases[] = {
+        {"the source fails", "WRONG", "RIGHTS", "比較元のダンプに失敗しました。"},
+        {"the target fails", "LEFTS", "WRONG", "比較先のダンプに失敗しました。"},
+        {"both fail", "WRONG", "WRONG", "比較元と比較先のダンプに失敗しました。"},
+    };
+    const std::string error = "\r\nORA-01017: invalid username/password; logon denied\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Start(std::string("LEFTS ") + c.SourcePassword + " FIXTURE"));
+        ASSERT_NO_FATAL_FAILURE(TypeTarget("RIGHTS", c.TargetPassword, "FIXTURE"));
+        std::string status;
+        HWND result = Compare(1, status);
+        ASSERT_NE(result, nullptr);
+        // The bar's text holds its colour keys first.
+        std::string expected = c.Status;
+        EXPECT_TRUE(status.size() >= expected.size() &&
+                    status.compare(status.size() - expected.size(), expected.size(), expected) == 0)
+            << status;
+        EXPECT_EQ(status.find("Changes"), std::string::npos) << status;
+        const bool fails[2] = {std::string(c.SourcePassword) == "WRONG", std::string(c.TargetPassword) == "WRONG"};
+        ASSERT_EQ(Boxes.size(), static_cast<size_t>(fails[0] + fails[1]));
+        for (const TMessageBoxSeen& box : Boxes)
+            EXPECT_EQ(box.Text, "\r\nORA-01017: invalid username/password; logon denied\n.");
+        std::vector<HWND> panes = harness::ChildrenOfClass(result, "TDiffEdit");
+        ASSERT_EQ(panes.size(), 2u);
+        // Each failed side's pane holds the error text; a side that ran holds its dump.
+        for (size_t side = 0; side < 2; ++side) {
+            std::string text = PaneText(panes[side]);
+            if (fails[side]) {
+                EXPECT_EQ(text.rfind("Editor1\r\n", 0), 0u) << text;
+                EXPECT_NE(text.find(error), std::string::npos) << text;
+                EXPECT_EQ(text.find("TABLE COLUMNS"), std::string::npos) << text;
+            } else {
+                EXPECT_NE(text.find("TABLE COLUMNS"), std::string::npos) << text;
+                EXPECT_EQ(text.find("ORA-01017"), std::string::npos) << text;
+            }
+        }
+        EXPECT_FALSE(FileExists(WorkFileName(1)));
+        EXPECT_FALSE(FileExists(WorkFileName(2)));
+        CloseResult(result);
+        PostMessageA(Form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(Process.hProcess, kWaitMs), WAIT_OBJECT_0);
+        harness::EndProcess(Process);
+        Answered.clear();
+    }
 }
 
 } // namespace

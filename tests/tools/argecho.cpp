@@ -4,6 +4,7 @@
 // - ARGECHO_BARRIER=N: until N ".start" files exist, i.e. until N copies have started
 //   (the record then ends with "barrier=met"; after 60 s it gives up: "barrier=timeout");
 // - else ARGECHO_DELAY=ms, if set.
+// ARGECHO_EXIT=N: the exit code (default 0).
 #include "ToolSupport.h"
 
 namespace {
@@ -51,5 +52,5 @@ int main()
     std::string part = dir + "\\" + id + ".part";
     WriteAll(part, record);
     MoveFileA(part.c_str(), (dir + "\\" + id + ".txt").c_str());
-    return 0;
+    return atoi(Env("ARGECHO_EXIT").c_str());
 }

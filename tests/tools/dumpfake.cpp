@@ -3,6 +3,8 @@
 // canned dump for its side into that side's work file, CR LF ended, with the login in the
 // first line; side 2 differs from side 1 in one line and has one line more.
 // DUMPFAKE_GATE=<file>: waits (up to 60 s) until that file exists before it writes.
+// DUMPFAKE_FAIL=<sides> ("1", "2", "12"): those sides fail as the real one does when it cannot log on: an error
+// text in its work file and exit code 1.
 #include "ToolSupport.h"
 #include "dump/WorkFile.h"
 
@@ -17,6 +19,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::string gate = Env("DUMPFAKE_GATE");
     for (int i = 0; !gate.empty() && i < 3000 && GetFileAttributesA(gate.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(20);
+
+    if (Env("DUMPFAKE_FAIL").find(static_cast<char>('0' + side)) != std::string::npos)
+        return WriteAll(WorkFileName(side), "Editor1\r\n\r\nORA-01017: invalid username/password; logon denied\r\n\r\n") ? 1 : 2;
 
     std::string text = "LOGIN " + user + "/" + password + "@" + host + " MODE " + mode + "\r\n";
     text += "TABLE EMP\r\n";
