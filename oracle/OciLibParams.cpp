@@ -430,7 +430,10 @@ void TOciParam::AssignValues(TOciParam* Source)
         return;
     if ((ODataSize() < 1 && !IsLongType(type)) || ArrayLen() < 1)
         return;
-    if (IsBlobType(type) && IsBlobType(Source->ODataType())) {
+    // A LONG value lives in the parameter, not on the server: a LONG pair copies it as text,
+    // or a new SQL text would silently drop it.
+    const bool longPair = IsLongType(type) && IsLongType(Source->ODataType());
+    if (IsBlobType(type) && IsBlobType(Source->ODataType()) && !longPair) {
         if (LobCopy())
             for (int i = 0; i < ArrayLen(); ++i)
                 CopyStreams(std::unique_ptr<TStream>(Source->CreateBlobStream(bmRead, i)), i);

@@ -401,8 +401,10 @@ TEST(OciLibParams, OnlyInputValuesWithASizeAreCopied)
         {"in-out integer", otInteger, odInOut, odUnknown, true},
         {"output integer", otInteger, odOut, odUnknown, false},
         {"a target that is output", otInteger, odIn, odOut, false},
-        // A LONG pair is a blob pair: nothing while the LOB-copy switch is off.
-        {"long pair", otLong, odIn, odUnknown, false},
+        // A LONG value is held by the parameter: copied whatever the LOB-copy switch says.
+        {"long pair", otLong, odIn, odUnknown, true},
+        {"long raw pair", otLongRaw, odIn, odUnknown, true},
+        {"output long", otLong, odOut, odUnknown, false},
     };
     for (const TCase& c : cases) {
         TOciParams params;
