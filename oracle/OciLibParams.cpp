@@ -253,9 +253,11 @@ void TOciParam::SetValueAt(const Variant& Value, int Index)
         return;
     }
     Variant v = Value;
-    // A Boolean always takes the owner's database form, so that the same flag stores the same
-    // value whether or not the parameter has a type yet.
-    if (v.VarType() == varBoolean) {
+    if (type != otUnknown) {
+        // A typed parameter converts a Boolean like any value (True into otInteger is -1).
+        v = ConvertTo(v, type);
+    } else if (v.VarType() == varBoolean) {
+        // An untyped one takes the owner's database form of the flag.
         if (TOCIDataSet* ds = OwnerDataSet()) {
             v = ds->DataFormat()->BoolValue(v.AsBoolean());
             if (v.IsEmpty() || v.IsNull()) {
@@ -264,8 +266,6 @@ void TOciParam::SetValueAt(const Variant& Value, int Index)
             }
         }
     }
-    if (type != otUnknown)
-        v = ConvertTo(v, type);
 
     TNumber n{};
     const void* source = &n;
@@ -430,7 +430,10 @@ void TOciParam::AssignValues(TOciParam* Source)
         return;
     if ((ODataSize() < 1 && !IsLongType(type)) || ArrayLen() < 1)
         return;
-    if (IsBlobType(type) && IsBlobType(Source->ODataType())) {
+    // A LONG value lives in the parameter, not on the server: a LONG pair copies it as text,
+    // or a new SQL text would silently drop it.
+    const bool longPair = IsLongType(type) && IsLongType(Source->ODataType());
+    if (IsBlobType(type) && IsBlobType(Source->ODataType()) && !longPair) {
         if (LobCopy())
             for (int i = 0; i < ArrayLen(); ++i)
                 CopyStreams(std::unique_ptr<TStream>(Source->CreateBlobStream(bmRead, i)), i);

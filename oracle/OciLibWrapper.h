@@ -159,7 +159,19 @@ public:
     void FreeHandle();
 
 protected:
-    void SetOwner(TOCIHandle* Value) { FOwner = Value; }
+    // What was looked up through the old owner may be gone with it (a disconnect frees the
+    // environment): a new owner is asked again.
+    void SetOwner(TOCIHandle* Value)
+    {
+        if (Value == FOwner)
+            return;
+        FOwner = Value;
+        FErrorHandle = nullptr;
+        FErrorLooked = false;
+        FMonitor = nullptr;
+        FMonitorLooked = false;
+        FEnvironment = nullptr;
+    }
     // Adopts a handle the application owns: it is never freed here.
     void AdoptHandle(void* Value, ub4 Type);
 
@@ -522,6 +534,8 @@ public:
 
     void Bind();
     void BindTo(TOCIStatement* Statement);
+    // Releases the binding only: handles made for the statement's session go, a value held
+    // in pieces stays until it is replaced or the block is freed.
     void Unbind();
 
     bool HasValue(int Index);
@@ -563,6 +577,8 @@ private:
     void CheckIndex(int Index) const;
     void InitElement(int Index, bool Owned);
     void FreeElement(int Index, bool Owned);
+    // Every element; a piece too unless KeepPieces.
+    void FreeElements(bool Owned, bool KeepPieces);
     unsigned char* Slot(int Index) const;
     TPiece& PieceAt(int Index) const;
     bool IsHandleType() const;

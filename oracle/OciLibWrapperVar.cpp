@@ -418,10 +418,17 @@ void TOCIVariable::FreeElementHandles(int Index, bool Owned)
 
 void TOCIVariable::FreeElementHandles(bool Owned)
 {
+    FreeElements(Owned, false);
+}
+
+void TOCIVariable::FreeElements(bool Owned, bool KeepPieces)
+{
     if (!FBlock)
         return;
-    for (int i = 0; i < FArrayLen; ++i)
-        FreeElement(i, Owned);
+    // A piecewise element holds no handle: keeping its piece leaves nothing to free.
+    if (!(KeepPieces && FIsPiecewise))
+        for (int i = 0; i < FArrayLen; ++i)
+            FreeElement(i, Owned);
     if (FBlockMode == 2)
         FBlockMode = 1;
     if (FStatement)
@@ -530,7 +537,9 @@ void TOCIVariable::Unbind()
 {
     if (!FStatement)
         return;
-    FreeElementHandles(true);
+    // The indicator of a piecewise element still says "a value": freeing its piece here
+    // would send an empty value at the next execute.
+    FreeElements(true, true);
     FStatement->RemovePieceVariable(this);
     FStatement->RemoveVariable(this);
     FStatement = nullptr;

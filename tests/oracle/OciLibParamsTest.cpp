@@ -234,18 +234,81 @@ TEST(OciLibParams, IsNullClearsElementZero)
 
 // --- Booleans through the owner's data format
 
-TEST(OciLibParams, ABooleanStoresTheDataFormatsValueEveryTime)
+struct TBooleanCase
+{
+    const char* Name;
+    bool Owner;             // the collection belongs to a data set with a data format
+    Variant FormatTrue;     // the format's value for True; empty keeps its default, 1
+    TOCIVarDataType Type;   // the parameter's type before the value
+    bool Flag;
+    TOCIVarDataType ExpectedType;
+    const char* Expected;   // "<null>" for null
+    const char* Error;      // the start of the message raised; "" for none
+};
+void PrintTo(const TBooleanCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class OciLibParamBoolean : public ::testing::TestWithParam<TBooleanCase> {};
+
+// A parameter with a type converts a Boolean as it converts any value; only an untyped one
+// asks the owner's data format.
+TEST_P(OciLibParamBoolean, ConvertsOrTakesTheFormatsValue)
+{
+    const TBooleanCase& c = GetParam();
+    TOwnerDataSet owner(nullptr);
+    if (!c.FormatTrue.IsEmpty())
+        owner.DataFormat()->SetOBoolTrue(c.FormatTrue);
+    TOciParams params(c.Owner ? &owner : nullptr);
+    TOciParam* p = params.Add();
+    p->SetODataType(c.Type);
+    std::string error = Raised([&] { p->SetValue(Variant(c.Flag)); });
+    EXPECT_EQ(error.substr(0, strlen(c.Error)), c.Error) << error;
+    EXPECT_EQ(p->ODataType(), c.ExpectedType);
+    EXPECT_EQ(Shown(p->Value()), c.Expected);
+    EXPECT_EQ(p->Assigned(), !*c.Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OciLibParamBoolean,
+    ::testing::Values(
+        TBooleanCase{"UntypedTakesTheFormatsTrue", true, Variant(), otUnknown, true, otInteger,
+                     "1", ""},
+        TBooleanCase{"UntypedTakesTheFormatsFalse", true, Variant(), otUnknown, false, otInteger,
+                     "0", ""},
+        TBooleanCase{"UntypedTakesATextForm", true, Variant("Y"), otUnknown, true, otString, "Y",
+                     ""},
+        TBooleanCase{"UntypedTakesANullForm", true, Variant::Null(), otUnknown, true, otUnknown,
+                     "<null>", ""},
+        TBooleanCase{"UntypedWithoutOwner", false, Variant(), otUnknown, true, otUnknown,
+                     "<null>", "OAE80/"},
+        TBooleanCase{"IntegerTrueIsMinusOne", true, Variant(), otInteger, true, otInteger, "-1",
+                     ""},
+        TBooleanCase{"IntegerFalseIsZero", true, Variant(), otInteger, false, otInteger, "0", ""},
+        TBooleanCase{"IntegerWithoutOwner", false, Variant(), otInteger, true, otInteger, "-1",
+                     ""},
+        TBooleanCase{"SmallInt", true, Variant(), otSmallInt, true, otSmallInt, "-1", ""},
+        TBooleanCase{"Float", true, Variant(), otFloat, true, otFloat, "-1", ""},
+        TBooleanCase{"BCD", true, Variant(), otBCD, true, otBCD, "-1", ""},
+        TBooleanCase{"StringIgnoresATextForm", true, Variant("Y"), otString, true, otString,
+                     "True", ""},
+        TBooleanCase{"Cursor", true, Variant(), otCursor, true, otCursor, "<null>", "OAE81/"},
+        TBooleanCase{"DataSet", true, Variant(), otNestedDataSet, true, otNestedDataSet, "<null>",
+                     "OAE80/"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The first flag gives the parameter its type; the next converts. SetAsBoolean always goes
+// through the format.
+TEST(OciLibParams, ABooleanTakesTheFormatOnlyWhileTheParameterHasNoType)
 {
     TOwnerDataSet owner(nullptr);
     TOciParams params(&owner);
     TOciParam* p = params.Add();
     p->SetValue(Variant(true));
+    EXPECT_EQ(p->ODataType(), otInteger);
     EXPECT_EQ(Shown(p->Value()), "1");
-    // Now the parameter has a type: the same flag must still store the format's value.
     p->SetValue(Variant(true));
+    EXPECT_EQ(Shown(p->Value()), "-1");
+    p->SetAsBoolean(true);
     EXPECT_EQ(Shown(p->Value()), "1");
-    p->SetValue(Variant(false));
-    EXPECT_EQ(Shown(p->Value()), "0");
 
     owner.DataFormat()->SetOBoolTrue(Variant("Y"));
     TOciParam* s = params.Add();
@@ -401,8 +464,10 @@ TEST(OciLibParams, OnlyInputValuesWithASizeAreCopied)
         {"in-out integer", otInteger, odInOut, odUnknown, true},
         {"output integer", otInteger, odOut, odUnknown, false},
         {"a target that is output", otInteger, odIn, odOut, false},
-        // A LONG pair is a blob pair: nothing while the LOB-copy switch is off.
-        {"long pair", otLong, odIn, odUnknown, false},
+        // A LONG value is held by the parameter: copied whatever the LOB-copy switch says.
+        {"long pair", otLong, odIn, odUnknown, true},
+        {"long raw pair", otLongRaw, odIn, odUnknown, true},
+        {"output long", otLong, odOut, odUnknown, false},
     };
     for (const TCase& c : cases) {
         TOciParams params;
