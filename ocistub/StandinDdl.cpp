@@ -134,12 +134,8 @@ void Exec(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args =
 // A script of SQLite statements without parameters.
 void ExecScript(sqlite3* Db, const std::string& Sql)
 {
-    std::string error;
-    if (!ExecSql(Db, Sql, &error)) {
-        EOra e(600, {"standin", error});
-        OraErrorFrom(error.c_str(), e);
-        throw e;
-    }
+    if (!ExecSql(Db, Sql))
+        throw SqliteError(Db);
 }
 
 bool Exists(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args)
@@ -1499,7 +1495,7 @@ std::function<void()> CreateView(TSession& Session, TParser& P, bool OrReplace)
             // dictionary views).
             if (error.find("cannot reference objects") != std::string::npos)
                 throw EOra(3001, {}, queryOffset);
-            throw EOra(600, {"standin", error});
+            throw SqliteError(s.Db);
         }
         s.CheckViews(false);
         Exec(s.Db, "INSERT INTO main.STANDIN_VIEWS (OWNER, VIEW_NAME, TEXT_LENGTH, TEXT) VALUES (?, ?, ?, ?)",

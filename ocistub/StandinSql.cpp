@@ -74,6 +74,17 @@ static bool UniqueIndexError(const char* Message, EOra& Error)
 
 EOra SqliteError(sqlite3* Db, size_t Offset)
 {
+    if (Db) {
+        // Another connection's lock outlived the busy wait: the server's answer to a lock it
+        // waited for in vain.
+        int code = sqlite3_errcode(Db);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return EOra(54, {}, Offset);
+        const char* message = sqlite3_errmsg(Db);
+        if (strncmp(message, "Expression tree is too large", 28) == 0 ||
+            strcmp(message, "parser stack overflow") == 0)
+            return EOra(3001, {}, Offset);
+    }
     EOra error(600, {"standin", Db ? sqlite3_errmsg(Db) : "no connection"}, Offset);
     if (Db && !UniqueIndexError(sqlite3_errmsg(Db), error))
         OraErrorFrom(sqlite3_errmsg(Db), error);
