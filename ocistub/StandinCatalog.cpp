@@ -215,7 +215,7 @@ bool Open(const std::string& Path, bool Create, TDb& Db, std::string& Error)
         Error = Db.Db ? sqlite3_errmsg(Db.Db) : "cannot open " + Path;
         return false;
     }
-    sqlite3_busy_timeout(Db.Db, 5000);
+    sqlite3_busy_timeout(Db.Db, kBusyTimeout);
     return true;
 }
 

@@ -312,13 +312,27 @@ public:
     uint64_t Run(const std::vector<TValue>&) override
     {
         sqlite3* db = FSession.Db;
-        Exec(db, "SAVEPOINT standin_ddl");
+        // Its writes are reserved before it reads: a read lock that has to grow into a write
+        // lock cannot wait for another session's writes (SQLite refuses at once, since both
+        // could wait for ever), while reserving first waits as long as the busy timeout.
+        bool own = sqlite3_get_autocommit(db) != 0;
+        if (own && !ExecSql(db, "BEGIN IMMEDIATE"))
+            throw SqliteError(db);
         try {
-            FAction();
-            Exec(db, "RELEASE standin_ddl");
+            Exec(db, "SAVEPOINT standin_ddl");
+            try {
+                FAction();
+                Exec(db, "RELEASE standin_ddl");
+            } catch (...) {
+                ExecSql(db, "ROLLBACK TO standin_ddl");
+                ExecSql(db, "RELEASE standin_ddl");
+                throw;
+            }
+            if (own && !ExecSql(db, "COMMIT"))
+                throw SqliteError(db);
         } catch (...) {
-            ExecSql(db, "ROLLBACK TO standin_ddl");
-            ExecSql(db, "RELEASE standin_ddl");
+            if (own && !sqlite3_get_autocommit(db))
+                ExecSql(db, "ROLLBACK");
             throw;
         }
         if (FAfter)

@@ -228,6 +228,8 @@ struct TUser
 TUser LookupUser(const std::string& Path, const std::string& User);
 bool ChangeUserPassword(const std::string& Path, const std::string& User,
                         const std::string& Password);
+// How long a connection waits for another's lock before the statement fails with ORA-00054.
+constexpr int kBusyTimeout = 5000; // ms
 // Opens a session's connection: the database file as "main", the user's schema file attached
 // under the user's name, and the user's dictionary views. nullptr on failure.
 sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error);
