@@ -628,6 +628,9 @@ TUser LookupUser(const std::string& Path, const std::string& User)
         user.Locked = row[2] == "1";
         user.SysDba = row[3] == "1";
         user.MaySession = row[4] == "1";
+    } else if (db.Db) {
+        int code = sqlite3_errcode(db.Db);
+        user.Busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     }
     return user;
 }

@@ -218,6 +218,7 @@ std::string Property(const std::string& Path, const std::string& Name,
 struct TUser
 {
     bool Found = false;
+    bool Busy = false; // the database stayed locked by another connection past the busy wait
     std::string Password;
     bool External = false;
     bool Locked = false;

@@ -135,6 +135,23 @@ INSTANTIATE_TEST_SUITE_P(Statements, LockTimeoutCase, ::testing::Values(
     TLockCase{"update", "", "UPDATE T SET A = 3"},
     TLockCase{"insert after a query", "SELECT COUNT(*) FROM T", "INSERT INTO T VALUES (2)"}));
 
+// A logon that cannot read the users for a lock is told so, not that its password is wrong.
+TEST_F(LockTest, LogonMeetingALockIsBusyNotRefused)
+{
+    ASSERT_TRUE(EndTransaction(&Session, false));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(Path.c_str(), &raw), SQLITE_OK);
+    ASSERT_TRUE(ExecSql(raw, "BEGIN EXCLUSIVE"));
+    TUser user = LookupUser(Path, "SCOTT");
+    EXPECT_FALSE(user.Found);
+    EXPECT_TRUE(user.Busy);
+    ExecSql(raw, "ROLLBACK");
+    sqlite3_close(raw);
+    user = LookupUser(Path, "SCOTT");
+    EXPECT_TRUE(user.Found);
+    EXPECT_FALSE(user.Busy);
+}
+
 // SQLite's own lock errors never reach a client as an internal error.
 TEST(LockErrors, AreOra54)
 {
