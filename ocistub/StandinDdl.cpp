@@ -878,6 +878,18 @@ public:
     TCreateTable(TSession& ASession, TParser& P) : FSession(ASession), FTokens(P.Tokens)
     {
         FName = ObjectName(P, ASession, 903, &FOffset);
+        // CREATE TABLE t [(names)] AS query, which the stand-in does not do.
+        if (P.Peek().Is("AS"))
+            throw EOra(3001, {}, P.Peek().Offset);
+        if (P.Peek().Is("(")) {
+            size_t start = P.P;
+            size_t close = P.SkipGroup();
+            P.P = close + 1;
+            P.SkipPhysical();
+            if (P.Peek().Is("AS"))
+                throw EOra(3001, {}, P.Peek().Offset);
+            P.P = start;
+        }
         P.Expect("(", 906);
         int longs = 0;
         do {
