@@ -615,6 +615,8 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
         DWORD len = GetEnvironmentVariableA("USERNAME", name, sizeof name);
         user = "OPS$" + std::string(name, len < sizeof name ? len : 0);
         entry = LookupUser(srv->Instance, user);
+        if (entry.Busy)
+            return RaiseOra(Errhp, 54);
         if (!entry.Found || !entry.External)
             return RaiseOra(Errhp, 1017);
     } else {
@@ -623,6 +625,8 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
         if (Password.empty())
             return RaiseOra(Errhp, 1005);
         entry = LookupUser(srv->Instance, User);
+        if (entry.Busy)
+            return RaiseOra(Errhp, 54);
         if (!entry.Found || entry.External || !SamePassword(entry.Password, Password))
             return RaiseOra(Errhp, 1017);
     }
@@ -635,7 +639,7 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
     std::string error;
     sqlite3* db = OpenSessionDb(srv->Instance, user, error);
     if (!db)
-        return RaiseOra(Errhp, 3113);
+        return RaiseOra(Errhp, error.find("database is locked") != std::string::npos ? 54 : 3113);
     S->Db = db;
     S->User = user;
     S->Server = srv;

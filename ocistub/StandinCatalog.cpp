@@ -215,7 +215,7 @@ bool Open(const std::string& Path, bool Create, TDb& Db, std::string& Error)
         Error = Db.Db ? sqlite3_errmsg(Db.Db) : "cannot open " + Path;
         return false;
     }
-    sqlite3_busy_timeout(Db.Db, 5000);
+    sqlite3_busy_timeout(Db.Db, kBusyTimeout);
     return true;
 }
 
@@ -628,6 +628,9 @@ TUser LookupUser(const std::string& Path, const std::string& User)
         user.Locked = row[2] == "1";
         user.SysDba = row[3] == "1";
         user.MaySession = row[4] == "1";
+    } else if (db.Db) {
+        int code = sqlite3_errcode(db.Db);
+        user.Busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     }
     return user;
 }

@@ -5,10 +5,13 @@
 //
 // returns 0 on success, else 1 with the reason in Reply. Words are separated by blanks; a
 // word in double quotes may hold blanks. Commands:
-//   reset                       forgets the call log, the faults and the options below
+//   reset                       forgets the call log, the faults and the options below, and
+//                               turns the call log off
 //   live                        Reply: the number of live handles and descriptors
-//   log / clearlog              Reply: one line per call since the last clear, "<entry point>"
-//                               and for some calls their handle type, attribute or identifier
+//   log on / log off            starts or stops logging calls; the library loads with it off
+//   log / clearlog              Reply: one line per call logged since the last clear,
+//                               "<entry point>" and for some calls their handle type,
+//                               attribute or identifier
 //   fault <call> <status> [<ORA codes> [<skip> [<times>]]]
 //                               the call answers <status> (with one error record per code of
 //                               the comma-separated list, in order) after letting

@@ -134,12 +134,8 @@ void Exec(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args =
 // A script of SQLite statements without parameters.
 void ExecScript(sqlite3* Db, const std::string& Sql)
 {
-    std::string error;
-    if (!ExecSql(Db, Sql, &error)) {
-        EOra e(600, {"standin", error});
-        OraErrorFrom(error.c_str(), e);
-        throw e;
-    }
+    if (!ExecSql(Db, Sql))
+        throw SqliteError(Db);
 }
 
 bool Exists(sqlite3* Db, const std::string& Sql, const std::vector<TValue>& Args)
@@ -316,13 +312,27 @@ public:
     uint64_t Run(const std::vector<TValue>&) override
     {
         sqlite3* db = FSession.Db;
-        Exec(db, "SAVEPOINT standin_ddl");
+        // Its writes are reserved before it reads: a read lock that has to grow into a write
+        // lock cannot wait for another session's writes (SQLite refuses at once, since both
+        // could wait for ever), while reserving first waits as long as the busy timeout.
+        bool own = sqlite3_get_autocommit(db) != 0;
+        if (own && !ExecSql(db, "BEGIN IMMEDIATE"))
+            throw SqliteError(db);
         try {
-            FAction();
-            Exec(db, "RELEASE standin_ddl");
+            Exec(db, "SAVEPOINT standin_ddl");
+            try {
+                FAction();
+                Exec(db, "RELEASE standin_ddl");
+            } catch (...) {
+                ExecSql(db, "ROLLBACK TO standin_ddl");
+                ExecSql(db, "RELEASE standin_ddl");
+                throw;
+            }
+            if (own && !ExecSql(db, "COMMIT"))
+                throw SqliteError(db);
         } catch (...) {
-            ExecSql(db, "ROLLBACK TO standin_ddl");
-            ExecSql(db, "RELEASE standin_ddl");
+            if (own && !sqlite3_get_autocommit(db))
+                ExecSql(db, "ROLLBACK");
             throw;
         }
         if (FAfter)
@@ -868,6 +878,18 @@ public:
     TCreateTable(TSession& ASession, TParser& P) : FSession(ASession), FTokens(P.Tokens)
     {
         FName = ObjectName(P, ASession, 903, &FOffset);
+        // CREATE TABLE t [(names)] AS query, which the stand-in does not do.
+        if (P.Peek().Is("AS"))
+            throw EOra(3001, {}, P.Peek().Offset);
+        if (P.Peek().Is("(")) {
+            size_t start = P.P;
+            size_t close = P.SkipGroup();
+            P.P = close + 1;
+            P.SkipPhysical();
+            if (P.Peek().Is("AS"))
+                throw EOra(3001, {}, P.Peek().Offset);
+            P.P = start;
+        }
         P.Expect("(", 906);
         int longs = 0;
         do {
@@ -1499,7 +1521,7 @@ std::function<void()> CreateView(TSession& Session, TParser& P, bool OrReplace)
             // dictionary views).
             if (error.find("cannot reference objects") != std::string::npos)
                 throw EOra(3001, {}, queryOffset);
-            throw EOra(600, {"standin", error});
+            throw SqliteError(s.Db);
         }
         s.CheckViews(false);
         Exec(s.Db, "INSERT INTO main.STANDIN_VIEWS (OWNER, VIEW_NAME, TEXT_LENGTH, TEXT) VALUES (?, ?, ?, ?)",

@@ -30,6 +30,9 @@ struct TFault
 
 struct TControlState
 {
+    // Off until a test asks for it: a client that runs for long (a dump of many rows) would
+    // otherwise keep a line for every call it ever made.
+    bool Logging = false;
     std::vector<std::string> Log;
     std::vector<TFault> Faults;
     std::vector<std::pair<std::string, sb4>> PendingInfo; // success-with-info to add
@@ -283,7 +286,8 @@ void AddInjectedRecord(void* Errhp, sb4 Code)
 bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& Status)
 {
     TControlState& ctl = Ctl();
-    ctl.Log.push_back(Detail.empty() ? std::string(Name) : std::string(Name) + " " + Detail);
+    if (ctl.Logging)
+        ctl.Log.push_back(Detail.empty() ? std::string(Name) : std::string(Name) + " " + Detail);
     ThrowIfAsked(Name); // before the old records go, so the handler must clear them itself
     ClearErrors(Errhp);
     // "<call>:<word>" names the calls whose logged detail ends with that word.
@@ -403,7 +407,11 @@ int Control(const std::string& Command, std::string& Reply)
         Reply = std::to_string(LiveCount());
         return 0;
     }
-    if (op == "log") {
+    if (op == "log" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        ctl.Logging = w[1] == "on";
+        return 0;
+    }
+    if (op == "log" && w.size() == 1) {
         for (const std::string& line : ctl.Log)
             Reply += line + "\n";
         return 0;

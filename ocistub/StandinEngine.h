@@ -218,6 +218,7 @@ std::string Property(const std::string& Path, const std::string& Name,
 struct TUser
 {
     bool Found = false;
+    bool Busy = false; // the database stayed locked by another connection past the busy wait
     std::string Password;
     bool External = false;
     bool Locked = false;
@@ -228,6 +229,8 @@ struct TUser
 TUser LookupUser(const std::string& Path, const std::string& User);
 bool ChangeUserPassword(const std::string& Path, const std::string& User,
                         const std::string& Password);
+// How long a connection waits for another's lock before the statement fails with ORA-00054.
+constexpr int kBusyTimeout = 5000; // ms
 // Opens a session's connection: the database file as "main", the user's schema file attached
 // under the user's name, and the user's dictionary views. nullptr on failure.
 sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error);

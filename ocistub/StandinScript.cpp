@@ -102,7 +102,7 @@ public:
             std::string line = FScript.substr(at, end - at);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            ++lineNo;
+            FLine = ++lineNo;
             if (FInStatement)
                 StatementLine(line);
             else
@@ -113,7 +113,13 @@ public:
         }
         if (FExit)
             return std::move(FItems);
-        if (FInStatement)
+        if (FInStatement && FState == stLiteral)
+            FItems.push_back({TScriptItem::skError, "the quoted string opened here is not closed", FOpenLine});
+        else if (FInStatement && FState == stQuoted)
+            FItems.push_back({TScriptItem::skError, "the quoted name opened here is not closed", FOpenLine});
+        else if (FInStatement && FState == stBlockComment)
+            FItems.push_back({TScriptItem::skError, "the comment opened here is not closed", FOpenLine});
+        else if (FInStatement)
             FItems.push_back({TScriptItem::skError,
                               "the statement has no ending \";\" or \"/\" line", FStart});
         else if (FState == stBlockComment)
@@ -212,6 +218,7 @@ private:
                 if (IsBlank(c))
                     break;
                 semicolon = c == ';' ? I : std::string::npos;
+                FOpenLine = FLine;
                 if (c == '\'') {
                     FState = stLiteral;
                 } else if (c == '"') {
@@ -258,6 +265,8 @@ private:
     bool FExit = false;
     size_t FStart = 0;
     size_t FCommentLine = 0;
+    size_t FLine = 0;     // the line being scanned
+    size_t FOpenLine = 0; // where the statement's last literal, quoted name or comment opened
     std::string FText;
     std::vector<std::string> FWords; // the statement's first words
     bool FCollecting = false;        // until something other than a word comes

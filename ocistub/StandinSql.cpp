@@ -74,6 +74,17 @@ static bool UniqueIndexError(const char* Message, EOra& Error)
 
 EOra SqliteError(sqlite3* Db, size_t Offset)
 {
+    if (Db) {
+        // Another connection's lock outlived the busy wait: the server's answer to a lock it
+        // waited for in vain.
+        int code = sqlite3_errcode(Db);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return EOra(54, {}, Offset);
+        const char* message = sqlite3_errmsg(Db);
+        if (strncmp(message, "Expression tree is too large", 28) == 0 ||
+            strcmp(message, "parser stack overflow") == 0)
+            return EOra(3001, {}, Offset);
+    }
     EOra error(600, {"standin", Db ? sqlite3_errmsg(Db) : "no connection"}, Offset);
     if (Db && !UniqueIndexError(sqlite3_errmsg(Db), error))
         OraErrorFrom(sqlite3_errmsg(Db), error);
@@ -219,6 +230,9 @@ std::vector<TToken> Tokenize(const std::string& T)
             for (;;) {
                 if (j >= T.size())
                     throw EOra(1756, {}, i);
+                // SQLite ends a statement's text at a NUL, so the stand-in cannot take one.
+                if (T[j] == '\0')
+                    throw EOra(911, {}, j);
                 if (T[j] == '\'') {
                     if (j + 1 < T.size() && T[j + 1] == '\'') {
                         tok.Text += '\'';
@@ -236,8 +250,10 @@ std::vector<TToken> Tokenize(const std::string& T)
         } else if (c == '"') {
             tok.Kind = tkQuotedName;
             size_t j = i + 1;
-            while (j < T.size() && T[j] != '"')
+            while (j < T.size() && T[j] != '"' && T[j] != '\0')
                 j += SjisCharLength(T, j);
+            if (j < T.size() && T[j] == '\0')
+                throw EOra(911, {}, j);
             if (j >= T.size())
                 throw EOra(1740, {}, i);
             tok.Text = T.substr(i + 1, j - i - 1);
@@ -303,7 +319,7 @@ std::vector<TToken> Tokenize(const std::string& T)
                 if (T.compare(i, 2, two) == 0)
                     tok.Text = two;
             if (tok.Text.empty()) {
-                if (!strchr("(),.+-*/=<>;@%", static_cast<char>(c)))
+                if (c == 0 || !strchr("(),.+-*/=<>;@%", static_cast<char>(c)))
                     throw EOra(911, {}, i);
                 tok.Text = std::string(1, static_cast<char>(c));
             }

@@ -315,6 +315,9 @@ sword RunIterations(TStmt& S, TSession& Session, void* Errhp)
         } catch (const EOra& e) {
             if (!S.Sql->IsQuery() && !ddl)
                 S.RowCount = p.Iteration - p.RowOff;
+            // The server runs DDL as it parses it: its errors have their place.
+            if (ddl)
+                S.ParseErrorOffset = static_cast<ub2>(std::min<size_t>(e.Offset, 0xFFFF));
             S.Pending = TPending();
             return Fail(Errhp, e);
         }

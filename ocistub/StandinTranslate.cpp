@@ -553,7 +553,24 @@ public:
 
     // --- Expressions
 
+    // Some operands are written more than once (a DECODE's expression for each search, a
+    // BETWEEN's twice), so nesting them would grow the SQLite text without bound.
+    static constexpr size_t kMaxSqlSize = 4u << 20;
+    static const std::string& Bounded(const std::string& Sql, size_t Offset)
+    {
+        if (Sql.size() > kMaxSqlSize)
+            throw EOra(3001, {}, Offset);
+        return Sql;
+    }
+
     TOut Condition(TNode& N, TCtx Ctx)
+    {
+        TOut o = ConditionOf(N, Ctx);
+        Bounded(o.Sql, N.Offset);
+        return o;
+    }
+
+    TOut ConditionOf(TNode& N, TCtx Ctx)
     {
         switch (N.Kind) {
         case TNode::nAnd:
@@ -617,6 +634,7 @@ public:
                     TOut left = a;
                     Comparable(left, e);
                     sql += (sql.empty() ? "" : " OR ") + left.Sql + " = " + e.Sql;
+                    Bounded(sql, N.Offset);
                     r = Merge("", r, e);
                 }
                 r.Sql = std::string(N.Negated ? "(NOT (" : "((") + sql + "))";
@@ -770,6 +788,13 @@ public:
     }
 
     TOut Expr(TNode& N, TCtx Ctx)
+    {
+        TOut o = ExprOf(N, Ctx);
+        Bounded(o.Sql, N.Offset);
+        return o;
+    }
+
+    TOut ExprOf(TNode& N, TCtx Ctx)
     {
         TOut o;
         switch (N.Kind) {
@@ -1209,7 +1234,7 @@ public:
                 TOut left = operand;
                 cond = Expr(*N.Args[i], c);
                 Comparable(left, cond);
-                cond.Sql = left.Sql + " = " + cond.Sql;
+                cond.Sql = Bounded(left.Sql + " = " + cond.Sql, N.Offset);
             } else
                 cond = Condition(*N.Args[i], c);
             r = Merge("", r, cond);
@@ -1228,6 +1253,7 @@ public:
             r = Merge("", r, v);
             std::string value = number ? AsNumber(v) : date ? AsDate(v) : AsText(v);
             sql += i < conditions.size() ? " WHEN " + conditions[i] + " THEN " + value : " ELSE " + value;
+            Bounded(sql, N.Offset);
             size = std::max(size, TextSize(v.Type));
         }
         r.Sql = sql + " END";
@@ -1261,6 +1287,7 @@ public:
             TOut left = x, search = Args[i];
             Comparable(left, search);
             sql += " WHEN " + left.Sql + " IS " + search.Sql + " THEN " + result(Args[i + 1]);
+            Bounded(sql, N.Offset);
             size = std::max(size, TextSize(Args[i + 1].Type));
         }
         if (Args.size() % 2 == 0) {

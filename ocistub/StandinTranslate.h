@@ -11,6 +11,11 @@ namespace Standin {
 
 struct TQuery;
 
+// How deep expressions, conditions and queries may nest, counting each operator, call, CASE,
+// parenthesis and query level: every walk over a statement is recursive, and SQLite takes an
+// expression no deeper than 1000. Deeper statements are refused with ORA-03001.
+constexpr int kMaxNesting = 255;
+
 struct TNode
 {
     enum TKind {
@@ -30,6 +35,7 @@ struct TNode
     int Placeholder = -1;  // the placeholder's position in textual order
     size_t Offset = 0;
     size_t FirstToken = 0, EndToken = 0; // the tokens written for it
+    int Height = 1; // of the tree under it, queries included
 };
 using TNodePtr = std::unique_ptr<TNode>;
 
@@ -77,6 +83,7 @@ struct TQuery
     std::unique_ptr<TQuery> Left, Right;
     size_t OpOffset = 0;
     std::vector<TOrderItem> OrderBy;
+    int Height = 1;
 };
 
 struct TDml

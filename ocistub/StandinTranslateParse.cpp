@@ -2,6 +2,7 @@
 // reports them, at the offending token.
 #include "StandinTranslate.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Standin {
@@ -235,6 +236,7 @@ private:
 
     std::unique_ptr<TQuery> Query(bool WithOrder)
     {
+        TNest nest(*this);
         ++FDepth;
         std::unique_ptr<TQuery> q = QueryTerm();
         for (;;) {
@@ -253,6 +255,8 @@ private:
             set->OpOffset = at;
             set->Left = std::move(q);
             set->Right = QueryTerm();
+            set->Height = 1 + std::max(set->Left->Height, set->Right->Height);
+            CheckHeight(set->Height);
             q = std::move(set);
         }
         if (Peek().Is("ORDER")) {
@@ -270,6 +274,8 @@ private:
                     Accept("ASC");
                 if (Peek().Is("NULLS"))
                     throw EOra(3001, {}, Peek().Offset);
+                q->Height = std::max(q->Height, 1 + item.Expr->Height);
+                CheckHeight(q->Height);
                 q->OrderBy.push_back(std::move(item));
             } while (Accept(","));
         }
@@ -289,11 +295,12 @@ private:
         if (!Peek().Is("SELECT"))
             throw EOra(928, {}, Peek().Offset);
         auto q = std::make_unique<TQuery>();
-        q->Block = Block();
+        q->Block = Block(q->Height);
         return q;
     }
 
-    std::unique_ptr<TBlock> Block()
+    // Height: the block's, counting its expressions and inline views.
+    std::unique_ptr<TBlock> Block(int& Height)
     {
         auto b = std::make_unique<TBlock>();
         b->Offset = Take().Offset;
@@ -325,6 +332,16 @@ private:
             b->Having = Condition();
         if (!b->Having && b->GroupBy.empty() && Peek().Is("GROUP"))
             throw EOra(933, {}, Peek().Offset);
+        int h = 0;
+        for (const TSelectItem& item : b->Items)
+            h = std::max(h, item.Expr ? item.Expr->Height : 0);
+        for (const TFromItem& f : b->From)
+            h = std::max(h, f.Query ? f.Query->Height : 0);
+        for (const TNodePtr& g : b->GroupBy)
+            h = std::max(h, g->Height);
+        h = std::max({h, b->Where ? b->Where->Height : 0, b->Having ? b->Having->Height : 0});
+        Height = 1 + h;
+        CheckHeight(Height);
         return b;
     }
 
@@ -383,13 +400,14 @@ private:
 
     TNodePtr Condition()
     {
+        TNest nest(*this);
         TNodePtr left = AndCondition();
         while (Peek().Is("OR")) {
             TNodePtr n = NewNode(TNode::nOr);
             Take();
             n->Args.push_back(std::move(left));
             n->Args.push_back(AndCondition());
-            left = std::move(n);
+            left = Seal(n);
         }
         return left;
     }
@@ -402,7 +420,7 @@ private:
             Take();
             n->Args.push_back(std::move(left));
             n->Args.push_back(NotCondition());
-            left = std::move(n);
+            left = Seal(n);
         }
         return left;
     }
@@ -410,10 +428,11 @@ private:
     TNodePtr NotCondition()
     {
         if (Peek().Is("NOT")) {
+            TNest nest(*this);
             TNodePtr n = NewNode(TNode::nNot);
             Take();
             n->Args.push_back(NotCondition());
-            return n;
+            return Seal(n);
         }
         if (Peek().Is("EXISTS")) {
             TNodePtr n = NewNode(TNode::nExists);
@@ -421,7 +440,7 @@ private:
             Expect("(", 906);
             n->Query = Query(false);
             Expect(")", 907);
-            return n;
+            return Seal(n);
         }
         if (Peek().Is("(") && !Peek(1).Is("SELECT")) {
             // A condition in parentheses, unless the parentheses hold an operand.
@@ -432,6 +451,8 @@ private:
                 if (Accept(")") && !IsPredicateStart(Peek()) && !IsOperator(Peek()))
                     return inner;
             } catch (const EOra&) {
+                if (FTooDeep) // read as an operand it nests as deep
+                    throw;
             }
             P = start;
         }
@@ -527,6 +548,7 @@ private:
 
     TNodePtr Expr()
     {
+        TNest nest(*this);
         size_t first = P;
         TNodePtr left = Term();
         while (Peek().Is("+") || Peek().Is("-") || Peek().Is("||")) {
@@ -557,6 +579,7 @@ private:
     {
         size_t first = P;
         if (Peek().Is("-") || Peek().Is("+")) {
+            TNest nest(*this);
             TNodePtr n = NewNode(TNode::nUnary, first);
             n->Text = Take().Text;
             n->Args.push_back(Factor());
@@ -732,8 +755,43 @@ private:
     TNodePtr Finish(TNodePtr& N)
     {
         N->EndToken = P;
+        return Seal(N);
+    }
+    // Sets the node's height from what it holds, which the parser built first.
+    TNodePtr Seal(TNodePtr& N)
+    {
+        int h = N->Query ? N->Query->Height : 0;
+        for (const TNodePtr& a : N->Args)
+            h = std::max(h, a->Height);
+        N->Height = 1 + h;
+        CheckHeight(N->Height);
         return std::move(N);
     }
+    void CheckHeight(int Height)
+    {
+        if (Height > kMaxNesting)
+            TooDeep();
+    }
+    [[noreturn]] void TooDeep()
+    {
+        FTooDeep = true;
+        throw EOra(3001, {}, Peek().Offset);
+    }
+
+    // One level of the parser's own recursion, so that no input nests it without bound.
+    struct TNest
+    {
+        TParser& Parser;
+        explicit TNest(TParser& AParser) : Parser(AParser)
+        {
+            if (Parser.FNest >= kMaxNesting)
+                Parser.TooDeep();
+            ++Parser.FNest;
+        }
+        ~TNest() { --Parser.FNest; }
+        TNest(const TNest&) = delete;
+        TNest& operator=(const TNest&) = delete;
+    };
 
     const std::string& FText;
     const std::vector<TToken>& T;
@@ -742,6 +800,8 @@ private:
     // FOR UPDATE ends only a SELECT statement's own query.
     bool FForUpdateOk = false;
     int FDepth = 0;
+    int FNest = 0;
+    bool FTooDeep = false;
 };
 
 } // namespace

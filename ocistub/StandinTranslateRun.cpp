@@ -6,6 +6,8 @@
 
 #include "sqlite3.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -137,7 +139,7 @@ bool OpenCounters(sqlite3* Db, bool Create, sqlite3*& Counters)
             return false;
         throw error;
     }
-    sqlite3_busy_timeout(Counters, 5000);
+    sqlite3_busy_timeout(Counters, kBusyTimeout);
     if (Create && !ExecSql(Counters, kCounters)) {
         EOra error = SqliteError(Counters);
         sqlite3_close_v2(Counters);
@@ -348,14 +350,31 @@ public:
             return 0;
         }
         // All or nothing: a failing row undoes the rows this run changed before it.
+        bool wrote = sqlite3_txn_state(FDb, nullptr) == SQLITE_TXN_WRITE;
+        bool outer = !sqlite3_get_autocommit(FDb);
         if (!ExecSql(FDb, "SAVEPOINT standin_dml"))
             throw SqliteError(FDb);
+        DWORD started = GetTickCount();
         int rc = sqlite3_step(FStmt);
+        // A read lock that cannot grow into a write lock is refused at once, without the busy
+        // wait. While the transaction has written nothing, its read locks are let go and the
+        // statement runs again from none, which waits as long as the busy timeout.
+        if (rc == SQLITE_BUSY && !wrote && outer && GetTickCount() - started < kBusyTimeout / 2) {
+            sqlite3_reset(FStmt);
+            if (!ExecSql(FDb, "ROLLBACK TO standin_dml") || !ExecSql(FDb, "RELEASE standin_dml") ||
+                !ExecSql(FDb, "COMMIT") || !ExecSql(FDb, "BEGIN") ||
+                !ExecSql(FDb, "SAVEPOINT standin_dml"))
+                throw SqliteError(FDb);
+            rc = sqlite3_step(FStmt);
+        }
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             EOra error = SqliteError(FDb);
             sqlite3_reset(FStmt);
             ExecSql(FDb, "ROLLBACK TO standin_dml");
             ExecSql(FDb, "RELEASE standin_dml");
+            // Nor does it keep read locks that would hold up the other session's commit.
+            if (rc == SQLITE_BUSY && !wrote && outer && ExecSql(FDb, "COMMIT"))
+                ExecSql(FDb, "BEGIN");
             throw error;
         }
         uint64_t changed = static_cast<uint64_t>(sqlite3_changes(FDb));

@@ -171,7 +171,7 @@ public:
             std::string where = FFileName + ":" + std::to_string(item.Line) + ": ";
             switch (item.Kind) {
             case Standin::TScriptItem::skStatement:
-                Execute(item.Text, where);
+                Execute(item, where);
                 break;
             case Standin::TScriptItem::skConnect: {
                 Standin::TLogin login;
@@ -263,18 +263,29 @@ private:
         FServer.Free();
     }
 
-    void Execute(const std::string& Text, const std::string& Where)
+    void Execute(const Standin::TScriptItem& Item, const std::string& Where)
     {
+        const std::string& text = Item.Text;
         THandleHolder stmt;
         Alloc(stmt, OCI_HTYPE_STMT);
         auto* s = static_cast<OCIStmt*>(stmt.Handle);
-        Check(Oci.OCIStmtPrepare(s, Err(), reinterpret_cast<const OraText*>(Text.c_str()),
-                                 static_cast<ub4>(Text.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
+        Check(Oci.OCIStmtPrepare(s, Err(), reinterpret_cast<const OraText*>(text.c_str()),
+                                 static_cast<ub4>(text.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
               Where);
         ub2 type = 0;
         Check(Oci.OCIAttrGet(s, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, Err()), Where);
         bool query = type == kStmtSelect;
-        Check(Oci.OCIStmtExecute(Svc(), s, Err(), query ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT), Where);
+        sword status = Oci.OCIStmtExecute(Svc(), s, Err(), query ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT);
+        if (!Succeeded(status)) {
+            // The error's place in the statement, where the server gives one, names its line.
+            std::string message = ErrorText(FErr.Handle, status);
+            ub2 offset = 0;
+            size_t line = Item.Line;
+            if (Succeeded(Oci.OCIAttrGet(s, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, Err())))
+                for (size_t i = 0; i < offset && i < text.size(); ++i)
+                    line += text[i] == '\n';
+            Fail(kFailedStatement, FFileName + ":" + std::to_string(line) + ": " + message);
+        }
         if (query)
             PrintRows(s, Where);
     }

@@ -240,6 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Ddl, DdlErrorCase, ::testing::Values(
     TErrorCase{"typeless column without a key", {}, "CREATE TABLE T (A NUMBER, B CONSTRAINT C NOT NULL)", 902, 26},
     TErrorCase{"default that is no expression", {}, "CREATE TABLE T (A NUMBER DEFAULT 1 +, B DATE)", 936, 36},
     TErrorCase{"create table as select", {}, "CREATE TABLE T (A NUMBER) AS SELECT 1 FROM DUAL", 3001, 26},
+    TErrorCase{"create table as select, no list", {}, "CREATE TABLE T AS SELECT 1 A FROM DUAL", 3001, 15},
+    TErrorCase{"create table as select, names", {}, "CREATE TABLE T (A, B) AS SELECT 1, 2 FROM DUAL", 3001, 22},
     TErrorCase{"missing parenthesis", {}, "CREATE TABLE T A NUMBER", 906, 15}));
 
 INSTANTIATE_TEST_SUITE_P(Objects, DdlErrorCase, ::testing::Values(

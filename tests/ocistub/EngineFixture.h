@@ -24,6 +24,7 @@ protected:
         GetTempPathA(MAX_PATH, temp);
         Folder = std::string(temp) + "standin-engine-" + std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(++serial);
+        RemoveFolder(); // a crashed run's, of a process with the same id
         CreateDirectoryA(Folder.c_str(), nullptr);
         std::string error;
         Path = Folder + "\\standin.db";
@@ -34,6 +35,10 @@ protected:
     void TearDown() override
     {
         Close();
+        RemoveFolder();
+    }
+    void RemoveFolder()
+    {
         WIN32_FIND_DATAA found;
         HANDLE find = FindFirstFileA((Folder + "\\*").c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {

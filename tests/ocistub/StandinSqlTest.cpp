@@ -85,6 +85,23 @@ INSTANTIATE_TEST_SUITE_P(Tokens, TokenErrorCase,
                       TTokenError{"long name", "select a234567890123456789012345678901 from t", 972, 7},
                       TTokenError{"bad character", "select a ? b", 911, 9}));
 
+// SQLite would take the text only up to a NUL: refused where it stands, in a literal or a name.
+TEST(Tokens, ANulIsAnInvalidCharacterEvenInALiteral)
+{
+    const std::string cases[] = {std::string("select 'a\0b' from dual", 23),
+                                 std::string("select \"a\0b\" from dual", 23),
+                                 std::string("select a\0b from dual", 21)};
+    for (const std::string& sql : cases) {
+        try {
+            Tokenize(sql);
+            ADD_FAILURE() << "no error";
+        } catch (const EOra& e) {
+            EXPECT_EQ(e.Code, 911);
+            EXPECT_EQ(e.Offset, sql.find('\0'));
+        }
+    }
+}
+
 TEST(StatementTypes, FollowTheFirstKeywordAfterComments)
 {
     EXPECT_EQ(StatementTypeOf("  /* c */ -- d\n select 1 from dual"), 1);

@@ -102,6 +102,7 @@ std::string OciHomeTest::MakeStandinHome(const std::string& Version, const std::
     EnsureOCILoaded();
     std::string db = home + "\\orcl.db";
     Standin("reset");
+    Standin("log on"); // the tests read what they caused
     Standin("create \"" + db + "\"");
     Standin("user \"" + db + "\" SCOTT TIGER");
     return db;
