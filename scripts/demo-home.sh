@@ -7,6 +7,8 @@
 # Everything here leaves alone what is already right, so that a call on a set-up, built tree
 # costs no build and no Wine start, and never rewrites a file a running program has open.
 
+. "$root/scripts/desktop.sh"
+
 # Sets up the machine and builds the given targets (everything without one), unless they were
 # built from sources no newer than now. Messages go to standard error, so that standard output
 # carries only what the caller prints.
@@ -106,7 +108,7 @@ demo_home() {
   if ! demo_registry_has "$reg"; then
     local file="$demo_admin/.registry.$$.reg"
     printf '%s' "$reg" >"$file" &&
-      env -u DISPLAY wine reg import "Z:${file//\//\\}" </dev/null >/dev/null 2>&1
+      wine reg import "Z:${file//\//\\}" </dev/null >/dev/null 2>&1
     local rc=$?
     rm -f "$file"
     [ $rc -eq 0 ] || { echo "demo: cannot write the demo home's registry entries" >&2; return 1; }
@@ -134,6 +136,17 @@ demo_registry_has() {
     }'
 }
 
+# Every Wine program of the demo's prefix runs with a display, console programs too: the first
+# program of a Wine session starts the session's desktop process on its display, and a session
+# begun without one has no graphics driver for any window of any later program in it. Without
+# DISPLAY a virtual desktop serves (a bare display with "console": no window of the caller's
+# own needs a window manager); the caller ends it with desktop_release, which keeps it while
+# the session lasts.
+demo_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  if [ "${1:-}" = console ]; then DESKTOP_WM=none desktop_start; else desktop_start; fi
+}
+
 # Keeps the Wine server of the demo's prefix up for the whole run and a few seconds after, so
 # that the run's Wine programs share one session instead of starting one each. A server that
 # already runs (another run's, or a program left open) is used as it is.
@@ -155,12 +168,12 @@ demo_sql() {
   case "$1" in *@*) alias=${1##*@} ;; esac
   errors=$(mktemp) || return 2
   if [ -n "$alias" ] && [ ! -f "$demo_admin/$alias.db" ] &&
-     ! env -u DISPLAY wine "$exe" --create "$alias" </dev/null >/dev/null 2>"$errors"; then
+     ! wine "$exe" --create "$alias" </dev/null >/dev/null 2>"$errors"; then
     iconv -c -f CP932 -t UTF-8 "$errors" >&2
     rm -f "$errors"
     return 2
   fi
-  env -u DISPLAY wine "$exe" "$@" </dev/null 2>"$errors" | iconv -c -f CP932 -t UTF-8
+  wine "$exe" "$@" </dev/null 2>"$errors" | iconv -c -f CP932 -t UTF-8
   rc=${PIPESTATUS[0]}
   iconv -c -f CP932 -t UTF-8 "$errors" >&2
   rm -f "$errors"

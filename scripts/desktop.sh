@@ -1,7 +1,10 @@
 # A virtual desktop like a user's: an Xvfb display with a window manager (openbox) on it, so
 # that windows get frames and titles, and activation and closing behave as on Windows. Sourced.
 #
-#   desktop_start [WIDTHxHEIGHTxDEPTH]   starts both and exports DISPLAY; returns 1 on failure
+#   desktop_start [WIDTHxHEIGHTxDEPTH]   starts both and exports DISPLAY; returns 1 on failure.
+#                                        With DESKTOP_WM=none the display alone (a bare Xvfb, for
+#                                        console programs, and for measuring without a window
+#                                        manager)
 #   desktop_stop                         ends both (safe to call twice, or without a start)
 #   desktop_release                      ends both once the Wine server of $WINEPREFIX has
 #                                        ended, without waiting for it (same safety)
@@ -23,6 +26,7 @@ desktop_start() {
     return 1
   fi
   export DISPLAY=":$(head -n1 "$desktop_dispfile")"
+  [ "${DESKTOP_WM:-openbox}" = none ] && return 0
   openbox --sm-disable </dev/null >/dev/null 2>&1 &
   desktop_wm=$!
   # The window manager is up once it names itself on the root window.
