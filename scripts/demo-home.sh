@@ -130,7 +130,9 @@ demo_registry_has() {
       while ((getline line < saved) > 0) {
         sub(/\r$/, "", line)
         if (line ~ /^\[/) { cur = tolower(line); sub(/\] [0-9]+$/, "", cur); sub(/^\[/, "", cur); continue }
-        if (cur in want && index(want[cur] "\n", "\n" line "\n")) found++
+        if (cur in want && index(want[cur] "\n", "\n" line "\n") && !((cur, line) in seen)) {
+          seen[cur, line] = 1; found++
+        }
       }
       exit found == n ? 0 : 1
     }'
