@@ -39,13 +39,13 @@ demo_build() {
   return $rc
 }
 
-# True when STAMP exists and no file of the sources is newer (build folders, git's own files and
-# the scripts aside, but for the set-up).
+# True when STAMP exists and no file of the sources is newer (build folders, git's own files,
+# the documents and the scripts aside, but for the set-up).
 demo_built() {
   [ -f "$1" ] && [ -f "$build/CMakeCache.txt" ] && [ ! "$root/scripts/setup" -nt "$1" ] || return 1
   local newer
-  newer=$(find "$root" \( -path "$build" -o -path "$root/.git" -o -path "$root/build*" -o -path "$root/scripts" \) \
-    -prune -o -newer "$1" -print -quit 2>/dev/null)
+  newer=$(find "$root" \( -path "$build" -o -path "$root/.git" -o -path "$root/build*" -o -path "$root/scripts" \
+    -o -path "$root/docs" \) -prune -o ! -name '*.md' -newer "$1" -print -quit 2>/dev/null)
   [ -z "$newer" ]
 }
 
