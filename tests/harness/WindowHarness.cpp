@@ -13,6 +13,7 @@ namespace harness {
 TForm* HostForm()
 {
     static TForm* form = nullptr;
+    static bool settled = false;
     if (!form) {
         form = CreateForm<TForm>(Application);
         form->SetCaption("Test host");
@@ -21,10 +22,36 @@ TForm* HostForm()
     form->SetKeyPreview(false);
     form->SetOnKeyDown(nullptr);
     form->SetColor(clBtnFace);
-    form->SetClientWidth(400);
-    form->SetClientHeight(300);
+    if (form->ClientWidth() != 400 || form->ClientHeight() != 300 || !settled) {
+        // Both sides in one request: the window manager answers each request in turn, and Wine
+        // takes a late answer to the width alone for the window's size, for a moment.
+        form->SetBounds(form->Left(), form->Top(), form->Width() - form->ClientWidth() + 400,
+                        form->Height() - form->ClientHeight() + 300);
+        Settle(form->Handle());
+        settled = true;
+    }
     Pump();
     return form;
+}
+
+void Settle(HWND Wnd, int QuietMs)
+{
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    RECT last{};
+    GetWindowRect(Wnd, &last);
+    DWORD start = GetTickCount(), quietSince = start;
+    while (GetTickCount() - quietSince < static_cast<DWORD>(QuietMs) && GetTickCount() - start < 3000) {
+        Sleep(10);
+        Pump();
+        RECT now{};
+        GetWindowRect(Wnd, &now);
+        if (!same(now, last)) {
+            last = now;
+            quietSince = GetTickCount();
+        }
+    }
 }
 
 void Pump()
