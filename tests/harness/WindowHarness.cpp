@@ -95,6 +95,17 @@ void Drag(HWND Wnd, int X1, int Y1, int X2, int Y2)
     Pump();
 }
 
+int GdiObjectCount()
+{
+    // A GDI handle's low word indexes the process's handle table, and Wine takes a handle with
+    // a zero high word for whichever object the entry holds.
+    int count = 0;
+    for (uintptr_t index = 1; index <= 0xFFFF; ++index)
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0)
+            ++count;
+    return count;
+}
+
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd)
 {
     RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

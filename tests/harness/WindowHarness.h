@@ -77,6 +77,10 @@ struct LoopAction
     HWND wnd;
 };
 
+// The GDI objects (pens, brushes, bitmaps, fonts, regions, DCs...) this process holds, stock
+// objects included: GetGuiResources answers 0 under Wine, so the handle table is walked.
+int GdiObjectCount();
+
 // The client area as it was painted on the screen (the window must be shown).
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);
 // The client area as the window paints it on request (WM_PRINTCLIENT into a bitmap).
