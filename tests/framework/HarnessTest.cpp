@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -13,6 +14,8 @@ struct TGdiCase
     const char* Name;
     std::function<HGDIOBJ()> Create;
 };
+
+void PrintTo(const TGdiCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class GdiObjectCount : public testing::TestWithParam<TGdiCase> {};
 
