@@ -71,6 +71,9 @@ void WatchWindows(DWORD Process, TDumpRun& Run, std::set<HWND>& Answered)
             bool area = r.right > r.left && r.bottom > r.top;
             bool taskbar = (exStyle & WS_EX_APPWINDOW) ||
                            (!GetWindow(Wnd, GW_OWNER) && !(exStyle & WS_EX_TOOLWINDOW));
+            // A window destroyed while it was read (the program ending) reads as unowned.
+            if (!IsWindowVisible(Wnd))
+                return TRUE;
             if (area || taskbar) {
                 std::string what = cls + (area ? " with an area" : "") + (taskbar ? " with a taskbar button" : "");
                 if (std::find(w->run->Shown.begin(), w->run->Shown.end(), what) == w->run->Shown.end())
@@ -127,8 +130,11 @@ TDumpRun RunDumpProgram(const TDumpRunOptions& O)
     PROCESS_INFORMATION process{};
     run.Started = CreateProcessA(O.Program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, env.data(),
                                  folder.c_str(), &startup, &process);
-    if (!run.Started)
+    if (!run.Started) {
+        DWORD error = GetLastError();
+        run.StartError = SysErrorMessage(error) + " (" + std::to_string(error) + ")";
         return run;
+    }
     TKernelHandle processHandle(process.hProcess), thread(process.hThread);
     std::set<HWND> answered;
     DWORD start = GetTickCount();

@@ -24,6 +24,7 @@ TMessageBoxSeen AnswerMessageBox(HWND Box);
 struct TDumpRun
 {
     bool Started = false;
+    std::string StartError; // why it did not start
     bool Ended = false; // false: killed at the time limit
     DWORD ExitCode = 0;
     std::vector<TMessageBoxSeen> Boxes;

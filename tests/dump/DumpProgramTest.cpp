@@ -70,7 +70,7 @@ protected:
     // Checks what every run must hold: it ended, in time, and showed nothing but boxes.
     static void ExpectQuietEnd(const TDumpRun& Run)
     {
-        EXPECT_TRUE(Run.Started);
+        EXPECT_TRUE(Run.Started) << Run.StartError;
         EXPECT_TRUE(Run.Ended) << "the process did not end in time";
         for (const std::string& w : Run.Shown)
             ADD_FAILURE() << "a window showed: " << w;

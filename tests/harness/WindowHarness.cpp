@@ -13,6 +13,7 @@ namespace harness {
 TForm* HostForm()
 {
     static TForm* form = nullptr;
+    static bool settled = false;
     if (!form) {
         form = CreateForm<TForm>(Application);
         form->SetCaption("Test host");
@@ -21,10 +22,36 @@ TForm* HostForm()
     form->SetKeyPreview(false);
     form->SetOnKeyDown(nullptr);
     form->SetColor(clBtnFace);
-    form->SetClientWidth(400);
-    form->SetClientHeight(300);
+    if (form->ClientWidth() != 400 || form->ClientHeight() != 300 || !settled) {
+        // Both sides in one request: the window manager answers each request in turn, and Wine
+        // takes a late answer to the width alone for the window's size, for a moment.
+        form->SetBounds(form->Left(), form->Top(), form->Width() - form->ClientWidth() + 400,
+                        form->Height() - form->ClientHeight() + 300);
+        Settle(form->Handle());
+        settled = true;
+    }
     Pump();
     return form;
+}
+
+void Settle(HWND Wnd, int QuietMs)
+{
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    RECT last{};
+    GetWindowRect(Wnd, &last);
+    DWORD start = GetTickCount(), quietSince = start;
+    while (GetTickCount() - quietSince < static_cast<DWORD>(QuietMs) && GetTickCount() - start < 3000) {
+        Sleep(10);
+        Pump();
+        RECT now{};
+        GetWindowRect(Wnd, &now);
+        if (!same(now, last)) {
+            last = now;
+            quietSince = GetTickCount();
+        }
+    }
 }
 
 void Pump()
@@ -66,6 +93,17 @@ void Drag(HWND Wnd, int X1, int Y1, int X2, int Y2)
     SendMessageA(Wnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X2, Y2));
     SendMessageA(Wnd, WM_LBUTTONUP, 0, MAKELPARAM(X2, Y2));
     Pump();
+}
+
+int GdiObjectCount()
+{
+    // A GDI handle's low word indexes the process's handle table, and Wine takes a handle with
+    // a zero high word for whichever object the entry holds.
+    int count = 0;
+    for (uintptr_t index = 1; index <= 0xFFFF; ++index)
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0)
+            ++count;
+    return count;
 }
 
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd)

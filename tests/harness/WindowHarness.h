@@ -1,4 +1,4 @@
-// Drives real windows in tests (under Xvfb): pumping, input messages, capturing what a
+// Drives real windows in tests (on a virtual desktop with a window manager): pumping, input messages, capturing what a
 // window painted into a bitmap, pixel probes and PNG screenshots in the test output folder.
 #pragma once
 
@@ -18,12 +18,15 @@ class TForm;
 namespace harness {
 
 // One shown form shared by the tests of a process, so that they do not each pay for showing
-// and hiding a top-level window (about 2 s each under Wine without a window manager).
-// Tests put their controls on it and free them; its size is reset on every call.
+// and hiding a top-level window. Tests put their controls on it and free them; its client size
+// is reset to 400 x 300 on every call, and the window manager has settled it on return.
 TForm* HostForm();
 
 // Dispatches everything in the queue, including the paints it causes.
 void Pump();
+// Pumps until the window's rectangle has stayed the same for QuietMs (at most 3 s): the window
+// manager answers a window's moves and sizes later, and Wine applies its answers as they come.
+void Settle(HWND Wnd, int QuietMs = 100);
 // The text of a window, also of another process's (WM_GETTEXT is carried across);
 // "<no answer>" when its thread does not answer.
 std::string WindowText(HWND Wnd);
@@ -73,6 +76,10 @@ struct LoopAction
     void Post() { PostMessageA(wnd, WM_APP, 0, 0); }
     HWND wnd;
 };
+
+// The GDI objects (pens, brushes, bitmaps, fonts, regions, DCs...) this process holds, stock
+// objects included: GetGuiResources answers 0 under Wine, so the handle table is walked.
+int GdiObjectCount();
 
 // The client area as it was painted on the screen (the window must be shown).
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);

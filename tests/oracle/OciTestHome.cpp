@@ -141,9 +141,10 @@ void OciHomeTest::RunStandinSql(const std::string& Arguments)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = output.Get();
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                               nullptr, Root.c_str(), &startup, &process))
-        << command;
+    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                  nullptr, Root.c_str(), &startup, &process);
+    DWORD error = GetLastError();
+    ASSERT_TRUE(started) << command << "\n" << SysErrorMessage(error) << " (" << error << ")\n" << ReadFileBytes(log);
     TKernelHandle processHandle(process.hProcess), thread(process.hThread);
     if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 99);
