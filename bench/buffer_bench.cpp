@@ -168,25 +168,35 @@ double WalkSqlite(const std::string& File, long long& Sum, int& Rows)
     return took;
 }
 
+// A cursor without a server, 100 rows a block, collecting cached inserts of (N, S) whose
+// every apply succeeds.
+struct TInsertCursor {
+    TOCIVariable N, S;
+    TOCIDeadCursor Cursor;
+    TInsertCursor()
+    {
+        N.SetVarType(odDefine);
+        N.SetDataType(otInteger);
+        N.SetPosition(1);
+        S.SetVarType(odDefine);
+        S.SetDataType(otString);
+        S.SetDataSize(20);
+        S.SetPosition(2);
+        Cursor.AddDefine(&N);
+        Cursor.AddDefine(&S);
+        Cursor.Open(nullptr, nullptr, 100, 0, false, true);
+        Cursor.SetCachedUpdates(true);
+        Cursor.SetOnApplyRow([](TObject*, TOCIUpdateAction& A) { A = uaApplied; });
+    }
+};
+
 // Seconds to commit Count applied inserts at once; Apply gets the seconds of the apply before.
 double CommitInserts(int Count, int& Left, double& Apply)
 {
-    TOCIVariable n, s;
-    n.SetVarType(odDefine);
-    n.SetDataType(otInteger);
-    n.SetPosition(1);
-    s.SetVarType(odDefine);
-    s.SetDataType(otString);
-    s.SetDataSize(20);
-    s.SetPosition(2);
     TOCIUpdatesJournal journal;
-    TOCIDeadCursor cursor;
-    cursor.AddDefine(&n);
-    cursor.AddDefine(&s);
-    cursor.Open(nullptr, nullptr, 100, 0, false, true);
-    cursor.SetCachedUpdates(true);
+    TInsertCursor inserts;
+    TOCIDeadCursor& cursor = inserts.Cursor;
     cursor.SetJournal(&journal);
-    cursor.SetOnApplyRow([](TObject*, TOCIUpdateAction& A) { A = uaApplied; });
     const TOCIBookmark buffer = cursor.AllocBuffer();
     for (int i = 0; i < Count; ++i) {
         cursor.WriteField(&buffer, 1, 4, &i);
@@ -219,20 +229,8 @@ double CommitInserts(int Count, int& Left, double& Apply)
 // Blocks gets the blocks the buffer holds at the end.
 double InsertsWithFrees(int Count, int& Blocks)
 {
-    TOCIVariable n, s;
-    n.SetVarType(odDefine);
-    n.SetDataType(otInteger);
-    n.SetPosition(1);
-    s.SetVarType(odDefine);
-    s.SetDataType(otString);
-    s.SetDataSize(20);
-    s.SetPosition(2);
-    TOCIDeadCursor cursor;
-    cursor.AddDefine(&n);
-    cursor.AddDefine(&s);
-    cursor.Open(nullptr, nullptr, 100, 0, false, true);
-    cursor.SetCachedUpdates(true);
-    cursor.SetOnApplyRow([](TObject*, TOCIUpdateAction& A) { A = uaApplied; });
+    TInsertCursor inserts;
+    TOCIDeadCursor& cursor = inserts.Cursor;
     const TOCIBookmark buffer = cursor.AllocBuffer();
     std::vector<TOCIBookmark> rows;
     rows.reserve(static_cast<size_t>(Count));
