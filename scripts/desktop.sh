@@ -18,8 +18,10 @@ desktop_start() {
   desktop_dispfile=$(mktemp) || return 1
   Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$desktop_dispfile" >/dev/null 2>&1 &
   desktop_xvfb=$!
+  # Generous waits: on a loaded machine (a parallel test run beside a build) either may take
+  # seconds to come up.
   local _
-  for _ in $(seq 100); do [ -s "$desktop_dispfile" ] && break; sleep 0.05; done
+  for _ in $(seq 600); do [ -s "$desktop_dispfile" ] && break; sleep 0.05; done
   if [ ! -s "$desktop_dispfile" ]; then
     echo "desktop: Xvfb did not start" >&2
     desktop_stop
@@ -27,13 +29,18 @@ desktop_start() {
   fi
   export DISPLAY=":$(head -n1 "$desktop_dispfile")"
   [ "${DESKTOP_WM:-openbox}" = none ] && return 0
-  openbox --sm-disable </dev/null >/dev/null 2>&1 &
-  desktop_wm=$!
-  # The window manager is up once it names itself on the root window.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$desktop_wm" 2>/dev/null || break
-    sleep 0.05
+  # The window manager is up once it names itself on the root window; one that ended at its
+  # start is given a second chance.
+  local attempt
+  for attempt in 1 2; do
+    openbox --sm-disable </dev/null >/dev/null 2>&1 &
+    desktop_wm=$!
+    for _ in $(seq 600); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$desktop_wm" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -0 "$desktop_wm" 2>/dev/null && break
   done
   echo "desktop: the window manager did not start" >&2
   desktop_stop
