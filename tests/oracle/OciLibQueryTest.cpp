@@ -337,6 +337,7 @@ TEST_F(OciQuery, ADetailLeavesItsEditModeBeforeItsMasterMoves)
     detail->SetDataSource(source);
     master->Open();
     detail->Open();
+    AllowEdits(detail);
     std::vector<TDataSetState> seen;
     master->SetBeforeScroll([&](TDataSet*) { seen.push_back(detail->State()); });
     detail->Edit();
