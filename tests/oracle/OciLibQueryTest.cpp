@@ -349,6 +349,16 @@ TEST_F(OciQuery, ADetailLeavesItsEditModeBeforeItsMasterMoves)
     detail->Edit();
     master->CheckBrowseMode();
     EXPECT_EQ(detail->State(), dsBrowse);
+    // A detail with a changed field is posted rather than cancelled.
+    int posts = 0;
+    detail->SetBeforePost([&](TDataSet*) { ++posts; });
+    master->Next();
+    EXPECT_EQ(posts, 0);
+    detail->Edit();
+    detail->Fields()->Fields(0)->SetAsString("changed");
+    master->Next();
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(detail->State(), dsBrowse);
     // A closed detail has nothing to leave.
     detail->Close();
     master->Next();
