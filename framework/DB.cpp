@@ -188,6 +188,27 @@ void TField::SetData(const void* Buffer)
     FDataSet->SetFieldData(this, Buffer);
 }
 
+Variant TField::OldValue()
+{
+    if (!FDataSet)
+        DatabaseError("Field '" + DisplayName() + "' has no data set", this);
+    return FDataSet->GetStateFieldValue(dsOldValue, this);
+}
+
+Variant TField::NewValue()
+{
+    if (!FDataSet)
+        DatabaseError("Field '" + DisplayName() + "' has no data set", this);
+    return FDataSet->GetStateFieldValue(dsNewValue, this);
+}
+
+void TField::SetNewValue(const Variant& Value)
+{
+    if (!FDataSet)
+        DatabaseError("Field '" + DisplayName() + "' has no data set", this);
+    FDataSet->SetStateFieldValue(dsNewValue, this, Value);
+}
+
 void TField::Validate(const void*)
 {
     if (FOnValidate)
@@ -613,12 +634,25 @@ void TDataSet::CheckInactive() const
                       const_cast<TDataSet*>(this));
 }
 
+void TDataSet::CheckCanModify()
+{
+    // "読み取り専用データセットは変更できません"
+    if (!CanModify())
+        DatabaseError("\x93\xC7\x82\xDD\x8E\xE6\x82\xE8\x90\xEA\x97p\x83" "f\x81[\x83^\x83Z\x83" "b\x83g"
+                      "\x82\xCD\x95\xCF\x8DX\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
+                      this);
+}
+
 void TDataSet::CheckBrowseMode()
 {
     CheckActive();
     DataEvent(deCheckBrowseMode);
-    if (FState == dsEdit || FState == dsInsert)
-        Cancel();
+    if (FState == dsEdit || FState == dsInsert) {
+        if (FModified)
+            Post();
+        else
+            Cancel();
+    }
 }
 
 TField* TDataSet::FieldByName(const std::string& Name) const
@@ -1012,9 +1046,11 @@ void TDataSet::Edit()
         Insert();
         return;
     }
+    CheckCanModify();
     DoBeforeEdit();
     UpdateCursorPos();
     InternalEdit();
+    FModified = false;
     SetState(dsEdit);
     DataEvent(deRecordChange);
     DoAfterEdit();
@@ -1022,24 +1058,42 @@ void TDataSet::Edit()
 
 void TDataSet::Insert()
 {
+    BeginInsertAppend(false);
+}
+
+void TDataSet::Append()
+{
+    BeginInsertAppend(true);
+}
+
+void TDataSet::BeginInsertAppend(bool Append)
+{
     CheckBrowseMode();
+    CheckCanModify();
     DoBeforeInsert();
     UpdateCursorPos();
-    // The new record takes the spare buffer, placed at the active position.
-    auto Spare = static_cast<size_t>(FRecordCount);
-    auto At = static_cast<size_t>(FRecordCount > 0 ? FActiveRecord : 0);
-    std::rotate(FBuffers.begin() + static_cast<ptrdiff_t>(At),
-                FBuffers.begin() + static_cast<ptrdiff_t>(Spare),
-                FBuffers.begin() + static_cast<ptrdiff_t>(Spare) + 1);
-    if (Spare + 1 < FBuffers.size())
-        ++FRecordCount;
-    FActiveRecord = static_cast<int>(At);
+    if (Append) {
+        // The new record stands alone after the last one; the window is read again when it
+        // is posted or cancelled.
+        ClearBuffers();
+        FRecordCount = 1;
+    } else {
+        // The new record takes the spare buffer, placed at the active position.
+        auto Spare = static_cast<size_t>(FRecordCount);
+        auto At = static_cast<size_t>(FRecordCount > 0 ? FActiveRecord : 0);
+        std::rotate(FBuffers.begin() + static_cast<ptrdiff_t>(At),
+                    FBuffers.begin() + static_cast<ptrdiff_t>(Spare),
+                    FBuffers.begin() + static_cast<ptrdiff_t>(Spare) + 1);
+        if (Spare + 1 < FBuffers.size())
+            ++FRecordCount;
+        FActiveRecord = static_cast<int>(At);
+    }
     // The cursor stays on the record it was on, which is no longer at a known buffer.
     FCurrentRecord = -1;
     TRecordBuffer Buffer = ActiveBuffer();
     try {
         InitRecord(Buffer);
-        SetBookmarkFlag(Buffer, bfInserted);
+        SetBookmarkFlag(Buffer, Append ? bfEOF : bfInserted);
         InternalInsert();
     } catch (...) {
         // The window must not show a half-made record.
@@ -1047,6 +1101,7 @@ void TDataSet::Insert()
         throw;
     }
     FBOF = FEOF = false;
+    FModified = false;
     SetState(dsInsert);
     try {
         DoOnNewRecord();
@@ -1071,6 +1126,7 @@ void TDataSet::CancelRecord()
 {
     bool WasInsert = FState == dsInsert;
     InternalCancel();
+    FModified = false;
     SetState(BrowseState());
     if (WasInsert)
         Resync(0);
@@ -1079,6 +1135,102 @@ void TDataSet::CancelRecord()
         FCurrentRecord = -1;
         DataEvent(deRecordChange);
     }
+}
+
+void TDataSet::Post()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        NotEditingError(this);
+    DataEvent(deCheckBrowseMode);
+    DoBeforePost();
+    InternalPost();
+    EndEditing();
+    DoAfterPost();
+}
+
+void TDataSet::EndEditing()
+{
+    FModified = false;
+    SetState(BrowseState());
+    Resync(0);
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    CheckCanModify();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    // "空のデータセットではこの操作はできません"
+    if (FRecordCount == 0)
+        DatabaseError("\x8B\xF3\x82\xCC\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xC5\x82\xCD\x82\xB1\x82\xCC"
+                      "\x91\x80\x8D\xEC\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
+                      this);
+    DataEvent(deCheckBrowseMode);
+    DoBeforeDelete();
+    DoBeforeScroll();
+    UpdateCursorPos();
+    InternalDelete();
+    EndEditing();
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append)
+{
+    BeginInsertAppend(Append);
+    try {
+        for (size_t i = 0; i < Values.size(); ++i)
+            if (!Values[i].IsEmpty())
+                FFields.Fields(static_cast<int>(i))->SetValue(Values[i]);
+        DoBeforePost();
+        InternalAddRecord(ActiveBuffer(), Append);
+    } catch (...) {
+        CancelRecord();
+        throw;
+    }
+    EndEditing();
+    DoAfterPost();
+}
+
+namespace {
+
+bool HasColumn(TField* Field)
+{
+    return Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc;
+}
+
+} // namespace
+
+Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field)
+{
+    if (!HasColumn(Field))
+        return Variant::Null();
+    TDataSetState Saved = SetTempState(State);
+    try {
+        Variant Result = Field->Value();
+        RestoreState(Saved);
+        return Result;
+    } catch (...) {
+        RestoreState(Saved);
+        throw;
+    }
+}
+
+void TDataSet::SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value)
+{
+    if (!HasColumn(Field))
+        FieldReadOnlyError(Field->DisplayName(), this);
+    TDataSetState Saved = SetTempState(State);
+    try {
+        Field->SetValue(Value);
+    } catch (...) {
+        RestoreState(Saved);
+        throw;
+    }
+    RestoreState(Saved);
 }
 
 void TDataSet::DisableControls()
@@ -1098,6 +1250,9 @@ void TDataSet::EnableControls()
 
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info)
 {
+    if (Event == deFieldChange && (FState == dsEdit || FState == dsInsert))
+        if (auto* Field = reinterpret_cast<TField*>(Info); Field && HasColumn(Field))
+            FModified = true;
     if (FDisableCount > 0) {
         if (Event != deUpdateState && Event != deCheckBrowseMode)
             FEventPending = true;

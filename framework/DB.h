@@ -111,6 +111,10 @@ enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 enum TResyncMode : unsigned { rmExact = 1, rmCenter = 2 };
 using TResyncModes = unsigned;
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+// Which columns identify the row an update writes.
+enum TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
+// Whether the server gives the column its value (an identity, a default) when none is written.
+enum TAutoRefreshFlag { arNone, arAutoInc, arDefault };
 enum TFieldAttribute : unsigned {
     faHiddenCol = 1, faReadonly = 2, faRequired = 4, faLink = 8, faUnNamed = 16, faFixed = 32
 };
@@ -226,6 +230,8 @@ public:
     void SetRequired(bool Value) { FRequired = Value; }
     const std::string& DisplayLabel() const { return FDisplayLabel; }
     void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
+    TAutoRefreshFlag AutoGenerateValue() const { return FAutoGenerateValue; }
+    void SetAutoGenerateValue(TAutoRefreshFlag Value) { FAutoGenerateValue = Value; }
     // The label, or the field name without one.
     const std::string& DisplayName() const;
 
@@ -257,6 +263,11 @@ public:
     // Null when the field has no value.
     virtual Variant Value();
     virtual void SetValue(const Variant& Value);
+    // The value before the record was changed and the value it is to be stored with, as the
+    // data set answers them in dsOldValue and dsNewValue; null for a field without a column.
+    Variant OldValue();
+    Variant NewValue();
+    void SetNewValue(const Variant& Value);
 
 protected:
     void SetDataType(TFieldType Value) { FDataType = Value; }
@@ -277,6 +288,7 @@ private:
     TProviderFlags FProviderFlags = pfInUpdate | pfInWhere;
     bool FReadOnly = false;
     bool FRequired = false;
+    TAutoRefreshFlag FAutoGenerateValue = arNone;
     std::string FDisplayLabel;
     TFieldNotifyEvent FOnValidate, FOnChange;
 };
@@ -490,9 +502,27 @@ public:
     // < 0, 0, > 0.
     virtual int CompareBookmarks(const TBookmark&, const TBookmark&) { return 0; }
 
+    // Edit, Insert, Append and Delete refuse a data set that cannot be modified.
     void Edit();
+    // The new record goes before the active one (Insert) or after the last one (Append).
     void Insert();
+    void Append();
+    // Stores the record being edited or inserted; it stays in its edit state when that fails.
+    void Post();
     void Cancel();
+    // Deletes the active record (cancels a record being inserted).
+    void Delete();
+    // A new record with Values for the fields in order (an empty value leaves the field as the
+    // new record has it), stored at once; nothing of it stays when that fails.
+    void InsertRecord(const std::vector<Variant>& Values) { AddRecord(Values, false); }
+    void AppendRecord(const std::vector<Variant>& Values) { AddRecord(Values, true); }
+    // A field was written since the record entered dsEdit or dsInsert.
+    bool Modified() const { return FModified; }
+    virtual TUpdateStatus UpdateStatus() { return usUnmodified; }
+    // A field's value as the data set answers it in State (dsOldValue, dsNewValue, dsCurValue);
+    // the state returns on every path.
+    Variant GetStateFieldValue(TDataSetState State, TField* Field);
+    void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value);
     // Re-reads the window from the cursor's current record.
     virtual void Resync(TResyncModes Mode);
     // Reads the active record again into Buffer; false when there is none.
@@ -555,11 +585,21 @@ public:
     void SetAfterCancel(TDataSetNotifyEvent Value) { FAfterCancel = std::move(Value); }
     const TDataSetNotifyEvent& OnNewRecord() const { return FOnNewRecord; }
     void SetOnNewRecord(TDataSetNotifyEvent Value) { FOnNewRecord = std::move(Value); }
+    const TDataSetNotifyEvent& BeforePost() const { return FBeforePost; }
+    void SetBeforePost(TDataSetNotifyEvent Value) { FBeforePost = std::move(Value); }
+    const TDataSetNotifyEvent& AfterPost() const { return FAfterPost; }
+    void SetAfterPost(TDataSetNotifyEvent Value) { FAfterPost = std::move(Value); }
+    const TDataSetNotifyEvent& BeforeDelete() const { return FBeforeDelete; }
+    void SetBeforeDelete(TDataSetNotifyEvent Value) { FBeforeDelete = std::move(Value); }
+    const TDataSetNotifyEvent& AfterDelete() const { return FAfterDelete; }
+    void SetAfterDelete(TDataSetNotifyEvent Value) { FAfterDelete = std::move(Value); }
 
     // Sends a data event to every data source (unless controls are disabled).
     void DataEvent(TDataEvent Event, intptr_t Info = 0);
     void CheckActive() const;
     void CheckInactive() const;
+    void CheckCanModify();
+    // Leaves dsEdit or dsInsert: a modified record is posted, an unmodified one cancelled.
     void CheckBrowseMode();
 
 protected:
@@ -583,9 +623,16 @@ protected:
     virtual int GetRecordCount() { return -1; }
     virtual bool IsSequenced() { return true; }
     virtual bool GetCanModify() { return true; }
+    // InternalEdit and InternalInsert run while the state is still the browse state,
+    // InternalCancel and InternalPost while it is still dsEdit or dsInsert.
     virtual void InternalEdit() {}
     virtual void InternalInsert() {}
     virtual void InternalCancel() {}
+    virtual void InternalPost() {}
+    // The active record, the cursor on it.
+    virtual void InternalDelete() {}
+    // Stores the new record of InsertRecord or AppendRecord, whose values are in Buffer.
+    virtual void InternalAddRecord(TRecordBuffer, bool /*Append*/) { InternalPost(); }
     virtual void InternalHandleException() { ApplicationHandleCurrentException(this); }
     virtual size_t BookmarkSize() { return 0; }
     virtual void GetBookmarkData(TRecordBuffer, TBookmark& Data) { Data.clear(); }
@@ -610,6 +657,11 @@ protected:
     virtual void DoBeforeCancel() { Fire(FBeforeCancel); }
     virtual void DoAfterCancel() { Fire(FAfterCancel); }
     virtual void DoOnNewRecord() { Fire(FOnNewRecord); }
+    virtual void DoBeforePost() { Fire(FBeforePost); }
+    virtual void DoAfterPost() { Fire(FAfterPost); }
+    virtual void DoBeforeDelete() { Fire(FBeforeDelete); }
+    virtual void DoAfterDelete() { Fire(FAfterDelete); }
+    void SetModified(bool Value) { FModified = Value; }
 
     // Helpers for InternalOpen: fields from the definitions, then field numbers and the
     // calculated-fields area.
@@ -657,6 +709,10 @@ private:
     void GetPriorRecords();
     TDataSetState BrowseState() const { return FBlockReadSize > 0 ? dsBlockRead : dsBrowse; }
     void CancelRecord();
+    void BeginInsertAppend(bool Append);
+    void AddRecord(const std::vector<Variant>& Values, bool Append);
+    // Back to browsing after a post or delete: the window is read again from the cursor.
+    void EndEditing();
     void AddField(TField* Field) { FFields.Add(Field); }
     void RemoveField(TField* Field) { FFields.Remove(Field); }
     void AddDataSource(TDataSource* Source);
@@ -680,10 +736,12 @@ private:
     bool FObjectView = false;
     int FDisableCount = 0;
     bool FEventPending = false;
+    bool FModified = false;
     std::vector<TDataSource*> FDataSources;
     TDataSetNotifyEvent FBeforeOpen, FAfterOpen, FBeforeClose, FAfterClose, FBeforeScroll,
         FAfterScroll, FOnCalcFields, FBeforeEdit, FAfterEdit, FBeforeInsert, FAfterInsert,
-        FBeforeCancel, FAfterCancel, FOnNewRecord;
+        FBeforeCancel, FAfterCancel, FOnNewRecord, FBeforePost, FAfterPost, FBeforeDelete,
+        FAfterDelete;
 };
 
 class TDataSource : public TComponent

@@ -2,6 +2,7 @@
 
 #include "framework/SysUtils.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -136,4 +137,25 @@ std::string NormalizeName(const std::string& Name)
     if (result.size() >= 2 && result.front() == '"' && result.back() == '"')
         return result.substr(1, result.size() - 2);
     return AnsiUpperCase(result);
+}
+
+bool VarEqualTolerant(const Variant& A, const Variant& B)
+{
+    // The array and by-reference flags sit above the type code.
+    constexpr unsigned TypeMask = 0x0FFF;
+    const unsigned type = A.VarType() & TypeMask;
+    if (type != (B.VarType() & TypeMask))
+        return false;
+    switch (type) {
+    case varEmpty:
+    case varNull:
+        return true;
+    case varDate:
+        return std::fabs(A.AsDouble() - B.AsDouble()) <= 1.0 / 86400;
+    case varSingle:
+    case varDouble:
+        return std::fabs(A.AsDouble() - B.AsDouble()) <= 1e-10;
+    default:
+        return A.Equals(B);
+    }
 }

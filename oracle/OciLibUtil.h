@@ -1,6 +1,8 @@
 // Small routines shared by the units of the Oracle access library.
 #pragma once
 
+#include "framework/Variants.h"
+
 #include <cstdint>
 #include <string>
 
@@ -29,6 +31,12 @@ constexpr int64_t ociVersion81 = 801000000;       // OCIEnvCreate, LOB open/clos
 // quoted bind names.
 constexpr int64_t ociVersion816 = 801059999;
 constexpr int64_t ociVersion90101 = 900010101;    // no OCIDirPathStreamToStream from here on
+
+// Equality that forgives what a round trip through the server changes: unequal types (the
+// type code without its flag bits) are unequal; dates within one second are equal, single and
+// double floats within 1e-10 (as doubles); empty equals empty and null equals null; anything
+// else by Variant::Equals.
+bool VarEqualTolerant(const Variant& A, const Variant& B);
 
 // Trimmed; a name in double quotes loses them and keeps its case, any other is upper-cased.
 std::string NormalizeName(const std::string& Name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -49,6 +50,11 @@ public:
     std::vector<std::string> Log;
     bool FailOpen = false;
     bool FailInsert = false;
+    bool FailPost = false;
+    bool FailOldValue = false;
+    bool Modifiable = true;
+    // The edit steps the base class called, each with the state it was called in.
+    std::vector<std::string> Steps;
     bool FailWriteBack = false;
     int WriteBacks = 0;
     bool CursorOpen = false;
@@ -98,17 +104,16 @@ public:
         Store(Field, Value);
     }
 
-    // A write in an edit state; an empty value is null.
+    // A write in an edit state (or to the new values of the record being edited); an empty
+    // value is null. Edits go to a copy of the row until they are posted.
     void Store(TField* Field, TValue Value)
     {
-        if (State() != dsInsert && State() != dsEdit)
+        const bool NewValue = State() == dsNewValue && FEditing;
+        if (State() != dsInsert && State() != dsEdit && !NewValue)
             NotEditingError(this);
         if (Value && Value->empty())
             Value.reset();
-        if (State() == dsInsert)
-            FInserted[static_cast<size_t>(Field->FieldNo() - 1)] = Value;
-        else
-            Rows[RowOf(ActiveBuffer())][static_cast<size_t>(Field->FieldNo() - 1)] = Value;
+        FEditRow[static_cast<size_t>(Field->FieldNo() - 1)] = Value;
         DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
     }
 
@@ -198,11 +203,54 @@ protected:
     {
         std::memset(Buffer + GetRecordSize(), 0, CalcFieldsSize());
     }
+    bool GetCanModify() override { return Modifiable; }
     void InternalInsert() override
     {
+        Steps.push_back("InternalInsert:" + std::to_string(State()));
         if (FailInsert)
             DatabaseError("insert failed", this);
-        FInserted.assign(Columns.size(), std::nullopt);
+        FEditRow.assign(Columns.size(), std::nullopt);
+        FInserting = true;
+    }
+    void InternalEdit() override
+    {
+        Steps.push_back("InternalEdit:" + std::to_string(State()));
+        FEditRow = Rows[RowOf(ActiveBuffer())];
+        FEditing = true;
+    }
+    void InternalCancel() override
+    {
+        Steps.push_back("InternalCancel:" + std::to_string(State()));
+        FEditing = FInserting = false;
+    }
+    void InternalPost() override
+    {
+        Steps.push_back("InternalPost:" + std::to_string(State()));
+        if (FailPost)
+            DatabaseError("post failed", this);
+        if (State() == dsEdit) {
+            Rows[RowOf(ActiveBuffer())] = FEditRow;
+        } else {
+            // An appended record goes last, an inserted one before the record the cursor is on.
+            bool Appended = GetBookmarkFlag(ActiveBuffer()) == bfEOF;
+            int64_t At = Appended ? static_cast<int64_t>(Rows.size())
+                                  : std::clamp<int64_t>(FCursor, 0, static_cast<int64_t>(Rows.size()));
+            Rows.insert(Rows.begin() + At, FEditRow);
+            FCursor = At;
+        }
+        FEditing = FInserting = false;
+    }
+    void InternalAddRecord(TRecordBuffer Buffer, bool Append) override
+    {
+        Steps.push_back("InternalAddRecord:" + std::to_string(State()) + (Append ? ":append" : ""));
+        SetBookmarkFlag(Buffer, Append ? bfEOF : bfInserted);
+        InternalPost();
+    }
+    void InternalDelete() override
+    {
+        Steps.push_back("InternalDelete:" + std::to_string(State()));
+        Rows.erase(Rows.begin() + FCursor);
+        FEditing = false;
     }
     void DoBeforeOpen() override { Log.push_back("BeforeOpen"); }
     void DoAfterOpen() override { Log.push_back("AfterOpen"); }
@@ -229,12 +277,28 @@ private:
                 return std::nullopt;
             return std::string(Area + 1, Field->DataSize());
         }
-        if (State() == dsInsert)
-            return FInserted[static_cast<size_t>(Field->FieldNo() - 1)];
+        const auto Column = static_cast<size_t>(Field->FieldNo() - 1);
+        switch (State()) {
+        case dsInsert:
+        case dsEdit:
+            return FEditRow[Column];
+        case dsNewValue:
+            if (FEditing || FInserting)
+                return FEditRow[Column];
+            break;
+        case dsOldValue:
+            if (FailOldValue)
+                DatabaseError("no old value", const_cast<TMemDataSet*>(this));
+            if (FInserting)
+                return std::nullopt;
+            break;
+        default:
+            break;
+        }
         TRecordBuffer Record = RecordBufferFor();
         if (!Record)
             return std::nullopt;
-        return Rows[RowOf(Record)][static_cast<size_t>(Field->FieldNo() - 1)];
+        return Rows[RowOf(Record)][Column];
     }
     TRecordBuffer RecordBufferFor() const { return State() == dsCalcFields ? CalcBuffer() : ActiveBuffer(); }
     static size_t RowOf(TRecordBuffer Buffer)
@@ -250,7 +314,9 @@ private:
         return static_cast<size_t>(Row);
     }
     int64_t FCursor = -1;
-    std::vector<TValue> FInserted;
+    // The record being edited or inserted.
+    std::vector<TValue> FEditRow;
+    bool FEditing = false, FInserting = false;
 };
 
 void TMemBlobStream::WriteBack()
@@ -924,6 +990,381 @@ TEST_P(BlobWriteBackTest, StoresThroughTheWriteBack)
     Memo->SaveToStream(&Saved);
     EXPECT_EQ(Memo->AsString(), Saved.DataString());
     Data.Cancel();
+}
+
+// The N column of every row, in order.
+std::vector<int> Numbers(const TMemDataSet& Data)
+{
+    std::vector<int> Result;
+    for (const auto& Row : Data.Rows) {
+        int32_t N = -1;
+        if (Row[0])
+            std::memcpy(&N, Row[0]->data(), sizeof N);
+        Result.push_back(N);
+    }
+    return Result;
+}
+
+TEST(DataSetPostTest, PostStoresAnEditAndAnInsertAndShowsTheRecord)
+{
+    auto Data = Numbered(3);
+    std::vector<std::string> Events;
+    Data->SetBeforePost([&](TDataSet* Set) { Events.push_back("BeforePost:" + std::to_string(Set->State())); });
+    Data->SetAfterPost([&](TDataSet* Set) { Events.push_back("AfterPost:" + std::to_string(Set->State())); });
+    Data->Open();
+    TField* N = Data->FieldByName("N");
+    Data->Next();
+    Data->Edit();
+    N->SetAsInteger(20);
+    EXPECT_EQ(std::vector<int>({1, 2, 3}), Numbers(*Data)); // nothing stored before the post
+    Data->Post();
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_FALSE(Data->Modified());
+    EXPECT_EQ(std::vector<int>({1, 20, 3}), Numbers(*Data));
+    EXPECT_EQ(20, N->AsInteger());
+
+    Data->Insert();
+    N->SetAsInteger(15);
+    Data->Post();
+    EXPECT_EQ(std::vector<int>({1, 15, 20, 3}), Numbers(*Data));
+    EXPECT_EQ(15, N->AsInteger()); // the posted record is shown
+    EXPECT_EQ(2, Data->RecNo());
+    Data->Next();
+    EXPECT_EQ(20, N->AsInteger());
+
+    std::vector<std::string> Expected{"BeforePost:2", "AfterPost:1", "BeforePost:3", "AfterPost:1"};
+    EXPECT_EQ(Expected, Events);
+    std::vector<std::string> Steps{"InternalEdit:1", "InternalPost:2", "InternalInsert:1", "InternalPost:3"};
+    EXPECT_EQ(Steps, Data->Steps);
+    // Only a record being edited is posted.
+    EXPECT_THROW(Data->Post(), EDatabaseError);
+}
+
+TEST(DataSetPostTest, AFailedPostKeepsTheRecordInItsEditState)
+{
+    auto Data = Numbered(3);
+    Data->Open();
+    TField* N = Data->FieldByName("N");
+    Data->Edit();
+    N->SetAsInteger(10);
+    Data->FailPost = true;
+    EXPECT_THROW(Data->Post(), EDatabaseError);
+    EXPECT_EQ(dsEdit, Data->State());
+    EXPECT_TRUE(Data->Modified());
+    EXPECT_EQ(10, N->AsInteger());
+    Data->FailPost = false;
+    Data->Post();
+    EXPECT_EQ(std::vector<int>({10, 2, 3}), Numbers(*Data));
+}
+
+TEST(DataSetPostTest, AppendAddsAfterTheLastRecord)
+{
+    auto Data = Numbered(3);
+    Data->Open();
+    TField* N = Data->FieldByName("N");
+    Data->Append();
+    EXPECT_EQ(dsInsert, Data->State());
+    EXPECT_TRUE(N->IsNull());
+    N->SetAsInteger(4);
+    Data->Post();
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 4}), Numbers(*Data));
+    EXPECT_EQ(4, N->AsInteger());
+    EXPECT_EQ(4, Data->RecNo());
+    // A cancelled append leaves the record it started from.
+    Data->First();
+    Data->Next();
+    Data->Append();
+    N->SetAsInteger(5);
+    Data->Cancel();
+    EXPECT_EQ(2, N->AsInteger());
+    EXPECT_EQ(4u, Data->Rows.size());
+    // On an empty data set too.
+    auto Empty = Numbered(0);
+    Empty->Open();
+    Empty->Append();
+    Empty->FieldByName("N")->SetAsInteger(7);
+    Empty->Post();
+    EXPECT_EQ(std::vector<int>({7}), Numbers(*Empty));
+    EXPECT_FALSE(Empty->IsEmpty());
+}
+
+TEST(DataSetPostTest, InsertRecordAndAppendRecordStoreTheirValues)
+{
+    auto Data = std::make_unique<TMemDataSet>();
+    Data->Columns = {{"N", ftInteger, 0}, {"S", ftString, 10}};
+    Data->Rows = {{Bytes<int32_t>(1), std::string("one")}, {Bytes<int32_t>(3), std::string("three")}};
+    Data->SetOnNewRecord([](TDataSet* Set) { Set->FieldByName("S")->SetAsString("default"); });
+    Data->Open();
+    Data->Next();
+    Data->InsertRecord({Variant(2), Variant("two")});
+    Data->AppendRecord({Variant(4)});   // S keeps the new record's default
+    Data->AppendRecord({Variant(5), Variant::Null()});
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 4, 5}), Numbers(*Data));
+    EXPECT_STREQ("two", Data->Rows[1][1]->c_str());
+    EXPECT_STREQ("default", Data->Rows[3][1]->c_str());
+    EXPECT_FALSE(Data->Rows[4][1].has_value());
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_EQ(5, Data->FieldByName("N")->AsInteger());
+    std::vector<std::string> Steps{"InternalInsert:1", "InternalAddRecord:3", "InternalPost:3",
+                                   "InternalInsert:1", "InternalAddRecord:3:append", "InternalPost:3",
+                                   "InternalInsert:1", "InternalAddRecord:3:append", "InternalPost:3"};
+    EXPECT_EQ(Steps, Data->Steps);
+
+    // A value the field cannot take leaves nothing behind.
+    Data->Steps.clear();
+    EXPECT_THROW(Data->InsertRecord({Variant("x")}), Exception);
+    EXPECT_THROW(Data->AppendRecord({Variant(6), Variant("s"), Variant(7)}), Exception); // no third field
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_EQ(5u, Data->Rows.size());
+    EXPECT_EQ(5, Data->FieldByName("N")->AsInteger());
+    std::vector<std::string> Cancelled{"InternalInsert:1", "InternalCancel:3", "InternalInsert:1",
+                                       "InternalCancel:3"};
+    EXPECT_EQ(Cancelled, Data->Steps);
+}
+
+TEST(DataSetPostTest, DeleteRemovesTheRecordAndShowsTheNextOne)
+{
+    auto Data = Numbered(3);
+    std::vector<std::string> Events;
+    Data->SetBeforeDelete([&](TDataSet* Set) { Events.push_back("BeforeDelete:" + std::to_string(Set->State())); });
+    Data->SetAfterDelete([&](TDataSet* Set) { Events.push_back("AfterDelete:" + std::to_string(Set->State())); });
+    Data->Open();
+    TField* N = Data->FieldByName("N");
+    Data->Next();
+    Data->Delete();
+    EXPECT_EQ(std::vector<int>({1, 3}), Numbers(*Data));
+    EXPECT_EQ(3, N->AsInteger());
+    // The last record: its predecessor is shown. A record being edited is deleted too.
+    Data->Edit();
+    Data->Delete();
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_EQ(std::vector<int>({1}), Numbers(*Data));
+    EXPECT_EQ(1, N->AsInteger());
+    // A record being inserted is only cancelled.
+    Data->Insert();
+    Data->Delete();
+    EXPECT_EQ(std::vector<int>({1}), Numbers(*Data));
+    Data->Delete();
+    EXPECT_TRUE(Data->IsEmpty());
+    std::vector<std::string> Expected{"BeforeDelete:1", "AfterDelete:1", "BeforeDelete:2", "AfterDelete:1",
+                                      "BeforeDelete:1", "AfterDelete:1"};
+    EXPECT_EQ(Expected, Events);
+    try {
+        Data->Delete();
+        FAIL() << "an empty data set deleted a record";
+    } catch (const EDatabaseError& E) {
+        // "空のデータセットではこの操作はできません"
+        EXPECT_EQ("\x8B\xF3\x82\xCC\x83" "f\x81[\x83^\x83Z\x83" "b\x83g\x82\xC5\x82\xCD\x82\xB1\x82\xCC"
+                  "\x91\x80\x8D\xEC\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
+                  E.Message());
+    }
+}
+
+// Leaving the record posts what was changed and cancels what was not, whatever leaves it.
+struct LeaveCase
+{
+    const char* Name;
+    std::function<void(TMemDataSet&)> Leave;
+};
+
+void PrintTo(const LeaveCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class CheckBrowseModeTest : public ::testing::TestWithParam<LeaveCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CheckBrowseModeTest,
+    ::testing::Values(LeaveCase{"CheckBrowseMode", [](TMemDataSet& D) { D.CheckBrowseMode(); }},
+                      LeaveCase{"Next", [](TMemDataSet& D) { D.Next(); }},
+                      LeaveCase{"First", [](TMemDataSet& D) { D.First(); }},
+                      LeaveCase{"Insert", [](TMemDataSet& D) {
+                                    D.Insert();
+                                    D.Cancel();
+                                }}),
+    [](const ::testing::TestParamInfo<LeaveCase>& Info) { return std::string(Info.param.Name); });
+
+TEST_P(CheckBrowseModeTest, PostsAModifiedRecordAndCancelsAnUnmodifiedOne)
+{
+    auto Data = Numbered(3);
+    Data->Open();
+    TField* N = Data->FieldByName("N");
+    Data->Edit();
+    EXPECT_FALSE(Data->Modified());
+    N->SetAsInteger(10);
+    EXPECT_TRUE(Data->Modified());
+    GetParam().Leave(*Data);
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_EQ(std::vector<int>({10, 2, 3}), Numbers(*Data));
+
+    Data->First();
+    Data->Steps.clear();
+    Data->Edit();
+    GetParam().Leave(*Data);
+    EXPECT_EQ(dsBrowse, Data->State());
+    ASSERT_GE(Data->Steps.size(), 2u);
+    EXPECT_EQ("InternalCancel:2", Data->Steps[1]);
+
+    // A new record with a value is posted, one without is dropped.
+    Data->First();
+    Data->Insert();
+    N->SetAsInteger(0);
+    GetParam().Leave(*Data);
+    EXPECT_EQ(std::vector<int>({0, 10, 2, 3}), Numbers(*Data));
+    Data->First();
+    Data->Insert();
+    GetParam().Leave(*Data);
+    EXPECT_EQ(4u, Data->Rows.size());
+}
+
+TEST(DataSetPostTest, CancelAndPostClearModified)
+{
+    auto Data = Numbered(3);
+    Data->Open();
+    Data->Insert();
+    EXPECT_FALSE(Data->Modified());
+    Data->FieldByName("N")->SetAsInteger(5);
+    EXPECT_TRUE(Data->Modified());
+    Data->Cancel();
+    EXPECT_FALSE(Data->Modified());
+    Data->Edit();
+    Data->FieldByName("N")->SetAsInteger(5);
+    Data->Post();
+    EXPECT_FALSE(Data->Modified());
+    Data->Edit();
+    EXPECT_FALSE(Data->Modified());
+    Data->Cancel();
+    EXPECT_EQ(usUnmodified, Data->UpdateStatus());
+}
+
+TEST(DataSetPostTest, CancelAndInsertRunTheirStepInTheRightState)
+{
+    auto Data = Numbered(3);
+    Data->Open();
+    Data->Edit();
+    Data->Cancel();
+    Data->Insert();
+    Data->Cancel();
+    Data->Append();
+    Data->Cancel();
+    std::vector<std::string> Expected{"InternalEdit:1",   "InternalCancel:2", "InternalInsert:1",
+                                      "InternalCancel:3", "InternalInsert:1", "InternalCancel:3"};
+    EXPECT_EQ(Expected, Data->Steps);
+}
+
+struct RefusalCase
+{
+    const char* Name;
+    std::function<void(TMemDataSet&)> Change;
+};
+
+void PrintTo(const RefusalCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class CanModifyTest : public ::testing::TestWithParam<RefusalCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CanModifyTest,
+    ::testing::Values(RefusalCase{"Edit", [](TMemDataSet& D) { D.Edit(); }},
+                      RefusalCase{"Insert", [](TMemDataSet& D) { D.Insert(); }},
+                      RefusalCase{"Append", [](TMemDataSet& D) { D.Append(); }},
+                      RefusalCase{"Delete", [](TMemDataSet& D) { D.Delete(); }},
+                      RefusalCase{"InsertRecord", [](TMemDataSet& D) { D.InsertRecord({Variant(9)}); }},
+                      RefusalCase{"AppendRecord", [](TMemDataSet& D) { D.AppendRecord({Variant(9)}); }}),
+    [](const ::testing::TestParamInfo<RefusalCase>& Info) { return std::string(Info.param.Name); });
+
+TEST_P(CanModifyTest, RefusesADataSetThatCannotBeModified)
+{
+    auto Data = Numbered(3);
+    Data->SetName("Query1");
+    Data->Modifiable = false;
+    int Before = 0;
+    Data->SetBeforeEdit([&](TDataSet*) { ++Before; });
+    Data->SetBeforeInsert([&](TDataSet*) { ++Before; });
+    Data->SetBeforeDelete([&](TDataSet*) { ++Before; });
+    Data->Open();
+    Data->Next();
+    try {
+        GetParam().Change(*Data);
+        FAIL() << "a read-only data set was changed";
+    } catch (const EDatabaseError& E) {
+        // "読み取り専用データセットは変更できません"
+        EXPECT_EQ("Query1: \x93\xC7\x82\xDD\x8E\xE6\x82\xE8\x90\xEA\x97p\x83" "f\x81[\x83^\x83Z\x83"
+                  "b\x83g\x82\xCD\x95\xCF\x8DX\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
+                  E.Message());
+    }
+    EXPECT_EQ(0, Before);
+    EXPECT_TRUE(Data->Steps.empty());
+    EXPECT_EQ(dsBrowse, Data->State());
+    EXPECT_EQ(2, Data->FieldByName("N")->AsInteger());
+    EXPECT_EQ(std::vector<int>({1, 2, 3}), Numbers(*Data));
+}
+
+TEST(DataSetPostTest, OldAndNewValuesOfAnEditedRecord)
+{
+    auto Data = std::make_unique<TMemDataSet>();
+    Data->Columns = {{"N", ftInteger, 0}, {"S", ftString, 10}};
+    Data->Rows = {{Bytes<int32_t>(1), std::string("one")}};
+    auto C = std::make_unique<TIntegerField>(nullptr);
+    C->SetFieldName("C");
+    C->SetFieldKind(fkCalculated);
+    Data->Open();
+    Data->Close();
+    auto N = std::make_unique<TIntegerField>(nullptr);
+    N->SetFieldName("N");
+    N->SetDataSet(Data.get());
+    auto S = std::make_unique<TStringField>(nullptr);
+    S->SetFieldName("S");
+    S->SetSize(10);
+    S->SetDataSet(Data.get());
+    C->SetDataSet(Data.get());
+    Data->SetOnCalcFields([&](TDataSet*) { C->SetAsInteger(N->AsInteger() * 10); });
+    Data->Open();
+    EXPECT_EQ(Variant(1), N->OldValue());
+    EXPECT_EQ(Variant(1), N->NewValue());
+    Data->Edit();
+    N->SetAsInteger(2);
+    EXPECT_EQ(Variant(1), N->OldValue());
+    EXPECT_EQ(Variant(2), N->NewValue());
+    EXPECT_EQ(Variant("one"), S->OldValue());
+    EXPECT_TRUE(C->OldValue().IsNull()); // no column behind a calculated field
+    EXPECT_EQ(dsEdit, Data->State());
+    S->SetNewValue(Variant("uno"));
+    EXPECT_EQ(dsEdit, Data->State());
+    EXPECT_EQ("uno", S->AsString());
+    EXPECT_EQ(Variant("one"), S->OldValue());
+    // A read that fails puts the state back as well.
+    Data->FailOldValue = true;
+    EXPECT_THROW(N->OldValue(), EDatabaseError);
+    EXPECT_EQ(dsEdit, Data->State());
+    Data->FailOldValue = false;
+    Data->Post();
+    EXPECT_EQ(Variant(2), N->OldValue());
+    // A new record has no old values.
+    Data->Insert();
+    N->SetAsInteger(3);
+    EXPECT_TRUE(N->OldValue().IsNull());
+    EXPECT_EQ(Variant(3), N->NewValue());
+    EXPECT_EQ(dsInsert, Data->State());
+    Data->Cancel();
+}
+
+TEST(DataSetPostTest, FieldsCarryTheirAutoGenerateKind)
+{
+    TIntegerField Field(nullptr);
+    EXPECT_EQ(arNone, Field.AutoGenerateValue());
+    Field.SetAutoGenerateValue(arAutoInc);
+    EXPECT_EQ(arAutoInc, Field.AutoGenerateValue());
+    Field.SetAutoGenerateValue(arDefault);
+    EXPECT_EQ(arDefault, Field.AutoGenerateValue());
+    EXPECT_THROW(Field.OldValue(), EDatabaseError); // no data set
 }
 
 } // namespace

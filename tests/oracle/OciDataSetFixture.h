@@ -66,6 +66,13 @@ private:
     std::string FSQL;
 };
 
+// These tests edit the record buffer only, which needs a modifiable data set: a bare
+// component as update object makes it one (nothing is ever posted through it).
+inline void AllowEdits(TOCIDataSet* DataSet)
+{
+    DataSet->SetUpdateObject(new TComponent(DataSet));
+}
+
 // Counts by walking its rows instead of asking the cursor.
 class TUnsequencedDataSet : public TTextDataSet
 {

@@ -198,6 +198,7 @@ TEST_F(OciDataSetFields, BookmarkValidOnlyWhileItsBlockExists)
 TEST_F(OciDataSetFields, WritesOutsideTheEditStatesAndToReadOnlyFieldsAreRefused)
 {
     TTextDataSet* dataSet = OpenT25();
+    AllowEdits(dataSet);
     TField* s = dataSet->FieldByName("S");
     EXPECT_EQ(ErrorOf([&] { s->SetAsString("changed"); }),
               "EDatabaseError: DataSet1: データセットが編集または挿入モードではありません");
@@ -217,6 +218,7 @@ TEST_F(OciDataSetFields, WritesOutsideTheEditStatesAndToReadOnlyFieldsAreRefused
 TEST_F(OciDataSetFields, AnInsertedValueIsReadBackAndCancelForgetsIt)
 {
     TTextDataSet* dataSet = OpenT25();
+    AllowEdits(dataSet);
     dataSet->MoveBy(3);
     std::vector<std::string> changes;
     TField* s = dataSet->FieldByName("S");
@@ -245,6 +247,7 @@ TEST_F(OciDataSetFields, AnInsertedValueIsReadBackAndCancelForgetsIt)
 TEST_F(OciDataSetFields, AFailingValidationLeavesTheValueAndTheHandler)
 {
     TTextDataSet* dataSet = OpenT25();
+    AllowEdits(dataSet);
     TField* s = dataSet->FieldByName("S");
     int calls = 0;
     s->SetOnValidate([&](TField*) {

@@ -337,6 +337,7 @@ TEST_F(OciQuery, ADetailLeavesItsEditModeBeforeItsMasterMoves)
     detail->SetDataSource(source);
     master->Open();
     detail->Open();
+    AllowEdits(detail);
     std::vector<TDataSetState> seen;
     master->SetBeforeScroll([&](TDataSet*) { seen.push_back(detail->State()); });
     detail->Edit();
@@ -347,6 +348,16 @@ TEST_F(OciQuery, ADetailLeavesItsEditModeBeforeItsMasterMoves)
 
     detail->Edit();
     master->CheckBrowseMode();
+    EXPECT_EQ(detail->State(), dsBrowse);
+    // A detail with a changed field is posted rather than cancelled.
+    int posts = 0;
+    detail->SetBeforePost([&](TDataSet*) { ++posts; });
+    master->Next();
+    EXPECT_EQ(posts, 0);
+    detail->Edit();
+    detail->Fields()->Fields(0)->SetAsString("changed");
+    master->Next();
+    EXPECT_EQ(posts, 1);
     EXPECT_EQ(detail->State(), dsBrowse);
     // A closed detail has nothing to leave.
     detail->Close();

@@ -122,6 +122,7 @@ TEST_F(OciStreams, ALongWriteBackFailureReachesTheWriter)
     Exec("INSERT INTO VT VALUES (1, 'old')");
     TTextDataSet* dataSet = NewTextDataSet("SELECT ID, V FROM VT");
     dataSet->Open();
+    AllowEdits(dataSet);
     TField* v = dataSet->FieldByName("V");
     ASSERT_EQ(v->DataType(), ftMemo);
     std::vector<std::string> changes;
@@ -213,6 +214,7 @@ TEST_F(OciStreams, AnEditedClobIsEmptiedResizedAndWritten)
     Exec("INSERT INTO CT VALUES (1, 'existing text')");
     TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT FOR UPDATE");
     dataSet->Open();
+    AllowEdits(dataSet);
     TField* cl = dataSet->FieldByName("CL");
     std::vector<std::string> changes;
     cl->SetOnChange([&](TField*) { changes.push_back("CL"); });
@@ -312,6 +314,7 @@ TEST_P(OciClobBytes, TheWholeValueIsCopied)
     const std::string& value = GetParam().Value;
     TTextDataSet* dataSet = NewTextDataSet("SELECT ID, L, CL FROM LCT FOR UPDATE");
     dataSet->Open();
+    AllowEdits(dataSet);
     TField* cl = dataSet->FieldByName("CL");
 
     auto clob = Stream(dataSet, "CL", bmRead);
@@ -383,6 +386,7 @@ TEST_F(OciStreams, AClobIsWrittenInBytes)
     Exec("INSERT INTO CT VALUES (1, 'クロブ text')");
     TTextDataSet* dataSet = NewTextDataSet("SELECT ID, CL FROM CT FOR UPDATE");
     dataSet->Open();
+    AllowEdits(dataSet);
     dataSet->Edit();
     auto stream = Stream(dataSet, "CL", bmReadWrite);
     const std::string ro = "ロ";
@@ -446,6 +450,7 @@ TEST_F(OciStreams, StreamsAreRefusedInTheirChecksOrder)
     TTextDataSet* dataSet =
         NewTextDataSet("SELECT L.ID, L.L, C.CL FROM LT L, CT C WHERE L.ID = C.ID(+)");
     dataSet->Open();
+    AllowEdits(dataSet);
     for (const TRefusalCase& c : kRefusals) {
         SCOPED_TRACE(c.Name);
         TField* field = dataSet->FieldByName(c.Field);
@@ -471,6 +476,7 @@ TEST_F(OciStreams, WritesWithoutAWritableValueAreRefused)
     TTextDataSet* dataSet =
         NewTextDataSet("SELECT L.ID, L.L, C.CL FROM LT L, CT C WHERE L.ID = C.ID");
     dataSet->Open();
+    AllowEdits(dataSet);
 
     // A new record has no locator yet.
     dataSet->Insert();

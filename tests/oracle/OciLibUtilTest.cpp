@@ -237,4 +237,55 @@ TEST(NormalizeName, UpperCasesOrUnquotes)
         EXPECT_EQ(NormalizeName(c.Name), c.Expected) << c.Name;
 }
 
+struct TolerantCase
+{
+    const char* Name;
+    Variant A, B;
+    bool Equal;
+};
+
+void PrintTo(const TolerantCase& C, std::ostream* Out)
+{
+    *Out << C.Name;
+}
+
+class VarEqualTolerantTable : public testing::TestWithParam<TolerantCase>
+{
+};
+
+TEST_P(VarEqualTolerantTable, Compares)
+{
+    const TolerantCase& c = GetParam();
+    EXPECT_EQ(VarEqualTolerant(c.A, c.B), c.Equal);
+    EXPECT_EQ(VarEqualTolerant(c.B, c.A), c.Equal);
+}
+
+const TDateTime kNoon = 45351.5; // 2024-02-29 12:00
+const double kSecond = 1.0 / 86400;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VarEqualTolerantTable,
+    testing::Values(
+        // The framework's equality calls these equal; a changed type is a change.
+        TolerantCase{"IntegerAgainstDouble", Variant(1), Variant(1.0), false},
+        TolerantCase{"SmallintAgainstInteger", Variant::FromSmallint(7), Variant(7), false},
+        TolerantCase{"SameIntegers", Variant(42), Variant(42), true},
+        TolerantCase{"OtherIntegers", Variant(42), Variant(43), false},
+        TolerantCase{"DatesPointNineSecondsApart", Variant::FromDate(kNoon),
+                     Variant::FromDate(kNoon + 0.9 * kSecond), true},
+        TolerantCase{"DatesOnePointOneSecondsApart", Variant::FromDate(kNoon),
+                     Variant::FromDate(kNoon + 1.1 * kSecond), false},
+        TolerantCase{"DoublesTenToMinusElevenApart", Variant(1.0), Variant(1.0 + 1e-11), true},
+        TolerantCase{"DoublesTenToMinusNineApart", Variant(1.0), Variant(1.0 + 1e-9), false},
+        TolerantCase{"SameSingles", Variant::FromSingle(0.1f), Variant::FromSingle(0.1f), true},
+        TolerantCase{"OtherSingles", Variant::FromSingle(0.1f), Variant::FromSingle(0.2f), false},
+        TolerantCase{"NullAgainstNull", Variant::Null(), Variant::Null(), true},
+        TolerantCase{"NullAgainstEmpty", Variant::Null(), Variant(), false},
+        TolerantCase{"EmptyAgainstEmpty", Variant(), Variant(), true},
+        TolerantCase{"NullAgainstValue", Variant::Null(), Variant(0), false},
+        TolerantCase{"SameStrings", Variant("\x93\xfa\x96\x7b"), Variant("\x93\xfa\x96\x7b"), true},
+        TolerantCase{"StringsByCase", Variant("abc"), Variant("ABC"), false},
+        TolerantCase{"StringAgainstNumber", Variant("1"), Variant(1), false}),
+    [](const testing::TestParamInfo<TolerantCase>& Info) { return std::string(Info.param.Name); });
+
 } // namespace
