@@ -180,7 +180,7 @@ TOCIDataSet::~TOCIDataSet()
     // references are left to drop here.
     Refer<TOCICustomDatabase>(this, FDatabase, nullptr);
     Refer<TOCITransactionManager>(this, FTransactionManager, nullptr);
-    Refer<TComponent>(this, FUpdateObject, nullptr);
+    SetUpdateObject(nullptr);
 }
 
 void TOCIDataSet::SetDatabaseName(const std::string& Value)
@@ -227,10 +227,77 @@ void TOCIDataSet::SetReadOnly(bool Value)
     FReadOnly = Value;
 }
 
-void TOCIDataSet::SetUpdateObject(TComponent* Value)
+void TOCIDataSet::SetUpdateObject(TOCIUpdateObject* Value)
 {
-    if (Value != FUpdateObject)
-        Refer(this, FUpdateObject, Value);
+    if (Value == FUpdateObject)
+        return;
+    // An object serves one data set at a time.
+    if (Value && Value->DataSet() && Value->DataSet() != this)
+        Value->DataSet()->SetUpdateObject(nullptr);
+    TOCIUpdateObject* old = FUpdateObject;
+    Refer(this, FUpdateObject, Value);
+    if (old && old->DataSet() == this)
+        old->SetDataSet(nullptr);
+    if (Value)
+        Value->SetDataSet(dynamic_cast<TOCIStatementDataSet*>(this));
+}
+
+bool TOCIDataSet::GetRowLocked()
+{
+    return false;
+}
+
+void TOCIDataSet::SetRowLocked(bool)
+{
+}
+
+// --- Update objects
+
+TOCIUpdateObject::~TOCIUpdateObject()
+{
+    if (FDataSet && FDataSet->UpdateObject() == this)
+        FDataSet->SetUpdateObject(nullptr);
+    SetDataSet(nullptr);
+}
+
+void TOCIUpdateObject::SetDataSet(TOCIStatementDataSet* Value)
+{
+    if (Value == FDataSet)
+        return;
+    if (FDataSet)
+        FDataSet->RemoveFreeNotification(this);
+    FDataSet = Value;
+    if (FDataSet)
+        FDataSet->FreeNotification(this);
+}
+
+void TOCIUpdateObject::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDataSet)
+        FDataSet = nullptr;
+}
+
+void TOCIUpdateObject::CheckPropertyChange()
+{
+    if (FDataSet)
+        FDataSet->CheckUpdatesPending();
+}
+
+void TOCIUpdateObject::Apply(TOCISQLKind Kind, uint8_t Options)
+{
+    FOptions = Options;
+    if (!NeedSQL(Kind))
+        return;
+    if (Kind == skLock && FDataSet && FDataSet->GetRowLocked())
+        return;
+    if (Kind == skUnlock && (!FDataSet || !FDataSet->GetRowLocked()))
+        return;
+    Execute(Kind);
+    if (FDataSet && Kind == skLock)
+        FDataSet->SetRowLocked(true);
+    else if (FDataSet && Kind == skUnlock)
+        FDataSet->SetRowLocked(false);
 }
 
 void TOCIDataSet::Notification(TComponent* AComponent, TOperation Operation)

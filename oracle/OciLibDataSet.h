@@ -17,6 +17,7 @@
 
 class TOCIDataSet;
 class TOCIStatementDataSet;
+class TOCIUpdateObject;
 
 enum TOCIRecordCountMode { cmFetched, cmExactOnOpen, cmExactAllways };
 
@@ -129,9 +130,9 @@ public:
     void SetReadOnly(bool Value);
     bool Unidirectional() const { return FUnidirectional; }
     virtual void SetUnidirectional(bool Value) { FUnidirectional = Value; }
-    // The update object (built later); nullptr here.
-    TComponent* UpdateObject() const { return FUpdateObject; }
-    void SetUpdateObject(TComponent* Value);
+    // The update object that writes this data set's changes (not owned).
+    TOCIUpdateObject* UpdateObject() const { return FUpdateObject; }
+    void SetUpdateObject(TOCIUpdateObject* Value);
 
     const TOCIErrorEvent& OnError() const { return FOnError; }
     void SetOnError(TOCIErrorEvent Value) { FOnError = std::move(Value); }
@@ -210,7 +211,14 @@ public:
     virtual void BindTransactionManager();
     virtual void AfterExecute() {}
     virtual std::string GetTableName() { return std::string(); }
-    virtual TComponent* GetUpdateObject() { return FUpdateObject; }
+    // The update object in use: UpdateObject, or for a query its own generator.
+    virtual TOCIUpdateObject* GetUpdateObject() { return FUpdateObject; }
+    // The lock mark of the row being applied while updates are applied, else of the active
+    // record's row.
+    virtual bool GetRowLocked();
+    virtual void SetRowLocked(bool Value);
+    // Refuses a property change of the update side while updates are pending.
+    virtual void CheckUpdatesPending() {}
     // Refreshes the current record from the server (built with editing).
     virtual void RefreshRecord() {}
     // DoError and DoWarning (the client interface above) call OnError and OnWarning.
@@ -315,7 +323,7 @@ private:
     bool FDisconnectable = false;
     bool FReadOnly = false;
     bool FUnidirectional = false;
-    TComponent* FUpdateObject = nullptr;
+    TOCIUpdateObject* FUpdateObject = nullptr;
     TOCIErrorEvent FOnError, FOnWarning;
     TDataSetNotifyEvent FBeforeRecordCount, FAfterRecordCount;
 
@@ -326,6 +334,40 @@ private:
     bool FOpenAttached = false;
     // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.
     TOCIBookmark FStateRow{};
+};
+
+// The base of the objects that write a data set's changes to the server, one update kind at a
+// time (TOCIUpdateSQL generates and runs the statements).
+class TOCIUpdateObject : public TComponent
+{
+public:
+    explicit TOCIUpdateObject(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TOCIUpdateObject() override;
+    std::string ClassName() const override { return "TOCIUpdateObject"; }
+
+    // The data set bound to this object (set by the data set's UpdateObject setter).
+    TOCIStatementDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TOCIStatementDataSet* Value);
+    TUpdateMode UpdateMode() const { return FUpdateMode; }
+    virtual void SetUpdateMode(TUpdateMode Value) { FUpdateMode = Value; }
+    // Options of the current run: 1 at edit time, 2 saving (else rolled back), 4 the LOB
+    // columns only, 8 a new row or no refresh afterwards.
+    uint8_t Options() const { return FOptions; }
+
+    // Runs one kind for the data set's current row, keeping the row's lock mark.
+    void Apply(TOCISQLKind Kind, uint8_t Options);
+    virtual bool NeedSQL(TOCISQLKind Kind) = 0;
+    virtual void Execute(TOCISQLKind Kind) = 0;
+    // Drops the prepared statements.
+    virtual void ResetAll() = 0;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Before a property changes: the bound data set's pending-updates guard.
+    void CheckPropertyChange();
+    TOCIStatementDataSet* FDataSet = nullptr;
+    TUpdateMode FUpdateMode = upWhereKeyOnly;
+    uint8_t FOptions = 0;
 };
 
 // Later names of the chain: the wrapped and custom data sets add nothing yet.

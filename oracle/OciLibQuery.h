@@ -96,7 +96,7 @@ public:
     void ExecSQL() { TOCIStatementDataSet::ExecSQL(0, 0); }
 
     void Loaded() override;
-    TComponent* GetUpdateObject() override { return UpdateObject(); }
+    TOCIUpdateObject* GetUpdateObject() override { return UpdateObject(); }
     void CountRecords() override;
     void CreateStatement() override;
     void FreeStatement() override;

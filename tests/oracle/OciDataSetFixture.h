@@ -66,11 +66,21 @@ private:
     std::string FSQL;
 };
 
-// These tests edit the record buffer only, which needs a modifiable data set: a bare
-// component as update object makes it one (nothing is ever posted through it).
+// An update object that sends nothing to the server.
+class TSilentUpdateObject : public TOCIUpdateObject
+{
+public:
+    using TOCIUpdateObject::TOCIUpdateObject;
+    bool NeedSQL(TOCISQLKind) override { return false; }
+    void Execute(TOCISQLKind) override {}
+    void ResetAll() override {}
+};
+
+// These tests edit the record buffer only, which needs a modifiable data set: an update object
+// that writes nothing makes it one.
 inline void AllowEdits(TOCIDataSet* DataSet)
 {
-    DataSet->SetUpdateObject(new TComponent(DataSet));
+    DataSet->SetUpdateObject(new TSilentUpdateObject(DataSet));
 }
 
 // Counts by walking its rows instead of asking the cursor.
