@@ -180,6 +180,21 @@ struct TStoredAt
     int64_t Row = 0;
 };
 
+class TSqlStatement;
+// What a statement gives back into its output placeholders after a run: a block's assignment
+// or opened cursor, a DML statement's RETURNING value.
+struct TOutput
+{
+    size_t Slot = 0;  // the placeholder
+    TValue Value;     // an assignment's value
+    ub2 Type = 0;     // and the type of its expression
+    std::unique_ptr<TSqlStatement> Cursor; // an opened query
+    std::string CursorText;
+    // A LOB's value read from a row: where it is stored, for a locator that writes to it.
+    bool Stored = false;
+    TStoredAt At;
+};
+
 class TSqlStatement
 {
 public:
@@ -206,6 +221,9 @@ public:
     virtual bool StoredAt(size_t Column, TStoredAt& At) const { return false; }
     // A query FOR UPDATE, which a read-only transaction refuses.
     virtual bool LocksRows() const { return false; }
+    // What the last run gave back into output placeholders; nullptr for a statement that has
+    // none (a block's, or DML with RETURNING).
+    virtual std::vector<TOutput>* GivenBack() { return nullptr; }
 };
 
 // An anonymous block of the two forms the stand-in runs:
@@ -217,15 +235,8 @@ public:
 class TBlockStatement : public TSqlStatement
 {
 public:
-    struct TOutput
-    {
-        size_t Slot = 0;  // the placeholder
-        TValue Value;     // an assignment's value
-        ub2 Type = 0;     // and the type of its expression
-        std::unique_ptr<TSqlStatement> Cursor; // an opened query
-        std::string CursorText;
-    };
     virtual std::vector<TOutput>& Outputs() = 0;
+    std::vector<TOutput>* GivenBack() override { return &Outputs(); }
 };
 
 // Compiles Text for the session (its user's schema, its connection). Throws EOra with the

@@ -1172,6 +1172,9 @@ public:
             }
             return r;
         }
+        // An empty LOB exists only as a value stored into a LOB column.
+        if (name == "EMPTY_CLOB" || name == "EMPTY_BLOB")
+            throw EOra(3001, {}, N.Offset);
         throw EOra(904, {QuotedParts({name})}, N.Offset);
     }
 
@@ -1336,6 +1339,29 @@ std::string Stored(TTranslator& Tr, const TOut& V, const TColumnDesc& Column)
     }
 }
 
+// EMPTY_CLOB() or EMPTY_BLOB() stored into Column: an empty LOB, which is not NULL. The
+// stand-in keeps it as an empty text or blob, which no other value of a LOB column is.
+bool EmptyLob(const TNode& N, const TColumnDesc& Column, std::string& Sql)
+{
+    if (N.Kind != TNode::nCall || (N.Text != "EMPTY_CLOB" && N.Text != "EMPTY_BLOB"))
+        return false;
+    if (N.Star || N.Distinct || !N.Args.empty())
+        throw EOra(909, {}, N.Offset);
+    bool clob = N.Text == "EMPTY_CLOB";
+    const char* given = clob ? "CLOB" : "BLOB";
+    switch (Column.Type) {
+    case dtClob: case dtBlob:
+        if ((Column.Type == dtClob) != clob)
+            throw EOra(932, {Column.Type == dtClob ? "CLOB" : "BLOB", given}, N.Offset);
+        break;
+    case dtNumber: throw EOra(932, {"NUMBER", given}, N.Offset);
+    case dtDate: throw EOra(932, {"DATE", given}, N.Offset);
+    default: throw EOra(3001, {}, N.Offset);
+    }
+    Sql = clob ? "''" : "X''";
+    return true;
+}
+
 // The target of DML: a table of the user's (views and the dictionary take none).
 TObjectDesc Target(TTranslator& Tr, const TDml& D)
 {
@@ -1373,7 +1399,7 @@ std::vector<size_t> InsertColumns(const TDml& D, const TObjectDesc& Object)
     return columns;
 }
 
-std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns)
+std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns)
 {
     if (D.Kind == TDml::dmQuery) {
         if (D.ForUpdate && !D.Query->Block)
@@ -1414,8 +1440,13 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
             values_ctx.LongOk = true;
             TScope empty;
             values_ctx.Scope = &empty;
-            for (size_t i = 0; i < columns.size(); ++i)
-                stored.push_back(Stored(Tr, Tr.Expr(*D.Values[i], values_ctx), object.Columns[columns[i]]));
+            for (size_t i = 0; i < columns.size(); ++i) {
+                std::string empty;
+                if (EmptyLob(*D.Values[i], object.Columns[columns[i]], empty))
+                    stored.push_back(empty);
+                else
+                    stored.push_back(Stored(Tr, Tr.Expr(*D.Values[i], values_ctx), object.Columns[columns[i]]));
+            }
         } else {
             TQueryOut q = Tr.Query(*D.Query, nullptr, true, true);
             if (q.Columns.size() < columns.size())
@@ -1473,8 +1504,11 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
             if (std::find(seen.begin(), seen.end(), c) != seen.end())
                 throw EOra(957, {}, D.ColumnOffsets[i]);
             seen.push_back(c);
+            std::string empty;
             sql += (i ? ", " : "") + SqliteName(D.Columns[i]) + " = " +
-                   Stored(Tr, Tr.Expr(*D.Values[i], ctx), object.Columns[c]);
+                   (EmptyLob(*D.Values[i], object.Columns[c], empty)
+                        ? empty
+                        : Stored(Tr, Tr.Expr(*D.Values[i], ctx), object.Columns[c]));
         }
     } else
         sql = "DELETE FROM " + object.Sqlite + " AS " + src.Alias;
@@ -1482,6 +1516,39 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
         TCtx w;
         w.Scope = &scope;
         sql += " WHERE " + Tr.Condition(*D.Where, w).Sql;
+    }
+    return sql;
+}
+
+// DML and its RETURNING clause: SQLite's own, the row's id first.
+std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns,
+                      std::vector<TReturned>& Returned)
+{
+    std::string sql = TranslateBody(Tr, D, Columns);
+    if (D.Returning.empty())
+        return sql;
+    TObjectDesc object = Target(Tr, D);
+    sql += " RETURNING rowid";
+    for (size_t i = 0; i < D.Returning.size(); ++i) {
+        TReturned r;
+        r.Slot = static_cast<size_t>(D.ReturningInto[i]);
+        r.Object = ObjectNumber(object.Owner, object.Name);
+        r.Table = object.Sqlite;
+        if (D.Returning[i] == "ROWID") {
+            r.Rowid = true;
+            r.Type = TextType(18);
+            r.Type.Type = dtRowid;
+            sql += ", rowid";
+        } else {
+            size_t c = ColumnIndex(object, D.Returning[i], D.ReturningOffsets[i]);
+            r.Type = object.Columns[c];
+            // Oracle returns no LONG; the generator never asks for one.
+            if (r.Type.Type == dtLong || r.Type.Type == dtLongRaw)
+                throw EOra(3001, {}, D.ReturningOffsets[i]);
+            r.Column = SqliteName(object.Columns[c].Name);
+            sql += ", " + r.Column;
+        }
+        Returned.push_back(std::move(r));
     }
     return sql;
 }
@@ -1495,9 +1562,14 @@ std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::s
     RegisterEngineFunctions(Session);
     TTranslator tr(Session, Text, Tokens);
     std::vector<TColumnDesc> columns;
-    std::string sql = Translate(tr, *dml, columns);
-    return MakeStatement(Session, sql, dml->Kind == TDml::dmQuery, PlaceholdersOf(Tokens),
-                         std::move(tr.Binds), std::move(columns), std::move(tr.Locked));
+    std::vector<TReturned> returned;
+    std::string sql = Translate(tr, *dml, columns, returned);
+    std::vector<TPlaceholder> placeholders = PlaceholdersOf(Tokens);
+    for (const TReturned& r : returned)
+        placeholders[r.Slot].Output = true;
+    return MakeStatement(Session, sql, dml->Kind == TDml::dmQuery, std::move(placeholders),
+                         std::move(tr.Binds), std::move(columns), std::move(tr.Locked),
+                         std::move(returned));
 }
 
 std::string TranslateViewQuery(TSession& Session, const std::string& QueryText,

@@ -313,9 +313,11 @@ class TTranslated : public TSqlStatement
 {
 public:
     TTranslated(TSession& Session, bool Query, std::vector<TPlaceholder> Placeholders,
-                std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns, TLockedRows Locked)
+                std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns, TLockedRows Locked,
+                std::vector<TReturned> Returned)
         : FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
-          FBinds(std::move(Binds)), FColumns(std::move(Columns)), FLocked(std::move(Locked))
+          FBinds(std::move(Binds)), FColumns(std::move(Columns)), FLocked(std::move(Locked)),
+          FReturned(std::move(Returned))
     {
     }
     ~TTranslated() override { sqlite3_finalize(FStmt); }
@@ -367,8 +369,18 @@ public:
                 throw SqliteError(FDb);
             rc = sqlite3_step(FStmt);
         }
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-            EOra error = SqliteError(FDb);
+        // RETURNING: SQLite has made every change at the first step and gives a row per row
+        // changed. More than one row would fill an array bind, which the stand-in does not.
+        bool many = false;
+        if (!FReturned.empty() && rc == SQLITE_ROW) {
+            TakeReturned(true);
+            rc = sqlite3_step(FStmt);
+            many = rc == SQLITE_ROW;
+        } else if (!FReturned.empty() && rc == SQLITE_DONE)
+            TakeReturned(false);
+        if (many || (rc != SQLITE_DONE && rc != SQLITE_ROW)) {
+            EOra error = many ? EOra(3001) : SqliteError(FDb);
+            FOutputs.clear();
             sqlite3_reset(FStmt);
             ExecSql(FDb, "ROLLBACK TO standin_dml");
             ExecSql(FDb, "RELEASE standin_dml");
@@ -413,6 +425,8 @@ public:
 
     bool LocksRows() const override { return FLocked.ForUpdate; }
 
+    std::vector<TOutput>* GivenBack() override { return FReturned.empty() ? nullptr : &FOutputs; }
+
     bool StoredAt(size_t Column, TStoredAt& At) const override
     {
         if (FLocked.Table.empty() || Column >= FLocked.Columns.size() || FLocked.Columns[Column].empty())
@@ -422,6 +436,28 @@ public:
     }
 
 private:
+    // The values of the row RETURNING gave (its id in column 0), or NULLs without a row.
+    void TakeReturned(bool Row)
+    {
+        FOutputs.clear();
+        int64_t id = Row ? sqlite3_column_int64(FStmt, 0) : 0;
+        for (size_t i = 0; i < FReturned.size(); ++i) {
+            const TReturned& r = FReturned[i];
+            TOutput out;
+            out.Slot = r.Slot;
+            out.Type = r.Type.Type;
+            if (Row) {
+                out.Value = r.Rowid ? TValue::OfText(EncodeRowid(r.Object, id))
+                                    : Column(FStmt, static_cast<int>(i + 1));
+                if (!r.Rowid) {
+                    out.Stored = true;
+                    out.At = {r.Table, r.Column, id};
+                }
+            }
+            FOutputs.push_back(std::move(out));
+        }
+    }
+
     sqlite3* FDb;
     sqlite3_stmt* FStmt = nullptr;
     bool FQuery;
@@ -431,6 +467,8 @@ private:
     std::vector<TColumnDesc> FColumns;
     TLockedRows FLocked;
     int64_t FRow = 0;
+    std::vector<TReturned> FReturned;
+    std::vector<TOutput> FOutputs;
 };
 
 bool IsTextType(ub2 Type)
@@ -598,10 +636,12 @@ std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::strin
                                              std::vector<TPlaceholder> Placeholders,
                                              std::vector<TBindUse> Binds,
                                              std::vector<TColumnDesc> Columns,
-                                             TLockedRows Locked)
+                                             TLockedRows Locked,
+                                             std::vector<TReturned> Returned)
 {
     auto stmt = std::make_unique<TTranslated>(Session, Query, std::move(Placeholders), std::move(Binds),
-                                              std::move(Columns), std::move(Locked));
+                                              std::move(Columns), std::move(Locked),
+                                              std::move(Returned));
     stmt->Prepare(Sql);
     return stmt;
 }

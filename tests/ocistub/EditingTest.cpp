@@ -1,0 +1,214 @@
+// What a program that edits rows sends: DML with RETURNING into output binds, empty LOBs, the
+// block that reads a row back, and row locks between two sessions.
+#include "EngineFixture.h"
+
+#include "StandinLob.h"
+#include "StandinStatement.h"
+#include "StandinTranslateRun.h"
+
+using namespace Standin;
+
+namespace {
+
+class Editing : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Base = LiveCount();
+        Err = new TErr(OCI_HTYPE_ERROR, nullptr);
+        Register(Err);
+        Run("CREATE TABLE EMP (EMPNO NUMBER(4) PRIMARY KEY, ENAME VARCHAR2(10), SAL NUMBER(7,2), "
+            "NOTE CLOB, PIC BLOB)");
+        Run("INSERT INTO EMP (EMPNO, ENAME, SAL) VALUES (7369, 'SMITH', 800)");
+        Run("INSERT INTO EMP (EMPNO, ENAME, SAL, NOTE) VALUES (7499, 'ALLEN', 1600, 'allen')");
+        ASSERT_TRUE(EndTransaction(&Session, true));
+    }
+    void TearDown() override
+    {
+        for (TStmt* s : Stmts)
+            Release(s);
+        for (TLobLocator* l : Locators)
+            Release(l);
+        Release(Err);
+        EXPECT_EQ(LiveCount(), Base);
+        EngineTest::TearDown();
+    }
+
+    TStmt* Prepare(const std::string& Text)
+    {
+        auto* s = new TStmt(OCI_HTYPE_STMT, nullptr);
+        Register(s);
+        Stmts.push_back(s);
+        PrepareStatement(*s, Text);
+        return s;
+    }
+    TLobLocator* Locator()
+    {
+        auto* l = new TLobLocator(OCI_DTYPE_LOB, nullptr);
+        Register(l);
+        Locators.push_back(l);
+        return l;
+    }
+    // Runs S once on Sess: the ORA code of its first error record, 0 when it ran.
+    sb4 Execute(TStmt* S, TSession* Sess = nullptr)
+    {
+        Err->Records.clear();
+        sword st = ExecuteStatement(*S, Sess ? *Sess : Session, Err, 1, 0, OCI_DEFAULT);
+        if (st == OCI_SUCCESS)
+            return 0;
+        return Err->Records.empty() ? -1 : Err->Records.front().Code;
+    }
+    // An output text bind of 40 bytes.
+    struct TText
+    {
+        char Buf[40] = {};
+        sb2 Ind = 9;
+        ub2 Len = 0;
+        std::string Value() const { return Ind == -1 ? "<null>" : std::string(Buf, Len); }
+    };
+    void BindText(TStmt* S, const char* Name, TText& T)
+    {
+        BindOf(*S, PlaceholderName(Name), 0, T.Buf, sizeof T.Buf, SQLT_CHR, &T.Ind, &T.Len, nullptr, 0,
+               OCI_DEFAULT);
+    }
+    void BindLob(TStmt* S, const char* Name, TLobLocator*& L, ub2 Type, sb2* Ind)
+    {
+        BindOf(*S, PlaceholderName(Name), 0, &L, sizeof L, Type, Ind, nullptr, nullptr, 0, OCI_DEFAULT);
+    }
+    std::string RowidOf(const std::string& Where)
+    {
+        auto rows = Run("SELECT ROWID FROM EMP WHERE " + Where);
+        return rows.size() == 1 ? rows[0][0] : std::string("<none>");
+    }
+    ub4 Length(TLobLocator* L)
+    {
+        ub4 n = 99;
+        EXPECT_EQ(LobGetLength(*L, Err, &n), OCI_SUCCESS);
+        return n;
+    }
+
+    size_t Base = 0;
+    TErr* Err = nullptr;
+    std::vector<TStmt*> Stmts;
+    std::vector<TLobLocator*> Locators;
+};
+
+// RETURNING gives the changed row: new values after INSERT and UPDATE, the deleted ones after
+// DELETE, and the ROWID a query of that row reads.
+TEST_F(Editing, ReturningGivesTheRowsValuesAndRowid)
+{
+    struct TCase
+    {
+        const char* Sql;
+        const char* Where; // the row afterwards, for its ROWID ("" when deleted)
+        const char* Name;
+        const char* Sal;
+    };
+    const TCase cases[] = {
+        {"insert into EMP (EMPNO, ENAME, SAL) values (7521, 'WARD', 1250) "
+         "returning \"ROWID\", ENAME, \"SAL\" into :\"NEW_ROWID\", :N, :S",
+         "EMPNO = 7521", "WARD", "1250"},
+        {"update EMP set SAL = SAL * 2 where EMPNO = 7369 returning ROWID, ENAME, SAL into :R, :N, :S",
+         "EMPNO = 7369", "SMITH", "1600"},
+        {"delete from EMP where EMPNO = 7499 returning rowid, ename, sal into :r, :n, :s", "", "ALLEN",
+         "1600"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        std::string before = *c.Where ? "" : RowidOf("EMPNO = 7499");
+        TStmt* s = Prepare(c.Sql);
+        TText rowid, name, sal;
+        BindText(s, c.Sql[0] == 'i' ? ":\"NEW_ROWID\"" : ":R", rowid);
+        BindText(s, ":N", name);
+        BindText(s, ":S", sal);
+        ASSERT_EQ(Execute(s), 0);
+        EXPECT_EQ(s->RowCount, 1u);
+        EXPECT_EQ(rowid.Value(), *c.Where ? RowidOf(c.Where) : before);
+        EXPECT_EQ(rowid.Value().size(), 18u);
+        EXPECT_EQ(name.Value(), c.Name);
+        EXPECT_EQ(sal.Value(), c.Sal);
+    }
+}
+
+TEST_F(Editing, ReturningWithoutARowLeavesTheBindsNull)
+{
+    TStmt* s = Prepare("update EMP set SAL = 1 where EMPNO = 1 returning ENAME into :N");
+    TText name;
+    BindText(s, ":N", name);
+    ASSERT_EQ(Execute(s), 0);
+    EXPECT_EQ(s->RowCount, 0u);
+    EXPECT_EQ(name.Ind, -1);
+}
+
+// An array of rows is not offered: the statement is refused and changes nothing.
+TEST_F(Editing, ReturningOverTwoRowsIsRefusedAndUndone)
+{
+    TStmt* s = Prepare("update EMP set SAL = 5 returning ENAME into :N");
+    TText name;
+    BindText(s, ":N", name);
+    EXPECT_EQ(Execute(s), 3001);
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP WHERE SAL = 5"), (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+TEST_F(Editing, ReturningFormsTheGeneratorNeverWritesAreRefused)
+{
+    EXPECT_EQ(Fails("update EMP set SAL = 1 returning SAL + 1 into :x"), 3001);
+    EXPECT_EQ(Fails("update EMP set SAL = 1 returning EMP.SAL into :x"), 3001);
+    EXPECT_EQ(Fails("update EMP set SAL = 1 returning UPPER(ENAME) into :x"), 3001);
+    // The query takes RETURNING for its table's alias, as a server's parser does.
+    EXPECT_EQ(Fails("insert into EMP (EMPNO) select 1 from DUAL returning SAL into :x"), 933);
+    EXPECT_EQ(Fails("update EMP set SAL = 1 returning SAL, ENAME into :x"), 947);
+    EXPECT_EQ(Fails("update EMP set SAL = 1 returning SAL into :x, :y"), 913);
+    EXPECT_EQ(Fails("update EMP set SAL = 1 returning NOPE into :x"), 904);
+}
+
+// EMPTY_CLOB() and EMPTY_BLOB() store an empty LOB, not NULL; a LOB column returned fills a
+// locator of the row, which the session can write through while it holds the row.
+TEST_F(Editing, EmptyLobIsNotNullAndReturnsAWritableLocator)
+{
+    TStmt* s = Prepare("insert into EMP (EMPNO, NOTE, PIC) values (7566, EMPTY_CLOB(), EMPTY_BLOB()) "
+                       "returning NOTE, PIC into :C, :B");
+    TLobLocator* note = Locator();
+    TLobLocator* pic = Locator();
+    sb2 noteInd = 9, picInd = 9;
+    BindLob(s, ":C", note, SQLT_CLOB, &noteInd);
+    BindLob(s, ":B", pic, SQLT_BLOB, &picInd);
+    ASSERT_EQ(Execute(s), 0);
+    EXPECT_EQ(noteInd, 0);
+    EXPECT_EQ(picInd, 0);
+    EXPECT_EQ(Length(note), 0u);
+    EXPECT_EQ(Length(pic), 0u);
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP WHERE NOTE IS NULL OR PIC IS NULL"),
+              (std::vector<std::vector<std::string>>{{"2"}}));
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP WHERE NOTE IS NOT NULL AND PIC IS NOT NULL AND EMPNO = 7566"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+    const char bytes[] = "\x01\x02\x03";
+    ub4 amount = 3;
+    ASSERT_EQ(LobWrite(*pic, Session, Err, &amount, 1, bytes, 3, OCI_ONE_PIECE), OCI_SUCCESS);
+    EXPECT_EQ(Sqlite("SELECT hex(\"PIC\") FROM \"SCOTT\".\"EMP\" WHERE \"EMPNO\" = 7566"),
+              (std::vector<std::vector<std::string>>{{"010203"}}));
+    ASSERT_TRUE(EndTransaction(&Session, true));
+
+    // UPDATE sets an empty LOB too; a NULL LOB returned leaves its bind null.
+    TStmt* u = Prepare("update EMP set NOTE = EMPTY_CLOB() where EMPNO = 7369 returning PIC into :B");
+    TLobLocator* none = Locator();
+    sb2 ind = 9;
+    BindLob(u, ":B", none, SQLT_BLOB, &ind);
+    ASSERT_EQ(Execute(u), 0);
+    EXPECT_EQ(ind, -1);
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP WHERE EMPNO = 7369 AND NOTE IS NOT NULL"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+TEST_F(Editing, EmptyLobOfTheWrongKindIsRefused)
+{
+    EXPECT_EQ(Fails("insert into EMP (EMPNO, NOTE) values (1, EMPTY_BLOB())"), 932);
+    EXPECT_EQ(Fails("insert into EMP (EMPNO, PIC) values (1, EMPTY_CLOB())"), 932);
+    EXPECT_EQ(Fails("update EMP set SAL = EMPTY_BLOB()"), 932);
+    EXPECT_EQ(Fails("insert into EMP (EMPNO, NOTE) values (1, EMPTY_CLOB(1))"), 909);
+    EXPECT_EQ(Fails("select EMPTY_CLOB() from DUAL"), 3001);
+}
+
+} // namespace
