@@ -245,8 +245,11 @@ public:
 std::unique_ptr<TSqlStatement> Compile(TSession& Session, const std::string& Text);
 
 // The two halves behind Compile, each given the tokens of Text.
+// KnowRows: a query over one table tells where its values are stored (StoredAt) without
+// locking anything, for the LOB locators of a block's SELECT INTO.
 std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::string& Text,
-                                                 const std::vector<TToken>& Tokens);
+                                                 const std::vector<TToken>& Tokens,
+                                                 bool KnowRows = false);
 std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& Text,
                                           const std::vector<TToken>& Tokens);
 // A block starting with BEGIN (StandinBlock.cpp).

@@ -161,6 +161,8 @@ public:
     // A SELECT statement ending with FOR UPDATE: its own query, and for a block over one
     // table, where that block's values are stored.
     TDml* Locking = nullptr;
+    // Or a query block whose rows are only read, whose values tell where they are stored.
+    TBlock* Reading = nullptr;
     TLockedRows Locked;
 
     // --- Queries
@@ -400,7 +402,7 @@ public:
             out.Columns.push_back(items[i].Type);
             out.Untyped.push_back(items[i].Untyped);
         }
-        if (Locking && Locking->Query->Block.get() == &B)
+        if ((Locking && Locking->Query->Block.get() == &B) || Reading == &B)
             select += Lock(B, scope, grouped, stored);
 
         std::string order;
@@ -447,15 +449,20 @@ public:
     // last, hidden column, for the LOB locators that write to the row.
     std::string Lock(TBlock& B, TScope& Scope, bool Grouped, const std::vector<std::string>& Stored)
     {
-        if (B.Distinct || Grouped)
-            throw EOra(1786, {}, Locking->ForUpdateOffset);
-        for (TNodePtr& column : Locking->ForUpdateOf) {
-            TCtx ctx;
-            ctx.Scope = &Scope;
-            if (!Expr(*column, ctx).ColumnRef)
-                throw EOra(904, {QuotedParts(column->Parts)}, column->Offset);
+        if (!Locking) {
+            if (B.Distinct || Grouped)
+                return std::string();
+        } else {
+            if (B.Distinct || Grouped)
+                throw EOra(1786, {}, Locking->ForUpdateOffset);
+            for (TNodePtr& column : Locking->ForUpdateOf) {
+                TCtx ctx;
+                ctx.Scope = &Scope;
+                if (!Expr(*column, ctx).ColumnRef)
+                    throw EOra(904, {QuotedParts(column->Parts)}, column->Offset);
+            }
+            Locked.ForUpdate = true;
         }
-        Locked.ForUpdate = true;
         if (Scope.Sources.size() != 1 || !Scope.Sources.front().Table)
             return std::string();
         const TSource& src = Scope.Sources.front();
@@ -1556,11 +1563,13 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
 } // namespace
 
 std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::string& Text,
-                                                 const std::vector<TToken>& Tokens)
+                                                 const std::vector<TToken>& Tokens, bool KnowRows)
 {
     std::unique_ptr<TDml> dml = ParseStatement(Text, Tokens);
     RegisterEngineFunctions(Session);
     TTranslator tr(Session, Text, Tokens);
+    if (KnowRows && dml->Kind == TDml::dmQuery && !dml->ForUpdate && dml->Query->Block)
+        tr.Reading = dml->Query->Block.get();
     std::vector<TColumnDesc> columns;
     std::vector<TReturned> returned;
     std::string sql = Translate(tr, *dml, columns, returned);

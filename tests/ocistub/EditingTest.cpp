@@ -211,4 +211,56 @@ TEST_F(Editing, EmptyLobOfTheWrongKindIsRefused)
     EXPECT_EQ(Fails("select EMPTY_CLOB() from DUAL"), 3001);
 }
 
+// The block that reads a row back after a change: one row fills the out binds, a LOB column
+// as a locator of its value.
+TEST_F(Editing, RefreshBlockReadsExactlyOneRow)
+{
+    const std::string block = "begin\n"
+                              "select \"ENAME\", \"SAL\", \"NOTE\" into :\"NEW_ENAME\", :\"NEW_SAL\", :\"NEW_NOTE\"\n"
+                              "from EMP\n"
+                              "where ";
+    struct TCase
+    {
+        const char* Where;
+        sb4 Code;
+    };
+    const TCase cases[] = {
+        {"\"ROWID\" = :\"OLD_ROWID\"", 0},
+        {"\"EMPNO\" = 1 and \"ROWID\" = :\"OLD_ROWID\"", 1403},
+        {"\"SAL\" > 0 or \"ROWID\" = :\"OLD_ROWID\"", 1422},
+    };
+    std::string rowid = RowidOf("EMPNO = 7499");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Where);
+        TStmt* s = Prepare(block + c.Where + "\n;\nend;");
+        TText name, sal;
+        TLobLocator* note = Locator();
+        sb2 noteInd = 9;
+        BindText(s, ":\"NEW_ENAME\"", name);
+        BindText(s, ":\"NEW_SAL\"", sal);
+        BindLob(s, ":\"NEW_NOTE\"", note, SQLT_CLOB, &noteInd);
+        BindOf(*s, PlaceholderName(":\"OLD_ROWID\""), 0, rowid.data(), static_cast<sb4>(rowid.size()),
+               SQLT_CHR, nullptr, nullptr, nullptr, 0, OCI_DEFAULT);
+        ASSERT_EQ(Execute(s), c.Code);
+        if (c.Code)
+            continue;
+        EXPECT_EQ(name.Value(), "ALLEN");
+        EXPECT_EQ(sal.Value(), "1600");
+        EXPECT_EQ(noteInd, 0);
+        EXPECT_EQ(Length(note), 5u);
+        char text[8] = {};
+        ub4 amount = 0;
+        ASSERT_EQ(LobRead(*note, Err, &amount, 1, text, sizeof text), OCI_SUCCESS);
+        EXPECT_EQ(std::string(text, amount), "allen");
+    }
+}
+
+TEST_F(Editing, RefreshBlockOfAnotherShapeIsRefused)
+{
+    EXPECT_EQ(Fails("begin select ENAME, SAL into :a from EMP where EMPNO = 7369; end;"), 913);
+    EXPECT_EQ(Fails("begin select ENAME into :a, :b from EMP where EMPNO = 7369; end;"), 947);
+    EXPECT_EQ(Fails("begin select ENAME from EMP; end;"), 3001);
+    EXPECT_EQ(Fails("begin select ENAME into ENAME from EMP; end;"), 3001);
+}
+
 } // namespace
