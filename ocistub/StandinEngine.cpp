@@ -177,6 +177,7 @@ void EndSessionWork(TSession* S)
     if (!S->Started && !S->Db)
         return;
     EndTransaction(S, false); // closing the connection discards whatever it could not roll back
+    ReleaseRows(S);
     CloseSessionDb(S->Db);
     S->Db = nullptr;
     CloseSessionDb(S->SequenceDb);
@@ -202,6 +203,8 @@ bool EndTransaction(TSession* S, bool Commit)
     S->InTransaction = false;
     S->ReadOnly = false;
     ++S->TransactionsEnded;
+    ReleaseRows(S);
+    S->SavepointLocks.clear();
     return true;
 }
 

@@ -166,9 +166,11 @@ struct TPlaceholder
 // A query FOR UPDATE; over one table, where it takes its values from: the table as SQLite
 // names it, and per select-list item the column it reads as SQLite names it ("" for an
 // expression). Empty Table: over more than one table, a view or the dictionary.
+// DML: the table it changes, whose rows it locks.
 struct TLockedRows
 {
     bool ForUpdate = false;
+    bool NoWait = false;
     std::string Table;
     std::vector<std::string> Columns;
 };

@@ -323,6 +323,10 @@ sword RunIterations(TStmt& S, TSession& Session, void* Errhp)
             throw EOra(54);
         try {
             uint64_t affected = S.Sql->Run(p.Values);
+            // The rows a query FOR UPDATE locked are held by the session's transaction.
+            if (S.Sql->IsQuery() && S.Sql->LocksRows() && !Session.InTransaction &&
+                !BeginTransaction(&Session, OCI_DEFAULT))
+                throw EOra(54);
             if (std::vector<TOutput>* given = S.Sql->GivenBack())
                 GiveOutputs(S, Session, *given, p.Iteration);
             if (!S.Sql->IsQuery())

@@ -462,6 +462,7 @@ public:
                     throw EOra(904, {QuotedParts(column->Parts)}, column->Offset);
             }
             Locked.ForUpdate = true;
+            Locked.NoWait = Locking->NoWait;
         }
         if (Scope.Sources.size() != 1 || !Scope.Sources.front().Table)
             return std::string();
@@ -1527,14 +1528,17 @@ std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Co
     return sql;
 }
 
-// DML and its RETURNING clause: SQLite's own, the row's id first.
+// DML with SQLite's RETURNING clause: the id of each row changed, and the values the
+// statement's own RETURNING asks for.
 std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns,
                       std::vector<TReturned>& Returned)
 {
     std::string sql = TranslateBody(Tr, D, Columns);
-    if (D.Returning.empty())
+    if (D.Kind == TDml::dmQuery)
         return sql;
+    // The rows changed, to be locked.
     TObjectDesc object = Target(Tr, D);
+    Tr.Locked.Table = object.Sqlite;
     sql += " RETURNING rowid";
     for (size_t i = 0; i < D.Returning.size(); ++i) {
         TReturned r;

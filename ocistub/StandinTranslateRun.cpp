@@ -315,7 +315,7 @@ public:
     TTranslated(TSession& Session, bool Query, std::vector<TPlaceholder> Placeholders,
                 std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns, TLockedRows Locked,
                 std::vector<TReturned> Returned)
-        : FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
+        : FSession(&Session), FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
           FBinds(std::move(Binds)), FColumns(std::move(Columns)), FLocked(std::move(Locked)),
           FReturned(std::move(Returned))
     {
@@ -348,6 +348,8 @@ public:
             }
         }
         if (FQuery) {
+            if (FLocked.ForUpdate && !FLocked.Table.empty())
+                LockSelected();
             FOpen = true;
             return 0;
         }
@@ -369,17 +371,23 @@ public:
                 throw SqliteError(FDb);
             rc = sqlite3_step(FStmt);
         }
-        // RETURNING: SQLite has made every change at the first step and gives a row per row
-        // changed. More than one row would fill an array bind, which the stand-in does not.
-        bool many = false;
-        if (!FReturned.empty() && rc == SQLITE_ROW) {
-            TakeReturned(true);
+        // SQLite has made every change at the first step; RETURNING gives a row per row
+        // changed, its id first. The statement's own RETURNING over more than one row would
+        // fill an array bind, and a row another session holds would have to be waited for:
+        // neither is done here.
+        std::vector<int64_t> rows;
+        while (rc == SQLITE_ROW) {
+            if (rows.empty() && !FReturned.empty())
+                TakeReturned(true);
+            rows.push_back(sqlite3_column_int64(FStmt, 0));
             rc = sqlite3_step(FStmt);
-            many = rc == SQLITE_ROW;
-        } else if (!FReturned.empty() && rc == SQLITE_DONE)
+        }
+        if (rows.empty() && !FReturned.empty())
             TakeReturned(false);
-        if (many || (rc != SQLITE_DONE && rc != SQLITE_ROW)) {
-            EOra error = many ? EOra(3001) : SqliteError(FDb);
+        bool refused = rc == SQLITE_DONE && ((!FReturned.empty() && rows.size() > 1) ||
+                                             !LockRows(FSession, FLocked.Table, rows));
+        if (refused || rc != SQLITE_DONE) {
+            EOra error = refused ? EOra(3001) : SqliteError(FDb);
             FOutputs.clear();
             sqlite3_reset(FStmt);
             ExecSql(FDb, "ROLLBACK TO standin_dml");
@@ -436,6 +444,24 @@ public:
     }
 
 private:
+    // A query FOR UPDATE locks every row it selects when it opens, or none when another
+    // session holds one: NOWAIT answers ORA-00054; the stand-in never waits.
+    void LockSelected()
+    {
+        std::vector<int64_t> rows;
+        int rc;
+        while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW)
+            rows.push_back(sqlite3_column_int64(FStmt, static_cast<int>(FColumns.size())));
+        if (rc != SQLITE_DONE) {
+            EOra error = SqliteError(FDb);
+            sqlite3_reset(FStmt);
+            throw error;
+        }
+        sqlite3_reset(FStmt);
+        if (!LockRows(FSession, FLocked.Table, rows))
+            throw EOra(FLocked.NoWait ? 54 : 3001);
+    }
+
     // The values of the row RETURNING gave (its id in column 0), or NULLs without a row.
     void TakeReturned(bool Row)
     {
@@ -458,6 +484,7 @@ private:
         }
     }
 
+    TSession* FSession;
     sqlite3* FDb;
     sqlite3_stmt* FStmt = nullptr;
     bool FQuery;

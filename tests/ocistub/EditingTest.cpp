@@ -263,4 +263,105 @@ TEST_F(Editing, RefreshBlockOfAnotherShapeIsRefused)
     EXPECT_EQ(Fails("begin select ENAME into ENAME from EMP; end;"), 3001);
 }
 
+// A second session of the same user beside the fixture's, each with statements of its own.
+class RowLocks : public Editing
+{
+protected:
+    void SetUp() override
+    {
+        Editing::SetUp();
+        std::string error;
+        Other.User = "SCOTT";
+        Other.Db = OpenSessionDb(Path, "SCOTT", error);
+        ASSERT_NE(Other.Db, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        EndSessionWork(&Other);
+        Editing::TearDown();
+    }
+    // Runs Sql in a session through the statement layer: its ORA code, 0 when it ran.
+    sb4 In(TSession& Sess, const std::string& Sql) { return Execute(Prepare(Sql), &Sess); }
+    static std::string Lock(int Empno)
+    {
+        return "select ENAME from EMP where EMPNO = " + std::to_string(Empno) + " for update nowait";
+    }
+
+    TSession Other{OCI_HTYPE_SESSION, nullptr};
+};
+
+TEST_F(RowLocks, ForUpdateNowaitMeetingAnotherSessionsRowIsOra54AndLocksNothing)
+{
+    ASSERT_EQ(In(Session, Lock(7369)), 0);
+    EXPECT_TRUE(Session.InTransaction);
+    EXPECT_EQ(In(Other, Lock(7369)), 54);
+    EXPECT_EQ(In(Other, "select ENAME from EMP for update nowait"), 54);
+    EXPECT_FALSE(Other.InTransaction);
+    // The refused statement left 7499 free; the session's own rows lock again.
+    EXPECT_EQ(In(Session, Lock(7499)), 0);
+    EXPECT_EQ(In(Session, "select ENAME from EMP for update nowait"), 0);
+    // Without NOWAIT the stand-in would have to wait, which it never does.
+    EXPECT_EQ(In(Other, "select ENAME from EMP where EMPNO = 7369 for update"), 3001);
+    EXPECT_EQ(In(Other, "select ENAME from EMP where EMPNO = 7369 for update wait 3"), 3001);
+}
+
+// The locks end with the transaction, or with the work after a savepoint; those taken before
+// the savepoint stay.
+TEST_F(RowLocks, LocksEndWithCommitRollbackOrRollbackToSavepoint)
+{
+    const char* endings[] = {"COMMIT", "ROLLBACK", "ROLLBACK TO SAVEPOINT S"};
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        ASSERT_EQ(In(Session, Lock(7499)), 0);
+        ASSERT_EQ(In(Session, "SAVEPOINT S"), 0);
+        ASSERT_EQ(In(Session, Lock(7369)), 0);
+        ASSERT_EQ(In(Other, Lock(7369)), 54);
+        ASSERT_EQ(In(Session, ending), 0);
+        EXPECT_EQ(In(Other, Lock(7369)), 0);
+        EXPECT_EQ(In(Other, Lock(7499)), std::string(ending) == "ROLLBACK TO SAVEPOINT S" ? 54 : 0);
+        ASSERT_EQ(In(Other, "ROLLBACK"), 0);
+        ASSERT_TRUE(EndTransaction(&Session, false));
+    }
+}
+
+// UPDATE and DELETE lock the rows they change; meeting another session's row they would wait,
+// so they are refused and change nothing.
+TEST_F(RowLocks, DmlLocksItsRowsAndIsRefusedOnAnotherSessionsRow)
+{
+    ASSERT_EQ(In(Other, Lock(7369)), 0);
+    EXPECT_EQ(In(Session, "update EMP set SAL = 1 where EMPNO = 7369"), 3001);
+    EXPECT_EQ(In(Session, "delete from EMP"), 3001);
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP WHERE SAL = 1"), (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP"), (std::vector<std::vector<std::string>>{{"2"}}));
+    ASSERT_TRUE(EndTransaction(&Session, false));
+    ASSERT_EQ(In(Other, "ROLLBACK"), 0);
+
+    ASSERT_EQ(In(Session, "update EMP set SAL = 1 where EMPNO = 7369"), 0);
+    ASSERT_TRUE(EndTransaction(&Other, false));
+    EXPECT_EQ(In(Other, Lock(7369)), 54);
+    EXPECT_EQ(In(Other, Lock(7499)), 0);
+}
+
+// A locator that knows its row writes only while the session holds that row.
+TEST_F(RowLocks, LobOfARowNotLockedIsOra22920)
+{
+    TStmt* s = Prepare("begin\nselect \"NOTE\" into :\"NEW_NOTE\"\nfrom EMP\nwhere \"EMPNO\" = 7499\n;\nend;");
+    TLobLocator* note = Locator();
+    sb2 ind = 9;
+    BindLob(s, ":\"NEW_NOTE\"", note, SQLT_CLOB, &ind);
+    ASSERT_EQ(Execute(s), 0);
+    ASSERT_EQ(ind, 0);
+    ub4 amount = 1;
+    EXPECT_EQ(LobWrite(*note, Session, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_ERROR);
+    EXPECT_EQ(Err->Records.at(0).Code, 22920);
+    ASSERT_EQ(In(Other, Lock(7499)), 0);
+    Err->Records.clear();
+    EXPECT_EQ(LobWrite(*note, Session, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_ERROR);
+    ASSERT_EQ(In(Other, "ROLLBACK"), 0);
+    ASSERT_EQ(In(Session, Lock(7499)), 0);
+    Err->Records.clear();
+    EXPECT_EQ(LobWrite(*note, Session, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_SUCCESS);
+    EXPECT_EQ(Run("SELECT NOTE FROM EMP WHERE EMPNO = 7499"), (std::vector<std::vector<std::string>>{{"Allen"}}));
+}
+
 } // namespace
