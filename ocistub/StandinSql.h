@@ -219,7 +219,8 @@ public:
     virtual bool Next(std::vector<TValue>& Row) = 0;
     virtual void Close() = 0;
     // Where the value of Column in the row Next gave last is stored, for the LOB locators of
-    // a query FOR UPDATE over one table; false for any other query or an expression.
+    // a query over one table FOR UPDATE or compiled with KnowRows; false for any other query
+    // or an expression.
     virtual bool StoredAt(size_t Column, TStoredAt& At) const { return false; }
     // A query FOR UPDATE, which a read-only transaction refuses.
     virtual bool LocksRows() const { return false; }
@@ -228,8 +229,9 @@ public:
     virtual std::vector<TOutput>* GivenBack() { return nullptr; }
 };
 
-// An anonymous block of the two forms the stand-in runs:
+// An anonymous block of the forms the stand-in runs:
 //   BEGIN :x := expression; ... END;   (each expression as in SELECT expression FROM DUAL)
+//   BEGIN SELECT list INTO :x, ... FROM ...; END;   (exactly one row)
 //   BEGIN OPEN :c FOR query; END;
 // Its input placeholders take their values as any statement's do. After each Run, Outputs
 // holds what the block gives back, in the order it ran: a value for an assignment's target,

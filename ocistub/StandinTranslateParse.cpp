@@ -228,7 +228,7 @@ private:
             } while (Accept(","));
         }
         if (Accept("WAIT")) {
-            // Whole seconds; nothing waits here, no row being locked.
+            // Whole seconds; nothing waits here: a row another session holds is refused.
             if (Peek().Kind != tkNumber || Peek().Text.find_first_not_of("0123456789") != std::string::npos)
                 throw EOra(30005, {}, Peek().Offset);
             Take();
