@@ -219,6 +219,13 @@ bool BeginTransaction(TSession* S, ub4 Flags)
     return true;
 }
 
+bool EnsureTransaction(TSession* S)
+{
+    if (!S->InTransaction)
+        return BeginTransaction(S, OCI_DEFAULT);
+    return !sqlite3_get_autocommit(S->Db) || ExecSql(S->Db, "BEGIN");
+}
+
 TReadTransaction::TReadTransaction(TSession* S)
 {
     if (S && S->Db && !S->InTransaction && sqlite3_get_autocommit(S->Db) &&
@@ -236,7 +243,11 @@ TReadTransaction::~TReadTransaction()
 
 bool EndReadTransaction(TSession* S)
 {
-    if (!S->Db || S->InTransaction || sqlite3_get_autocommit(S->Db))
+    if (!S->Db || sqlite3_get_autocommit(S->Db))
+        return true;
+    // A savepoint lives in the SQLite transaction, and a read-only one reads as of its start.
+    if (S->InTransaction && (S->ReadOnly || !S->Branch.empty() || !S->SavepointLocks.empty() ||
+                             sqlite3_txn_state(S->Db, nullptr) == SQLITE_TXN_WRITE))
         return true;
     // It only read, so nothing is lost when the commit is refused.
     return ExecSql(S->Db, "COMMIT") || ExecSql(S->Db, "ROLLBACK");

@@ -155,8 +155,13 @@ private:
     sqlite3* FDb = nullptr;
 };
 // Ends the call's read transaction, if one is open, before work that runs outside any
-// transaction (DDL); false when the database refuses.
+// transaction (DDL); false when the database refuses. A session's transaction that has only
+// locked rows (a query FOR UPDATE) ends its SQLite transaction too, since its read lock would
+// hold up other sessions' commits until it ends; its row locks are the stand-in's own.
 bool EndReadTransaction(TSession* S);
+// The session's transaction before a write: begun when none is open, and its SQLite
+// transaction taken up again when it has only locked rows. False when the database refuses.
+bool EnsureTransaction(TSession* S);
 // Frees H and everything allocated from it (an environment's handles, a statement's binds,
 // defines and descriptors).
 void Release(THandle* H);

@@ -117,7 +117,7 @@ sword BeginWrite(TLobLocator& L, TSession& Session, void* Errhp)
 sword Store(TLobLocator& L, TSession& Session, void* Errhp, std::string Value)
 {
     if (!L.Row.Table.empty()) {
-        if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
+        if (!EnsureTransaction(&Session))
             return RaiseOra(Errhp, 54);
         sqlite3_stmt* stmt = nullptr;
         std::string sql = "UPDATE " + L.Row.Table + " SET " + L.Row.Column + " = ? WHERE rowid = ?";

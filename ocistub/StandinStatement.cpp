@@ -745,7 +745,7 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
         if (!query && !ddl && !block) {
             if (Session.ReadOnly && !S.Sql->ControlsTransaction())
                 throw EOra(1456);
-            if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
+            if (!EnsureTransaction(&Session))
                 throw EOra(54);
         }
         S.Executed = true;

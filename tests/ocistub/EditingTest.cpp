@@ -263,43 +263,68 @@ TEST_F(Editing, RefreshBlockOfAnotherShapeIsRefused)
     EXPECT_EQ(Fails("begin select ENAME into ENAME from EMP; end;"), 3001);
 }
 
-// A second session of the same user beside the fixture's, each with statements of its own.
+// Two sessions of the same user, live handles as the entry points' sessions are, so that each
+// statement call's read transaction ends with the call.
 class RowLocks : public Editing
 {
 protected:
     void SetUp() override
     {
         Editing::SetUp();
-        std::string error;
-        Other.User = "SCOTT";
-        Other.Db = OpenSessionDb(Path, "SCOTT", error);
-        ASSERT_NE(Other.Db, nullptr) << error;
+        for (TSession** s : {&Mine, &Other}) {
+            *s = new TSession(OCI_HTYPE_SESSION, nullptr);
+            Register(*s);
+            std::string error;
+            (*s)->User = "SCOTT";
+            (*s)->Db = OpenSessionDb(Path, "SCOTT", error);
+            ASSERT_NE((*s)->Db, nullptr) << error;
+        }
     }
     void TearDown() override
     {
-        EndSessionWork(&Other);
+        // Statements go before the connections they were compiled on.
+        for (TStmt* s : Stmts)
+            Release(s);
+        Stmts.clear();
+        for (TSession* s : {Mine, Other})
+            if (s)
+                Release(s);
         Editing::TearDown();
     }
-    // Runs Sql in a session through the statement layer: its ORA code, 0 when it ran.
-    sb4 In(TSession& Sess, const std::string& Sql) { return Execute(Prepare(Sql), &Sess); }
+    // Runs Sql in a session through the statement layer, a query fetched to its end as the
+    // library fetches what it edits (an open cursor keeps a read lock): its ORA code, 0 when
+    // it ran.
+    sb4 In(TSession* Sess, const std::string& Sql)
+    {
+        TStmt* s = Prepare(Sql);
+        sb4 code = Execute(s, Sess);
+        if (code == 0 && s->Sql->IsQuery()) {
+            sword st;
+            while ((st = FetchStatement(*s, Err, 10)) == OCI_SUCCESS) {
+            }
+            EXPECT_EQ(st, OCI_NO_DATA);
+        }
+        return code;
+    }
     static std::string Lock(int Empno)
     {
         return "select ENAME from EMP where EMPNO = " + std::to_string(Empno) + " for update nowait";
     }
 
-    TSession Other{OCI_HTYPE_SESSION, nullptr};
+    TSession* Mine = nullptr;
+    TSession* Other = nullptr;
 };
 
 TEST_F(RowLocks, ForUpdateNowaitMeetingAnotherSessionsRowIsOra54AndLocksNothing)
 {
-    ASSERT_EQ(In(Session, Lock(7369)), 0);
-    EXPECT_TRUE(Session.InTransaction);
+    ASSERT_EQ(In(Mine, Lock(7369)), 0);
+    EXPECT_TRUE(Mine->InTransaction);
     EXPECT_EQ(In(Other, Lock(7369)), 54);
     EXPECT_EQ(In(Other, "select ENAME from EMP for update nowait"), 54);
-    EXPECT_FALSE(Other.InTransaction);
+    EXPECT_FALSE(Other->InTransaction);
     // The refused statement left 7499 free; the session's own rows lock again.
-    EXPECT_EQ(In(Session, Lock(7499)), 0);
-    EXPECT_EQ(In(Session, "select ENAME from EMP for update nowait"), 0);
+    EXPECT_EQ(In(Mine, Lock(7499)), 0);
+    EXPECT_EQ(In(Mine, "select ENAME from EMP for update nowait"), 0);
     // Without NOWAIT the stand-in would have to wait, which it never does.
     EXPECT_EQ(In(Other, "select ENAME from EMP where EMPNO = 7369 for update"), 3001);
     EXPECT_EQ(In(Other, "select ENAME from EMP where EMPNO = 7369 for update wait 3"), 3001);
@@ -312,15 +337,15 @@ TEST_F(RowLocks, LocksEndWithCommitRollbackOrRollbackToSavepoint)
     const char* endings[] = {"COMMIT", "ROLLBACK", "ROLLBACK TO SAVEPOINT S"};
     for (const char* ending : endings) {
         SCOPED_TRACE(ending);
-        ASSERT_EQ(In(Session, Lock(7499)), 0);
-        ASSERT_EQ(In(Session, "SAVEPOINT S"), 0);
-        ASSERT_EQ(In(Session, Lock(7369)), 0);
+        ASSERT_EQ(In(Mine, Lock(7499)), 0);
+        ASSERT_EQ(In(Mine, "SAVEPOINT S"), 0);
+        ASSERT_EQ(In(Mine, Lock(7369)), 0);
         ASSERT_EQ(In(Other, Lock(7369)), 54);
-        ASSERT_EQ(In(Session, ending), 0);
+        ASSERT_EQ(In(Mine, ending), 0);
         EXPECT_EQ(In(Other, Lock(7369)), 0);
         EXPECT_EQ(In(Other, Lock(7499)), std::string(ending) == "ROLLBACK TO SAVEPOINT S" ? 54 : 0);
         ASSERT_EQ(In(Other, "ROLLBACK"), 0);
-        ASSERT_TRUE(EndTransaction(&Session, false));
+        ASSERT_TRUE(EndTransaction(Mine, false));
     }
 }
 
@@ -329,15 +354,15 @@ TEST_F(RowLocks, LocksEndWithCommitRollbackOrRollbackToSavepoint)
 TEST_F(RowLocks, DmlLocksItsRowsAndIsRefusedOnAnotherSessionsRow)
 {
     ASSERT_EQ(In(Other, Lock(7369)), 0);
-    EXPECT_EQ(In(Session, "update EMP set SAL = 1 where EMPNO = 7369"), 3001);
-    EXPECT_EQ(In(Session, "delete from EMP"), 3001);
+    EXPECT_EQ(In(Mine, "update EMP set SAL = 1 where EMPNO = 7369"), 3001);
+    EXPECT_EQ(In(Mine, "delete from EMP"), 3001);
     EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP WHERE SAL = 1"), (std::vector<std::vector<std::string>>{{"0"}}));
     EXPECT_EQ(Run("SELECT COUNT(*) FROM EMP"), (std::vector<std::vector<std::string>>{{"2"}}));
-    ASSERT_TRUE(EndTransaction(&Session, false));
+    ASSERT_TRUE(EndTransaction(Mine, false));
     ASSERT_EQ(In(Other, "ROLLBACK"), 0);
 
-    ASSERT_EQ(In(Session, "update EMP set SAL = 1 where EMPNO = 7369"), 0);
-    ASSERT_TRUE(EndTransaction(&Other, false));
+    ASSERT_EQ(In(Mine, "update EMP set SAL = 1 where EMPNO = 7369"), 0);
+    ASSERT_TRUE(EndTransaction(Other, false));
     EXPECT_EQ(In(Other, Lock(7369)), 54);
     EXPECT_EQ(In(Other, Lock(7499)), 0);
 }
@@ -349,19 +374,35 @@ TEST_F(RowLocks, LobOfARowNotLockedIsOra22920)
     TLobLocator* note = Locator();
     sb2 ind = 9;
     BindLob(s, ":\"NEW_NOTE\"", note, SQLT_CLOB, &ind);
-    ASSERT_EQ(Execute(s), 0);
+    ASSERT_EQ(Execute(s, Mine), 0);
     ASSERT_EQ(ind, 0);
     ub4 amount = 1;
-    EXPECT_EQ(LobWrite(*note, Session, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_ERROR);
+    EXPECT_EQ(LobWrite(*note, *Mine, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_ERROR);
     EXPECT_EQ(Err->Records.at(0).Code, 22920);
     ASSERT_EQ(In(Other, Lock(7499)), 0);
     Err->Records.clear();
-    EXPECT_EQ(LobWrite(*note, Session, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_ERROR);
+    EXPECT_EQ(LobWrite(*note, *Mine, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_ERROR);
     ASSERT_EQ(In(Other, "ROLLBACK"), 0);
-    ASSERT_EQ(In(Session, Lock(7499)), 0);
+    ASSERT_EQ(In(Mine, Lock(7499)), 0);
     Err->Records.clear();
-    EXPECT_EQ(LobWrite(*note, Session, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_SUCCESS);
+    EXPECT_EQ(LobWrite(*note, *Mine, Err, &amount, 1, "A", 1, OCI_ONE_PIECE), OCI_SUCCESS);
+    ASSERT_EQ(In(Mine, "COMMIT"), 0);
     EXPECT_EQ(Run("SELECT NOTE FROM EMP WHERE EMPNO = 7499"), (std::vector<std::vector<std::string>>{{"Allen"}}));
+}
+
+// A transaction that has only locked rows keeps no read lock between calls, which would hold up
+// another session's commit; its later writes still go into it.
+TEST_F(RowLocks, LockedRowsHoldUpNoOtherCommit)
+{
+    ASSERT_EQ(In(Mine, Lock(7369)), 0);
+    ASSERT_EQ(In(Other, "update EMP set SAL = 2 where EMPNO = 7499"), 0);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(In(Other, "COMMIT"), 0);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    ASSERT_EQ(In(Mine, "update EMP set SAL = 3 where EMPNO = 7369"), 0);
+    EXPECT_EQ(In(Other, Lock(7369)), 54);
+    ASSERT_EQ(In(Mine, "ROLLBACK"), 0);
+    EXPECT_EQ(Run("SELECT SAL FROM EMP ORDER BY EMPNO"), (std::vector<std::vector<std::string>>{{"800"}, {"2"}}));
 }
 
 } // namespace
