@@ -156,8 +156,8 @@ struct TPlaceholder
     std::string Name; // after ":" as TToken gives it
     bool Quoted = false;
     size_t Offset = 0;
-    // The target of a block's assignment or the cursor it opens: its bind receives a value
-    // and gives none.
+    // The target of a block's assignment, SELECT INTO or the cursor it opens, or of DML's
+    // RETURNING INTO: its bind receives a value and gives none.
     bool Output = false;
 };
 

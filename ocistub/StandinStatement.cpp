@@ -163,7 +163,7 @@ sword GatherValues(TStmt& S)
     p.Values.resize(count);
     while (p.Slot < count) {
         TBind* b = BindFor(S, p.Slot);
-        if (S.Sql->Placeholders()[p.Slot].Output) { // given by the block, not to it
+        if (S.Sql->Placeholders()[p.Slot].Output) { // given back by the statement, not to it
             p.Values[p.Slot++] = TValue::OfNull();
             continue;
         }
