@@ -1,5 +1,5 @@
-// The anonymous blocks the stand-in server runs: assignments to placeholders and the opening
-// of a cursor placeholder. Each assignment's expression and each cursor's query is compiled
+// The anonymous blocks the stand-in server runs: assignments to placeholders, SELECT INTO
+// placeholders and the opening of a cursor placeholder. Each assignment's expression and each cursor's query is compiled
 // as a statement of its own over the block's text, its placeholders mapped to the block's.
 #include "StandinSql.h"
 
@@ -15,7 +15,9 @@ const std::string kFromDual = " FROM DUAL";
 
 struct TStep
 {
-    bool Open = false;         // OPEN :c FOR query, else :x := expression
+    bool Open = false;         // OPEN :c FOR query
+    bool Into = false;         // SELECT ... INTO :p, ... FROM ...; else :x := expression
+    std::vector<size_t> Targets; // SELECT INTO: the placeholders its columns go into
     size_t Target = 0;         // the placeholder assigned or opened
     std::string Text;          // the statement that evaluates it
     size_t TextOffset = 0;     // where the expression or query starts in the block
@@ -50,6 +52,10 @@ public:
             }
             if (!step.Compiled)
                 step.Compiled = CompileStep(FSession, step);
+            if (step.Into) {
+                SelectInto(step, inputs, assigned);
+                continue;
+            }
             TOutput out;
             out.Slot = step.Target;
             if (step.Open) {
@@ -72,14 +78,42 @@ public:
     bool Next(std::vector<TValue>& Row) override { return false; }
     void Close() override {}
 
+    // Exactly one row: none is ORA-01403, more ORA-01422. A LOB column gives a locator of the
+    // row when the query reads one table.
+    void SelectInto(TStep& Step, const std::vector<TValue>& Inputs, std::map<std::string, TValue>& Assigned)
+    {
+        TSqlStatement& q = *Step.Compiled;
+        q.Run(Inputs);
+        std::vector<TValue> row, more;
+        bool found = q.Next(row);
+        std::vector<TStoredAt> at(row.size());
+        std::vector<bool> stored(row.size());
+        for (size_t i = 0; found && i < row.size(); ++i)
+            stored[i] = q.StoredAt(i, at[i]);
+        bool second = found && q.Next(more);
+        q.Close();
+        if (!found || second)
+            throw EOra(found ? 1422 : 1403);
+        for (size_t i = 0; i < Step.Targets.size(); ++i) {
+            TOutput out;
+            out.Slot = Step.Targets[i];
+            out.Value = row.at(i);
+            out.Type = q.Columns().at(i).Type;
+            out.Stored = stored[i];
+            out.At = at[i];
+            Assigned[FPlaceholders[out.Slot].Name] = out.Value;
+            FOutputs.push_back(std::move(out));
+        }
+    }
+
     // The step's statement; errors carry offsets into the block's text.
     static std::unique_ptr<TSqlStatement> CompileStep(TSession& Session, const TStep& Step)
     {
         try {
-            return CompileQueryOrDml(Session, Step.Text, Tokenize(Step.Text));
+            return CompileQueryOrDml(Session, Step.Text, Tokenize(Step.Text), Step.Into);
         } catch (EOra& e) {
             size_t inner = e.Offset > Step.Prefix ? e.Offset - Step.Prefix : 0;
-            size_t length = Step.Text.size() - Step.Prefix - (Step.Open ? 0 : kFromDual.size());
+            size_t length = Step.Text.size() - Step.Prefix - (Step.Open || Step.Into ? 0 : kFromDual.size());
             e.Offset = Step.TextOffset + (inner < length ? inner : length);
             throw;
         }
@@ -125,6 +159,50 @@ std::unique_ptr<TSqlStatement> CompileBlock(TSession& Session, const std::string
     while (!Tokens[i].Is("END")) {
         TStep step;
         size_t from = 0;
+        if (Tokens[i].Is("SELECT")) {
+            // SELECT list INTO :p, ... FROM ...: the query is the text with INTO and its
+            // targets blanked out, so that offsets stay those of the block.
+            size_t end = statementEnd(i);
+            size_t into = i;
+            int depth = 0;
+            for (; into < end; ++into) {
+                if (Tokens[into].Is("("))
+                    ++depth;
+                else if (Tokens[into].Is(")"))
+                    --depth;
+                else if (depth == 0 && (Tokens[into].Is("INTO") || Tokens[into].Is("FROM")))
+                    break;
+            }
+            if (into == end || !Tokens[into].Is("INTO"))
+                throw unimplemented;
+            size_t k = into + 1;
+            do {
+                if (Tokens[k].Kind != tkPlaceholder)
+                    throw unimplemented;
+                step.Targets.push_back(slotOf[k]);
+                placeholders[slotOf[k]].Output = true;
+            } while (Tokens[++k].Is(",") && ++k);
+            if (!Tokens[k].Is("FROM"))
+                throw unimplemented;
+            step.Into = true;
+            step.TextOffset = Tokens[i].Offset;
+            step.Text = Text.substr(step.TextOffset, Tokens[end].Offset - step.TextOffset);
+            for (size_t b = Tokens[into].Offset; b < Tokens[k].Offset; ++b)
+                step.Text[b - step.TextOffset] = ' ';
+            for (size_t t = i; t < end; ++t)
+                if (Tokens[t].Kind == tkPlaceholder && (t < into || t >= k))
+                    step.Slots.push_back(slotOf[t]);
+            step.Compiled = TBlock::CompileStep(Session, step);
+            if (step.Compiled->Placeholders().size() != step.Slots.size() ||
+                !step.Compiled->IsQuery())
+                throw unimplemented;
+            size_t columns = step.Compiled->Columns().size();
+            if (columns != step.Targets.size())
+                throw EOra(columns < step.Targets.size() ? 947 : 913, {}, Tokens[into].Offset);
+            steps.push_back(std::move(step));
+            i = end + 1;
+            continue;
+        }
         if (Tokens[i].Kind == tkPlaceholder && Tokens[i + 1].Is(":=")) {
             from = i + 2;
         } else if (Tokens[i].Is("OPEN") && Tokens[i + 1].Kind == tkPlaceholder &&

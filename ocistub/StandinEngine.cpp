@@ -177,6 +177,7 @@ void EndSessionWork(TSession* S)
     if (!S->Started && !S->Db)
         return;
     EndTransaction(S, false); // closing the connection discards whatever it could not roll back
+    ReleaseRows(S);
     CloseSessionDb(S->Db);
     S->Db = nullptr;
     CloseSessionDb(S->SequenceDb);
@@ -202,6 +203,8 @@ bool EndTransaction(TSession* S, bool Commit)
     S->InTransaction = false;
     S->ReadOnly = false;
     ++S->TransactionsEnded;
+    ReleaseRows(S);
+    S->SavepointLocks.clear();
     return true;
 }
 
@@ -214,6 +217,13 @@ bool BeginTransaction(TSession* S, ub4 Flags)
     S->ReadOnly = (Flags & OCI_TRANS_READONLY) != 0;
     S->ChangesAtStart = sqlite3_total_changes(S->Db);
     return true;
+}
+
+bool EnsureTransaction(TSession* S)
+{
+    if (!S->InTransaction)
+        return BeginTransaction(S, OCI_DEFAULT);
+    return !sqlite3_get_autocommit(S->Db) || ExecSql(S->Db, "BEGIN");
 }
 
 TReadTransaction::TReadTransaction(TSession* S)
@@ -233,7 +243,11 @@ TReadTransaction::~TReadTransaction()
 
 bool EndReadTransaction(TSession* S)
 {
-    if (!S->Db || S->InTransaction || sqlite3_get_autocommit(S->Db))
+    if (!S->Db || sqlite3_get_autocommit(S->Db))
+        return true;
+    // A savepoint lives in the SQLite transaction, and a read-only one reads as of its start.
+    if (S->InTransaction && (S->ReadOnly || !S->Branch.empty() || !S->SavepointLocks.empty() ||
+                             sqlite3_txn_state(S->Db, nullptr) == SQLITE_TXN_WRITE))
         return true;
     // It only read, so nothing is lost when the commit is refused.
     return ExecSql(S->Db, "COMMIT") || ExecSql(S->Db, "ROLLBACK");

@@ -92,6 +92,8 @@ struct TSession : THandle
     // CURRVAL of the sequences this session has drawn from, by sequence.
     std::map<std::string, int64_t> SequenceCurrent;
     sqlite3* SequenceDb = nullptr;      // the sequence counters' own connection, once used
+    // The row lock mark (RowLockMark) at each savepoint of the transaction, by name.
+    std::map<std::string, uint64_t> SavepointLocks;
 };
 
 struct TTrans : THandle
@@ -153,11 +155,27 @@ private:
     sqlite3* FDb = nullptr;
 };
 // Ends the call's read transaction, if one is open, before work that runs outside any
-// transaction (DDL); false when the database refuses.
+// transaction (DDL); false when the database refuses. A session's transaction that has only
+// locked rows (a query FOR UPDATE) ends its SQLite transaction too, since its read lock would
+// hold up other sessions' commits until it ends; its row locks are the stand-in's own.
 bool EndReadTransaction(TSession* S);
+// The session's transaction before a write: begun when none is open, and its SQLite
+// transaction taken up again when it has only locked rows. False when the database refuses.
+bool EnsureTransaction(TSession* S);
 // Frees H and everything allocated from it (an environment's handles, a statement's binds,
 // defines and descriptors).
 void Release(THandle* H);
+
+// --- Row locks: one process-wide table of (database file, table as SQLite names it, row id),
+// each row held by one session until its transaction ends. The stand-in never waits for one.
+
+// Locks Rows for S; when another session holds one of them, false and nothing locked.
+bool LockRows(TSession* S, const std::string& Table, const std::vector<int64_t>& Rows);
+bool HoldsRow(TSession* S, const std::string& Table, int64_t Row);
+// Orders the locks taken: those after a mark are what a rollback to a savepoint releases.
+uint64_t RowLockMark();
+// Releases S's locks taken after Mark (all of them for 0).
+void ReleaseRows(TSession* S, uint64_t Mark = 0);
 
 // --- Error records
 

@@ -76,9 +76,10 @@ sword Begin(TLobLocator& L, void* Errhp)
     return Readable(L) ? OCI_SUCCESS : RaiseOra(Errhp, 22275);
 }
 
-// Writing needs the row locked: a temporary LOB, or one of a row the calling session selected
-// FOR UPDATE in the transaction still open. Another locator of the same LOB may have changed
-// it since the fetch, so a change starts from the row's value.
+// Writing needs a temporary LOB or the row locked: a locator that knows its row, of the
+// calling session, in the transaction still open, whose row the session holds (selected FOR
+// UPDATE, inserted or updated). Another locator of the same LOB may have changed it since the
+// fetch, so a change starts from the row's value.
 sword BeginWrite(TLobLocator& L, TSession& Session, void* Errhp)
 {
     if (sword st = Begin(L, Errhp); st != OCI_SUCCESS)
@@ -89,6 +90,8 @@ sword BeginWrite(TLobLocator& L, TSession& Session, void* Errhp)
         return RaiseOra(Errhp, 22920);
     if (L.Transaction != Session.TransactionsEnded)
         return RaiseOra(Errhp, 22990);
+    if (!HoldsRow(&Session, L.Row.Table, L.Row.Row))
+        return RaiseOra(Errhp, 22920);
     if (Session.ReadOnly)
         return RaiseOra(Errhp, 1456);
     sqlite3_stmt* stmt = nullptr;
@@ -114,7 +117,7 @@ sword BeginWrite(TLobLocator& L, TSession& Session, void* Errhp)
 sword Store(TLobLocator& L, TSession& Session, void* Errhp, std::string Value)
 {
     if (!L.Row.Table.empty()) {
-        if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
+        if (!EnsureTransaction(&Session))
             return RaiseOra(Errhp, 54);
         sqlite3_stmt* stmt = nullptr;
         std::string sql = "UPDATE " + L.Row.Table + " SET " + L.Row.Column + " = ? WHERE rowid = ?";

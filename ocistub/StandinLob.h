@@ -1,8 +1,8 @@
 // LOB locators of the stand-in client: internal LOBs (CLOB, BLOB) filled by a fetch or made
 // temporary, and file locators (BFILE). A locator from a query holds the value as the query
-// read it, as a server's read-consistent locator does; one from a query FOR UPDATE over one
-// table also knows its row, and a change through it goes to the row in the session's
-// transaction. Every function that answers a status
+// read it, as a server's read-consistent locator does; one of a query FOR UPDATE over one
+// table, of RETURNING or of a block's SELECT INTO also knows its row, and while the session
+// holds that row a change through it goes to the row in the session's transaction. Every function that answers a status
 // leaves its error records on Errhp; OciStub.cpp's entry points have checked the handles.
 #pragma once
 
@@ -40,8 +40,8 @@ struct TLobLocator : TDescriptor
 TLobLocator* LocatorAt(const void* P);
 
 // A define of SQLT_CLOB or SQLT_BLOB: the locator whose address is at Slot takes the value
-// of the column (of type ColumnType); a NULL leaves it uninitialised. At: the row selected
-// FOR UPDATE by Session that the value is stored in, else nullptr. Throws EOra.
+// of the column (of type ColumnType); a NULL leaves it uninitialised. At: the row of
+// Session's statement that the value is stored in, else nullptr. Throws EOra.
 void FillLocator(void* Slot, const TValue& Value, ub2 ColumnType, const TStoredAt* At,
                  TSession* Session);
 // A locator bound as input (its address at Slot): its value, NULL when not initialised.

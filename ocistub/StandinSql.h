@@ -156,8 +156,8 @@ struct TPlaceholder
     std::string Name; // after ":" as TToken gives it
     bool Quoted = false;
     size_t Offset = 0;
-    // The target of a block's assignment or the cursor it opens: its bind receives a value
-    // and gives none.
+    // The target of a block's assignment, SELECT INTO or the cursor it opens, or of DML's
+    // RETURNING INTO: its bind receives a value and gives none.
     bool Output = false;
 };
 
@@ -166,9 +166,11 @@ struct TPlaceholder
 // A query FOR UPDATE; over one table, where it takes its values from: the table as SQLite
 // names it, and per select-list item the column it reads as SQLite names it ("" for an
 // expression). Empty Table: over more than one table, a view or the dictionary.
+// DML: the table it changes, whose rows it locks.
 struct TLockedRows
 {
     bool ForUpdate = false;
+    bool NoWait = false;
     std::string Table;
     std::vector<std::string> Columns;
 };
@@ -178,6 +180,21 @@ struct TStoredAt
 {
     std::string Table, Column;
     int64_t Row = 0;
+};
+
+class TSqlStatement;
+// What a statement gives back into its output placeholders after a run: a block's assignment
+// or opened cursor, a DML statement's RETURNING value.
+struct TOutput
+{
+    size_t Slot = 0;  // the placeholder
+    TValue Value;     // an assignment's value
+    ub2 Type = 0;     // and the type of its expression
+    std::unique_ptr<TSqlStatement> Cursor; // an opened query
+    std::string CursorText;
+    // A LOB's value read from a row: where it is stored, for a locator that writes to it.
+    bool Stored = false;
+    TStoredAt At;
 };
 
 class TSqlStatement
@@ -202,14 +219,19 @@ public:
     virtual bool Next(std::vector<TValue>& Row) = 0;
     virtual void Close() = 0;
     // Where the value of Column in the row Next gave last is stored, for the LOB locators of
-    // a query FOR UPDATE over one table; false for any other query or an expression.
+    // a query over one table FOR UPDATE or compiled with KnowRows; false for any other query
+    // or an expression.
     virtual bool StoredAt(size_t Column, TStoredAt& At) const { return false; }
     // A query FOR UPDATE, which a read-only transaction refuses.
     virtual bool LocksRows() const { return false; }
+    // What the last run gave back into output placeholders; nullptr for a statement that has
+    // none (a block's, or DML with RETURNING).
+    virtual std::vector<TOutput>* GivenBack() { return nullptr; }
 };
 
-// An anonymous block of the two forms the stand-in runs:
+// An anonymous block of the forms the stand-in runs:
 //   BEGIN :x := expression; ... END;   (each expression as in SELECT expression FROM DUAL)
+//   BEGIN SELECT list INTO :x, ... FROM ...; END;   (exactly one row)
 //   BEGIN OPEN :c FOR query; END;
 // Its input placeholders take their values as any statement's do. After each Run, Outputs
 // holds what the block gives back, in the order it ran: a value for an assignment's target,
@@ -217,15 +239,8 @@ public:
 class TBlockStatement : public TSqlStatement
 {
 public:
-    struct TOutput
-    {
-        size_t Slot = 0;  // the placeholder
-        TValue Value;     // an assignment's value
-        ub2 Type = 0;     // and the type of its expression
-        std::unique_ptr<TSqlStatement> Cursor; // an opened query
-        std::string CursorText;
-    };
     virtual std::vector<TOutput>& Outputs() = 0;
+    std::vector<TOutput>* GivenBack() override { return &Outputs(); }
 };
 
 // Compiles Text for the session (its user's schema, its connection). Throws EOra with the
@@ -234,8 +249,11 @@ public:
 std::unique_ptr<TSqlStatement> Compile(TSession& Session, const std::string& Text);
 
 // The two halves behind Compile, each given the tokens of Text.
+// KnowRows: a query over one table tells where its values are stored (StoredAt) without
+// locking anything, for the LOB locators of a block's SELECT INTO.
 std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::string& Text,
-                                                 const std::vector<TToken>& Tokens);
+                                                 const std::vector<TToken>& Tokens,
+                                                 bool KnowRows = false);
 std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& Text,
                                           const std::vector<TToken>& Tokens);
 // A block starting with BEGIN (StandinBlock.cpp).

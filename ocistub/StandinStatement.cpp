@@ -163,7 +163,7 @@ sword GatherValues(TStmt& S)
     p.Values.resize(count);
     while (p.Slot < count) {
         TBind* b = BindFor(S, p.Slot);
-        if (S.Sql->Placeholders()[p.Slot].Output) { // given by the block, not to it
+        if (S.Sql->Placeholders()[p.Slot].Output) { // given back by the statement, not to it
             p.Values[p.Slot++] = TValue::OfNull();
             continue;
         }
@@ -239,9 +239,11 @@ EOra WrongType(const TStmt& S, size_t Slot)
                        "PLS-00382: expression is of wrong type"});
 }
 
+const char* LobKindName(ub2 ColumnType);
+
 // The cursor a block opened becomes the statement whose handle is bound to it: an executed
 // query, described, that fetches like any other.
-void GiveCursor(TStmt& S, TSession& Session, const TBind& B, ub4 K, TBlockStatement::TOutput& Out)
+void GiveCursor(TStmt& S, TSession& Session, const TBind& B, ub4 K, TOutput& Out)
 {
     void* handle = nullptr;
     if (B.Value)
@@ -261,14 +263,27 @@ void GiveCursor(TStmt& S, TSession& Session, const TBind& B, ub4 K, TBlockStatem
 }
 
 // Writes what a block gave back into the binds of its targets, element K.
-void GiveOutputs(TStmt& S, TSession& Session, TBlockStatement& Block, ub4 K)
+void GiveOutputs(TStmt& S, TSession& Session, std::vector<TOutput>& Outputs, ub4 K)
 {
-    for (TBlockStatement::TOutput& out : Block.Outputs()) {
+    for (TOutput& out : Outputs) {
         const TBind& b = *BindFor(S, out.Slot);
         if ((b.Type == SQLT_RSET) != (out.Cursor != nullptr))
             throw WrongType(S, out.Slot);
         if (out.Cursor) {
             GiveCursor(S, Session, b, K, out);
+            continue;
+        }
+        if (b.Type == SQLT_CLOB || b.Type == SQLT_BLOB) {
+            // A LOB's locator, as a define of the column would fill it.
+            if (out.Type != b.Type)
+                throw EOra(932, {b.Type == SQLT_CLOB ? "CLOB" : "BLOB", LobKindName(out.Type)});
+            if (out.Value.IsNull()) {
+                SetNull(b.Ind, b.Alen, b.Rcode, K);
+                continue;
+            }
+            FillLocator(b.Value ? static_cast<char*>(b.Value) + size_t(K) * sizeof(void*) : nullptr,
+                        out.Value, out.Type, out.Stored ? &out.At : nullptr, &Session);
+            SetElement(b.Ind, b.Alen, b.Rcode, K, 0, static_cast<ub2>(sizeof(void*)), 0);
             continue;
         }
         if (out.Value.IsNull()) {
@@ -308,8 +323,12 @@ sword RunIterations(TStmt& S, TSession& Session, void* Errhp)
             throw EOra(54);
         try {
             uint64_t affected = S.Sql->Run(p.Values);
-            if (auto* block = dynamic_cast<TBlockStatement*>(S.Sql.get()))
-                GiveOutputs(S, Session, *block, p.Iteration);
+            // The rows a query FOR UPDATE locked are held by the session's transaction.
+            if (S.Sql->IsQuery() && S.Sql->LocksRows() && !Session.InTransaction &&
+                !BeginTransaction(&Session, OCI_DEFAULT))
+                throw EOra(54);
+            if (std::vector<TOutput>* given = S.Sql->GivenBack())
+                GiveOutputs(S, Session, *given, p.Iteration);
             if (!S.Sql->IsQuery())
                 S.RowCount += static_cast<ub4>(affected);
         } catch (const EOra& e) {
@@ -726,7 +745,7 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
         if (!query && !ddl && !block) {
             if (Session.ReadOnly && !S.Sql->ControlsTransaction())
                 throw EOra(1456);
-            if (!Session.InTransaction && !BeginTransaction(&Session, OCI_DEFAULT))
+            if (!EnsureTransaction(&Session))
                 throw EOra(54);
         }
         S.Executed = true;

@@ -7,7 +7,86 @@
 
 #include "sqlite3.h"
 
+#include <map>
+#include <tuple>
+
 namespace Standin {
+
+namespace {
+
+using TRowKey = std::tuple<std::string, std::string, int64_t>;
+struct TRowLock
+{
+    TSession* Owner;
+    uint64_t Mark;
+};
+struct TLockTable
+{
+    std::map<TRowKey, TRowLock> Rows;
+    // Each session's locks in the order taken.
+    std::map<TSession*, std::vector<std::pair<uint64_t, TRowKey>>> Taken;
+    uint64_t Mark = 0;
+};
+TLockTable& Locks()
+{
+    static TLockTable table;
+    return table;
+}
+
+std::string DatabaseOf(TSession* S)
+{
+    const char* file = S->Db ? sqlite3_db_filename(S->Db, "main") : nullptr;
+    return file ? file : "";
+}
+
+} // namespace
+
+bool LockRows(TSession* S, const std::string& Table, const std::vector<int64_t>& Rows)
+{
+    TLockTable& t = Locks();
+    std::string db = DatabaseOf(S);
+    for (int64_t row : Rows) {
+        auto it = t.Rows.find(TRowKey(db, Table, row));
+        if (it != t.Rows.end() && it->second.Owner != S)
+            return false;
+    }
+    for (int64_t row : Rows) {
+        TRowKey key(db, Table, row);
+        auto it = t.Rows.find(key);
+        if (it != t.Rows.end())
+            continue; // held already, since the earlier mark
+        t.Rows.emplace(key, TRowLock{S, ++t.Mark});
+        t.Taken[S].emplace_back(t.Mark, std::move(key));
+    }
+    return true;
+}
+
+bool HoldsRow(TSession* S, const std::string& Table, int64_t Row)
+{
+    auto it = Locks().Rows.find(TRowKey(DatabaseOf(S), Table, Row));
+    return it != Locks().Rows.end() && it->second.Owner == S;
+}
+
+uint64_t RowLockMark()
+{
+    return Locks().Mark;
+}
+
+void ReleaseRows(TSession* S, uint64_t Mark)
+{
+    TLockTable& t = Locks();
+    auto it = t.Taken.find(S);
+    if (it == t.Taken.end())
+        return;
+    auto& taken = it->second;
+    while (!taken.empty() && taken.back().first > Mark) {
+        t.Rows.erase(taken.back().second);
+        taken.pop_back();
+    }
+    if (taken.empty())
+        t.Taken.erase(it);
+}
+
 namespace {
 
 // The SQLite savepoint of an Oracle savepoint name: a prefix no savepoint of the stand-in's
@@ -42,11 +121,16 @@ public:
         case tkSavepoint:
             if (!ExecSql(db, "SAVEPOINT " + SqliteSavepoint(FName)))
                 throw SqliteError(db);
+            FSession.SavepointLocks[FName] = RowLockMark();
             break;
         case tkRollbackTo: {
             // SQLite keeps the savepoint itself, as the server does, and forgets later ones.
             if (!ExecSql(db, "ROLLBACK TO " + SqliteSavepoint(FName)))
                 throw EOra(1086, {FName});
+            // The row locks taken since go with the work.
+            auto mark = FSession.SavepointLocks.find(FName);
+            if (mark != FSession.SavepointLocks.end())
+                ReleaseRows(&FSession, mark->second);
             break;
         }
         case tkRollbackSegment:

@@ -161,6 +161,8 @@ public:
     // A SELECT statement ending with FOR UPDATE: its own query, and for a block over one
     // table, where that block's values are stored.
     TDml* Locking = nullptr;
+    // Or a query block whose rows are only read, whose values tell where they are stored.
+    TBlock* Reading = nullptr;
     TLockedRows Locked;
 
     // --- Queries
@@ -400,7 +402,7 @@ public:
             out.Columns.push_back(items[i].Type);
             out.Untyped.push_back(items[i].Untyped);
         }
-        if (Locking && Locking->Query->Block.get() == &B)
+        if ((Locking && Locking->Query->Block.get() == &B) || Reading == &B)
             select += Lock(B, scope, grouped, stored);
 
         std::string order;
@@ -447,15 +449,21 @@ public:
     // last, hidden column, for the LOB locators that write to the row.
     std::string Lock(TBlock& B, TScope& Scope, bool Grouped, const std::vector<std::string>& Stored)
     {
-        if (B.Distinct || Grouped)
-            throw EOra(1786, {}, Locking->ForUpdateOffset);
-        for (TNodePtr& column : Locking->ForUpdateOf) {
-            TCtx ctx;
-            ctx.Scope = &Scope;
-            if (!Expr(*column, ctx).ColumnRef)
-                throw EOra(904, {QuotedParts(column->Parts)}, column->Offset);
+        if (!Locking) {
+            if (B.Distinct || Grouped)
+                return std::string();
+        } else {
+            if (B.Distinct || Grouped)
+                throw EOra(1786, {}, Locking->ForUpdateOffset);
+            for (TNodePtr& column : Locking->ForUpdateOf) {
+                TCtx ctx;
+                ctx.Scope = &Scope;
+                if (!Expr(*column, ctx).ColumnRef)
+                    throw EOra(904, {QuotedParts(column->Parts)}, column->Offset);
+            }
+            Locked.ForUpdate = true;
+            Locked.NoWait = Locking->NoWait;
         }
-        Locked.ForUpdate = true;
         if (Scope.Sources.size() != 1 || !Scope.Sources.front().Table)
             return std::string();
         const TSource& src = Scope.Sources.front();
@@ -1172,6 +1180,9 @@ public:
             }
             return r;
         }
+        // An empty LOB exists only as a value stored into a LOB column.
+        if (name == "EMPTY_CLOB" || name == "EMPTY_BLOB")
+            throw EOra(3001, {}, N.Offset);
         throw EOra(904, {QuotedParts({name})}, N.Offset);
     }
 
@@ -1336,6 +1347,29 @@ std::string Stored(TTranslator& Tr, const TOut& V, const TColumnDesc& Column)
     }
 }
 
+// EMPTY_CLOB() or EMPTY_BLOB() stored into Column: an empty LOB, which is not NULL. The
+// stand-in keeps it as an empty text or blob, which no other value of a LOB column is.
+bool EmptyLob(const TNode& N, const TColumnDesc& Column, std::string& Sql)
+{
+    if (N.Kind != TNode::nCall || (N.Text != "EMPTY_CLOB" && N.Text != "EMPTY_BLOB"))
+        return false;
+    if (N.Star || N.Distinct || !N.Args.empty())
+        throw EOra(909, {}, N.Offset);
+    bool clob = N.Text == "EMPTY_CLOB";
+    const char* given = clob ? "CLOB" : "BLOB";
+    switch (Column.Type) {
+    case dtClob: case dtBlob:
+        if ((Column.Type == dtClob) != clob)
+            throw EOra(932, {Column.Type == dtClob ? "CLOB" : "BLOB", given}, N.Offset);
+        break;
+    case dtNumber: throw EOra(932, {"NUMBER", given}, N.Offset);
+    case dtDate: throw EOra(932, {"DATE", given}, N.Offset);
+    default: throw EOra(3001, {}, N.Offset);
+    }
+    Sql = clob ? "''" : "X''";
+    return true;
+}
+
 // The target of DML: a table of the user's (views and the dictionary take none).
 TObjectDesc Target(TTranslator& Tr, const TDml& D)
 {
@@ -1373,7 +1407,7 @@ std::vector<size_t> InsertColumns(const TDml& D, const TObjectDesc& Object)
     return columns;
 }
 
-std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns)
+std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns)
 {
     if (D.Kind == TDml::dmQuery) {
         if (D.ForUpdate && !D.Query->Block)
@@ -1414,8 +1448,13 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
             values_ctx.LongOk = true;
             TScope empty;
             values_ctx.Scope = &empty;
-            for (size_t i = 0; i < columns.size(); ++i)
-                stored.push_back(Stored(Tr, Tr.Expr(*D.Values[i], values_ctx), object.Columns[columns[i]]));
+            for (size_t i = 0; i < columns.size(); ++i) {
+                std::string empty;
+                if (EmptyLob(*D.Values[i], object.Columns[columns[i]], empty))
+                    stored.push_back(empty);
+                else
+                    stored.push_back(Stored(Tr, Tr.Expr(*D.Values[i], values_ctx), object.Columns[columns[i]]));
+            }
         } else {
             TQueryOut q = Tr.Query(*D.Query, nullptr, true, true);
             if (q.Columns.size() < columns.size())
@@ -1473,8 +1512,11 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
             if (std::find(seen.begin(), seen.end(), c) != seen.end())
                 throw EOra(957, {}, D.ColumnOffsets[i]);
             seen.push_back(c);
+            std::string empty;
             sql += (i ? ", " : "") + SqliteName(D.Columns[i]) + " = " +
-                   Stored(Tr, Tr.Expr(*D.Values[i], ctx), object.Columns[c]);
+                   (EmptyLob(*D.Values[i], object.Columns[c], empty)
+                        ? empty
+                        : Stored(Tr, Tr.Expr(*D.Values[i], ctx), object.Columns[c]));
         }
     } else
         sql = "DELETE FROM " + object.Sqlite + " AS " + src.Alias;
@@ -1486,18 +1528,61 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
     return sql;
 }
 
+// DML with SQLite's RETURNING clause: the id of each row changed, and the values the
+// statement's own RETURNING asks for.
+std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns,
+                      std::vector<TReturned>& Returned)
+{
+    std::string sql = TranslateBody(Tr, D, Columns);
+    if (D.Kind == TDml::dmQuery)
+        return sql;
+    // The rows changed, to be locked.
+    TObjectDesc object = Target(Tr, D);
+    Tr.Locked.Table = object.Sqlite;
+    sql += " RETURNING rowid";
+    for (size_t i = 0; i < D.Returning.size(); ++i) {
+        TReturned r;
+        r.Slot = static_cast<size_t>(D.ReturningInto[i]);
+        r.Object = ObjectNumber(object.Owner, object.Name);
+        r.Table = object.Sqlite;
+        if (D.Returning[i] == "ROWID") {
+            r.Rowid = true;
+            r.Type = TextType(18);
+            r.Type.Type = dtRowid;
+            sql += ", rowid";
+        } else {
+            size_t c = ColumnIndex(object, D.Returning[i], D.ReturningOffsets[i]);
+            r.Type = object.Columns[c];
+            // Oracle returns no LONG; the generator never asks for one.
+            if (r.Type.Type == dtLong || r.Type.Type == dtLongRaw)
+                throw EOra(3001, {}, D.ReturningOffsets[i]);
+            r.Column = SqliteName(object.Columns[c].Name);
+            sql += ", " + r.Column;
+        }
+        Returned.push_back(std::move(r));
+    }
+    return sql;
+}
+
 } // namespace
 
 std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::string& Text,
-                                                 const std::vector<TToken>& Tokens)
+                                                 const std::vector<TToken>& Tokens, bool KnowRows)
 {
     std::unique_ptr<TDml> dml = ParseStatement(Text, Tokens);
     RegisterEngineFunctions(Session);
     TTranslator tr(Session, Text, Tokens);
+    if (KnowRows && dml->Kind == TDml::dmQuery && !dml->ForUpdate && dml->Query->Block)
+        tr.Reading = dml->Query->Block.get();
     std::vector<TColumnDesc> columns;
-    std::string sql = Translate(tr, *dml, columns);
-    return MakeStatement(Session, sql, dml->Kind == TDml::dmQuery, PlaceholdersOf(Tokens),
-                         std::move(tr.Binds), std::move(columns), std::move(tr.Locked));
+    std::vector<TReturned> returned;
+    std::string sql = Translate(tr, *dml, columns, returned);
+    std::vector<TPlaceholder> placeholders = PlaceholdersOf(Tokens);
+    for (const TReturned& r : returned)
+        placeholders[r.Slot].Output = true;
+    return MakeStatement(Session, sql, dml->Kind == TDml::dmQuery, std::move(placeholders),
+                         std::move(tr.Binds), std::move(columns), std::move(tr.Locked),
+                         std::move(returned));
 }
 
 std::string TranslateViewQuery(TSession& Session, const std::string& QueryText,

@@ -101,6 +101,12 @@ struct TDml
     bool ForUpdate = false;
     size_t ForUpdateOffset = 0;
     std::vector<TNodePtr> ForUpdateOf;
+    bool NoWait = false;
+    // DML's RETURNING col, ... INTO :p, ...: the columns (ROWID among them) as the server keeps
+    // their names, and the placeholder (its position in textual order) each goes into.
+    std::vector<std::string> Returning;
+    std::vector<size_t> ReturningOffsets;
+    std::vector<int> ReturningInto;
 };
 
 // Parses a statement of the subset; Tokens end with tkEnd. Throws EOra at the token's offset.

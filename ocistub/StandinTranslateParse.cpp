@@ -59,6 +59,8 @@ public:
             Update(*dml);
         else if (Peek().Is("DELETE"))
             Delete(*dml);
+        if (dml->Kind != TDml::dmQuery)
+            Returning(*dml);
         else {
             dml->Kind = TDml::dmQuery;
             FForUpdateOk = true;
@@ -199,7 +201,7 @@ private:
         Take();
         Accept("FROM");
         Target(D);
-        if (IsName(Peek()))
+        if (IsName(Peek()) && !Peek().Is("RETURNING") && !Peek().Is("RETURN"))
             D.Alias = Take().Text;
         if (Accept("WHERE"))
             D.Where = Condition();
@@ -226,12 +228,40 @@ private:
             } while (Accept(","));
         }
         if (Accept("WAIT")) {
-            // Whole seconds; nothing waits here, no row being locked.
+            // Whole seconds; nothing waits here: a row another session holds is refused.
             if (Peek().Kind != tkNumber || Peek().Text.find_first_not_of("0123456789") != std::string::npos)
                 throw EOra(30005, {}, Peek().Offset);
             Take();
         } else
-            Accept("NOWAIT");
+            D.NoWait = Accept("NOWAIT");
+    }
+
+    // RETURNING col, ... INTO :p, ... after INSERT ... VALUES, UPDATE and DELETE. Only plain
+    // columns and ROWID are taken: anything else is a form the stand-in does not run.
+    void Returning(TDml& D)
+    {
+        if (!Peek().Is("RETURNING") && !Peek().Is("RETURN"))
+            return;
+        const size_t at = Take().Offset;
+        if (D.Kind == TDml::dmInsert && !D.HasValues)
+            throw EOra(3001, {}, at);
+        do {
+            if (!IsName(Peek()) || Peek(1).Is(".") || Peek(1).Is("("))
+                throw EOra(3001, {}, Peek().Offset);
+            D.ReturningOffsets.push_back(Peek().Offset);
+            D.Returning.push_back(Take().Text);
+        } while (Accept(","));
+        Expect("INTO", 3001);
+        do {
+            if (Peek().Kind != tkPlaceholder)
+                throw EOra(3001, {}, Peek().Offset);
+            D.ReturningInto.push_back(FOrdinal[P]);
+            Take();
+        } while (Accept(","));
+        if (D.ReturningInto.size() < D.Returning.size())
+            throw EOra(947, {}, Peek().Offset);
+        if (D.ReturningInto.size() > D.Returning.size())
+            throw EOra(913, {}, Peek().Offset);
     }
 
     std::unique_ptr<TQuery> Query(bool WithOrder)

@@ -313,9 +313,11 @@ class TTranslated : public TSqlStatement
 {
 public:
     TTranslated(TSession& Session, bool Query, std::vector<TPlaceholder> Placeholders,
-                std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns, TLockedRows Locked)
-        : FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
-          FBinds(std::move(Binds)), FColumns(std::move(Columns)), FLocked(std::move(Locked))
+                std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns, TLockedRows Locked,
+                std::vector<TReturned> Returned)
+        : FSession(&Session), FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
+          FBinds(std::move(Binds)), FColumns(std::move(Columns)), FLocked(std::move(Locked)),
+          FReturned(std::move(Returned))
     {
     }
     ~TTranslated() override { sqlite3_finalize(FStmt); }
@@ -346,6 +348,8 @@ public:
             }
         }
         if (FQuery) {
+            if (FLocked.ForUpdate && !FLocked.Table.empty())
+                LockSelected();
             FOpen = true;
             return 0;
         }
@@ -367,8 +371,24 @@ public:
                 throw SqliteError(FDb);
             rc = sqlite3_step(FStmt);
         }
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-            EOra error = SqliteError(FDb);
+        // SQLite has made every change at the first step; RETURNING gives a row per row
+        // changed, its id first. The statement's own RETURNING over more than one row would
+        // fill an array bind, and a row another session holds would have to be waited for:
+        // neither is done here.
+        std::vector<int64_t> rows;
+        while (rc == SQLITE_ROW) {
+            if (rows.empty() && !FReturned.empty())
+                TakeReturned(true);
+            rows.push_back(sqlite3_column_int64(FStmt, 0));
+            rc = sqlite3_step(FStmt);
+        }
+        if (rows.empty() && !FReturned.empty())
+            TakeReturned(false);
+        bool refused = rc == SQLITE_DONE && ((!FReturned.empty() && rows.size() > 1) ||
+                                             !LockRows(FSession, FLocked.Table, rows));
+        if (refused || rc != SQLITE_DONE) {
+            EOra error = refused ? EOra(3001) : SqliteError(FDb);
+            FOutputs.clear();
             sqlite3_reset(FStmt);
             ExecSql(FDb, "ROLLBACK TO standin_dml");
             ExecSql(FDb, "RELEASE standin_dml");
@@ -413,6 +433,8 @@ public:
 
     bool LocksRows() const override { return FLocked.ForUpdate; }
 
+    std::vector<TOutput>* GivenBack() override { return FReturned.empty() ? nullptr : &FOutputs; }
+
     bool StoredAt(size_t Column, TStoredAt& At) const override
     {
         if (FLocked.Table.empty() || Column >= FLocked.Columns.size() || FLocked.Columns[Column].empty())
@@ -422,6 +444,47 @@ public:
     }
 
 private:
+    // A query FOR UPDATE locks every row it selects when it opens, or none when another
+    // session holds one: NOWAIT answers ORA-00054; the stand-in never waits.
+    void LockSelected()
+    {
+        std::vector<int64_t> rows;
+        int rc;
+        while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW)
+            rows.push_back(sqlite3_column_int64(FStmt, static_cast<int>(FColumns.size())));
+        if (rc != SQLITE_DONE) {
+            EOra error = SqliteError(FDb);
+            sqlite3_reset(FStmt);
+            throw error;
+        }
+        sqlite3_reset(FStmt);
+        if (!LockRows(FSession, FLocked.Table, rows))
+            throw EOra(FLocked.NoWait ? 54 : 3001);
+    }
+
+    // The values of the row RETURNING gave (its id in column 0), or NULLs without a row.
+    void TakeReturned(bool Row)
+    {
+        FOutputs.clear();
+        int64_t id = Row ? sqlite3_column_int64(FStmt, 0) : 0;
+        for (size_t i = 0; i < FReturned.size(); ++i) {
+            const TReturned& r = FReturned[i];
+            TOutput out;
+            out.Slot = r.Slot;
+            out.Type = r.Type.Type;
+            if (Row) {
+                out.Value = r.Rowid ? TValue::OfText(EncodeRowid(r.Object, id))
+                                    : Column(FStmt, static_cast<int>(i + 1));
+                if (!r.Rowid) {
+                    out.Stored = true;
+                    out.At = {r.Table, r.Column, id};
+                }
+            }
+            FOutputs.push_back(std::move(out));
+        }
+    }
+
+    TSession* FSession;
     sqlite3* FDb;
     sqlite3_stmt* FStmt = nullptr;
     bool FQuery;
@@ -431,6 +494,8 @@ private:
     std::vector<TColumnDesc> FColumns;
     TLockedRows FLocked;
     int64_t FRow = 0;
+    std::vector<TReturned> FReturned;
+    std::vector<TOutput> FOutputs;
 };
 
 bool IsTextType(ub2 Type)
@@ -598,10 +663,12 @@ std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::strin
                                              std::vector<TPlaceholder> Placeholders,
                                              std::vector<TBindUse> Binds,
                                              std::vector<TColumnDesc> Columns,
-                                             TLockedRows Locked)
+                                             TLockedRows Locked,
+                                             std::vector<TReturned> Returned)
 {
     auto stmt = std::make_unique<TTranslated>(Session, Query, std::move(Placeholders), std::move(Binds),
-                                              std::move(Columns), std::move(Locked));
+                                              std::move(Columns), std::move(Locked),
+                                              std::move(Returned));
     stmt->Prepare(Sql);
     return stmt;
 }

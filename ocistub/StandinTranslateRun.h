@@ -47,10 +47,22 @@ std::vector<std::pair<std::string, std::string>> ColumnDefaults(TSession& Sessio
 // the single row of a scalar subquery.
 void RegisterEngineFunctions(TSession& Session);
 
+// A value DML's RETURNING gives back: the row's ROWID or one of its columns, into a placeholder.
+struct TReturned
+{
+    bool Rowid = false;
+    uint32_t Object = 0;  // the table, for ROWID text
+    std::string Table;    // the table and column as SQLite names them, for LOB locators
+    std::string Column;
+    TColumnDesc Type;
+    size_t Slot = 0;
+};
+
 std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::string& Sql, bool Query,
                                              std::vector<TPlaceholder> Placeholders,
                                              std::vector<TBindUse> Binds,
                                              std::vector<TColumnDesc> Columns,
-                                             TLockedRows Locked = {});
+                                             TLockedRows Locked = {},
+                                             std::vector<TReturned> Returned = {});
 
 } // namespace Standin
