@@ -347,10 +347,6 @@ TEST_F(OciEditing, OnUpdateErrorsAnswerDecidesThePost)
 
 TEST_F(OciEditing, AnExceptionInOnUpdateErrorIsShownAndFails)
 {
-    std::vector<std::string> shown;
-    SetApplicationHooks({nullptr,
-                         [&](TObject*, const Exception& E) { shown.push_back(E.Message()); },
-                         nullptr});
     Open();
     Updater->Failing = 1u << skUpdate;
     DataSet->SetOnUpdateError([](TOCIDataSet*, EDatabaseError&, TOCIUpdateAction& A, TOCISQLKind) {
@@ -359,10 +355,11 @@ TEST_F(OciEditing, AnExceptionInOnUpdateErrorIsShownAndFails)
     });
     DataSet->Edit();
     DataSet->FieldByName("S")->SetAsString("x");
+    Reported.clear();
     const std::string message = MessageOf([&] { DataSet->Post(); });
-    SetApplicationHooks({});
     EXPECT_TRUE(ApplyFailed(message)) << message;
-    EXPECT_EQ(shown, std::vector<std::string>{"handler broke"});
+    // Shown by the application's exception handler.
+    EXPECT_EQ(Reported, std::vector<std::string>{"handler broke"});
     DataSet->Cancel();
 }
 
@@ -421,7 +418,7 @@ TEST_F(OciEditing, CachedChangesAreWrittenWhenTheCursorAppliesThem)
     EXPECT_EQ(DataSet->FieldByName("S")->AsString(), "cached");
 }
 
-TEST_F(OciEditing, ACachedRowThatFailsStaysPendingWithOAE64)
+TEST_F(OciEditing, ACachedRowWhoseErrorIsLeftUndecidedEndsTheApplyWithOAE64)
 {
     DataSet->SetCachedUpdates(true);
     Open();
@@ -516,4 +513,19 @@ TEST_F(OciEditing, RecordsCompareByTheirSameNamedDataFields)
     typed->Open();
     EXPECT_TRUE(DataSet->CompareRecord(typed, dsBrowse, dsBrowse));
     EXPECT_TRUE(typed->CompareRecord(DataSet, dsBrowse, dsBrowse));
+}
+
+TEST_F(OciEditing, ACachedChangeComparesByItsOldOrNewValue)
+{
+    DataSet->SetCachedUpdates(true);
+    Open();
+    auto* other = NewTextDataSet("SELECT N, S FROM T25 WHERE N <= 3 ORDER BY N");
+    other->Open();
+    DataSet->Edit();
+    DataSet->FieldByName("S")->SetAsString("cached");
+    DataSet->Post();
+    EXPECT_TRUE(DataSet->CompareRecord(other, dsOldValue, dsBrowse));
+    EXPECT_FALSE(DataSet->CompareRecord(other, dsNewValue, dsBrowse));
+    EXPECT_FALSE(DataSet->CompareRecord(other, dsBrowse, dsBrowse));
+    DataSet->Cursor()->CancelUpdates(nullptr);
 }
