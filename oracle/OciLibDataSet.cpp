@@ -5,6 +5,7 @@
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDatabase.h"
 #include "oracle/OciLibTrans.h"
+#include "oracle/OciLibUtil.h"
 
 #include <cstring>
 #include <exception>
@@ -180,7 +181,7 @@ TOCIDataSet::~TOCIDataSet()
     // references are left to drop here.
     Refer<TOCICustomDatabase>(this, FDatabase, nullptr);
     Refer<TOCITransactionManager>(this, FTransactionManager, nullptr);
-    SetUpdateObject(nullptr);
+    ForgetUpdateObject();
 }
 
 void TOCIDataSet::SetDatabaseName(const std::string& Value)
@@ -229,26 +230,63 @@ void TOCIDataSet::SetReadOnly(bool Value)
 
 void TOCIDataSet::SetUpdateObject(TOCIUpdateObject* Value)
 {
-    if (Value == FUpdateObject)
+    CheckUpdatesPending();
+    if (Value == GetUpdateObject())
         return;
+    if (TOCIUpdateObject* current = GetUpdateObject())
+        current->ResetAll();
     // An object serves one data set at a time.
     if (Value && Value->DataSet() && Value->DataSet() != this)
         Value->DataSet()->SetUpdateObject(nullptr);
-    TOCIUpdateObject* old = FUpdateObject;
+    ForgetUpdateObject();
+    // A query's own generator is used without being stored.
+    if (Value == GetUpdateObject())
+        return;
     Refer(this, FUpdateObject, Value);
-    if (old && old->DataSet() == this)
-        old->SetDataSet(nullptr);
     if (Value)
         Value->SetDataSet(dynamic_cast<TOCIStatementDataSet*>(this));
 }
 
-bool TOCIDataSet::GetRowLocked()
+void TOCIDataSet::ForgetUpdateObject()
 {
-    return false;
+    TOCIUpdateObject* old = FUpdateObject;
+    Refer<TOCIUpdateObject>(this, FUpdateObject, nullptr);
+    if (old && old->DataSet() == this)
+        old->SetDataSet(nullptr);
 }
 
-void TOCIDataSet::SetRowLocked(bool)
+const TOCIBookmark* TOCIDataSet::LockRow()
 {
+    if (!FCursor || !FCursor->GetActive())
+        return nullptr;
+    TRecordBuffer active = Active() ? ActiveBuffer() : nullptr;
+    // A new record posted at once is applied under the lock its insert took.
+    const bool posting = active && State() == dsInsert && RecInfo(active)->BufferState == 2;
+    if (FCursor->Applying() && !posting) {
+        FLockRow = FCursor->Position();
+        return &FLockRow;
+    }
+    if (!active)
+        return nullptr;
+    // A new record lives in its scratch row until posted: its lock is marked there, so that
+    // post and cancel find it and no other row's mark changes.
+    if (RecInfo(active)->BufferState == 2)
+        return ScratchRow(active);
+    if (GetBookmarkFlag(active) != bfCurrent)
+        return nullptr;
+    return BufferBookmark(active);
+}
+
+bool TOCIDataSet::GetRowLocked()
+{
+    const TOCIBookmark* row = LockRow();
+    return row && FCursor->GetRowMark(row) != 0;
+}
+
+void TOCIDataSet::SetRowLocked(bool Value)
+{
+    if (const TOCIBookmark* row = LockRow())
+        FCursor->SetRowMark(row, Value ? 1 : 0);
 }
 
 // --- Update objects
@@ -256,7 +294,7 @@ void TOCIDataSet::SetRowLocked(bool)
 TOCIUpdateObject::~TOCIUpdateObject()
 {
     if (FDataSet && FDataSet->UpdateObject() == this)
-        FDataSet->SetUpdateObject(nullptr);
+        FDataSet->ForgetUpdateObject();
     SetDataSet(nullptr);
 }
 
@@ -315,8 +353,7 @@ void TOCIDataSet::Notification(TComponent* AComponent, TOperation Operation)
 
 bool TOCIDataSet::GetCanModify()
 {
-    // OnUpdateRecord joins the update object as a way to post when editing is built.
-    return Active() && GetUpdateObject() != nullptr && !FReadOnly;
+    return Active() && (FOnUpdateRecord || GetUpdateObject() != nullptr) && !FReadOnly;
 }
 
 TOCIFetchParams* TOCIDataSet::InheritedFetchParams()
@@ -401,7 +438,7 @@ void TOCIDataSet::OpenCursor(bool InfoQuery)
 
 void TOCIDataSet::InternalOpen()
 {
-    // The cached-updates setting goes to the cursor here once editing is built.
+    TellCursor(FCachedUpdates, FCachedUpdatesArea);
     FieldDefs()->SetUpdated(false);
     FieldDefs()->Update();
     if (FieldCount() == 0)
@@ -414,8 +451,17 @@ void TOCIDataSet::InternalOpen()
     FRecordBufferSize = FRecordInfoOffset + sizeof(TOCIRecInfo);
     // The filters are activated here once filtering is built.
     InternalFirst();
-    // The cursor's apply callbacks are hooked here once cached updates are built, and the
-    // constraints and defaults compiled once they are.
+    FCursor->SetOnApplyRow([this](TObject*, TOCIUpdateAction& Action) { ApplyRow(Action); });
+    FCursor->SetOnApplyError([this](TObject*, const Exception& E, TOCIUpdateAction& Action) {
+        // An error that already had its answer goes on as it is.
+        if (FErrorDecided) {
+            FErrorDecided = false;
+            Action = uaReRaise;
+            return;
+        }
+        Action = UpdateErrorAction(E);
+    });
+    // The constraints and defaults are compiled here once they are built.
     ++FOpenCounter;
 }
 
@@ -577,6 +623,7 @@ void TOCIDataSet::InitRecord(TRecordBuffer Buffer)
     info->UpdateStatus = usInserted;
     info->BookmarkFlag = bfInserted;
     info->BufferState = 2;
+    FCursor->SetRowMark(ScratchRow(Buffer), 0);
 }
 
 void TOCIDataSet::ClearCalcFields(TRecordBuffer Buffer)

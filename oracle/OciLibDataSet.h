@@ -31,6 +31,15 @@ enum TOCIExecAction {
     eaFail, eaAbort, eaSkip, eaRetry, eaApplied, eaReRaise, eaExitSuccess, eaExitFailure
 };
 
+enum TOCICachedUpdatesArea { caDefault, caDataSet, caDatabase };
+
+// Writes one update kind for the current record; Action starts as uaFail.
+using TOCIUpdateRecordEvent =
+    std::function<void(TOCIDataSet* DataSet, TOCISQLKind Kind, TOCIUpdateAction& Action)>;
+// A database error while writing a kind: what to do next (starts as uaFail).
+using TOCIUpdateErrorEvent = std::function<void(TOCIDataSet* DataSet, EDatabaseError& E,
+                                                TOCIUpdateAction& Action, TOCISQLKind Kind)>;
+
 // (data set, times, offset of the failing row, the error, what to do next).
 using TOCIExecErrorEvent = std::function<void(TOCIStatementDataSet* Sender, int Times, int Offset,
                                               EOCINativeError& E, TOCIExecAction& Action)>;
@@ -133,6 +142,18 @@ public:
     // The update object that writes this data set's changes (not owned).
     TOCIUpdateObject* UpdateObject() const { return FUpdateObject; }
     void SetUpdateObject(TOCIUpdateObject* Value);
+    // Drops the update object without the guard (the object or this data set is going).
+    void ForgetUpdateObject();
+    bool CachedUpdates() const { return FCachedUpdates; }
+    void SetCachedUpdates(bool Value);
+    TOCICachedUpdatesArea CachedUpdatesArea() const { return FCachedUpdatesArea; }
+    void SetCachedUpdatesArea(TOCICachedUpdatesArea Value);
+    const TOCIUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
+    void SetOnUpdateRecord(TOCIUpdateRecordEvent Value);
+    const TOCIUpdateErrorEvent& OnUpdateError() const { return FOnUpdateError; }
+    void SetOnUpdateError(TOCIUpdateErrorEvent Value);
+    // The update kind being written (the last one started).
+    TOCISQLKind UpdateKind() const { return FUpdateKind; }
 
     const TOCIErrorEvent& OnError() const { return FOnError; }
     void SetOnError(TOCIErrorEvent Value) { FOnError = std::move(Value); }
@@ -174,8 +195,8 @@ public:
     bool Disconnectable() const override { return FDisconnectable; }
     int OpenCounter() const override { return FOpenCounter; }
     bool Active() const override { return TDataSet::Active(); }
-    // Applies the cached-updates setting to the cursor again (nothing until editing exists).
-    void ReapplyCachedUpdates() override {}
+    // Applies the cached-updates setting to the cursor again.
+    void ReapplyCachedUpdates() override;
     void DoError(TObject* Sender, std::unique_ptr<Exception>& E) override;
     void DoWarning(TObject* Sender, std::unique_ptr<Exception>& E) override;
 
@@ -198,6 +219,20 @@ public:
     void Resync(TResyncModes Mode) override;
     void SetRecNo(int Value) override;
 
+    // --- Editing
+    // OAE119 unless Kind is among AllowedOperations.
+    void CheckOperation(TOCISQLKind Kind);
+    // Active, and the cursor holds changes not yet applied.
+    bool UpdatesPending();
+    // Writes one kind for the current record through OnUpdateRecord or the update object,
+    // with OnUpdateError deciding on failure: uaAbort aborts silently, uaFail raises OAE64.
+    void ApplyCachedUpdate(TOCISQLKind Kind, uint8_t Options);
+    TUpdateStatus UpdateStatus() override;
+    // False at the first data field (not LONG or LOB) whose value differs from the same-named
+    // field of Other; each side is read in its state (dsOldValue, dsNewValue or dsBrowse for
+    // the current value).
+    bool CompareRecord(TOCIDataSet* Other, TDataSetState Kind, TDataSetState OtherKind);
+
     // --- Field access
     // The OCI type of a field's column; for a field without a column, that of its type.
     TOCIVarDataType FieldOCIType(TField* Field);
@@ -217,10 +252,10 @@ public:
     // record's row.
     virtual bool GetRowLocked();
     virtual void SetRowLocked(bool Value);
-    // Refuses a property change of the update side while updates are pending.
-    virtual void CheckUpdatesPending() {}
-    // Refreshes the current record from the server (built with editing).
-    virtual void RefreshRecord() {}
+    // Refuses a property change of the update side while updates are pending (OAE140).
+    virtual void CheckUpdatesPending();
+    // Refreshes the current record from the server.
+    virtual void RefreshRecord() { ApplyCachedUpdate(skRefresh, 0); }
     // DoError and DoWarning (the client interface above) call OnError and OnWarning.
     virtual void Disconnect() { Close(); }
 
@@ -269,6 +304,13 @@ protected:
     void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
     void InternalGotoBookmark(const TBookmark& Bookmark) override;
     void InternalSetToRecord(TRecordBuffer Buffer) override;
+    void DoBeforeInsert() override;
+    void InternalInsert() override;
+    void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
+    void InternalEdit() override;
+    void InternalPost() override;
+    void InternalCancel() override;
+    void InternalDelete() override;
 
     // --- Record buffer parts
     TOCIBookmark* ScratchRow(TRecordBuffer Buffer) const
@@ -300,6 +342,19 @@ private:
     }
     // Runs the field's OnValidate behind the field-constraint check, putting it back after.
     void ValidateField(TField* Field, const void* Buffer);
+    // --- Editing
+    // The cursor's cached-updates switch and journal for these settings.
+    void TellCursor(bool Cached, TOCICachedUpdatesArea Area);
+    // One run of the kind's writer; the action it ended with.
+    TOCIUpdateAction RunUpdateKind(TOCISQLKind Kind, uint8_t Options);
+    // The runs until an action other than uaRetry; uaReRaise rethrows.
+    TOCIUpdateAction ApplyKind(TOCISQLKind Kind, uint8_t Options);
+    // OnUpdateError's answer to an exception; uaReRaise when it is not the handler's.
+    TOCIUpdateAction UpdateErrorAction(const Exception& E);
+    // The cursor's callbacks: one changed row, and an error while applying.
+    void ApplyRow(TOCIUpdateAction& Action);
+    // The row whose lock mark the current record uses; nullptr when there is none.
+    const TOCIBookmark* LockRow();
     // Holds a column value on its way to a field buffer of a known size.
     std::vector<char> FFieldScratch;
 
@@ -324,6 +379,14 @@ private:
     bool FReadOnly = false;
     bool FUnidirectional = false;
     TOCIUpdateObject* FUpdateObject = nullptr;
+    bool FCachedUpdates = false;
+    TOCICachedUpdatesArea FCachedUpdatesArea = caDefault;
+    TOCIUpdateRecordEvent FOnUpdateRecord;
+    TOCIUpdateErrorEvent FOnUpdateError;
+    TOCISQLKind FUpdateKind = skLock;
+    TOCIBookmark FLockRow{};
+    // The exception leaving an apply had OnUpdateError's answer already.
+    bool FErrorDecided = false;
     TOCIErrorEvent FOnError, FOnWarning;
     TDataSetNotifyEvent FBeforeRecordCount, FAfterRecordCount;
 

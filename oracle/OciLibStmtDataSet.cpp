@@ -242,7 +242,9 @@ void TOCIStatementDataSet::ExecuteOpen()
 
 void TOCIStatementDataSet::CloseRowset()
 {
-    // The update object's prepared statements are dropped here once it exists.
+    // The update object's statements were prepared for this rowset's columns.
+    if (TOCIUpdateObject* updater = GetUpdateObject())
+        updater->ResetAll();
     SetNestedActive(false);
     if (Cursor() && Cursor()->GetActive())
         Cursor()->Close();
