@@ -447,7 +447,8 @@ bool TOCIUpdateSQL::Generate(TOCISQLKind Kind)
         if (def) {
             CheckDataSet();
             if (auto* query = dynamic_cast<TOCICustomQuery*>(FDataSet)) {
-                query->Prepare();
+                if (!query->Prepared())
+                    query->Prepare();
                 if (query->StatementKind() != kStmtSelect)
                     RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), KindName(Kind));
             }
@@ -491,7 +492,8 @@ bool TOCIUpdateSQL::NeedSQL(TOCISQLKind Kind)
         if (auto* query = dynamic_cast<TOCICustomQuery*>(FDataSet)) {
             if (!InSQLKinds(FAutoBuildKinds, Kind) && !user)
                 return false;
-            query->Prepare();
+            if (!query->Prepared())
+                query->Prepare();
             if (query->StatementKind() != kStmtSelect)
                 return false;
         } else if (!user)
@@ -551,7 +553,7 @@ TOCIQuery* TOCIUpdateSQL::GetQuery(TOCISQLKind Kind)
                 if (TOciParam* to = params->FindParam(from->Name()))
                     to->Assign(from);
             }
-        if (!k.UserAssigned)
+        if (!k.UserAssigned && !query->Prepared())
             query->Prepare();
     } catch (...) {
         delete query;
@@ -701,7 +703,7 @@ void TOCIUpdateSQL::RunStatement(TOCISQLKind Kind)
         return;
     TOCIQuery* query = GetQuery(Kind);
     try {
-        if (k.UserAssigned)
+        if (!query->Prepared())
             query->Prepare();
         SetParamValues(query);
         const int type = query->StatementKind();

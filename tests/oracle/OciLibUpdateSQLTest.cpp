@@ -1,0 +1,350 @@
+// The update SQL generator against the stand-in: the texts it writes for each kind, byte for
+// byte, from the fields, their flags, the modes and the changed values; parameter names.
+#include "OciDataSetFixture.h"
+
+#include "oracle/OciLibBuff.h"
+#include "oracle/OciLibMsg.h"
+#include "oracle/OciLibQuery.h"
+#include "oracle/OciLibUpdateSQL.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A query that keeps an edited record's old and new values in the cursor (the edit copy in
+// the scratch row, posted with ModifyRow or InsertRow), so that an applied row shows both.
+class TEditQuery : public TOCIQuery
+{
+public:
+    using TOCIQuery::TOCIQuery;
+
+protected:
+    void InternalEdit() override
+    {
+        TRecordBuffer active = ActiveBuffer();
+        Cursor()->CopyRow(*BufferBookmark(active), *ScratchRow(active), false);
+        RecInfo(active)->BufferState = 1;
+    }
+    void InternalPost() override
+    {
+        TRecordBuffer active = ActiveBuffer();
+        if (State() == dsEdit)
+            Cursor()->ModifyRow(BufferBookmark(active), *ScratchRow(active));
+        else
+            Cursor()->InsertRow(*ScratchRow(active));
+    }
+};
+
+// Options are normally given by Apply; the texts of a kind depend on them.
+class TTestUpdateSQL : public TOCIUpdateSQL
+{
+public:
+    using TOCIUpdateSQL::TOCIUpdateSQL;
+    void SetOptions(uint8_t Value) { FOptions = Value; }
+};
+
+struct TextCase
+{
+    const char* Name;
+    const char* Select;
+    std::function<void(TDataSet*, TTestUpdateSQL*)> Setup;
+    // Fills the record; Insert: a new one, else the first record edited.
+    bool Insert;
+    std::function<void(TDataSet*)> Change;
+    TOCISQLKind Kind;
+    uint8_t Options;
+    Lines Expected;
+
+    friend std::ostream& operator<<(std::ostream& S, const TextCase& C) { return S << C.Name; }
+};
+
+class OciUpdateSQL : public OciDataSet
+{
+protected:
+    void SetUp() override
+    {
+        OciDataSet::SetUp();
+        Exec("CREATE TABLE EMP (EMPNO NUMBER(4) NOT NULL, ENAME VARCHAR2(10), JOB VARCHAR2(9), "
+             "SAL NUMBER(7,2))");
+        Exec("INSERT INTO EMP VALUES (7369, 'SMITH', NULL, 800)");
+        Exec("INSERT INTO EMP VALUES (7499, 'ALLEN', 'SALESMAN', 1600)");
+        Exec("CREATE TABLE DOC (ID NUMBER(4) NOT NULL, TXT VARCHAR2(20), BODY CLOB, L LONG)");
+        Exec("INSERT INTO DOC VALUES (1, 'one', 'body', 'long')");
+        Exec("CREATE TABLE NOTE (A VARCHAR2(5), B NUMBER)");
+        Exec("CREATE TABLE BIN (ID NUMBER(4), C CLOB, B BLOB, CF CLOB, BF BLOB)");
+        Exec("CREATE TABLE WIDE (ID NUMBER(4), ABCDEFGHIJKLMNOPQRSTUVWXYZ1 NUMBER, C2 NUMBER, "
+             "C3 NUMBER, C4 NUMBER, C5 NUMBER, C6 NUMBER, C7 NUMBER, C8 NUMBER, C9 NUMBER, "
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZ NUMBER)");
+        Exec("INSERT INTO WIDE (ID) VALUES (1)");
+        Exec("CREATE TABLE KANJI (ID NUMBER(4), \"新規顧客の担当営業所コード番号\" NUMBER)");
+        Exec("INSERT INTO KANJI VALUES (1, 5)");
+    }
+
+    // Every posted row is applied at once: the kind's text is read then, while the cursor
+    // shows the row's old and new values.
+    TEditQuery* OpenQuery(const std::string& Select, TTestUpdateSQL*& Generator)
+    {
+        auto* query = new TEditQuery(Owner.get());
+        query->SetName("Query" + std::to_string(++FQueryCount));
+        query->SetDatabaseName(DatabaseName);
+        query->SQL()->Add(Select);
+        query->FetchParams()->SetFetchAll(true);
+        Generator = new TTestUpdateSQL(Owner.get());
+        Generator->SetName("UpdateSQL" + std::to_string(FQueryCount));
+        query->SetUpdateObject(Generator);
+        query->Open();
+        TTestUpdateSQL* generator = Generator;
+        query->Cursor()->SetOnApplyRow([this, generator](TObject*, TOCIUpdateAction& Action) {
+            ++Applied;
+            generator->SetOptions(Options);
+            try {
+                TStrings* text = generator->GetSQL(Kind);
+                for (int i = 0; i < text->Count(); ++i)
+                    Text.push_back(text->Strings(i));
+            } catch (const Exception& E) {
+                Error = E.Message();
+            }
+            Action = uaApplied;
+        });
+        return query;
+    }
+
+    TOCISQLKind Kind = skUpdate;
+    uint8_t Options = 0;
+    int Applied = 0;
+    Lines Text;
+    std::string Error;
+    int FQueryCount = 0;
+};
+
+void Key(TDataSet* D, const char* Name)
+{
+    TField* f = D->FieldByName(Name);
+    f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+}
+
+const TextCase kTextCases[] = {
+    {"RowidKeyUpdate", "select e.rowid, e.* from EMP e", nullptr, false,
+     [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"", "where \"ROWID\" = :\"OLD_ROWID\""}},
+    {"ProviderKeyUpdate", "select * from EMP", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "EMPNO"); },
+     false, [](TDataSet* D) { D->FieldByName("SAL")->SetAsFloat(900); }, skUpdate, 0,
+     {"update EMP", "set \"SAL\" = :\"NEW_SAL\"", "where \"EMPNO\" = :\"OLD_EMPNO\""}},
+    {"WhereAllNullOld", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "EMPNO"); G->SetUpdateMode(upWhereAll); }, false,
+     [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"",
+      "where \"EMPNO\" = :\"OLD_EMPNO\" and \"ENAME\" = :\"OLD_ENAME\" and \"JOB\" is null and "
+      "\"SAL\" = :\"OLD_SAL\""}},
+    {"WhereChanged", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "EMPNO"); G->SetUpdateMode(upWhereChanged); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"",
+      "where \"EMPNO\" = :\"OLD_EMPNO\" and \"ENAME\" = :\"OLD_ENAME\""}},
+    {"AllFieldsSet", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "EMPNO"); G->SetUpdateChangedFields(false); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP",
+      "set \"EMPNO\" = :\"NEW_EMPNO\", \"ENAME\" = :\"NEW_ENAME\", \"JOB\" = :\"NEW_JOB\", "
+      "\"SAL\" = :\"NEW_SAL\"",
+      "where \"EMPNO\" = :\"OLD_EMPNO\""}},
+    {"NothingChanged", "select * from EMP", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "EMPNO"); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SMITH"); }, skUpdate, 0, {}},
+    {"OptimisticLock", "select * from DOC", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skLock, 1,
+     {"select \"ID\", \"TXT\" from DOC", "where \"ID\" = :\"OLD_ID\""}},
+    {"PessimisticLock", "select * from DOC",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "ID"); G->SetLockMode(lmPessimistic); }, false,
+     [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skLock, 1,
+     {"select \"ID\", \"TXT\", \"BODY\" from DOC", "where \"ID\" = :\"OLD_ID\"",
+      "for update nowait"}},
+    {"RefreshBlock", "select * from DOC", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skRefresh, 0,
+     {"begin", "select \"ID\", \"TXT\", \"BODY\", \"L\" into :NEW_ID, :NEW_TXT, :NEW_BODY, :NEW_L",
+      "from DOC", "where \"ID\" = :OLD_ID", ";", "end;"}},
+    {"RefreshLobsOnly", "select * from DOC", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skRefresh, 4,
+     {"begin", "select \"BODY\" into :NEW_BODY", "from DOC", "where \"ID\" = :OLD_ID", ";",
+      "end;"}},
+    {"DeleteByKey", "select * from EMP", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "EMPNO"); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skDelete, 0,
+     {"delete from EMP", "where \"EMPNO\" = :\"OLD_EMPNO\""}},
+    {"InsertReturnsRowid", "select e.rowid, e.* from EMP e", nullptr, true,
+     [](TDataSet* D) {
+         D->FieldByName("EMPNO")->SetAsInteger(1);
+         D->FieldByName("ENAME")->SetAsString("NEW");
+     },
+     skInsert, 8,
+     {"insert into EMP", "(\"EMPNO\", \"ENAME\")", "values (:\"NEW_EMPNO\", :\"NEW_ENAME\")",
+      "returning \"ROWID\" into :\"NEW_ROWID\""}},
+    {"InsertAllNull", "select * from NOTE", nullptr, true, [](TDataSet*) {}, skInsert, 8,
+     {"insert into NOTE", "(\"A\")", "values (NULL)"}},
+    {"InsertFirstOptional", "select * from NOTE",
+     [](TDataSet* D, TTestUpdateSQL*) { D->FieldByName("A")->SetRequired(true); }, true,
+     [](TDataSet* D) { D->FieldByName("A")->SetAsString("x"); }, skInsert, 8,
+     {"insert into NOTE", "(\"A\")", "values (:\"NEW_A\")"}},
+    {"ReturningAutoGenerated", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL*) {
+         Key(D, "EMPNO");
+         D->FieldByName("SAL")->SetAutoGenerateValue(arAutoInc);
+     },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"", "where \"EMPNO\" = :\"OLD_EMPNO\"",
+      "returning \"SAL\" into :\"NEW_SAL\""}},
+    {"ReturningDefaultWhileNull", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL*) { D->FieldByName("JOB")->SetAutoGenerateValue(arDefault); },
+     true,
+     [](TDataSet* D) {
+         D->FieldByName("EMPNO")->SetAsInteger(1);
+         D->FieldByName("ENAME")->SetAsString("NEW");
+     },
+     skInsert, 8,
+     {"insert into EMP", "(\"EMPNO\", \"ENAME\")", "values (:\"NEW_EMPNO\", :\"NEW_ENAME\")",
+      "returning \"JOB\" into :\"NEW_JOB\""}},
+    {"ReturningNoneWithoutSelect", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) {
+         D->FieldByName("JOB")->SetAutoGenerateValue(arDefault);
+         G->SetRefreshMode(rmSelect);
+     },
+     true, [](TDataSet* D) { D->FieldByName("EMPNO")->SetAsInteger(1); }, skInsert, 8,
+     {"insert into EMP", "(\"EMPNO\")", "values (:\"NEW_EMPNO\")"}},
+    // The stand-in has no file columns: two LOB columns are described as files instead.
+    {"FileColumnsNull", "select * from BIN",
+     [](TDataSet* D, TTestUpdateSQL*) {
+         auto* defs = static_cast<TOCIDataSet*>(D)->OCIFieldDefs();
+         defs->FindByFieldNo(D->FieldByName("CF")->FieldNo())->SetDataType(otCFile);
+         defs->FindByFieldNo(D->FieldByName("BF")->FieldNo())->SetDataType(otBFile);
+     },
+     true, [](TDataSet* D) { D->FieldByName("ID")->SetAsInteger(1); }, skInsert, 8,
+     {"insert into BIN", "(\"ID\", \"C\", \"B\", \"CF\", \"BF\")",
+      "values (:\"NEW_ID\", EMPTY_CLOB(), EMPTY_BLOB(), NULL, NULL)",
+      "returning \"C\", \"B\", \"CF\", \"BF\" into :\"NEW_C\", :\"NEW_B\", :\"NEW_CF\", "
+      ":\"NEW_BF\""}},
+    {"LongNames", "select * from WIDE", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); }, false,
+     [](TDataSet* D) {
+         D->FieldByName("ABCDEFGHIJKLMNOPQRSTUVWXYZ1")->SetAsInteger(1);
+         D->FieldByName("ABCDEFGHIJKLMNOPQRSTUVWXYZ")->SetAsInteger(2);
+     },
+     skUpdate, 0,
+     {"update WIDE",
+      "set \"ABCDEFGHIJKLMNOPQRSTUVWXYZ1\" = :\"NEW_ABCDEFGHIJKLMNOPQRSTUVW_$1\", "
+      "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" = :\"NEW_ABCDEFGHIJKLMNOPQRSTUVWXYZ\"",
+      "where \"ID\" = :\"OLD_ID\""}},
+    {"DoubleByteName", "select * from KANJI", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("新規顧客の担当営業所コード番号")->SetAsInteger(6); },
+     skUpdate, 0,
+     {"update KANJI",
+      "set \"新規顧客の担当営業所コード番号\" = :\"NEW_新規顧客の担当営業所コ_$1\"",
+      "where \"ID\" = :\"OLD_ID\""}},
+};
+
+class OciUpdateSQLText : public OciUpdateSQL, public testing::WithParamInterface<TextCase>
+{
+};
+
+TEST_P(OciUpdateSQLText, GeneratesLines)
+{
+    const TextCase& c = GetParam();
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery(c.Select, generator);
+    if (c.Setup)
+        c.Setup(query, generator);
+    if (c.Insert)
+        query->Append();
+    else
+        query->Edit();
+    c.Change(query);
+    Kind = c.Kind;
+    Options = c.Options;
+    query->Post();
+    EXPECT_EQ(Applied, 1);
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Text, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OciUpdateSQLText, testing::ValuesIn(kTextCases),
+                         [](const testing::TestParamInfo<TextCase>& I) { return I.param.Name; });
+
+TEST_F(OciUpdateSQL, NoKeyFieldsRaiseOAE129)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_TRUE(Text.empty());
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeQUniqueKeyUpdate));
+}
+
+TEST_F(OciUpdateSQL, GenerateHandlerLeavingNoTextRaisesOAE170)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    std::vector<TOCISQLKind> asked;
+    generator->SetOnSQLGenerate([&](TObject*, TOCISQLKind Kind, bool& Default) {
+        asked.push_back(Kind);
+        Default = false;
+    });
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    Kind = skDelete;
+    query->Post();
+    EXPECT_EQ(asked, std::vector<TOCISQLKind>{skDelete});
+    EXPECT_EQ(Error, generator->Name() + ": OAE170/UPS - Can not generate Delete command for data set");
+}
+
+// Oracle's limit is 30 bytes: a double-byte character that does not fit is left out whole.
+TEST(OciUpdateSQLNames, ShortenedToThirtyBytesAtCharacterBoundaries)
+{
+    struct Case
+    {
+        const char* Prefix;
+        std::string Field;
+        int Index;
+        std::string Expected;
+    } cases[] = {
+        {"NEW_", "ENAME", 3, "NEW_ENAME"},
+        {"OLD_", std::string(26, 'A'), 12, "OLD_" + std::string(26, 'A')},
+        {"NEW_", std::string(27, 'A'), 4, "NEW_" + std::string(23, 'A') + "_$4"},
+        {"NEW_", std::string(27, 'A'), 10, "NEW_" + std::string(22, 'A') + "_$10"},
+        {"NEW_", "新規顧客の担当営業所コード番号", 1, "NEW_新規顧客の担当営業所コ_$1"},
+        {"NEW_", "A新規顧客の担当営業所コード番号", 1, "NEW_A新規顧客の担当営業所コ_$1"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = TOCIUpdateSQL::ParamName(c.Prefix, c.Field, c.Index);
+        EXPECT_EQ(name, c.Expected) << c.Field;
+        EXPECT_LE(name.size(), 30u) << c.Field;
+    }
+}
+
+TEST_F(OciUpdateSQL, QueryFallsBackToItsOwnGenerator)
+{
+    auto* query = new TOCIQuery(Owner.get());
+    query->SetDatabaseName(DatabaseName);
+    EXPECT_EQ(query->UpdateObject(), nullptr);
+    TOCIUpdateObject* own = query->GetUpdateObject();
+    ASSERT_NE(dynamic_cast<TOCIUpdateSQL*>(own), nullptr);
+    EXPECT_EQ(own->Owner(), nullptr);
+    EXPECT_EQ(own->DataSet(), query);
+    EXPECT_EQ(query->UpdateMode(), upWhereKeyOnly);
+    query->SetUpdateMode(upWhereChanged);
+    EXPECT_EQ(own->UpdateMode(), upWhereChanged);
+
+    auto* other = new TOCIUpdateSQL(Owner.get());
+    query->SetUpdateObject(other);
+    EXPECT_EQ(query->GetUpdateObject(), other);
+    EXPECT_EQ(query->UpdateMode(), upWhereKeyOnly);
+    query->SetUpdateMode(upWhereAll);
+    EXPECT_EQ(other->UpdateMode(), upWhereAll);
+    EXPECT_EQ(own->UpdateMode(), upWhereChanged);
+    delete other;
+    EXPECT_EQ(query->GetUpdateObject(), own);
+}
+
+} // namespace
