@@ -273,7 +273,11 @@ std::string TOCIUpdateSQL::AddParam(TOCISQLKind Kind, TField* F, bool Old, bool 
             p->SetOParamType(odInOut);
     } else {
         TOCIVarDataType type = OCIType(F);
-        int size = F->DataType() == ftString || F->DataType() == ftFixedChar ? F->Size() : 0;
+        int size = 0;
+        if (F->FieldNo() > 0) {
+            std::string column;
+            FDataSet->ColumnInfo(F->FieldNo(), column, type, size);
+        }
         if (type == otROWID) {
             type = otString;
             size = 18;
@@ -590,8 +594,8 @@ TField* TOCIUpdateSQL::ParamField(const std::string& Name, bool& Old)
         return nullptr;
     TField* f = FDataSet->Fields()->Fields(index);
     const std::string part = name.substr(0, at);
-    if (f->FieldName().size() >= part.size() &&
-        StartsNoCase(f->FieldName(), AnsiUpperCase(part).c_str()))
+    // Upper-cased whole: a double-byte character's trail byte is no letter to fold.
+    if (AnsiUpperCase(f->FieldName()).compare(0, part.size(), AnsiUpperCase(part)) == 0)
         return f;
     return nullptr;
 }

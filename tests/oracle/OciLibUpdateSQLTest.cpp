@@ -1,6 +1,7 @@
 // The update SQL generator against the stand-in: the texts it writes for each kind, byte for
 // byte, from the fields, their flags, the modes and the changed values; parameter names.
 #include "OciDataSetFixture.h"
+#include "StandinCallLog.h"
 
 #include "oracle/OciLibBuff.h"
 #include "oracle/OciLibMsg.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,11 @@ protected:
             ++Applied;
             generator->SetOptions(Options);
             try {
+                if (Run) {
+                    generator->Apply(Kind, Options);
+                    Action = uaApplied;
+                    return;
+                }
                 TStrings* text = generator->GetSQL(Kind);
                 for (int i = 0; i < text->Count(); ++i)
                     Text.push_back(text->Strings(i));
@@ -114,6 +121,35 @@ protected:
         return query;
     }
 
+    // The statements prepared since the last call.
+    static Lines Prepared()
+    {
+        Lines prepared;
+        std::istringstream log(TransactionCalls(Standin("log")));
+        std::string line;
+        while (std::getline(log, line))
+            if (line.rfind("OCIStmtPrepare ", 0) == 0)
+                prepared.push_back(line.substr(15));
+        Standin("clearlog");
+        return prepared;
+    }
+    std::string Text1(const std::string& Sql)
+    {
+        TOCIStatement statement(Database->Environment());
+        statement.Prepare(Sql);
+        TOCIVariable value(&statement);
+        value.SetVarType(odDefine);
+        value.SetDataType(otString);
+        value.SetDataSize(40);
+        value.SetPosition(1);
+        value.Bind();
+        statement.Execute(Database->Service(), 1, 0, false, false);
+        char text[41] = {};
+        return value.GetData(0, text, dkNative) ? text : "(null)";
+    }
+
+    // Run: the applied row runs the kind through Apply instead of reading its text.
+    bool Run = false;
     TOCISQLKind Kind = skUpdate;
     uint8_t Options = 0;
     int Applied = 0;
@@ -345,6 +381,186 @@ TEST_F(OciUpdateSQL, QueryFallsBackToItsOwnGenerator)
     EXPECT_EQ(own->UpdateMode(), upWhereChanged);
     delete other;
     EXPECT_EQ(query->GetUpdateObject(), own);
+}
+
+// --- Roads through the stand-in
+
+TEST_F(OciUpdateSQL, PostUpdatesTheChangedColumnByKey)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0].rfind("update EMP", 0), 0u) << prepared[0];
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SCOTT");
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7499"), "ALLEN");
+}
+
+TEST_F(OciUpdateSQL, NothingChangedSendsNothing)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SMITH");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_TRUE(Prepared().empty());
+}
+
+TEST_F(OciUpdateSQL, RowDeletedElsewhereRaisesOAE171)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Run = true;
+    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsRecordDeleted));
+}
+
+TEST_F(OciUpdateSQL, LockOfARowChangedElsewhereRaisesOAE172)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    generator->SetLockPoint(lpImmediate);
+    Run = true;
+    Kind = skLock;
+    Options = kUpdAtEdit;
+    Exec("UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369");
+    query->Edit();
+    query->FieldByName("SAL")->SetAsFloat(1);
+    query->Post();
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsRecordChanged));
+}
+
+TEST_F(OciUpdateSQL, UnchangedRowLocksQuietly)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    generator->SetLockPoint(lpImmediate);
+    Run = true;
+    Kind = skLock;
+    Options = kUpdAtEdit;
+    Prepared();
+    query->Edit();
+    query->FieldByName("SAL")->SetAsFloat(1);
+    query->Post();
+    EXPECT_EQ(Error, "");
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0].rfind("select \"EMPNO\", \"ENAME\", \"JOB\", \"SAL\" from EMP", 0), 0u)
+        << prepared[0];
+}
+
+// A pessimistic lock starts a transaction; a lock that fails ends it again.
+TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    generator->SetLockMode(lmPessimistic);
+    generator->SetLockPoint(lpImmediate);
+    Run = true;
+    Kind = skLock;
+    Options = kUpdAtEdit;
+    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
+    ASSERT_FALSE(Database->InTransaction());
+    query->Edit();
+    query->FieldByName("SAL")->SetAsFloat(1);
+    query->Post();
+    EXPECT_NE(Error, "");
+    EXPECT_FALSE(Database->InTransaction());
+}
+
+TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    std::vector<TOCISQLKind> asked;
+    generator->SetOnApply([&](TObject*, TOCISQLKind Kind, bool& Default) {
+        asked.push_back(Kind);
+        Default = false;
+    });
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(asked, std::vector<TOCISQLKind>{skUpdate});
+    EXPECT_TRUE(Prepared().empty());
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SMITH");
+}
+
+// The shortened name of a double-byte column finds its field again from its "_$" suffix.
+TEST_F(OciUpdateSQL, ShortenedParameterReachesItsColumn)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from KANJI", generator);
+    Key(query, "ID");
+    Run = true;
+    query->Edit();
+    query->FieldByName("新規顧客の担当営業所コード番号")->SetAsInteger(42);
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Text1("SELECT TO_CHAR(\"新規顧客の担当営業所コード番号\") FROM KANJI"), "42");
+}
+
+TEST_F(OciUpdateSQL, UserTextOfAnotherTypeForRefreshRaisesOAE174)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    TStringList text;
+    text.Add("create table R174 (A NUMBER)");
+    generator->SetSQL(skRefresh, &text);
+    EXPECT_TRUE(generator->UserAssigned(skRefresh));
+    Run = true;
+    Kind = skRefresh;
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsBadRefreshSQL));
+}
+
+TEST_F(OciUpdateSQL, ResettingSettersDropGeneratedTexts)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    Kind = skDelete;
+    query->Post();
+    ASSERT_FALSE(Text.empty());
+    TStringList user;
+    user.Add("delete from EMP where EMPNO = :OLD_EMPNO");
+    generator->SetSQL(skUpdate, &user);
+    // The generated delete text goes with the table name; the user's update text stays.
+    generator->SetTableName("EMP2");
+    generator->SetOnSQLGenerate([](TObject*, TOCISQLKind, bool& Default) { Default = false; });
+    EXPECT_EQ(generator->SQLUpdate()->Count(), 1);
+    generator->SetOnSQLGenerate(nullptr);
+    Text.clear();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("JONES");
+    query->Post();
+    EXPECT_EQ(Text, (Lines{"delete from EMP2", "where \"EMPNO\" = :\"OLD_EMPNO\""}));
 }
 
 } // namespace
