@@ -469,21 +469,77 @@ TEST_F(OciUpdateSQL, UnchangedRowLocksQuietly)
 // A pessimistic lock starts a transaction; a lock that fails ends it again.
 TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
 {
-    TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
-    Key(query, "EMPNO");
-    generator->SetLockMode(lmPessimistic);
-    generator->SetLockPoint(lpImmediate);
-    Run = true;
-    Kind = skLock;
-    Options = kUpdAtEdit;
-    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
-    ASSERT_FALSE(Database->InTransaction());
-    query->Edit();
-    query->FieldByName("SAL")->SetAsFloat(1);
-    query->Post();
-    EXPECT_NE(Error, "");
-    EXPECT_FALSE(Database->InTransaction());
+    const struct
+    {
+        const char* Elsewhere;
+        TOciMsgCode Expected;
+    } cases[] = {
+        {"DELETE FROM EMP WHERE EMPNO = 7369", oaeUpsRecordDeleted},
+        {"UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369", oaeUpsRecordChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Elsewhere);
+        Exec("DELETE FROM EMP");
+        Exec("INSERT INTO EMP VALUES (7369, 'SMITH', NULL, 800)");
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetLockMode(lmPessimistic);
+        generator->SetLockPoint(lpImmediate);
+        Run = true;
+        Kind = skLock;
+        Options = kUpdAtEdit;
+        Error.clear();
+        Exec(c.Elsewhere);
+        ASSERT_FALSE(Database->InTransaction());
+        query->Edit();
+        query->FieldByName("SAL")->SetAsFloat(1);
+        query->Post();
+        EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(c.Expected));
+        EXPECT_FALSE(Database->InTransaction());
+        delete query;
+    }
+}
+
+// The unlock ends the lock's transaction: committed when saving, else rolled back.
+TEST_F(OciUpdateSQL, PessimisticLockHoldsATransactionUntilUnlock)
+{
+    for (const uint8_t unlockOptions : {uint8_t(0), kUpdSave}) {
+        SCOPED_TRACE(int(unlockOptions));
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetLockMode(lmPessimistic);
+        generator->SetLockPoint(lpImmediate);
+        Run = true;
+        Kind = skLock;
+        Options = kUpdAtEdit;
+        Error.clear();
+        Prepared();
+        query->Edit();
+        query->FieldByName("SAL")->SetAsFloat(1);
+        query->Post();
+        EXPECT_EQ(Error, "");
+        EXPECT_TRUE(Database->InTransaction());
+        const Lines prepared = Prepared();
+        ASSERT_EQ(prepared.size(), 1u);
+        EXPECT_NE(prepared[0].find("for update nowait"), std::string::npos) << prepared[0];
+        Kind = skUnlock;
+        Options = unlockOptions;
+        query->Edit();
+        query->FieldByName("SAL")->SetAsFloat(2);
+        // The row's lock mark belongs to the data set: the unlock is run here directly.
+        Run = false;
+        query->Post();
+        generator->SetOptions(unlockOptions);
+        generator->Execute(skUnlock);
+        EXPECT_FALSE(Database->InTransaction());
+        const std::string calls = TransactionCalls(Standin("log"));
+        EXPECT_NE(calls.find(unlockOptions ? "OCITransCommit" : "OCITransRollback"),
+                  std::string::npos)
+            << calls;
+        delete query;
+    }
 }
 
 TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
