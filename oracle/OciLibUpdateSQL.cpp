@@ -629,6 +629,9 @@ void TOCIUpdateSQL::SetParamValues(TOCIQuery* Query)
         }
         if (dir == odRet)
             continue;
+        // A name the application wrote has no type yet: the field's.
+        if (p->ODataType() == otUnknown)
+            p->DefinitionFromField(f);
         Variant v;
         if (old)
             v = f->OldValue();
@@ -691,7 +694,6 @@ void TOCIUpdateSQL::ReadBack(TOCIQuery* Query)
 
 void TOCIUpdateSQL::RunStatement(TOCISQLKind Kind)
 {
-    TKind& k = FKinds[Kind];
     const bool reset =
         (FUpdateChangedFields && (Kind == skUpdate || Kind == skInsert)) ||
         (FUpdateMode == upWhereChanged && Kind == skUpdate) ||
@@ -701,15 +703,17 @@ void TOCIUpdateSQL::RunStatement(TOCISQLKind Kind)
         ResetSQL(Kind);
     if (Kind == skRefresh && FDataSet->HasLobs())
         FDataSet->ResetLobs();
-    TStrings* text = GetSQL(Kind);
-    // An update with nothing changed sends nothing.
-    if (text->Count() == 0)
-        return;
-    TOCIQuery* query = GetQuery(Kind);
+    TOCIQuery* query = nullptr;
     try {
+        // An update with nothing changed sends nothing.
+        if (GetSQL(Kind)->Count() == 0)
+            return;
+        query = GetQuery(Kind);
+        // Values first: a user text's parameters take their types from them before the
+        // prepare binds them.
+        SetParamValues(query);
         if (!query->Prepared())
             query->Prepare();
-        SetParamValues(query);
         const int type = query->StatementKind();
         if (type == kStmtSelect) {
             query->Close();
@@ -732,6 +736,12 @@ void TOCIUpdateSQL::RunStatement(TOCISQLKind Kind)
             RaiseLibraryError(OciMsg(oaeUpsRecordLocked), this);
         throw;
     }
+    RunReadBack(Kind, query);
+}
+
+void TOCIUpdateSQL::RunReadBack(TOCISQLKind Kind, TOCIQuery* Query)
+{
+    TOCIQuery* query = Query;
     if (Kind == skUpdate || Kind == skInsert) {
         TOCICustomDatabase* db = FDataSet->Database();
         if (FRefreshMode == rmSelect ||

@@ -123,6 +123,7 @@ private:
     void SetParamValues(TOCIQuery* Query);
     TField* ParamField(const std::string& Name, bool& Old);
     void RunStatement(TOCISQLKind Kind);
+    void RunReadBack(TOCISQLKind Kind, TOCIQuery* Query);
     void ReadBack(TOCIQuery* Query);
     bool RowMatches(TOCIQuery* Query);
 

@@ -85,6 +85,8 @@ protected:
         Exec("INSERT INTO WIDE (ID) VALUES (1)");
         Exec("CREATE TABLE KANJI (ID NUMBER(4), \"新規顧客の担当営業所コード番号\" NUMBER)");
         Exec("INSERT INTO KANJI VALUES (1, 5)");
+        Exec("CREATE TABLE DOLLAR (ID NUMBER(4), \"ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX\" NUMBER)");
+        Exec("INSERT INTO DOLLAR VALUES (1, 5)");
     }
 
     // Every posted row is applied at once: the kind's text is read then, while the cursor
@@ -472,10 +474,13 @@ TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
     const struct
     {
         const char* Elsewhere;
+        const char* Fault;
         TOciMsgCode Expected;
     } cases[] = {
-        {"DELETE FROM EMP WHERE EMPNO = 7369", oaeUpsRecordDeleted},
-        {"UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369", oaeUpsRecordChanged},
+        {"DELETE FROM EMP WHERE EMPNO = 7369", nullptr, oaeUpsRecordDeleted},
+        {"UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369", nullptr, oaeUpsRecordChanged},
+        // Another session's lock, as a server reports it (ORA-00054 resource busy).
+        {nullptr, "fault OCIStmtExecute -1 54 0 -1", oaeUpsRecordLocked},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Elsewhere);
@@ -490,11 +495,18 @@ TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
         Kind = skLock;
         Options = kUpdAtEdit;
         Error.clear();
-        Exec(c.Elsewhere);
+        if (c.Elsewhere)
+            Exec(c.Elsewhere);
         ASSERT_FALSE(Database->InTransaction());
         query->Edit();
         query->FieldByName("SAL")->SetAsFloat(1);
+        if (c.Fault)
+            Standin(c.Fault);
         query->Post();
+        if (c.Fault) {
+            Standin("reset");
+            Standin("log on");
+        }
         EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(c.Expected));
         EXPECT_FALSE(Database->InTransaction());
         delete query;
@@ -617,6 +629,65 @@ TEST_F(OciUpdateSQL, ResettingSettersDropGeneratedTexts)
     query->FieldByName("ENAME")->SetAsString("JONES");
     query->Post();
     EXPECT_EQ(Text, (Lines{"delete from EMP2", "where \"EMPNO\" = :\"OLD_EMPNO\""}));
+}
+
+// A field name holding "_$" itself: the suffix is the last one.
+TEST_F(OciUpdateSQL, ShortenedNameWithDollarInsideReachesItsColumn)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from DOLLAR", generator);
+    Key(query, "ID");
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX")->SetAsInteger(42);
+    query->Post();
+    EXPECT_EQ(Error, "");
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_NE(prepared[0].find(":\"NEW_ZZ_$9ABCDEFGHIJKLMNOPQR_$1\""), std::string::npos)
+        << prepared[0];
+    EXPECT_EQ(Text1("SELECT TO_CHAR(\"ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX\") FROM DOLLAR"), "42");
+}
+
+// The application's own text: names without a prefix take new values, OCISYS_SAVE the
+// saving option.
+TEST_F(OciUpdateSQL, UserTextGetsValuesAndTheSaveFlag)
+{
+    for (const uint8_t options : {uint8_t(0), kUpdSave}) {
+        SCOPED_TRACE(int(options));
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        TStringList text;
+        text.Add("update EMP set ENAME = :ENAME, SAL = :ocisys_save");
+        text.Add("where EMPNO = :OLD_EMPNO");
+        generator->SetSQL(skUpdate, &text);
+        Run = true;
+        Options = options;
+        Error.clear();
+        query->Edit();
+        query->FieldByName("ENAME")->SetAsString(options ? "SAVED" : "NOTSAVED");
+        query->Post();
+        EXPECT_EQ(Error, "");
+        EXPECT_EQ(Text1("SELECT ENAME || '/' || TO_CHAR(SAL) FROM EMP WHERE EMPNO = 7369"),
+                  options ? "SAVED/1" : "NOTSAVED/0");
+        delete query;
+    }
+}
+
+TEST_F(OciUpdateSQL, InsertSendsTheSetColumns)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Run = true;
+    Kind = skInsert;
+    Options = kUpdNewRow;
+    query->Append();
+    query->FieldByName("EMPNO")->SetAsInteger(7900);
+    query->FieldByName("ENAME")->SetAsString("JAMES");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Text1("SELECT ENAME || '/' || NVL(JOB, '-') FROM EMP WHERE EMPNO = 7900"), "JAMES/-");
 }
 
 } // namespace
