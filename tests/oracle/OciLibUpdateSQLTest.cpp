@@ -690,4 +690,46 @@ TEST_F(OciUpdateSQL, InsertSendsTheSetColumns)
     EXPECT_EQ(Text1("SELECT ENAME || '/' || NVL(JOB, '-') FROM EMP WHERE EMPNO = 7900"), "JAMES/-");
 }
 
+// Which kinds are wanted, by the lock settings and the options of the call.
+TEST_F(OciUpdateSQL, NeedSQLFollowsTheLockSettings)
+{
+    const struct
+    {
+        TOCILockMode Mode;
+        TOCILockPoint Point;
+        TOCISQLKind Kind;
+        uint8_t Options;
+        bool Needed;
+    } cases[] = {
+        {lmOptimistic, lpDeferred, skLock, kUpdAtEdit, false},
+        {lmOptimistic, lpImmediate, skLock, kUpdAtEdit, true},
+        {lmOptimistic, lpDeferred, skLock, 0, false},
+        {lmPessimistic, lpDeferred, skLock, 0, true},
+        {lmPessimistic, lpImmediate, skLock, 0, false},
+        {lmNone, lpImmediate, skLock, kUpdAtEdit, false},
+        {lmOptimistic, lpDeferred, skUnlock, 0, true},
+        {lmNone, lpDeferred, skUnlock, 0, false},
+        {lmNone, lpDeferred, skUpdate, 0, true},
+        {lmNone, lpDeferred, skRefresh, 0, true},
+    };
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    (void)query;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Mode << " " << c.Point << " " << int(c.Kind) << " "
+                                        << int(c.Options));
+        generator->SetLockMode(c.Mode);
+        generator->SetLockPoint(c.Point);
+        generator->SetOptions(c.Options);
+        EXPECT_EQ(generator->NeedSQL(c.Kind), c.Needed);
+    }
+    // Kinds left out of AutoBuildKinds are wanted only with a text of the application's.
+    generator->SetAutoBuildKinds(kAllSQLKinds & ~(1u << skDelete));
+    EXPECT_FALSE(generator->NeedSQL(skDelete));
+    TStringList text;
+    text.Add("delete from EMP where EMPNO = :OLD_EMPNO");
+    generator->SetSQL(skDelete, &text);
+    EXPECT_TRUE(generator->NeedSQL(skDelete));
+}
+
 } // namespace
