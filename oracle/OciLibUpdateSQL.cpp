@@ -248,7 +248,8 @@ std::string TOCIUpdateSQL::ParamName(const std::string& Prefix, const std::strin
     std::string name = Prefix + FieldName;
     if (name.size() <= 30)
         return name;
-    const std::string suffix = "_$" + std::to_string(Index);
+    std::string suffix = "_$";
+    suffix += std::to_string(Index);
     const size_t room = 30 - suffix.size();
     // Oracle counts bytes; a double-byte character that does not fit whole is left out.
     size_t cut = 0;
@@ -401,8 +402,10 @@ void TOCIUpdateSQL::GenInsert(TStrings* Lines)
         values.push_back("NULL");
     }
     Lines->Add("insert into " + UpdateTable());
-    Lines->Add("(" + Join(columns, ", ") + ")");
-    Lines->Add("values (" + Join(values, ", ") + ")");
+    std::string list = Join(columns, ", ");
+    Lines->Add(std::string("(").append(list).append(")"));
+    list = Join(values, ", ");
+    Lines->Add(std::string("values (").append(list).append(")"));
     AddReturning(skInsert, Lines);
 }
 
