@@ -557,8 +557,11 @@ TOCIQuery* TOCIUpdateSQL::GetQuery(TOCISQLKind Kind)
         if (source)
             for (int i = 0; i < source->Params()->Count(); ++i) {
                 TOciParam* from = source->Params()->Items(i);
-                if (TOciParam* to = params->FindParam(from->Name()))
-                    to->Assign(from);
+                if (TOciParam* to = params->FindParam(from->Name())) {
+                    to->AssignDefinition(from);
+                    // Also the values of parameters whose direction was never set.
+                    to->SetValue(from->Value());
+                }
             }
         if (!k.UserAssigned && !query->Prepared())
             query->Prepare();
@@ -620,8 +623,10 @@ void TOCIUpdateSQL::SetParamValues(TOCIQuery* Query)
             p->SetAsBoolean((FOptions & kUpdSave) != 0);
             continue;
         }
-        if (source && source->FindParam(p->Name()))
+        if (TOciParam* own = source ? source->FindParam(p->Name()) : nullptr) {
+            p->SetValue(own->Value());
             continue;
+        }
         bool old = false;
         TField* f = ParamField(p->Name(), old);
         if (!f)

@@ -732,4 +732,43 @@ TEST_F(OciUpdateSQL, NeedSQLFollowsTheLockSettings)
     EXPECT_TRUE(generator->NeedSQL(skDelete));
 }
 
+// The private query takes the data set's parameters with their values, one row at a time.
+TEST_F(OciUpdateSQL, PrivateQueryCarriesTheDataSetParameters)
+{
+    TTestUpdateSQL* generator = nullptr;
+    auto* query = new TEditQuery(Owner.get());
+    query->SetName("ParamQuery");
+    query->SetDatabaseName(DatabaseName);
+    query->SQL()->Add("select * from EMP where EMPNO > :MINNO");
+    query->ParamByName("MINNO")->SetValue(Variant(7000));
+    query->FetchParams()->SetFetchAll(true);
+    generator = new TTestUpdateSQL(Owner.get());
+    generator->SetName("ParamUpdateSQL");
+    query->SetUpdateObject(generator);
+    query->Open();
+    TStringList text;
+    text.Add("update EMP set ENAME = :ENAME where EMPNO = :OLD_EMPNO and EMPNO > :MINNO");
+    generator->SetSQL(skUpdate, &text);
+    TOCIQuery* run = generator->GetQuery(skUpdate);
+    EXPECT_EQ(run->Owner(), generator);
+    EXPECT_EQ(run->FetchParams()->RowsetSize(), 1);
+    EXPECT_TRUE(run->FetchParams()->FetchAll());
+    ASSERT_NE(run->FindParam("MINNO"), nullptr);
+    EXPECT_EQ(run->FindParam("MINNO")->Value().AsInteger(), 7000);
+    query->Cursor()->SetOnApplyRow([&](TObject*, TOCIUpdateAction& Action) {
+        try {
+            generator->Apply(skUpdate, 0);
+        } catch (const Exception& E) {
+            Error = E.Message();
+        }
+        Action = uaApplied;
+    });
+    Standin("clearlog");
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, "") << Standin("log");
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SCOTT");
+}
+
 } // namespace
