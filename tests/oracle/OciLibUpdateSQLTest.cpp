@@ -771,4 +771,48 @@ TEST_F(OciUpdateSQL, PrivateQueryCarriesTheDataSetParameters)
     EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SCOTT");
 }
 
+// After an update the row is read again by a refresh of its own under rmSelect and against a
+// server before 8.0; else RETURNING would have brought the values.
+TEST_F(OciUpdateSQL, SeparateRefreshAfterUpdate)
+{
+    const struct
+    {
+        TOCIRefreshMode Mode;
+        const char* Version;
+        bool Refreshed;
+    } cases[] = {
+        {rmReturning, nullptr, false},
+        {rmSelect, nullptr, true},
+        // Last: the server keeps this version.
+        {rmReturning, "Oracle7 Server Release 7.3.4.0.0 - Production", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Mode << " " << (c.Version ? c.Version : "-"));
+        Exec("UPDATE EMP SET ENAME = 'SMITH' WHERE EMPNO = 7369");
+        if (c.Version) {
+            Standin("property \"" + Db + "\" SERVER_VERSION \"" + c.Version + "\"");
+            Database->SetConnected(false);
+            Database->SetConnected(true);
+        }
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetRefreshMode(c.Mode);
+        TStringList text;
+        text.Add("select UPPER(ENAME) ENAME from EMP where EMPNO = :OLD_EMPNO");
+        generator->SetSQL(skRefresh, &text);
+        Run = true;
+        Error.clear();
+        Prepared();
+        query->Edit();
+        query->FieldByName("ENAME")->SetAsString("scott");
+        query->Post();
+        EXPECT_EQ(Error, "");
+        const Lines prepared = Prepared();
+        ASSERT_EQ(prepared.size(), c.Refreshed ? 2u : 1u);
+        EXPECT_EQ(query->FieldByName("ENAME")->AsString(), c.Refreshed ? "SCOTT" : "scott");
+        delete query;
+    }
+}
+
 } // namespace
