@@ -815,4 +815,34 @@ TEST_F(OciUpdateSQL, SeparateRefreshAfterUpdate)
     }
 }
 
+// Lock settings reset the lock kinds only; OnDisconnect may keep a kind's text.
+TEST_F(OciUpdateSQL, SettersResetTheirKinds)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    int generated[TOCIUpdateSQL::kKinds] = {};
+    generator->SetOnSQLGenerate([&](TObject*, TOCISQLKind Kind, bool&) { ++generated[Kind]; });
+    auto touch = [&] {
+        generator->SQLLock();
+        generator->SQLDelete();
+    };
+    touch();
+    touch();
+    EXPECT_EQ(generated[skLock], 1);
+    EXPECT_EQ(generated[skDelete], 1);
+    generator->SetLockMode(lmPessimistic);
+    touch();
+    EXPECT_EQ(generated[skLock], 2);
+    EXPECT_EQ(generated[skDelete], 1);
+    EXPECT_EQ(generator->SQLLock()->Strings(generator->SQLLock()->Count() - 1), "for update nowait");
+    generator->SetOnDisconnect([](TObject*, TOCISQLKind Kind, bool& Default) {
+        Default = Kind != skDelete;
+    });
+    generator->SetTableName("EMP");
+    touch();
+    EXPECT_EQ(generated[skLock], 3);
+    EXPECT_EQ(generated[skDelete], 1);
+}
+
 } // namespace
