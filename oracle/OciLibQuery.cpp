@@ -5,6 +5,7 @@
 #include "framework/SysUtils.h"
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDatabase.h"
+#include "oracle/OciLibUpdateSQL.h"
 #include "oracle/OciLibWrapper.h"
 
 #include <algorithm>
@@ -91,6 +92,33 @@ TOCICustomQuery::~TOCICustomQuery()
     CallAtBoundary(this, [this] { Disconnect(); });
     FSQL.SetOnChange(nullptr);
     FMacros.SetOnChange(nullptr);
+    FOwnUpdateSQL.reset();
+}
+
+TOCIUpdateSQL* TOCICustomQuery::OwnUpdateSQL()
+{
+    if (!FOwnUpdateSQL) {
+        FOwnUpdateSQL = std::make_unique<TOCIUpdateSQL>(nullptr);
+        FOwnUpdateSQL->SetDataSet(this);
+    }
+    return FOwnUpdateSQL.get();
+}
+
+TOCIUpdateObject* TOCICustomQuery::GetUpdateObject()
+{
+    if (TOCIUpdateObject* object = UpdateObject())
+        return object;
+    return OwnUpdateSQL();
+}
+
+TUpdateMode TOCICustomQuery::UpdateMode()
+{
+    return GetUpdateObject()->UpdateMode();
+}
+
+void TOCICustomQuery::SetUpdateMode(TUpdateMode Value)
+{
+    GetUpdateObject()->SetUpdateMode(Value);
 }
 
 void TOCICustomQuery::Loaded()

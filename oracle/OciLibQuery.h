@@ -14,6 +14,7 @@
 #include <vector>
 
 class TOCICustomQuery;
+class TOCIUpdateSQL;
 
 // A string list that reports every change.
 class TOCIStringList : public TStringList
@@ -96,7 +97,13 @@ public:
     void ExecSQL() { TOCIStatementDataSet::ExecSQL(0, 0); }
 
     void Loaded() override;
-    TOCIUpdateObject* GetUpdateObject() override { return UpdateObject(); }
+    // UpdateObject, else the query's own generator.
+    TOCIUpdateObject* GetUpdateObject() override;
+    // The generator the query falls back to, made on first use.
+    TOCIUpdateSQL* OwnUpdateSQL();
+    // The update object's mode.
+    TUpdateMode UpdateMode();
+    void SetUpdateMode(TUpdateMode Value);
     void CountRecords() override;
     void CreateStatement() override;
     void FreeStatement() override;
@@ -143,6 +150,7 @@ private:
     TOciParam* RowsetCursorParam() const;
     void FreeCursorStatement();
     std::unique_ptr<TOCIStatement> FOwnStatement, FCursorStatement;
+    std::unique_ptr<TOCIUpdateSQL> FOwnUpdateSQL;
     std::vector<TDataSet*> FSwitching; // nested data sets being switched on or off
 };
 

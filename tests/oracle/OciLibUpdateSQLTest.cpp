@@ -1,0 +1,848 @@
+// The update SQL generator against the stand-in: the texts it writes for each kind, byte for
+// byte, from the fields, their flags, the modes and the changed values; parameter names.
+#include "OciDataSetFixture.h"
+#include "StandinCallLog.h"
+
+#include "oracle/OciLibBuff.h"
+#include "oracle/OciLibMsg.h"
+#include "oracle/OciLibQuery.h"
+#include "oracle/OciLibUpdateSQL.h"
+
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A query that keeps an edited record's old and new values in the cursor (the edit copy in
+// the scratch row, posted with ModifyRow or InsertRow), so that an applied row shows both.
+class TEditQuery : public TOCIQuery
+{
+public:
+    using TOCIQuery::TOCIQuery;
+
+protected:
+    void InternalEdit() override
+    {
+        TRecordBuffer active = ActiveBuffer();
+        Cursor()->CopyRow(*BufferBookmark(active), *ScratchRow(active), false);
+        RecInfo(active)->BufferState = 1;
+    }
+    void InternalPost() override
+    {
+        TRecordBuffer active = ActiveBuffer();
+        if (State() == dsEdit)
+            Cursor()->ModifyRow(BufferBookmark(active), *ScratchRow(active));
+        else
+            Cursor()->InsertRow(*ScratchRow(active));
+    }
+};
+
+// Options are normally given by Apply; the texts of a kind depend on them.
+class TTestUpdateSQL : public TOCIUpdateSQL
+{
+public:
+    using TOCIUpdateSQL::TOCIUpdateSQL;
+    void SetOptions(uint8_t Value) { FOptions = Value; }
+};
+
+struct TextCase
+{
+    const char* Name;
+    const char* Select;
+    std::function<void(TDataSet*, TTestUpdateSQL*)> Setup;
+    // Fills the record; Insert: a new one, else the first record edited.
+    bool Insert;
+    std::function<void(TDataSet*)> Change;
+    TOCISQLKind Kind;
+    uint8_t Options;
+    Lines Expected;
+
+    friend std::ostream& operator<<(std::ostream& S, const TextCase& C) { return S << C.Name; }
+};
+
+class OciUpdateSQL : public OciDataSet
+{
+protected:
+    void SetUp() override
+    {
+        OciDataSet::SetUp();
+        Exec("CREATE TABLE EMP (EMPNO NUMBER(4) NOT NULL, ENAME VARCHAR2(10), JOB VARCHAR2(9), "
+             "SAL NUMBER(7,2))");
+        Exec("INSERT INTO EMP VALUES (7369, 'SMITH', NULL, 800)");
+        Exec("INSERT INTO EMP VALUES (7499, 'ALLEN', 'SALESMAN', 1600)");
+        Exec("CREATE TABLE DOC (ID NUMBER(4) NOT NULL, TXT VARCHAR2(20), BODY CLOB, L LONG)");
+        Exec("INSERT INTO DOC VALUES (1, 'one', 'body', 'long')");
+        Exec("CREATE TABLE NOTE (A VARCHAR2(5), B NUMBER)");
+        Exec("CREATE TABLE BIN (ID NUMBER(4), C CLOB, B BLOB, CF CLOB, BF BLOB)");
+        Exec("CREATE TABLE WIDE (ID NUMBER(4), ABCDEFGHIJKLMNOPQRSTUVWXYZ1 NUMBER, C2 NUMBER, "
+             "C3 NUMBER, C4 NUMBER, C5 NUMBER, C6 NUMBER, C7 NUMBER, C8 NUMBER, C9 NUMBER, "
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZ NUMBER)");
+        Exec("INSERT INTO WIDE (ID) VALUES (1)");
+        Exec("CREATE TABLE KANJI (ID NUMBER(4), \"新規顧客の担当営業所コード番号\" NUMBER)");
+        Exec("INSERT INTO KANJI VALUES (1, 5)");
+        Exec("CREATE TABLE DOLLAR (ID NUMBER(4), \"ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX\" NUMBER)");
+        Exec("INSERT INTO DOLLAR VALUES (1, 5)");
+    }
+
+    // Every posted row is applied at once: the kind's text is read then, while the cursor
+    // shows the row's old and new values.
+    TEditQuery* OpenQuery(const std::string& Select, TTestUpdateSQL*& Generator)
+    {
+        auto* query = new TEditQuery(Owner.get());
+        query->SetName("Query" + std::to_string(++FQueryCount));
+        query->SetDatabaseName(DatabaseName);
+        query->SQL()->Add(Select);
+        query->FetchParams()->SetFetchAll(true);
+        Generator = new TTestUpdateSQL(Owner.get());
+        Generator->SetName("UpdateSQL" + std::to_string(FQueryCount));
+        query->SetUpdateObject(Generator);
+        query->Open();
+        TTestUpdateSQL* generator = Generator;
+        query->Cursor()->SetOnApplyRow([this, generator](TObject*, TOCIUpdateAction& Action) {
+            ++Applied;
+            generator->SetOptions(Options);
+            try {
+                if (Run) {
+                    generator->Apply(Kind, Options);
+                    Action = uaApplied;
+                    return;
+                }
+                TStrings* text = generator->GetSQL(Kind);
+                for (int i = 0; i < text->Count(); ++i)
+                    Text.push_back(text->Strings(i));
+            } catch (const Exception& E) {
+                Error = E.Message();
+            }
+            Action = uaApplied;
+        });
+        return query;
+    }
+
+    // The statements prepared since the last call.
+    static Lines Prepared()
+    {
+        Lines prepared;
+        std::istringstream log(TransactionCalls(Standin("log")));
+        std::string line;
+        while (std::getline(log, line))
+            if (line.rfind("OCIStmtPrepare ", 0) == 0)
+                prepared.push_back(line.substr(15));
+        Standin("clearlog");
+        return prepared;
+    }
+    std::string Text1(const std::string& Sql)
+    {
+        TOCIStatement statement(Database->Environment());
+        statement.Prepare(Sql);
+        TOCIVariable value(&statement);
+        value.SetVarType(odDefine);
+        value.SetDataType(otString);
+        value.SetDataSize(40);
+        value.SetPosition(1);
+        value.Bind();
+        statement.Execute(Database->Service(), 1, 0, false, false);
+        char text[41] = {};
+        return value.GetData(0, text, dkNative) ? text : "(null)";
+    }
+
+    // Run: the applied row runs the kind through Apply instead of reading its text.
+    bool Run = false;
+    TOCISQLKind Kind = skUpdate;
+    uint8_t Options = 0;
+    int Applied = 0;
+    Lines Text;
+    std::string Error;
+    int FQueryCount = 0;
+};
+
+void Key(TDataSet* D, const char* Name)
+{
+    TField* f = D->FieldByName(Name);
+    f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+}
+
+const TextCase kTextCases[] = {
+    {"RowidKeyUpdate", "select e.rowid, e.* from EMP e", nullptr, false,
+     [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"", "where \"ROWID\" = :\"OLD_ROWID\""}},
+    {"ProviderKeyUpdate", "select * from EMP", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "EMPNO"); },
+     false, [](TDataSet* D) { D->FieldByName("SAL")->SetAsFloat(900); }, skUpdate, 0,
+     {"update EMP", "set \"SAL\" = :\"NEW_SAL\"", "where \"EMPNO\" = :\"OLD_EMPNO\""}},
+    {"WhereAllNullOld", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "EMPNO"); G->SetUpdateMode(upWhereAll); }, false,
+     [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"",
+      "where \"EMPNO\" = :\"OLD_EMPNO\" and \"ENAME\" = :\"OLD_ENAME\" and \"JOB\" is null and "
+      "\"SAL\" = :\"OLD_SAL\""}},
+    {"WhereChanged", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "EMPNO"); G->SetUpdateMode(upWhereChanged); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"",
+      "where \"EMPNO\" = :\"OLD_EMPNO\" and \"ENAME\" = :\"OLD_ENAME\""}},
+    {"AllFieldsSet", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "EMPNO"); G->SetUpdateChangedFields(false); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP",
+      "set \"EMPNO\" = :\"NEW_EMPNO\", \"ENAME\" = :\"NEW_ENAME\", \"JOB\" = :\"NEW_JOB\", "
+      "\"SAL\" = :\"NEW_SAL\"",
+      "where \"EMPNO\" = :\"OLD_EMPNO\""}},
+    {"NothingChanged", "select * from EMP", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "EMPNO"); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SMITH"); }, skUpdate, 0, {}},
+    {"OptimisticLock", "select * from DOC", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skLock, 1,
+     {"select \"ID\", \"TXT\" from DOC", "where \"ID\" = :\"OLD_ID\""}},
+    {"PessimisticLock", "select * from DOC",
+     [](TDataSet* D, TTestUpdateSQL* G) { Key(D, "ID"); G->SetLockMode(lmPessimistic); }, false,
+     [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skLock, 1,
+     {"select \"ID\", \"TXT\", \"BODY\" from DOC", "where \"ID\" = :\"OLD_ID\"",
+      "for update nowait"}},
+    {"RefreshBlock", "select * from DOC", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skRefresh, 0,
+     {"begin", "select \"ID\", \"TXT\", \"BODY\", \"L\" into :NEW_ID, :NEW_TXT, :NEW_BODY, :NEW_L",
+      "from DOC", "where \"ID\" = :OLD_ID", ";", "end;"}},
+    {"RefreshLobsOnly", "select * from DOC", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("TXT")->SetAsString("two"); }, skRefresh, 4,
+     {"begin", "select \"BODY\" into :NEW_BODY", "from DOC", "where \"ID\" = :OLD_ID", ";",
+      "end;"}},
+    {"DeleteByKey", "select * from EMP", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "EMPNO"); },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skDelete, 0,
+     {"delete from EMP", "where \"EMPNO\" = :\"OLD_EMPNO\""}},
+    {"InsertReturnsRowid", "select e.rowid, e.* from EMP e", nullptr, true,
+     [](TDataSet* D) {
+         D->FieldByName("EMPNO")->SetAsInteger(1);
+         D->FieldByName("ENAME")->SetAsString("NEW");
+     },
+     skInsert, 8,
+     {"insert into EMP", "(\"EMPNO\", \"ENAME\")", "values (:\"NEW_EMPNO\", :\"NEW_ENAME\")",
+      "returning \"ROWID\" into :\"NEW_ROWID\""}},
+    {"InsertAllNull", "select * from NOTE", nullptr, true, [](TDataSet*) {}, skInsert, 8,
+     {"insert into NOTE", "(\"A\")", "values (NULL)"}},
+    {"InsertFirstOptional", "select * from NOTE",
+     [](TDataSet* D, TTestUpdateSQL*) { D->FieldByName("A")->SetRequired(true); }, true,
+     [](TDataSet* D) { D->FieldByName("A")->SetAsString("x"); }, skInsert, 8,
+     {"insert into NOTE", "(\"A\")", "values (:\"NEW_A\")"}},
+    {"ReturningAutoGenerated", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL*) {
+         Key(D, "EMPNO");
+         D->FieldByName("SAL")->SetAutoGenerateValue(arAutoInc);
+     },
+     false, [](TDataSet* D) { D->FieldByName("ENAME")->SetAsString("SCOTT"); }, skUpdate, 0,
+     {"update EMP", "set \"ENAME\" = :\"NEW_ENAME\"", "where \"EMPNO\" = :\"OLD_EMPNO\"",
+      "returning \"SAL\" into :\"NEW_SAL\""}},
+    {"ReturningDefaultWhileNull", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL*) { D->FieldByName("JOB")->SetAutoGenerateValue(arDefault); },
+     true,
+     [](TDataSet* D) {
+         D->FieldByName("EMPNO")->SetAsInteger(1);
+         D->FieldByName("ENAME")->SetAsString("NEW");
+     },
+     skInsert, 8,
+     {"insert into EMP", "(\"EMPNO\", \"ENAME\")", "values (:\"NEW_EMPNO\", :\"NEW_ENAME\")",
+      "returning \"JOB\" into :\"NEW_JOB\""}},
+    {"ReturningNoneWithoutSelect", "select * from EMP",
+     [](TDataSet* D, TTestUpdateSQL* G) {
+         D->FieldByName("JOB")->SetAutoGenerateValue(arDefault);
+         G->SetRefreshMode(rmSelect);
+     },
+     true, [](TDataSet* D) { D->FieldByName("EMPNO")->SetAsInteger(1); }, skInsert, 8,
+     {"insert into EMP", "(\"EMPNO\")", "values (:\"NEW_EMPNO\")"}},
+    // The stand-in has no file columns: two LOB columns are described as files instead.
+    {"FileColumnsNull", "select * from BIN",
+     [](TDataSet* D, TTestUpdateSQL*) {
+         auto* defs = static_cast<TOCIDataSet*>(D)->OCIFieldDefs();
+         defs->FindByFieldNo(D->FieldByName("CF")->FieldNo())->SetDataType(otCFile);
+         defs->FindByFieldNo(D->FieldByName("BF")->FieldNo())->SetDataType(otBFile);
+     },
+     true, [](TDataSet* D) { D->FieldByName("ID")->SetAsInteger(1); }, skInsert, 8,
+     {"insert into BIN", "(\"ID\", \"C\", \"B\", \"CF\", \"BF\")",
+      "values (:\"NEW_ID\", EMPTY_CLOB(), EMPTY_BLOB(), NULL, NULL)",
+      "returning \"C\", \"B\", \"CF\", \"BF\" into :\"NEW_C\", :\"NEW_B\", :\"NEW_CF\", "
+      ":\"NEW_BF\""}},
+    {"LongNames", "select * from WIDE", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); }, false,
+     [](TDataSet* D) {
+         D->FieldByName("ABCDEFGHIJKLMNOPQRSTUVWXYZ1")->SetAsInteger(1);
+         D->FieldByName("ABCDEFGHIJKLMNOPQRSTUVWXYZ")->SetAsInteger(2);
+     },
+     skUpdate, 0,
+     {"update WIDE",
+      "set \"ABCDEFGHIJKLMNOPQRSTUVWXYZ1\" = :\"NEW_ABCDEFGHIJKLMNOPQRSTUVW_$1\", "
+      "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" = :\"NEW_ABCDEFGHIJKLMNOPQRSTUVWXYZ\"",
+      "where \"ID\" = :\"OLD_ID\""}},
+    {"DoubleByteName", "select * from KANJI", [](TDataSet* D, TTestUpdateSQL*) { Key(D, "ID"); },
+     false, [](TDataSet* D) { D->FieldByName("新規顧客の担当営業所コード番号")->SetAsInteger(6); },
+     skUpdate, 0,
+     {"update KANJI",
+      "set \"新規顧客の担当営業所コード番号\" = :\"NEW_新規顧客の担当営業所コ_$1\"",
+      "where \"ID\" = :\"OLD_ID\""}},
+};
+
+class OciUpdateSQLText : public OciUpdateSQL, public testing::WithParamInterface<TextCase>
+{
+};
+
+TEST_P(OciUpdateSQLText, GeneratesLines)
+{
+    const TextCase& c = GetParam();
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery(c.Select, generator);
+    if (c.Setup)
+        c.Setup(query, generator);
+    if (c.Insert)
+        query->Append();
+    else
+        query->Edit();
+    c.Change(query);
+    Kind = c.Kind;
+    Options = c.Options;
+    query->Post();
+    EXPECT_EQ(Applied, 1);
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Text, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OciUpdateSQLText, testing::ValuesIn(kTextCases),
+                         [](const testing::TestParamInfo<TextCase>& I) { return I.param.Name; });
+
+TEST_F(OciUpdateSQL, NoKeyFieldsRaiseOAE129)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_TRUE(Text.empty());
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeQUniqueKeyUpdate));
+}
+
+TEST_F(OciUpdateSQL, GenerateHandlerLeavingNoTextRaisesOAE170)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    std::vector<TOCISQLKind> asked;
+    generator->SetOnSQLGenerate([&](TObject*, TOCISQLKind Kind, bool& Default) {
+        asked.push_back(Kind);
+        Default = false;
+    });
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    Kind = skDelete;
+    query->Post();
+    EXPECT_EQ(asked, std::vector<TOCISQLKind>{skDelete});
+    EXPECT_EQ(Error, generator->Name() + ": OAE170/UPS - Can not generate Delete command for data set");
+}
+
+// Oracle's limit is 30 bytes: a double-byte character that does not fit is left out whole.
+TEST(OciUpdateSQLNames, ShortenedToThirtyBytesAtCharacterBoundaries)
+{
+    struct Case
+    {
+        const char* Prefix;
+        std::string Field;
+        int Index;
+        std::string Expected;
+    } cases[] = {
+        {"NEW_", "ENAME", 3, "NEW_ENAME"},
+        {"OLD_", std::string(26, 'A'), 12, "OLD_" + std::string(26, 'A')},
+        {"NEW_", std::string(27, 'A'), 4, "NEW_" + std::string(23, 'A') + "_$4"},
+        {"NEW_", std::string(27, 'A'), 10, "NEW_" + std::string(22, 'A') + "_$10"},
+        {"NEW_", "新規顧客の担当営業所コード番号", 1, "NEW_新規顧客の担当営業所コ_$1"},
+        {"NEW_", "A新規顧客の担当営業所コード番号", 1, "NEW_A新規顧客の担当営業所コ_$1"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = TOCIUpdateSQL::ParamName(c.Prefix, c.Field, c.Index);
+        EXPECT_EQ(name, c.Expected) << c.Field;
+        EXPECT_LE(name.size(), 30u) << c.Field;
+    }
+}
+
+TEST_F(OciUpdateSQL, QueryFallsBackToItsOwnGenerator)
+{
+    auto* query = new TOCIQuery(Owner.get());
+    query->SetDatabaseName(DatabaseName);
+    EXPECT_EQ(query->UpdateObject(), nullptr);
+    TOCIUpdateObject* own = query->GetUpdateObject();
+    ASSERT_NE(dynamic_cast<TOCIUpdateSQL*>(own), nullptr);
+    EXPECT_EQ(own->Owner(), nullptr);
+    EXPECT_EQ(own->DataSet(), query);
+    EXPECT_EQ(query->UpdateMode(), upWhereKeyOnly);
+    query->SetUpdateMode(upWhereChanged);
+    EXPECT_EQ(own->UpdateMode(), upWhereChanged);
+
+    auto* other = new TOCIUpdateSQL(Owner.get());
+    query->SetUpdateObject(other);
+    EXPECT_EQ(query->GetUpdateObject(), other);
+    EXPECT_EQ(query->UpdateMode(), upWhereKeyOnly);
+    query->SetUpdateMode(upWhereAll);
+    EXPECT_EQ(other->UpdateMode(), upWhereAll);
+    EXPECT_EQ(own->UpdateMode(), upWhereChanged);
+    delete other;
+    EXPECT_EQ(query->GetUpdateObject(), own);
+}
+
+// --- Roads through the stand-in
+
+TEST_F(OciUpdateSQL, PostUpdatesTheChangedColumnByKey)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0].rfind("update EMP", 0), 0u) << prepared[0];
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SCOTT");
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7499"), "ALLEN");
+}
+
+TEST_F(OciUpdateSQL, NothingChangedSendsNothing)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SMITH");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_TRUE(Prepared().empty());
+}
+
+TEST_F(OciUpdateSQL, RowDeletedElsewhereRaisesOAE171)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Run = true;
+    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsRecordDeleted));
+}
+
+TEST_F(OciUpdateSQL, LockOfARowChangedElsewhereRaisesOAE172)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    generator->SetLockPoint(lpImmediate);
+    Run = true;
+    Kind = skLock;
+    Options = kUpdAtEdit;
+    Exec("UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369");
+    query->Edit();
+    query->FieldByName("SAL")->SetAsFloat(1);
+    query->Post();
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsRecordChanged));
+}
+
+TEST_F(OciUpdateSQL, UnchangedRowLocksQuietly)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    generator->SetLockPoint(lpImmediate);
+    Run = true;
+    Kind = skLock;
+    Options = kUpdAtEdit;
+    Prepared();
+    query->Edit();
+    query->FieldByName("SAL")->SetAsFloat(1);
+    query->Post();
+    EXPECT_EQ(Error, "");
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0].rfind("select \"EMPNO\", \"ENAME\", \"JOB\", \"SAL\" from EMP", 0), 0u)
+        << prepared[0];
+}
+
+// A pessimistic lock starts a transaction; a lock that fails ends it again.
+TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
+{
+    const struct
+    {
+        const char* Elsewhere;
+        const char* Fault;
+        TOciMsgCode Expected;
+    } cases[] = {
+        {"DELETE FROM EMP WHERE EMPNO = 7369", nullptr, oaeUpsRecordDeleted},
+        {"UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369", nullptr, oaeUpsRecordChanged},
+        // Another session's lock, as a server reports it (ORA-00054 resource busy).
+        {nullptr, "fault OCIStmtExecute -1 54 0 -1", oaeUpsRecordLocked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Elsewhere);
+        Exec("DELETE FROM EMP");
+        Exec("INSERT INTO EMP VALUES (7369, 'SMITH', NULL, 800)");
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetLockMode(lmPessimistic);
+        generator->SetLockPoint(lpImmediate);
+        Run = true;
+        Kind = skLock;
+        Options = kUpdAtEdit;
+        Error.clear();
+        if (c.Elsewhere)
+            Exec(c.Elsewhere);
+        ASSERT_FALSE(Database->InTransaction());
+        query->Edit();
+        query->FieldByName("SAL")->SetAsFloat(1);
+        if (c.Fault)
+            Standin(c.Fault);
+        query->Post();
+        if (c.Fault) {
+            Standin("reset");
+            Standin("log on");
+        }
+        EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(c.Expected));
+        EXPECT_FALSE(Database->InTransaction());
+        delete query;
+    }
+}
+
+// The unlock ends the lock's transaction: committed when saving, else rolled back.
+TEST_F(OciUpdateSQL, PessimisticLockHoldsATransactionUntilUnlock)
+{
+    for (const uint8_t unlockOptions : {uint8_t(0), kUpdSave}) {
+        SCOPED_TRACE(int(unlockOptions));
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetLockMode(lmPessimistic);
+        generator->SetLockPoint(lpImmediate);
+        Run = true;
+        Kind = skLock;
+        Options = kUpdAtEdit;
+        Error.clear();
+        Prepared();
+        query->Edit();
+        query->FieldByName("SAL")->SetAsFloat(1);
+        query->Post();
+        EXPECT_EQ(Error, "");
+        EXPECT_TRUE(Database->InTransaction());
+        const Lines prepared = Prepared();
+        ASSERT_EQ(prepared.size(), 1u);
+        EXPECT_NE(prepared[0].find("for update nowait"), std::string::npos) << prepared[0];
+        Kind = skUnlock;
+        Options = unlockOptions;
+        query->Edit();
+        query->FieldByName("SAL")->SetAsFloat(2);
+        // The row's lock mark belongs to the data set: the unlock is run here directly.
+        Run = false;
+        query->Post();
+        generator->SetOptions(unlockOptions);
+        generator->Execute(skUnlock);
+        EXPECT_FALSE(Database->InTransaction());
+        const std::string calls = TransactionCalls(Standin("log"));
+        EXPECT_NE(calls.find(unlockOptions ? "OCITransCommit" : "OCITransRollback"),
+                  std::string::npos)
+            << calls;
+        delete query;
+    }
+}
+
+TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    std::vector<TOCISQLKind> asked;
+    generator->SetOnApply([&](TObject*, TOCISQLKind Kind, bool& Default) {
+        asked.push_back(Kind);
+        Default = false;
+    });
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(asked, std::vector<TOCISQLKind>{skUpdate});
+    EXPECT_TRUE(Prepared().empty());
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SMITH");
+}
+
+// The shortened name of a double-byte column finds its field again from its "_$" suffix.
+TEST_F(OciUpdateSQL, ShortenedParameterReachesItsColumn)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from KANJI", generator);
+    Key(query, "ID");
+    Run = true;
+    query->Edit();
+    query->FieldByName("新規顧客の担当営業所コード番号")->SetAsInteger(42);
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Text1("SELECT TO_CHAR(\"新規顧客の担当営業所コード番号\") FROM KANJI"), "42");
+}
+
+TEST_F(OciUpdateSQL, UserTextOfAnotherTypeForRefreshRaisesOAE174)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    TStringList text;
+    text.Add("create table R174 (A NUMBER)");
+    generator->SetSQL(skRefresh, &text);
+    EXPECT_TRUE(generator->UserAssigned(skRefresh));
+    Run = true;
+    Kind = skRefresh;
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsBadRefreshSQL));
+}
+
+TEST_F(OciUpdateSQL, ResettingSettersDropGeneratedTexts)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    Kind = skDelete;
+    query->Post();
+    ASSERT_FALSE(Text.empty());
+    TStringList user;
+    user.Add("delete from EMP where EMPNO = :OLD_EMPNO");
+    generator->SetSQL(skUpdate, &user);
+    // The generated delete text goes with the table name; the user's update text stays.
+    generator->SetTableName("EMP2");
+    generator->SetOnSQLGenerate([](TObject*, TOCISQLKind, bool& Default) { Default = false; });
+    EXPECT_EQ(generator->SQLUpdate()->Count(), 1);
+    generator->SetOnSQLGenerate(nullptr);
+    Text.clear();
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("JONES");
+    query->Post();
+    EXPECT_EQ(Text, (Lines{"delete from EMP2", "where \"EMPNO\" = :\"OLD_EMPNO\""}));
+}
+
+// A field name holding "_$" itself: the suffix is the last one.
+TEST_F(OciUpdateSQL, ShortenedNameWithDollarInsideReachesItsColumn)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from DOLLAR", generator);
+    Key(query, "ID");
+    Run = true;
+    Prepared();
+    query->Edit();
+    query->FieldByName("ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX")->SetAsInteger(42);
+    query->Post();
+    EXPECT_EQ(Error, "");
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_NE(prepared[0].find(":\"NEW_ZZ_$9ABCDEFGHIJKLMNOPQR_$1\""), std::string::npos)
+        << prepared[0];
+    EXPECT_EQ(Text1("SELECT TO_CHAR(\"ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX\") FROM DOLLAR"), "42");
+}
+
+// The application's own text: names without a prefix take new values, OCISYS_SAVE the
+// saving option.
+TEST_F(OciUpdateSQL, UserTextGetsValuesAndTheSaveFlag)
+{
+    for (const uint8_t options : {uint8_t(0), kUpdSave}) {
+        SCOPED_TRACE(int(options));
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        TStringList text;
+        text.Add("update EMP set ENAME = :ENAME, SAL = :ocisys_save");
+        text.Add("where EMPNO = :OLD_EMPNO");
+        generator->SetSQL(skUpdate, &text);
+        Run = true;
+        Options = options;
+        Error.clear();
+        query->Edit();
+        query->FieldByName("ENAME")->SetAsString(options ? "SAVED" : "NOTSAVED");
+        query->Post();
+        EXPECT_EQ(Error, "");
+        EXPECT_EQ(Text1("SELECT ENAME || '/' || TO_CHAR(SAL) FROM EMP WHERE EMPNO = 7369"),
+                  options ? "SAVED/1" : "NOTSAVED/0");
+        delete query;
+    }
+}
+
+TEST_F(OciUpdateSQL, InsertSendsTheSetColumns)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Run = true;
+    Kind = skInsert;
+    Options = kUpdNewRow;
+    query->Append();
+    query->FieldByName("EMPNO")->SetAsInteger(7900);
+    query->FieldByName("ENAME")->SetAsString("JAMES");
+    query->Post();
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Text1("SELECT ENAME || '/' || NVL(JOB, '-') FROM EMP WHERE EMPNO = 7900"), "JAMES/-");
+}
+
+// Which kinds are wanted, by the lock settings and the options of the call.
+TEST_F(OciUpdateSQL, NeedSQLFollowsTheLockSettings)
+{
+    const struct
+    {
+        TOCILockMode Mode;
+        TOCILockPoint Point;
+        TOCISQLKind Kind;
+        uint8_t Options;
+        bool Needed;
+    } cases[] = {
+        {lmOptimistic, lpDeferred, skLock, kUpdAtEdit, false},
+        {lmOptimistic, lpImmediate, skLock, kUpdAtEdit, true},
+        {lmOptimistic, lpDeferred, skLock, 0, false},
+        {lmPessimistic, lpDeferred, skLock, 0, true},
+        {lmPessimistic, lpImmediate, skLock, 0, false},
+        {lmNone, lpImmediate, skLock, kUpdAtEdit, false},
+        {lmOptimistic, lpDeferred, skUnlock, 0, true},
+        {lmNone, lpDeferred, skUnlock, 0, false},
+        {lmNone, lpDeferred, skUpdate, 0, true},
+        {lmNone, lpDeferred, skRefresh, 0, true},
+    };
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    (void)query;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Mode << " " << c.Point << " " << int(c.Kind) << " "
+                                        << int(c.Options));
+        generator->SetLockMode(c.Mode);
+        generator->SetLockPoint(c.Point);
+        generator->SetOptions(c.Options);
+        EXPECT_EQ(generator->NeedSQL(c.Kind), c.Needed);
+    }
+    // Kinds left out of AutoBuildKinds are wanted only with a text of the application's.
+    generator->SetAutoBuildKinds(kAllSQLKinds & ~(1u << skDelete));
+    EXPECT_FALSE(generator->NeedSQL(skDelete));
+    TStringList text;
+    text.Add("delete from EMP where EMPNO = :OLD_EMPNO");
+    generator->SetSQL(skDelete, &text);
+    EXPECT_TRUE(generator->NeedSQL(skDelete));
+}
+
+// The private query takes the data set's parameters with their values, one row at a time.
+TEST_F(OciUpdateSQL, PrivateQueryCarriesTheDataSetParameters)
+{
+    TTestUpdateSQL* generator = nullptr;
+    auto* query = new TEditQuery(Owner.get());
+    query->SetName("ParamQuery");
+    query->SetDatabaseName(DatabaseName);
+    query->SQL()->Add("select * from EMP where EMPNO > :MINNO");
+    query->ParamByName("MINNO")->SetValue(Variant(7000));
+    query->FetchParams()->SetFetchAll(true);
+    generator = new TTestUpdateSQL(Owner.get());
+    generator->SetName("ParamUpdateSQL");
+    query->SetUpdateObject(generator);
+    query->Open();
+    TStringList text;
+    text.Add("update EMP set ENAME = :ENAME where EMPNO = :OLD_EMPNO and EMPNO > :MINNO");
+    generator->SetSQL(skUpdate, &text);
+    TOCIQuery* run = generator->GetQuery(skUpdate);
+    EXPECT_EQ(run->Owner(), generator);
+    EXPECT_EQ(run->FetchParams()->RowsetSize(), 1);
+    EXPECT_TRUE(run->FetchParams()->FetchAll());
+    ASSERT_NE(run->FindParam("MINNO"), nullptr);
+    EXPECT_EQ(run->FindParam("MINNO")->Value().AsInteger(), 7000);
+    query->Cursor()->SetOnApplyRow([&](TObject*, TOCIUpdateAction& Action) {
+        try {
+            generator->Apply(skUpdate, 0);
+        } catch (const Exception& E) {
+            Error = E.Message();
+        }
+        Action = uaApplied;
+    });
+    Standin("clearlog");
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    query->Post();
+    EXPECT_EQ(Error, "") << Standin("log");
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SCOTT");
+}
+
+// After an update the row is read again by a refresh of its own under rmSelect and against a
+// server before 8.0; else RETURNING would have brought the values.
+TEST_F(OciUpdateSQL, SeparateRefreshAfterUpdate)
+{
+    const struct
+    {
+        TOCIRefreshMode Mode;
+        const char* Version;
+        bool Refreshed;
+    } cases[] = {
+        {rmReturning, nullptr, false},
+        {rmSelect, nullptr, true},
+        // Last: the server keeps this version.
+        {rmReturning, "Oracle7 Server Release 7.3.4.0.0 - Production", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Mode << " " << (c.Version ? c.Version : "-"));
+        Exec("UPDATE EMP SET ENAME = 'SMITH' WHERE EMPNO = 7369");
+        if (c.Version) {
+            Standin("property \"" + Db + "\" SERVER_VERSION \"" + c.Version + "\"");
+            Database->SetConnected(false);
+            Database->SetConnected(true);
+        }
+        TTestUpdateSQL* generator = nullptr;
+        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetRefreshMode(c.Mode);
+        TStringList text;
+        text.Add("select UPPER(ENAME) ENAME from EMP where EMPNO = :OLD_EMPNO");
+        generator->SetSQL(skRefresh, &text);
+        Run = true;
+        Error.clear();
+        Prepared();
+        query->Edit();
+        query->FieldByName("ENAME")->SetAsString("scott");
+        query->Post();
+        EXPECT_EQ(Error, "");
+        const Lines prepared = Prepared();
+        ASSERT_EQ(prepared.size(), c.Refreshed ? 2u : 1u);
+        EXPECT_EQ(query->FieldByName("ENAME")->AsString(), c.Refreshed ? "SCOTT" : "scott");
+        delete query;
+    }
+}
+
+// Lock settings reset the lock kinds only; OnDisconnect may keep a kind's text.
+TEST_F(OciUpdateSQL, SettersResetTheirKinds)
+{
+    TTestUpdateSQL* generator = nullptr;
+    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    int generated[TOCIUpdateSQL::kKinds] = {};
+    generator->SetOnSQLGenerate([&](TObject*, TOCISQLKind Kind, bool&) { ++generated[Kind]; });
+    auto touch = [&] {
+        generator->SQLLock();
+        generator->SQLDelete();
+    };
+    touch();
+    touch();
+    EXPECT_EQ(generated[skLock], 1);
+    EXPECT_EQ(generated[skDelete], 1);
+    generator->SetLockMode(lmPessimistic);
+    touch();
+    EXPECT_EQ(generated[skLock], 2);
+    EXPECT_EQ(generated[skDelete], 1);
+    EXPECT_EQ(generator->SQLLock()->Strings(generator->SQLLock()->Count() - 1), "for update nowait");
+    generator->SetOnDisconnect([](TObject*, TOCISQLKind Kind, bool& Default) {
+        Default = Kind != skDelete;
+    });
+    generator->SetTableName("EMP");
+    touch();
+    EXPECT_EQ(generated[skLock], 3);
+    EXPECT_EQ(generated[skDelete], 1);
+}
+
+} // namespace
