@@ -1,13 +1,15 @@
 // Times cached edits written back by a query's own update generator.
 //
-//   edit_bench CONNECT_STRING ROWS OUT_FILE
+//   edit_bench CONNECT_STRING ROWS OUT_PREFIX
 //
 // On the empty table EB_ROWS (ID key, NAME and NOTE texts, AMOUNT number, MADE date) a query
 // with cached updates appends ROWS records and posts them, then applies them in one
-// transaction (the cursor's ApplyUpdates and CommitUpdates, the database's Commit). It then
+// transaction (the cursor's ApplyUpdates and CommitUpdates, the database's Commit); the same
+// again into EB_COPY with the generator's UpdateChangedFields false (one insert text). It then
 // changes NAME of every row and applies the change twice: with the generator's
 // UpdateChangedFields true (a text generated and prepared a row) and false (one text).
-// Writes the table's rows in the end to OUT_FILE as sqlite3's list mode does, ordered by ID,
+// Writes the tables' rows in the end to OUT_PREFIX + "rows.txt" and + "copy.txt" as sqlite3's
+// list mode does, ordered by ID,
 // the number with two decimals and the date as YYYY-MM-DD. Prints "name: value" lines.
 #include "BenchClock.h"
 
@@ -23,7 +25,7 @@
 
 namespace {
 
-const char* const kColumns = "select ID, NAME, NOTE, AMOUNT, MADE from EB_ROWS";
+std::string Columns(const char* Table) { return std::string("select ID, NAME, NOTE, AMOUNT, MADE from ") + Table; }
 
 // The generated values, the same as the script's awk writes for sqlite3.
 std::string Name(const char* Prefix, int Row)
@@ -39,7 +41,17 @@ double Amount(int Row) { return (Row * 37 % 100000) / 4.0; }
 struct TTimes
 {
     double Open = 0, Edit = 0, Apply = 0;
+    int Runs[TOCIUpdateSQL::kKinds] = {}; // kinds the generator was asked to run
+    int Generated = 0;                    // texts it generated
 };
+
+// Counts what the query's generator does while applying.
+void Watch(TOCIQuery* Query, TTimes& Times)
+{
+    TOCIUpdateSQL* generator = Query->OwnUpdateSQL();
+    generator->SetOnApply([&Times](TObject*, TOCISQLKind Kind, bool&) { ++Times.Runs[Kind]; });
+    generator->SetOnSQLGenerate([&Times](TObject*, TOCISQLKind, bool&) { ++Times.Generated; });
+}
 
 TOCIQuery* NewQuery(TComponent* Owner, const std::string& Text)
 {
@@ -60,6 +72,7 @@ void KeyOpen(TOCIQuery* Query)
 
 void Apply(TOCIDatabase* Database, TOCIQuery* Query, TTimes& Times)
 {
+    Watch(Query, Times);
     const double start = Seconds();
     if (!Database->InTransaction())
         Database->StartTransaction();
@@ -67,12 +80,15 @@ void Apply(TOCIDatabase* Database, TOCIQuery* Query, TTimes& Times)
     Query->Cursor()->CommitUpdates(nullptr);
     Database->Commit();
     Times.Apply = Seconds() - start;
+    Query->OwnUpdateSQL()->SetOnApply(nullptr);
+    Query->OwnUpdateSQL()->SetOnSQLGenerate(nullptr);
 }
 
-TTimes Inserts(TOCIDatabase* Database, TComponent* Owner, int Rows)
+TTimes Inserts(TOCIDatabase* Database, TComponent* Owner, const char* Table, int Rows, bool ChangedFields)
 {
     TTimes t;
-    TOCIQuery* query = NewQuery(Owner, kColumns);
+    TOCIQuery* query = NewQuery(Owner, Columns(Table));
+    query->OwnUpdateSQL()->SetUpdateChangedFields(ChangedFields);
     double start = Seconds();
     KeyOpen(query);
     t.Open = Seconds() - start;
@@ -102,7 +118,7 @@ TTimes Inserts(TOCIDatabase* Database, TComponent* Owner, int Rows)
 TTimes Updates(TOCIDatabase* Database, TComponent* Owner, int Rows, bool ChangedFields, const char* Prefix)
 {
     TTimes t;
-    TOCIQuery* query = NewQuery(Owner, std::string(kColumns) + " order by ID");
+    TOCIQuery* query = NewQuery(Owner, Columns("EB_ROWS") + " order by ID");
     query->OwnUpdateSQL()->SetUpdateChangedFields(ChangedFields);
     double start = Seconds();
     KeyOpen(query);
@@ -123,9 +139,9 @@ TTimes Updates(TOCIDatabase* Database, TComponent* Owner, int Rows, bool Changed
     return t;
 }
 
-void WriteRows(TComponent* Owner, const char* Path)
+void WriteRows(TComponent* Owner, const char* Table, const std::string& Path)
 {
-    TOCIQuery* query = NewQuery(Owner, std::string(kColumns) + " order by ID");
+    TOCIQuery* query = NewQuery(Owner, Columns(Table) + " order by ID");
     query->Open();
     std::string out;
     char s[64];
@@ -140,15 +156,20 @@ void WriteRows(TComponent* Owner, const char* Path)
         out += s;
     }
     delete query;
-    FILE* f = std::fopen(Path, "wb");
+    FILE* f = std::fopen(Path.c_str(), "wb");
     if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0)
-        throw Exception(std::string("cannot write ") + Path);
+        throw Exception("cannot write " + Path);
 }
 
 void Print(const char* Case, const TTimes& T)
 {
     std::printf("%s_open_s: %.3f\n%s_edit_s: %.3f\n%s_apply_s: %.3f\n", Case, T.Open, Case, T.Edit, Case,
                 T.Apply);
+    std::printf("%s_runs:", Case);
+    for (int k = 0; k < TOCIUpdateSQL::kKinds; ++k)
+        if (T.Runs[k] != 0)
+            std::printf(" %s %d", TOCIUpdateSQL::KindName(static_cast<TOCISQLKind>(k)).c_str(), T.Runs[k]);
+    std::printf(", %d texts generated\n", T.Generated);
 }
 
 } // namespace
@@ -156,7 +177,7 @@ void Print(const char* Case, const TTimes& T)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: edit_bench CONNECT_STRING ROWS OUT_FILE\n");
+        std::fprintf(stderr, "usage: edit_bench CONNECT_STRING ROWS OUT_PREFIX\n");
         return 2;
     }
     const char* step = "connect";
@@ -170,8 +191,11 @@ int main(int argc, char** argv)
         database->Open();
 
         step = "insert";
-        const TTimes insert = Inserts(database, owner.get(), rows);
+        const TTimes insert = Inserts(database, owner.get(), "EB_ROWS", rows, true);
         Print("insert", insert);
+        step = "insert_all";
+        const TTimes insertAll = Inserts(database, owner.get(), "EB_COPY", rows, false);
+        Print("insert_all", insertAll);
         std::fflush(stdout);
         step = "update_changed";
         const TTimes changed = Updates(database, owner.get(), rows, true, "FIRST");
@@ -181,7 +205,8 @@ int main(int argc, char** argv)
         const TTimes all = Updates(database, owner.get(), rows, false, "SECOND");
         Print("update_all", all);
         step = "write";
-        WriteRows(owner.get(), argv[3]);
+        WriteRows(owner.get(), "EB_ROWS", std::string(argv[3]) + "rows.txt");
+        WriteRows(owner.get(), "EB_COPY", std::string(argv[3]) + "copy.txt");
         database->Close();
         std::printf("rows: %d\n", rows);
         std::fflush(stdout);
