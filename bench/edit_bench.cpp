@@ -8,6 +8,7 @@
 // again into EB_COPY with the generator's UpdateChangedFields false (one insert text). It then
 // changes NAME of every row and applies the change twice: with the generator's
 // UpdateChangedFields true (a text generated and prepared a row) and false (one text).
+// Between the two, the floor: the same update through one plain query, ExecSQL a row.
 // Writes the tables' rows in the end to OUT_PREFIX + "rows.txt" and + "copy.txt" as sqlite3's
 // list mode does, ordered by ID,
 // the number with two decimals and the date as YYYY-MM-DD. Prints "name: value" lines.
@@ -139,6 +140,33 @@ TTimes Updates(TOCIDatabase* Database, TComponent* Owner, int Rows, bool Changed
     return t;
 }
 
+// The floor under the generator: one prepared update of the same rows, bound and executed a
+// row through a plain query, in one transaction.
+TTimes PlainUpdates(TOCIDatabase* Database, TComponent* Owner, int Rows, const char* Prefix)
+{
+    TTimes t;
+    TOCIQuery* query = NewQuery(Owner, "update EB_ROWS set NAME = :NAME where ID = :ID");
+    TOciParam* name = query->ParamByName("NAME");
+    TOciParam* id = query->ParamByName("ID");
+    name->SetDataType(ftString);
+    id->SetDataType(ftInteger);
+    const double start = Seconds();
+    if (!Database->InTransaction())
+        Database->StartTransaction();
+    query->Prepare();
+    for (int r = 0; r < Rows; ++r) {
+        name->SetValue(Variant(Name(Prefix, r)));
+        id->SetValue(Variant(r + 1));
+        query->ExecSQL();
+        if (query->RowsAffected() != 1)
+            throw Exception("the plain update missed row " + std::to_string(r + 1));
+    }
+    Database->Commit();
+    t.Apply = Seconds() - start;
+    delete query;
+    return t;
+}
+
 void WriteRows(TComponent* Owner, const char* Table, const std::string& Path)
 {
     TOCIQuery* query = NewQuery(Owner, Columns(Table) + " order by ID");
@@ -200,6 +228,9 @@ int main(int argc, char** argv)
         step = "update_changed";
         const TTimes changed = Updates(database, owner.get(), rows, true, "FIRST");
         Print("update_changed", changed);
+        std::fflush(stdout);
+        step = "update_plain";
+        Print("update_plain", PlainUpdates(database, owner.get(), rows, "PLAIN"));
         std::fflush(stdout);
         step = "update_all";
         const TTimes all = Updates(database, owner.get(), rows, false, "SECOND");
