@@ -140,23 +140,37 @@ TTimes Updates(TOCIDatabase* Database, TComponent* Owner, int Rows, bool Changed
     return t;
 }
 
-// The floor under the generator: one prepared update of the same rows, bound and executed a
-// row through a plain query, in one transaction.
+// The floor under the generator's one prepared text: the same statement (every column set by
+// the key), bound and executed a row through a plain query, in one transaction.
 TTimes PlainUpdates(TOCIDatabase* Database, TComponent* Owner, int Rows, const char* Prefix)
 {
     TTimes t;
-    TOCIQuery* query = NewQuery(Owner, "update EB_ROWS set NAME = :NAME where ID = :ID");
-    TOciParam* name = query->ParamByName("NAME");
+    TOCIQuery* query = NewQuery(Owner, "update EB_ROWS set ID = :ID, NAME = :NAME, NOTE = :NOTE, "
+                                       "AMOUNT = :AMOUNT, MADE = :MADE where ID = :OLD_ID");
     TOciParam* id = query->ParamByName("ID");
-    name->SetDataType(ftString);
+    TOciParam* name = query->ParamByName("NAME");
+    TOciParam* note = query->ParamByName("NOTE");
+    TOciParam* amount = query->ParamByName("AMOUNT");
+    TOciParam* made = query->ParamByName("MADE");
+    TOciParam* old = query->ParamByName("OLD_ID");
     id->SetDataType(ftInteger);
+    name->SetDataType(ftString);
+    note->SetDataType(ftString);
+    amount->SetDataType(ftFloat);
+    made->SetDataType(ftDateTime);
+    old->SetDataType(ftInteger);
+    const TDateTime first = EncodeDate(2026, 1, 1);
     const double start = Seconds();
     if (!Database->InTransaction())
         Database->StartTransaction();
     query->Prepare();
     for (int r = 0; r < Rows; ++r) {
-        name->SetValue(Variant(Name(Prefix, r)));
         id->SetValue(Variant(r + 1));
+        name->SetValue(Variant(Name(Prefix, r)));
+        note->SetValue(NoteIsNull(r) ? Variant::Null() : Variant(Note(r)));
+        amount->SetValue(Variant(Amount(r)));
+        made->SetValue(Variant::FromDate(first + r % 365));
+        old->SetValue(Variant(r + 1));
         query->ExecSQL();
         if (query->RowsAffected() != 1)
             throw Exception("the plain update missed row " + std::to_string(r + 1));
