@@ -509,7 +509,7 @@ bool TOCIUpdateSQL::NeedSQL(TOCISQLKind Kind)
         return false;
     if (!FDataSet->Database())
         return false;
-    const bool cached = FDataSet->Cursor() && FDataSet->Cursor()->CachedUpdates();
+    const bool cached = FDataSet->CachedUpdates();
     switch (Kind) {
     case skUnlock:
         return FLockMode != lmNone && !cached;
@@ -772,7 +772,7 @@ void TOCIUpdateSQL::Execute(TOCISQLKind Kind)
         FOnApply(this, Kind, def);
     if (!def)
         return;
-    const bool cached = FDataSet->Cursor() && FDataSet->Cursor()->CachedUpdates();
+    const bool cached = FDataSet->CachedUpdates();
     TOCICustomDatabase* db = FDataSet->Database();
     TOCITransactionManager* tm =
         FDataSet->TransactionManager() ? FDataSet->TransactionManager()
