@@ -226,7 +226,10 @@ void TOCIDataSet::InternalAddRecord(TRecordBuffer Buffer, bool)
 {
     TEditWait wait(FDatabase);
     CheckOperation(skInsert);
-    FCursor->InsertRow(*ScratchRow(Buffer));
+    // The cursor stands on the new row afterwards, also when it was written at once: the
+    // posted record is the one shown, and the one a following edit changes.
+    const TOCIBookmark row = FCursor->InsertRow(*ScratchRow(Buffer));
+    FCursor->GotoBookmark(&row);
     ApplyCachedUpdate(skUnlock, kAtEdit | kSaving);
 }
 

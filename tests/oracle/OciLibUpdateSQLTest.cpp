@@ -160,6 +160,16 @@ protected:
         return 0;
     }
 
+    // The BLOB of BIN's row Id as the server holds it.
+    std::string BlobOf(int Id)
+    {
+        TOCIQuery reader(Owner.get());
+        reader.SetDatabaseName(DatabaseName);
+        reader.SQL()->Add("select B from BIN where ID = " + std::to_string(Id));
+        reader.Open();
+        return reader.FieldByName("B")->AsString();
+    }
+
     // Real: no hook; the data set's edit steps apply each kind.
     bool Real = false;
     // Run: the applied row runs the kind through Apply instead of reading its text.
@@ -551,6 +561,170 @@ TEST_F(OciUpdateSQL, PessimisticLockHoldsATransactionUntilPostOrCancel)
         EXPECT_EQ(Text1("SELECT TO_CHAR(SAL) FROM EMP WHERE EMPNO = 7369"), post ? "1" : "800");
         delete query;
     }
+}
+
+// The lock of a new record is the new record's: Post commits its transaction, Cancel rolls it
+// back, and the row it stood on takes its own lock at its next edit.
+TEST_F(OciUpdateSQL, PessimisticInsertEndsItsTransaction)
+{
+    Real = true;
+    for (const bool post : {true, false}) {
+        SCOPED_TRACE(post ? "Post" : "Cancel");
+        Exec("DELETE FROM EMP WHERE EMPNO = 7900");
+        TTestUpdateSQL* generator = nullptr;
+        TOCIQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetLockMode(lmPessimistic);
+        generator->SetLockPoint(lpImmediate);
+        query->Insert();
+        query->FieldByName("EMPNO")->SetAsInteger(7900);
+        query->FieldByName("ENAME")->SetAsString("JAMES");
+        if (post)
+            query->Post();
+        else
+            query->Cancel();
+        EXPECT_FALSE(Database->InTransaction());
+        EXPECT_EQ(InOther("select * from EMP for update nowait"), 0);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EMP WHERE EMPNO = 7900"), post ? 1 : 0);
+        EXPECT_EQ(InOther("ROLLBACK"), 0);
+        // The record the insert started from locks at its edit.
+        query->First();
+        query->Edit();
+        EXPECT_EQ(InOther("select * from EMP where EMPNO = 7369 for update nowait"), 54);
+        query->Cancel();
+        EXPECT_FALSE(Database->InTransaction());
+        delete query;
+    }
+}
+
+// Another user's lock: OAE173 at Edit, no transaction left; once that user rolls back the
+// same edit locks and its UPDATE is committed at Post.
+TEST_F(OciUpdateSQL, RowLockedByAnotherSessionRaisesOAE173UntilReleased)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    generator->SetLockMode(lmPessimistic);
+    generator->SetLockPoint(lpImmediate);
+    ASSERT_EQ(InOther("select * from EMP where EMPNO = 7369 for update"), 0);
+    EXPECT_EQ(Raised([&] { query->Edit(); }), generator->Name() + ": " + OciMsg(oaeUpsRecordLocked));
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_FALSE(Database->InTransaction());
+    ASSERT_EQ(InOther("ROLLBACK"), 0);
+    query->Edit();
+    EXPECT_TRUE(Database->InTransaction());
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    Standin("clearlog");
+    query->Post();
+    const std::string calls = TransactionCalls(Standin("log"));
+    const size_t update = calls.find("OCIStmtPrepare update EMP");
+    EXPECT_NE(update, std::string::npos) << calls;
+    EXPECT_NE(calls.find("OCITransCommit", update), std::string::npos) << calls;
+    EXPECT_FALSE(Database->InTransaction());
+    // Committed: the other session sees it and may lock the row.
+    EXPECT_EQ(InOther("select * from EMP where EMPNO = 7369 and ENAME = 'SCOTT' for update nowait"), 0);
+    EXPECT_EQ(InOther("ROLLBACK"), 0);
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SCOTT");
+}
+
+// A server that answers a delete of a row already gone with no data (code 100): the row is
+// gone as the delete wanted.
+TEST_F(OciUpdateSQL, DeleteAnsweredWithNoDataSucceedsQuietly)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
+    Standin("clearlog");
+    Standin("fault OCIStmtExecute -1 100");
+    EXPECT_EQ(Raised([&] { query->Delete(); }), "");
+    const std::string calls = Standin("log");
+    Standin("reset");
+    Standin("log on");
+    EXPECT_NE(calls.find("delete from EMP"), std::string::npos) << calls;
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_EQ(query->FieldByName("EMPNO")->AsInteger(), 7499);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EMP"), 1);
+}
+
+// An insert brings its ROWID back; the new record is then updated through it.
+TEST_F(OciUpdateSQL, InsertedRowIsUpdatedThroughItsReturnedRowid)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select e.rowid, e.* from EMP e", generator);
+    Prepared();
+    query->Append();
+    query->FieldByName("EMPNO")->SetAsInteger(7900);
+    query->FieldByName("ENAME")->SetAsString("JAMES");
+    query->Post();
+    Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_NE(prepared[0].find("returning"), std::string::npos) << prepared[0];
+    const std::string rowid = query->FieldByName("ROWID")->AsString();
+    EXPECT_FALSE(rowid.empty());
+    EXPECT_EQ(query->FieldByName("EMPNO")->AsInteger(), 7900);
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("JAMES2");
+    query->Post();
+    prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_NE(prepared[0].find("where \"ROWID\" = :\"OLD_ROWID\""), std::string::npos)
+        << prepared[0];
+    EXPECT_EQ(Text1("SELECT ROWID FROM EMP WHERE EMPNO = 7900"), rowid);
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7900"), "JAMES2")
+        << Text1("SELECT ROWID FROM EMP WHERE EMPNO = 7369") << " "
+        << Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369") << " " << prepared[0];
+}
+
+// A new row with a BLOB gets an empty LOB and its locator back; under a pessimistic lock a
+// write through the field's stream reaches the row.
+TEST_F(OciUpdateSQL, InsertedBlobIsWrittenThroughItsLocator)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select ID, B from BIN", generator);
+    Key(query, "ID");
+    Prepared();
+    query->Append();
+    query->FieldByName("ID")->SetAsInteger(5);
+    query->Post();
+    const Lines prepared = Prepared();
+    ASSERT_FALSE(prepared.empty());
+    EXPECT_NE(prepared[0].find("EMPTY_BLOB()"), std::string::npos) << prepared[0];
+    EXPECT_EQ(BlobOf(5), "");
+    generator->SetLockMode(lmPessimistic);
+    generator->SetLockPoint(lpImmediate);
+    query->Edit();
+    {
+        std::unique_ptr<TStream> stream(query->CreateBlobStream(query->FieldByName("B"), bmWrite));
+        const char bytes[] = "\x01\x02\x03";
+        EXPECT_EQ(stream->Write(bytes, 3), 3);
+    }
+    query->Post();
+    EXPECT_FALSE(Database->InTransaction());
+    EXPECT_EQ(BlobOf(5), std::string("\x01\x02\x03"));
+}
+
+// The refresh block reads the one row back; with no row the record counts as deleted.
+TEST_F(OciUpdateSQL, RefreshBlockReadsTheRowBack)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Exec("UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369");
+    Prepared();
+    query->RefreshRecord();
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0].rfind("begin", 0), 0u) << prepared[0];
+    EXPECT_EQ(query->FieldByName("ENAME")->AsString(), "OTHER");
+    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
+    EXPECT_EQ(Raised([&] { query->RefreshRecord(); }),
+              generator->Name() + ": " + OciMsg(oaeUpsRecordDeleted));
 }
 
 TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
