@@ -203,8 +203,18 @@ void TOCIDataSet::ApplyRow(TOCIUpdateAction& Action)
     }
     // The cursor ends the walk by the answer: uaAbort silently, uaFail with OAE64.
     Action = ApplyKind(skLock, lockOptions);
-    if (Action == uaApplied)
+    if (Action != uaApplied)
+        return;
+    try {
         Action = ApplyKind(kind, 0);
+    } catch (...) {
+        // A row another user removed already is gone as this delete wanted; answering
+        // applied lets the cursor drop it too, where a refusal would bring it back.
+        if (kind != skDelete || !IsNoData(std::current_exception()))
+            throw;
+        FErrorDecided = false;
+        Action = uaApplied;
+    }
 }
 
 // --- Framework edit operations
