@@ -203,8 +203,18 @@ void TOCIDataSet::ApplyRow(TOCIUpdateAction& Action)
     }
     // The cursor ends the walk by the answer: uaAbort silently, uaFail with OAE64.
     Action = ApplyKind(skLock, lockOptions);
-    if (Action == uaApplied)
+    if (Action != uaApplied)
+        return;
+    try {
         Action = ApplyKind(kind, 0);
+    } catch (...) {
+        // A row another user removed already is gone as this delete wanted; answering
+        // applied lets the cursor drop it too, where a refusal would bring it back.
+        if (kind != skDelete || !IsNoData(std::current_exception()))
+            throw;
+        FErrorDecided = false;
+        Action = uaApplied;
+    }
 }
 
 // --- Framework edit operations
@@ -226,7 +236,10 @@ void TOCIDataSet::InternalAddRecord(TRecordBuffer Buffer, bool)
 {
     TEditWait wait(FDatabase);
     CheckOperation(skInsert);
-    FCursor->InsertRow(*ScratchRow(Buffer));
+    // The cursor stands on the new row afterwards, also when it was written at once: the
+    // posted record is the one shown, and the one a following edit changes.
+    const TOCIBookmark row = FCursor->InsertRow(*ScratchRow(Buffer));
+    FCursor->GotoBookmark(&row);
     ApplyCachedUpdate(skUnlock, kAtEdit | kSaving);
 }
 

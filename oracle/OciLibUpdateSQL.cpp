@@ -48,17 +48,19 @@ bool StartsNoCase(const std::string& S, const char* Prefix)
     return true;
 }
 
-// Oracle's ORA-00054: resource busy.
-bool IsResourceBusy(const Exception& E)
+bool HasServerCode(const Exception& E, int Code)
 {
     auto* native = dynamic_cast<const EOCINativeError*>(&E);
     if (!native)
         return false;
     for (int i = 0; i < native->ErrorCount(); ++i)
-        if (native->Errors(i).ErrorCode() == 54)
+        if (native->Errors(i).ErrorCode() == Code)
             return true;
     return false;
 }
+
+// Oracle's ORA-00054: resource busy.
+bool IsResourceBusy(const Exception& E) { return HasServerCode(E, 54); }
 
 bool IsHandleCode(TOCIVarDataType Type)
 {
@@ -509,7 +511,7 @@ bool TOCIUpdateSQL::NeedSQL(TOCISQLKind Kind)
         return false;
     if (!FDataSet->Database())
         return false;
-    const bool cached = FDataSet->Cursor() && FDataSet->Cursor()->CachedUpdates();
+    const bool cached = FDataSet->CachedUpdates();
     switch (Kind) {
     case skUnlock:
         return FLockMode != lmNone && !cached;
@@ -668,6 +670,32 @@ bool TOCIUpdateSQL::RowMatches(TOCIQuery* Query)
     return true;
 }
 
+// The locators a pessimistic lock read belong to its transaction; the ones the row holds may
+// come from an earlier one, which a server refuses to write through (ORA-22990).
+void TOCIUpdateSQL::TakeLockedLocators(TOCIQuery* Query)
+{
+    TRecordBuffer buffer = FDataSet->CurrentBuffer();
+    TRecordBuffer locked = Query->CurrentBuffer();
+    if (!buffer || !locked)
+        return;
+    const TOCIBookmark* row = FDataSet->RowAddress(buffer);
+    const TOCIBookmark* lockedRow = Query->RowAddress(locked);
+    for (int i = 0; i < Query->Fields()->Count(); ++i) {
+        TField* q = Query->Fields()->Fields(i);
+        const TOCIVarDataType type = Query->FieldOCIType(q);
+        TField* f = FDataSet->FindField(q->FieldName());
+        if (!f || (type != otCLOB && type != otBLOB) || FDataSet->FieldOCIType(f) != type)
+            continue;
+        void* source = nullptr;
+        void* dest = nullptr;
+        ub4 length = 0;
+        Query->Cursor()->ReadField(lockedRow, q->FieldNo(), &source, length);
+        FDataSet->Cursor()->ReadField(row, f->FieldNo(), &dest, length);
+        if (source && dest)
+            TOCILobLocator(FDataSet->Database()->Service(), OCI_DTYPE_LOB, dest).Assign(source);
+    }
+}
+
 void TOCIUpdateSQL::ReadBack(TOCIQuery* Query)
 {
     // SetNewValue writes in the data set's new-value state.
@@ -733,6 +761,8 @@ void TOCIUpdateSQL::RunStatement(TOCISQLKind Kind)
                 Apply(skUnlock, 0);
                 RaiseLibraryError(OciMsg(oaeUpsRecordChanged), this);
             }
+            if (Kind == skLock && FLockMode == lmPessimistic)
+                TakeLockedLocators(query);
         } else {
             query->ExecSQL();
             if ((type == kStmtUpdate || type == kStmtDelete || type == kStmtInsert) &&
@@ -742,6 +772,10 @@ void TOCIUpdateSQL::RunStatement(TOCISQLKind Kind)
     } catch (const Exception& e) {
         if (IsResourceBusy(e))
             RaiseLibraryError(OciMsg(oaeUpsRecordLocked), this);
+        // A block's SELECT INTO that finds the row no more (ORA-01403): gone, as a SELECT
+        // that returns no row.
+        if (HasServerCode(e, 1403))
+            RaiseLibraryError(OciMsg(oaeUpsRecordDeleted), this);
         throw;
     }
     RunReadBack(Kind, query);
@@ -772,7 +806,7 @@ void TOCIUpdateSQL::Execute(TOCISQLKind Kind)
         FOnApply(this, Kind, def);
     if (!def)
         return;
-    const bool cached = FDataSet->Cursor() && FDataSet->Cursor()->CachedUpdates();
+    const bool cached = FDataSet->CachedUpdates();
     TOCICustomDatabase* db = FDataSet->Database();
     TOCITransactionManager* tm =
         FDataSet->TransactionManager() ? FDataSet->TransactionManager()

@@ -125,6 +125,7 @@ private:
     void RunStatement(TOCISQLKind Kind);
     void RunReadBack(TOCISQLKind Kind, TOCIQuery* Query);
     void ReadBack(TOCIQuery* Query);
+    void TakeLockedLocators(TOCIQuery* Query);
     bool RowMatches(TOCIQuery* Query);
 
     TKind FKinds[kKinds];

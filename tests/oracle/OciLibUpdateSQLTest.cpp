@@ -18,30 +18,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A query that keeps an edited record's old and new values in the cursor (the edit copy in
-// the scratch row, posted with ModifyRow or InsertRow), so that an applied row shows both.
-class TEditQuery : public TOCIQuery
-{
-public:
-    using TOCIQuery::TOCIQuery;
-
-protected:
-    void InternalEdit() override
-    {
-        TRecordBuffer active = ActiveBuffer();
-        Cursor()->CopyRow(*BufferBookmark(active), *ScratchRow(active), false);
-        RecInfo(active)->BufferState = 1;
-    }
-    void InternalPost() override
-    {
-        TRecordBuffer active = ActiveBuffer();
-        if (State() == dsEdit)
-            Cursor()->ModifyRow(BufferBookmark(active), *ScratchRow(active));
-        else
-            Cursor()->InsertRow(*ScratchRow(active));
-    }
-};
-
 // Options are normally given by Apply; the texts of a kind depend on them.
 class TTestUpdateSQL : public TOCIUpdateSQL
 {
@@ -90,10 +66,11 @@ protected:
     }
 
     // Every posted row is applied at once: the kind's text is read then, while the cursor
-    // shows the row's old and new values.
-    TEditQuery* OpenQuery(const std::string& Select, TTestUpdateSQL*& Generator)
+    // shows the row's old and new values. Real: the data set's own edit steps run the
+    // generator, and their errors leave Edit, Post, Cancel and Delete.
+    TOCIQuery* OpenQuery(const std::string& Select, TTestUpdateSQL*& Generator)
     {
-        auto* query = new TEditQuery(Owner.get());
+        auto* query = new TOCIQuery(Owner.get());
         query->SetName("Query" + std::to_string(++FQueryCount));
         query->SetDatabaseName(DatabaseName);
         query->SQL()->Add(Select);
@@ -102,6 +79,8 @@ protected:
         Generator->SetName("UpdateSQL" + std::to_string(FQueryCount));
         query->SetUpdateObject(Generator);
         query->Open();
+        if (Real)
+            return query;
         TTestUpdateSQL* generator = Generator;
         query->Cursor()->SetOnApplyRow([this, generator](TObject*, TOCIUpdateAction& Action) {
             ++Applied;
@@ -150,6 +129,49 @@ protected:
         return value.GetData(0, text, dkNative) ? text : "(null)";
     }
 
+    // The message of what Step raises, empty when nothing.
+    static std::string Raised(const std::function<void()>& Step)
+    {
+        try {
+            Step();
+        } catch (const Exception& E) {
+            return E.Message();
+        }
+        return std::string();
+    }
+
+    // Runs Sql in a second session of the same user, committing nothing: the server's error
+    // code, 0 for none.
+    int InOther(const std::string& Sql)
+    {
+        if (!FOther) {
+            FOther = NewSilentDatabase("SCOTT/TIGER@ORCL", "OtherDatabase");
+            FOther->SetDatabaseName(DatabaseName + "_OTHER");
+            FOther->SetConnected(true);
+        }
+        try {
+            TOCIStatement statement(FOther->Environment());
+            statement.Prepare(Sql);
+            const bool select = Sql.rfind("select", 0) == 0;
+            statement.Execute(FOther->Service(), select ? 0 : 1, 0, false, false);
+        } catch (const EOCINativeError& E) {
+            return E.ErrorCount() ? E.Errors(0).ErrorCode() : -1;
+        }
+        return 0;
+    }
+
+    // The BLOB of BIN's row Id as the server holds it.
+    std::string BlobOf(int Id)
+    {
+        TOCIQuery reader(Owner.get());
+        reader.SetDatabaseName(DatabaseName);
+        reader.SQL()->Add("select B from BIN where ID = " + std::to_string(Id));
+        reader.Open();
+        return reader.FieldByName("B")->AsString();
+    }
+
+    // Real: no hook; the data set's edit steps apply each kind.
+    bool Real = false;
     // Run: the applied row runs the kind through Apply instead of reading its text.
     bool Run = false;
     TOCISQLKind Kind = skUpdate;
@@ -158,6 +180,7 @@ protected:
     Lines Text;
     std::string Error;
     int FQueryCount = 0;
+    TOCIDatabase* FOther = nullptr;
 };
 
 void Key(TDataSet* D, const char* Name)
@@ -289,7 +312,7 @@ TEST_P(OciUpdateSQLText, GeneratesLines)
 {
     const TextCase& c = GetParam();
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery(c.Select, generator);
+    TOCIQuery* query = OpenQuery(c.Select, generator);
     if (c.Setup)
         c.Setup(query, generator);
     if (c.Insert)
@@ -311,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OciUpdateSQLText, testing::ValuesIn(kTextCases),
 TEST_F(OciUpdateSQL, NoKeyFieldsRaiseOAE129)
 {
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     query->Edit();
     query->FieldByName("ENAME")->SetAsString("SCOTT");
     query->Post();
@@ -322,7 +345,7 @@ TEST_F(OciUpdateSQL, NoKeyFieldsRaiseOAE129)
 TEST_F(OciUpdateSQL, GenerateHandlerLeavingNoTextRaisesOAE170)
 {
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
     std::vector<TOCISQLKind> asked;
     generator->SetOnSQLGenerate([&](TObject*, TOCISQLKind Kind, bool& Default) {
@@ -389,15 +412,14 @@ TEST_F(OciUpdateSQL, QueryFallsBackToItsOwnGenerator)
 
 TEST_F(OciUpdateSQL, PostUpdatesTheChangedColumnByKey)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
-    Run = true;
     Prepared();
     query->Edit();
     query->FieldByName("ENAME")->SetAsString("SCOTT");
-    query->Post();
-    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Raised([&] { query->Post(); }), "");
     const Lines prepared = Prepared();
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(prepared[0].rfind("update EMP", 0), 0u) << prepared[0];
@@ -407,68 +429,62 @@ TEST_F(OciUpdateSQL, PostUpdatesTheChangedColumnByKey)
 
 TEST_F(OciUpdateSQL, NothingChangedSendsNothing)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
-    Run = true;
     Prepared();
     query->Edit();
     query->FieldByName("ENAME")->SetAsString("SMITH");
-    query->Post();
-    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Raised([&] { query->Post(); }), "");
     EXPECT_TRUE(Prepared().empty());
 }
 
 TEST_F(OciUpdateSQL, RowDeletedElsewhereRaisesOAE171)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
-    Run = true;
     Exec("DELETE FROM EMP WHERE EMPNO = 7369");
     query->Edit();
     query->FieldByName("ENAME")->SetAsString("SCOTT");
-    query->Post();
-    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsRecordDeleted));
+    EXPECT_EQ(Raised([&] { query->Post(); }), generator->Name() + ": " + OciMsg(oaeUpsRecordDeleted));
+    EXPECT_EQ(query->State(), dsEdit);
 }
 
 TEST_F(OciUpdateSQL, LockOfARowChangedElsewhereRaisesOAE172)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
     generator->SetLockPoint(lpImmediate);
-    Run = true;
-    Kind = skLock;
-    Options = kUpdAtEdit;
     Exec("UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369");
-    query->Edit();
-    query->FieldByName("SAL")->SetAsFloat(1);
-    query->Post();
-    EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(oaeUpsRecordChanged));
+    EXPECT_EQ(Raised([&] { query->Edit(); }), generator->Name() + ": " + OciMsg(oaeUpsRecordChanged));
+    EXPECT_EQ(query->State(), dsBrowse);
 }
 
 TEST_F(OciUpdateSQL, UnchangedRowLocksQuietly)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
     generator->SetLockPoint(lpImmediate);
-    Run = true;
-    Kind = skLock;
-    Options = kUpdAtEdit;
     Prepared();
     query->Edit();
-    query->FieldByName("SAL")->SetAsFloat(1);
-    query->Post();
-    EXPECT_EQ(Error, "");
     const Lines prepared = Prepared();
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(prepared[0].rfind("select \"EMPNO\", \"ENAME\", \"JOB\", \"SAL\" from EMP", 0), 0u)
         << prepared[0];
+    query->FieldByName("SAL")->SetAsFloat(1);
+    query->Post();
+    EXPECT_EQ(Text1("SELECT TO_CHAR(SAL) FROM EMP WHERE EMPNO = 7369"), "1");
 }
 
-// A pessimistic lock starts a transaction; a lock that fails ends it again.
+// A pessimistic lock at edit starts a transaction; a lock that fails ends it again, before
+// the error leaves Edit, and another session finds the row free.
 TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
 {
     const struct
@@ -482,94 +498,250 @@ TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
         // Another session's lock, as a server reports it (ORA-00054 resource busy).
         {nullptr, "fault OCIStmtExecute -1 54 0 -1", oaeUpsRecordLocked},
     };
+    Real = true;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Elsewhere);
+        SCOPED_TRACE(c.Elsewhere ? c.Elsewhere : c.Fault);
         Exec("DELETE FROM EMP");
         Exec("INSERT INTO EMP VALUES (7369, 'SMITH', NULL, 800)");
         TTestUpdateSQL* generator = nullptr;
-        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        TOCIQuery* query = OpenQuery("select * from EMP", generator);
         Key(query, "EMPNO");
         generator->SetLockMode(lmPessimistic);
         generator->SetLockPoint(lpImmediate);
-        Run = true;
-        Kind = skLock;
-        Options = kUpdAtEdit;
-        Error.clear();
         if (c.Elsewhere)
             Exec(c.Elsewhere);
         ASSERT_FALSE(Database->InTransaction());
-        query->Edit();
-        query->FieldByName("SAL")->SetAsFloat(1);
         if (c.Fault)
             Standin(c.Fault);
-        query->Post();
+        const std::string error = Raised([&] { query->Edit(); });
         if (c.Fault) {
             Standin("reset");
             Standin("log on");
         }
-        EXPECT_EQ(Error, generator->Name() + ": " + OciMsg(c.Expected));
+        EXPECT_EQ(error, generator->Name() + ": " + OciMsg(c.Expected));
+        EXPECT_EQ(query->State(), dsBrowse);
         EXPECT_FALSE(Database->InTransaction());
+        EXPECT_EQ(InOther("select * from EMP for update nowait"), 0);
+        EXPECT_EQ(InOther("ROLLBACK"), 0);
         delete query;
     }
 }
 
-// The unlock ends the lock's transaction: committed when saving, else rolled back.
-TEST_F(OciUpdateSQL, PessimisticLockHoldsATransactionUntilUnlock)
+// The lock's transaction lasts from Edit to Post (committed) or Cancel (rolled back); no
+// lock is left either way.
+TEST_F(OciUpdateSQL, PessimisticLockHoldsATransactionUntilPostOrCancel)
 {
-    for (const uint8_t unlockOptions : {uint8_t(0), kUpdSave}) {
-        SCOPED_TRACE(int(unlockOptions));
+    Real = true;
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "Post" : "Cancel");
+        Exec("UPDATE EMP SET SAL = 800 WHERE EMPNO = 7369");
         TTestUpdateSQL* generator = nullptr;
-        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        TOCIQuery* query = OpenQuery("select * from EMP", generator);
         Key(query, "EMPNO");
         generator->SetLockMode(lmPessimistic);
         generator->SetLockPoint(lpImmediate);
-        Run = true;
-        Kind = skLock;
-        Options = kUpdAtEdit;
-        Error.clear();
         Prepared();
         query->Edit();
-        query->FieldByName("SAL")->SetAsFloat(1);
-        query->Post();
-        EXPECT_EQ(Error, "");
         EXPECT_TRUE(Database->InTransaction());
         const Lines prepared = Prepared();
         ASSERT_EQ(prepared.size(), 1u);
         EXPECT_NE(prepared[0].find("for update nowait"), std::string::npos) << prepared[0];
-        Kind = skUnlock;
-        Options = unlockOptions;
-        query->Edit();
-        query->FieldByName("SAL")->SetAsFloat(2);
-        // The row's lock mark belongs to the data set: the unlock is run here directly.
-        Run = false;
-        query->Post();
-        generator->SetOptions(unlockOptions);
-        generator->Execute(skUnlock);
+        EXPECT_EQ(InOther("select * from EMP where EMPNO = 7369 for update nowait"), 54);
+        query->FieldByName("SAL")->SetAsFloat(1);
+        if (post)
+            query->Post();
+        else
+            query->Cancel();
         EXPECT_FALSE(Database->InTransaction());
         const std::string calls = TransactionCalls(Standin("log"));
-        EXPECT_NE(calls.find(unlockOptions ? "OCITransCommit" : "OCITransRollback"),
-                  std::string::npos)
+        EXPECT_NE(calls.find(post ? "OCITransCommit" : "OCITransRollback"), std::string::npos)
             << calls;
+        EXPECT_EQ(InOther("select * from EMP where EMPNO = 7369 for update nowait"), 0);
+        EXPECT_EQ(InOther("ROLLBACK"), 0);
+        EXPECT_EQ(Text1("SELECT TO_CHAR(SAL) FROM EMP WHERE EMPNO = 7369"), post ? "1" : "800");
         delete query;
     }
 }
 
+// The lock of a new record is the new record's: Post commits its transaction, Cancel rolls it
+// back, and the row it stood on takes its own lock at its next edit.
+TEST_F(OciUpdateSQL, PessimisticInsertEndsItsTransaction)
+{
+    Real = true;
+    for (const bool post : {true, false}) {
+        SCOPED_TRACE(post ? "Post" : "Cancel");
+        Exec("DELETE FROM EMP WHERE EMPNO = 7900");
+        TTestUpdateSQL* generator = nullptr;
+        TOCIQuery* query = OpenQuery("select * from EMP", generator);
+        Key(query, "EMPNO");
+        generator->SetLockMode(lmPessimistic);
+        generator->SetLockPoint(lpImmediate);
+        query->Insert();
+        query->FieldByName("EMPNO")->SetAsInteger(7900);
+        query->FieldByName("ENAME")->SetAsString("JAMES");
+        if (post)
+            query->Post();
+        else
+            query->Cancel();
+        EXPECT_FALSE(Database->InTransaction());
+        EXPECT_EQ(InOther("select * from EMP for update nowait"), 0);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EMP WHERE EMPNO = 7900"), post ? 1 : 0);
+        EXPECT_EQ(InOther("ROLLBACK"), 0);
+        // The record the insert started from locks at its edit.
+        query->First();
+        query->Edit();
+        EXPECT_EQ(InOther("select * from EMP where EMPNO = 7369 for update nowait"), 54);
+        query->Cancel();
+        EXPECT_FALSE(Database->InTransaction());
+        delete query;
+    }
+}
+
+// Another user's lock: OAE173 at Edit, no transaction left; once that user rolls back the
+// same edit locks and its UPDATE is committed at Post.
+TEST_F(OciUpdateSQL, RowLockedByAnotherSessionRaisesOAE173UntilReleased)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    generator->SetLockMode(lmPessimistic);
+    generator->SetLockPoint(lpImmediate);
+    ASSERT_EQ(InOther("select * from EMP where EMPNO = 7369 for update"), 0);
+    EXPECT_EQ(Raised([&] { query->Edit(); }), generator->Name() + ": " + OciMsg(oaeUpsRecordLocked));
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_FALSE(Database->InTransaction());
+    ASSERT_EQ(InOther("ROLLBACK"), 0);
+    query->Edit();
+    EXPECT_TRUE(Database->InTransaction());
+    query->FieldByName("ENAME")->SetAsString("SCOTT");
+    Standin("clearlog");
+    query->Post();
+    const std::string calls = TransactionCalls(Standin("log"));
+    const size_t update = calls.find("OCIStmtPrepare update EMP");
+    EXPECT_NE(update, std::string::npos) << calls;
+    EXPECT_NE(calls.find("OCITransCommit", update), std::string::npos) << calls;
+    EXPECT_FALSE(Database->InTransaction());
+    // Committed: the other session sees it and may lock the row.
+    EXPECT_EQ(InOther("select * from EMP where EMPNO = 7369 and ENAME = 'SCOTT' for update nowait"), 0);
+    EXPECT_EQ(InOther("ROLLBACK"), 0);
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SCOTT");
+}
+
+// A server that answers a delete of a row already gone with no data (code 100): the row is
+// gone as the delete wanted.
+TEST_F(OciUpdateSQL, DeleteAnsweredWithNoDataSucceedsQuietly)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
+    Standin("clearlog");
+    Standin("fault OCIStmtExecute -1 100");
+    EXPECT_EQ(Raised([&] { query->Delete(); }), "");
+    const std::string calls = Standin("log");
+    Standin("reset");
+    Standin("log on");
+    EXPECT_NE(calls.find("delete from EMP"), std::string::npos) << calls;
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_EQ(query->FieldByName("EMPNO")->AsInteger(), 7499);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EMP"), 1);
+}
+
+// An insert brings its ROWID back; the new record is then updated through it.
+TEST_F(OciUpdateSQL, InsertedRowIsUpdatedThroughItsReturnedRowid)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select e.rowid, e.* from EMP e", generator);
+    Prepared();
+    query->Append();
+    query->FieldByName("EMPNO")->SetAsInteger(7900);
+    query->FieldByName("ENAME")->SetAsString("JAMES");
+    query->Post();
+    Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_NE(prepared[0].find("returning"), std::string::npos) << prepared[0];
+    const std::string rowid = query->FieldByName("ROWID")->AsString();
+    EXPECT_FALSE(rowid.empty());
+    EXPECT_EQ(query->FieldByName("EMPNO")->AsInteger(), 7900);
+    query->Edit();
+    query->FieldByName("ENAME")->SetAsString("JAMES2");
+    query->Post();
+    prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_NE(prepared[0].find("where \"ROWID\" = :\"OLD_ROWID\""), std::string::npos)
+        << prepared[0];
+    EXPECT_EQ(Text1("SELECT ROWID FROM EMP WHERE EMPNO = 7900"), rowid);
+    EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7900"), "JAMES2")
+        << Text1("SELECT ROWID FROM EMP WHERE EMPNO = 7369") << " "
+        << Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369") << " " << prepared[0];
+}
+
+// A new row with a BLOB gets an empty LOB and its locator back; under a pessimistic lock a
+// write through the field's stream reaches the row.
+TEST_F(OciUpdateSQL, InsertedBlobIsWrittenThroughItsLocator)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select ID, B from BIN", generator);
+    Key(query, "ID");
+    Prepared();
+    query->Append();
+    query->FieldByName("ID")->SetAsInteger(5);
+    query->Post();
+    const Lines prepared = Prepared();
+    ASSERT_FALSE(prepared.empty());
+    EXPECT_NE(prepared[0].find("EMPTY_BLOB()"), std::string::npos) << prepared[0];
+    EXPECT_EQ(BlobOf(5), "");
+    generator->SetLockMode(lmPessimistic);
+    generator->SetLockPoint(lpImmediate);
+    query->Edit();
+    {
+        std::unique_ptr<TStream> stream(query->CreateBlobStream(query->FieldByName("B"), bmWrite));
+        const char bytes[] = "\x01\x02\x03";
+        EXPECT_EQ(stream->Write(bytes, 3), 3);
+    }
+    query->Post();
+    EXPECT_FALSE(Database->InTransaction());
+    EXPECT_EQ(BlobOf(5), std::string("\x01\x02\x03"));
+}
+
+// The refresh block reads the one row back; with no row the record counts as deleted.
+TEST_F(OciUpdateSQL, RefreshBlockReadsTheRowBack)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
+    Key(query, "EMPNO");
+    Exec("UPDATE EMP SET ENAME = 'OTHER' WHERE EMPNO = 7369");
+    Prepared();
+    query->RefreshRecord();
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0].rfind("begin", 0), 0u) << prepared[0];
+    EXPECT_EQ(query->FieldByName("ENAME")->AsString(), "OTHER");
+    Exec("DELETE FROM EMP WHERE EMPNO = 7369");
+    EXPECT_EQ(Raised([&] { query->RefreshRecord(); }),
+              generator->Name() + ": " + OciMsg(oaeUpsRecordDeleted));
+}
+
 TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
     std::vector<TOCISQLKind> asked;
     generator->SetOnApply([&](TObject*, TOCISQLKind Kind, bool& Default) {
         asked.push_back(Kind);
         Default = false;
     });
-    Run = true;
     Prepared();
     query->Edit();
     query->FieldByName("ENAME")->SetAsString("SCOTT");
-    query->Post();
-    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Raised([&] { query->Post(); }), "");
     EXPECT_EQ(asked, std::vector<TOCISQLKind>{skUpdate});
     EXPECT_TRUE(Prepared().empty());
     EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SMITH");
@@ -578,21 +750,20 @@ TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
 // The shortened name of a double-byte column finds its field again from its "_$" suffix.
 TEST_F(OciUpdateSQL, ShortenedParameterReachesItsColumn)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from KANJI", generator);
+    TOCIQuery* query = OpenQuery("select * from KANJI", generator);
     Key(query, "ID");
-    Run = true;
     query->Edit();
     query->FieldByName("新規顧客の担当営業所コード番号")->SetAsInteger(42);
-    query->Post();
-    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Raised([&] { query->Post(); }), "");
     EXPECT_EQ(Text1("SELECT TO_CHAR(\"新規顧客の担当営業所コード番号\") FROM KANJI"), "42");
 }
 
 TEST_F(OciUpdateSQL, UserTextOfAnotherTypeForRefreshRaisesOAE174)
 {
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
     TStringList text;
     text.Add("create table R174 (A NUMBER)");
@@ -609,7 +780,7 @@ TEST_F(OciUpdateSQL, UserTextOfAnotherTypeForRefreshRaisesOAE174)
 TEST_F(OciUpdateSQL, ResettingSettersDropGeneratedTexts)
 {
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
     query->Edit();
     query->FieldByName("ENAME")->SetAsString("SCOTT");
@@ -634,15 +805,14 @@ TEST_F(OciUpdateSQL, ResettingSettersDropGeneratedTexts)
 // A field name holding "_$" itself: the suffix is the last one.
 TEST_F(OciUpdateSQL, ShortenedNameWithDollarInsideReachesItsColumn)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from DOLLAR", generator);
+    TOCIQuery* query = OpenQuery("select * from DOLLAR", generator);
     Key(query, "ID");
-    Run = true;
     Prepared();
     query->Edit();
     query->FieldByName("ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX")->SetAsInteger(42);
-    query->Post();
-    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Raised([&] { query->Post(); }), "");
     const Lines prepared = Prepared();
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_NE(prepared[0].find(":\"NEW_ZZ_$9ABCDEFGHIJKLMNOPQR_$1\""), std::string::npos)
@@ -657,7 +827,7 @@ TEST_F(OciUpdateSQL, UserTextGetsValuesAndTheSaveFlag)
     for (const uint8_t options : {uint8_t(0), kUpdSave}) {
         SCOPED_TRACE(int(options));
         TTestUpdateSQL* generator = nullptr;
-        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        TOCIQuery* query = OpenQuery("select * from EMP", generator);
         TStringList text;
         text.Add("update EMP set ENAME = :ENAME, SAL = :ocisys_save");
         text.Add("where EMPNO = :OLD_EMPNO");
@@ -677,16 +847,15 @@ TEST_F(OciUpdateSQL, UserTextGetsValuesAndTheSaveFlag)
 
 TEST_F(OciUpdateSQL, InsertSendsTheSetColumns)
 {
+    Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
-    Run = true;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Kind = skInsert;
     Options = kUpdNewRow;
     query->Append();
     query->FieldByName("EMPNO")->SetAsInteger(7900);
     query->FieldByName("ENAME")->SetAsString("JAMES");
-    query->Post();
-    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Raised([&] { query->Post(); }), "");
     EXPECT_EQ(Text1("SELECT ENAME || '/' || NVL(JOB, '-') FROM EMP WHERE EMPNO = 7900"), "JAMES/-");
 }
 
@@ -713,8 +882,7 @@ TEST_F(OciUpdateSQL, NeedSQLFollowsTheLockSettings)
         {lmNone, lpDeferred, skRefresh, 0, true},
     };
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
-    (void)query;
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Mode << " " << c.Point << " " << int(c.Kind) << " "
                                         << int(c.Options));
@@ -730,13 +898,20 @@ TEST_F(OciUpdateSQL, NeedSQLFollowsTheLockSettings)
     text.Add("delete from EMP where EMPNO = :OLD_EMPNO");
     generator->SetSQL(skDelete, &text);
     EXPECT_TRUE(generator->NeedSQL(skDelete));
+    // Cached updates are the data set's setting, also while its cursor is closed.
+    generator->SetLockMode(lmOptimistic);
+    query->Close();
+    query->SetCachedUpdates(true);
+    EXPECT_FALSE(generator->NeedSQL(skUnlock));
+    query->SetCachedUpdates(false);
+    EXPECT_TRUE(generator->NeedSQL(skUnlock));
 }
 
 // The private query takes the data set's parameters with their values, one row at a time.
 TEST_F(OciUpdateSQL, PrivateQueryCarriesTheDataSetParameters)
 {
     TTestUpdateSQL* generator = nullptr;
-    auto* query = new TEditQuery(Owner.get());
+    auto* query = new TOCIQuery(Owner.get());
     query->SetName("ParamQuery");
     query->SetDatabaseName(DatabaseName);
     query->SQL()->Add("select * from EMP where EMPNO > :MINNO");
@@ -775,6 +950,7 @@ TEST_F(OciUpdateSQL, PrivateQueryCarriesTheDataSetParameters)
 // server before 8.0; else RETURNING would have brought the values.
 TEST_F(OciUpdateSQL, SeparateRefreshAfterUpdate)
 {
+    Real = true;
     const struct
     {
         TOCIRefreshMode Mode;
@@ -795,19 +971,17 @@ TEST_F(OciUpdateSQL, SeparateRefreshAfterUpdate)
             Database->SetConnected(true);
         }
         TTestUpdateSQL* generator = nullptr;
-        TEditQuery* query = OpenQuery("select * from EMP", generator);
+        TOCIQuery* query = OpenQuery("select * from EMP", generator);
         Key(query, "EMPNO");
         generator->SetRefreshMode(c.Mode);
         TStringList text;
         text.Add("select UPPER(ENAME) ENAME from EMP where EMPNO = :OLD_EMPNO");
         generator->SetSQL(skRefresh, &text);
-        Run = true;
         Error.clear();
         Prepared();
         query->Edit();
         query->FieldByName("ENAME")->SetAsString("scott");
-        query->Post();
-        EXPECT_EQ(Error, "");
+        EXPECT_EQ(Raised([&] { query->Post(); }), "");
         const Lines prepared = Prepared();
         ASSERT_EQ(prepared.size(), c.Refreshed ? 2u : 1u);
         EXPECT_EQ(query->FieldByName("ENAME")->AsString(), c.Refreshed ? "SCOTT" : "scott");
@@ -819,7 +993,7 @@ TEST_F(OciUpdateSQL, SeparateRefreshAfterUpdate)
 TEST_F(OciUpdateSQL, SettersResetTheirKinds)
 {
     TTestUpdateSQL* generator = nullptr;
-    TEditQuery* query = OpenQuery("select * from EMP", generator);
+    TOCIQuery* query = OpenQuery("select * from EMP", generator);
     Key(query, "EMPNO");
     int generated[TOCIUpdateSQL::kKinds] = {};
     generator->SetOnSQLGenerate([&](TObject*, TOCISQLKind Kind, bool&) { ++generated[Kind]; });
