@@ -12,27 +12,6 @@
 
 namespace {
 
-// The database's wait state for the length of a scope, ended on every path.
-class TWaitScope
-{
-public:
-    explicit TWaitScope(TOCICustomDatabase* Database) : FDatabase(Database)
-    {
-        if (FDatabase)
-            FDatabase->StartWait();
-    }
-    ~TWaitScope()
-    {
-        if (FDatabase)
-            FDatabase->EndWait();
-    }
-    TWaitScope(const TWaitScope&) = delete;
-    TWaitScope& operator=(const TWaitScope&) = delete;
-
-private:
-    TOCICustomDatabase* FDatabase;
-};
-
 // Runs the steps of a close one after another whatever fails; the first failure is raised at
 // the end.
 class TCloseSteps
@@ -695,7 +674,7 @@ void TOCIDataSet::ResetLobs()
 
 TGetResult TOCIDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck)
 {
-    TWaitScope wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     try {
         if (GetMode == gmNext)
             FCursor->MoveBy(1);
@@ -741,7 +720,7 @@ bool TOCIDataSet::GetCurrentRecord(TRecordBuffer Buffer)
 void TOCIDataSet::Resync(TResyncModes Mode)
 {
     if (Active()) {
-        TWaitScope wait(FDatabase);
+        TOCIWaitScope wait(FDatabase);
         FCursor->MoveBy(0);
     }
     TDataSet::Resync(Mode);
@@ -749,13 +728,13 @@ void TOCIDataSet::Resync(TResyncModes Mode)
 
 void TOCIDataSet::InternalFirst()
 {
-    TWaitScope wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     FCursor->First(true);
 }
 
 void TOCIDataSet::InternalLast()
 {
-    TWaitScope wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     FCursor->Last(true);
 }
 
@@ -788,7 +767,7 @@ void TOCIDataSet::SetRecNo(int Value)
         UpdateCursorPos();
     };
     try {
-        TWaitScope wait(FDatabase);
+        TOCIWaitScope wait(FDatabase);
         FCursor->SetRowNo(Value);
     } catch (const EOCIDBError& E) {
         if (E.Message() != OciMsg(oaeBufBadRecordNo)) {
@@ -846,7 +825,7 @@ int TOCIDataSet::WalkCount()
 {
     if (!Active() || !FCursor || !FCursor->GetActive())
         return 0;
-    TWaitScope wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     const TOCIBookmark saved = FCursor->Position();
     int count = 0;
     try {

@@ -9,27 +9,6 @@
 
 namespace {
 
-// The database's wait state for the length of a scope, ended on every path.
-class TEditWait
-{
-public:
-    explicit TEditWait(TOCICustomDatabase* Database) : FDatabase(Database)
-    {
-        if (FDatabase)
-            FDatabase->StartWait();
-    }
-    ~TEditWait()
-    {
-        if (FDatabase)
-            FDatabase->EndWait();
-    }
-    TEditWait(const TEditWait&) = delete;
-    TEditWait& operator=(const TEditWait&) = delete;
-
-private:
-    TOCICustomDatabase* FDatabase;
-};
-
 // The options of a run (see TOCIUpdateObject::Options).
 constexpr uint8_t kAtEdit = 1, kSaving = 2, kNewRow = 8;
 
@@ -228,13 +207,13 @@ void TOCIDataSet::DoBeforeInsert()
 void TOCIDataSet::InternalInsert()
 {
     // The new record's buffer is active now, so its lock is marked on the new record.
-    TEditWait wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     ApplyCachedUpdate(skLock, kAtEdit | kNewRow);
 }
 
 void TOCIDataSet::InternalAddRecord(TRecordBuffer Buffer, bool)
 {
-    TEditWait wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     CheckOperation(skInsert);
     // The cursor stands on the new row afterwards, also when it was written at once: the
     // posted record is the one shown, and the one a following edit changes.
@@ -245,7 +224,7 @@ void TOCIDataSet::InternalAddRecord(TRecordBuffer Buffer, bool)
 
 void TOCIDataSet::InternalEdit()
 {
-    TEditWait wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     CheckOperation(skUpdate);
     TRecordBuffer active = ActiveBuffer();
     FCursor->CopyRow(*BufferBookmark(active), *ScratchRow(active), false);
@@ -260,7 +239,7 @@ void TOCIDataSet::InternalEdit()
 
 void TOCIDataSet::InternalPost()
 {
-    TEditWait wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     TRecordBuffer active = ActiveBuffer();
     if (State() == dsEdit) {
         FCursor->ModifyRow(BufferBookmark(active), *ScratchRow(active));
@@ -273,7 +252,7 @@ void TOCIDataSet::InternalPost()
 void TOCIDataSet::InternalCancel()
 {
     // An abandoned edit or new record gives up its lock and rolls back what it began.
-    TEditWait wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     TRecordBuffer active = ActiveBuffer();
     if (State() == dsEdit) {
         ApplyCachedUpdate(skUnlock, kAtEdit);
@@ -285,7 +264,7 @@ void TOCIDataSet::InternalCancel()
 
 void TOCIDataSet::InternalDelete()
 {
-    TEditWait wait(FDatabase);
+    TOCIWaitScope wait(FDatabase);
     CheckOperation(skDelete);
     try {
         ApplyCachedUpdate(skLock, kAtEdit);

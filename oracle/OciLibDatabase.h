@@ -325,3 +325,24 @@ public:
     using TOCICustomDatabase::TOCICustomDatabase;
     std::string ClassName() const override { return "TOCIDatabase"; }
 };
+
+// The database's wait state for the length of a scope, ended on every path.
+class TOCIWaitScope
+{
+public:
+    explicit TOCIWaitScope(TOCICustomDatabase* Database) : FDatabase(Database)
+    {
+        if (FDatabase)
+            FDatabase->StartWait();
+    }
+    ~TOCIWaitScope()
+    {
+        if (FDatabase)
+            FDatabase->EndWait();
+    }
+    TOCIWaitScope(const TOCIWaitScope&) = delete;
+    TOCIWaitScope& operator=(const TOCIWaitScope&) = delete;
+
+private:
+    TOCICustomDatabase* FDatabase;
+};
