@@ -41,6 +41,13 @@ struct TextCase
     friend std::ostream& operator<<(std::ostream& S, const TextCase& C) { return S << C.Name; }
 };
 
+// Marks a field as part of the key.
+void Key(TDataSet* D, const char* Name)
+{
+    TField* f = D->FieldByName(Name);
+    f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+}
+
 class OciUpdateSQL : public OciDataSet
 {
 protected:
@@ -63,6 +70,16 @@ protected:
         Exec("INSERT INTO KANJI VALUES (1, 5)");
         Exec("CREATE TABLE DOLLAR (ID NUMBER(4), \"ZZ_$9ABCDEFGHIJKLMNOPQRSTUVWX\" NUMBER)");
         Exec("INSERT INTO DOLLAR VALUES (1, 5)");
+    }
+
+    // EMP keyed by EMPNO, locked pessimistically at edit time.
+    TOCIQuery* OpenPessimistic(TTestUpdateSQL*& Generator)
+    {
+        TOCIQuery* query = OpenQuery("select * from EMP", Generator);
+        Key(query, "EMPNO");
+        Generator->SetLockMode(lmPessimistic);
+        Generator->SetLockPoint(lpImmediate);
+        return query;
     }
 
     // Every posted row is applied at once: the kind's text is read then, while the cursor
@@ -182,12 +199,6 @@ protected:
     int FQueryCount = 0;
     TOCIDatabase* FOther = nullptr;
 };
-
-void Key(TDataSet* D, const char* Name)
-{
-    TField* f = D->FieldByName(Name);
-    f->SetProviderFlags(f->ProviderFlags() | pfInKey);
-}
 
 const TextCase kTextCases[] = {
     {"RowidKeyUpdate", "select e.rowid, e.* from EMP e", nullptr, false,
@@ -504,10 +515,7 @@ TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
         Exec("DELETE FROM EMP");
         Exec("INSERT INTO EMP VALUES (7369, 'SMITH', NULL, 800)");
         TTestUpdateSQL* generator = nullptr;
-        TOCIQuery* query = OpenQuery("select * from EMP", generator);
-        Key(query, "EMPNO");
-        generator->SetLockMode(lmPessimistic);
-        generator->SetLockPoint(lpImmediate);
+        TOCIQuery* query = OpenPessimistic(generator);
         if (c.Elsewhere)
             Exec(c.Elsewhere);
         ASSERT_FALSE(Database->InTransaction());
@@ -536,10 +544,7 @@ TEST_F(OciUpdateSQL, PessimisticLockHoldsATransactionUntilPostOrCancel)
         SCOPED_TRACE(post ? "Post" : "Cancel");
         Exec("UPDATE EMP SET SAL = 800 WHERE EMPNO = 7369");
         TTestUpdateSQL* generator = nullptr;
-        TOCIQuery* query = OpenQuery("select * from EMP", generator);
-        Key(query, "EMPNO");
-        generator->SetLockMode(lmPessimistic);
-        generator->SetLockPoint(lpImmediate);
+        TOCIQuery* query = OpenPessimistic(generator);
         Prepared();
         query->Edit();
         EXPECT_TRUE(Database->InTransaction());
@@ -572,10 +577,7 @@ TEST_F(OciUpdateSQL, PessimisticInsertEndsItsTransaction)
         SCOPED_TRACE(post ? "Post" : "Cancel");
         Exec("DELETE FROM EMP WHERE EMPNO = 7900");
         TTestUpdateSQL* generator = nullptr;
-        TOCIQuery* query = OpenQuery("select * from EMP", generator);
-        Key(query, "EMPNO");
-        generator->SetLockMode(lmPessimistic);
-        generator->SetLockPoint(lpImmediate);
+        TOCIQuery* query = OpenPessimistic(generator);
         query->Insert();
         query->FieldByName("EMPNO")->SetAsInteger(7900);
         query->FieldByName("ENAME")->SetAsString("JAMES");
@@ -603,10 +605,7 @@ TEST_F(OciUpdateSQL, RowLockedByAnotherSessionRaisesOAE173UntilReleased)
 {
     Real = true;
     TTestUpdateSQL* generator = nullptr;
-    TOCIQuery* query = OpenQuery("select * from EMP", generator);
-    Key(query, "EMPNO");
-    generator->SetLockMode(lmPessimistic);
-    generator->SetLockPoint(lpImmediate);
+    TOCIQuery* query = OpenPessimistic(generator);
     ASSERT_EQ(InOther("select * from EMP where EMPNO = 7369 for update"), 0);
     EXPECT_EQ(Raised([&] { query->Edit(); }), generator->Name() + ": " + OciMsg(oaeUpsRecordLocked));
     EXPECT_EQ(query->State(), dsBrowse);
