@@ -678,10 +678,21 @@ void TForm1::SaveLoginSettings()
     }
     bool maximised = HandleAllocated() && IsZoomed(FHandle);
     ini.WriteInteger(kPlaceSection, "State", maximised ? 2 : 0);
-    ini.WriteInteger(kPlaceSection, "Left", Left());
-    ini.WriteInteger(kPlaceSection, "Top", Top());
-    ini.WriteInteger(kPlaceSection, "Width", Width());
-    ini.WriteInteger(kPlaceSection, "Height", Height());
+    // A minimised form stands off every screen: its place is the one it will be restored to.
+    int left = Left(), top = Top(), width = Width(), height = Height();
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (HandleAllocated() && IsIconic(FHandle) && GetWindowPlacement(FHandle, &placement)) {
+        const RECT& normal = placement.rcNormalPosition;
+        left = normal.left;
+        top = normal.top;
+        width = normal.right - normal.left;
+        height = normal.bottom - normal.top;
+    }
+    ini.WriteInteger(kPlaceSection, "Left", left);
+    ini.WriteInteger(kPlaceSection, "Top", top);
+    ini.WriteInteger(kPlaceSection, "Width", width);
+    ini.WriteInteger(kPlaceSection, "Height", height);
 }
 
 // ---- Version -----------------------------------------------------------------------------

@@ -449,6 +449,28 @@ TEST_F(StartForm, APlaceOnNoScreenGivesWayToTheDefaultPlace)
     }
 }
 
+// Closed while minimised, the form saves where it stood before, not the minimised window's
+// place off every screen.
+TEST_F(StartForm, AMinimisedFormSavesItsNormalPlace)
+{
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    DeleteKey();
+    TRegIniFile(Key).WriteInteger("BASYO", "Left", work.left + 30);
+    TRegIniFile(Key).WriteInteger("BASYO", "Top", work.top + 40);
+    TTestForm1* form = Open();
+    form->Show();
+    harness::Pump();
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    for (int i = 0; i < 50 && !IsIconic(form->Handle()); ++i)
+        harness::Pump();
+    ASSERT_TRUE(IsIconic(form->Handle()));
+    harness::Pump();
+    Form.reset();
+    EXPECT_EQ(TRegIniFile(Key).ReadInteger("BASYO", "Left", -1), work.left + 30);
+    EXPECT_EQ(TRegIniFile(Key).ReadInteger("BASYO", "Top", -1), work.top + 40);
+}
+
 TEST_F(StartForm, TheSavedHistoryHoldsEachEntryOnce)
 {
     // Gaps and a second spelling of one login, as other versions or hands may leave them.
