@@ -173,6 +173,10 @@ struct TLockedRows
     bool NoWait = false;
     std::string Table;
     std::vector<std::string> Columns;
+    // Set when the rows a DML statement changes come from SQLite's update hook (its schema
+    // and table as SQLite names them) instead of a RETURNING clause, which costs SQLite a
+    // temporary table on every run.
+    std::string HookSchema, HookTable;
 };
 
 // The stored place of one value of a row: a column of a table's row.

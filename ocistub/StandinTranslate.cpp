@@ -1528,8 +1528,21 @@ std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Co
     return sql;
 }
 
+// A quoted SQLite name as SQLite itself keeps it.
+std::string Unquoted(const std::string& Quoted)
+{
+    std::string r;
+    for (size_t i = 1; i + 1 < Quoted.size(); ++i) {
+        r += Quoted[i];
+        if (Quoted[i] == '"')
+            ++i;
+    }
+    return r;
+}
+
 // DML with SQLite's RETURNING clause: the id of each row changed, and the values the
-// statement's own RETURNING asks for.
+// statement's own RETURNING asks for. Without a RETURNING of its own the ids come from the
+// update hook where it sees every row.
 std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Columns,
                       std::vector<TReturned>& Returned)
 {
@@ -1539,6 +1552,14 @@ std::string Translate(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Column
     // The rows changed, to be locked.
     TObjectDesc object = Target(Tr, D);
     Tr.Locked.Table = object.Sqlite;
+    // A DELETE without WHERE may take SQLite's truncation, which the hook never sees.
+    const bool hooked = D.Returning.empty() && !object.IsView && (D.Kind != TDml::dmDelete || D.Where) &&
+                        object.Sqlite == SqliteName(object.Owner) + "." + SqliteName(object.Name);
+    if (hooked) {
+        Tr.Locked.HookSchema = Unquoted(SqliteName(object.Owner));
+        Tr.Locked.HookTable = Unquoted(SqliteName(object.Name));
+        return sql;
+    }
     sql += " RETURNING rowid";
     for (size_t i = 0; i < D.Returning.size(); ++i) {
         TReturned r;

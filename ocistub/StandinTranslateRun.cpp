@@ -309,6 +309,43 @@ TValue Column(sqlite3_stmt* Stmt, int I)
     }
 }
 
+// Collects the ids of the rows a statement changes in one table while it runs, through
+// SQLite's update hook; gives back the hook that was set before.
+class THookedRows
+{
+public:
+    THookedRows(sqlite3* Db, const TLockedRows& Locked) : FDb(Db), FLocked(Locked)
+    {
+        if (!Active())
+            return;
+        FOuter = static_cast<THookedRows*>(sqlite3_update_hook(FDb, Changed, this));
+    }
+    ~THookedRows()
+    {
+        if (Active())
+            sqlite3_update_hook(FDb, FOuter ? Changed : nullptr, FOuter);
+    }
+    THookedRows(const THookedRows&) = delete;
+    THookedRows& operator=(const THookedRows&) = delete;
+
+    bool Active() const { return !FLocked.HookTable.empty(); }
+    std::vector<int64_t> Take() { return std::move(Rows); }
+
+    std::vector<int64_t> Rows;
+
+private:
+    static void Changed(void* Self, int, const char* Schema, const char* Table, sqlite3_int64 Row)
+    {
+        auto* self = static_cast<THookedRows*>(Self);
+        if (self->FLocked.HookTable == Table && self->FLocked.HookSchema == Schema)
+            self->Rows.push_back(Row);
+    }
+
+    sqlite3* FDb;
+    const TLockedRows& FLocked;
+    THookedRows* FOuter = nullptr;
+};
+
 class TTranslated : public TSqlStatement
 {
 public:
@@ -320,7 +357,12 @@ public:
           FReturned(std::move(Returned))
     {
     }
-    ~TTranslated() override { sqlite3_finalize(FStmt); }
+    ~TTranslated() override
+    {
+        sqlite3_finalize(FStmt);
+        sqlite3_finalize(FSavepoint);
+        sqlite3_finalize(FRelease);
+    }
 
     void Prepare(const std::string& Sql)
     {
@@ -354,9 +396,10 @@ public:
             return 0;
         }
         // All or nothing: a failing row undoes the rows this run changed before it.
+        THookedRows hooked(FDb, FLocked);
         bool wrote = sqlite3_txn_state(FDb, nullptr) == SQLITE_TXN_WRITE;
         bool outer = !sqlite3_get_autocommit(FDb);
-        if (!ExecSql(FDb, "SAVEPOINT standin_dml"))
+        if (!RunCached(FSavepoint, "SAVEPOINT standin_dml"))
             throw SqliteError(FDb);
         DWORD started = GetTickCount();
         int rc = sqlite3_step(FStmt);
@@ -369,10 +412,11 @@ public:
                 !ExecSql(FDb, "COMMIT") || !ExecSql(FDb, "BEGIN") ||
                 !ExecSql(FDb, "SAVEPOINT standin_dml"))
                 throw SqliteError(FDb);
+            hooked.Rows.clear();
             rc = sqlite3_step(FStmt);
         }
         // SQLite has made every change at the first step; RETURNING gives a row per row
-        // changed, its id first. The statement's own RETURNING over more than one row would
+        // changed, its id first, or the hook has gathered the ids. The statement's own RETURNING over more than one row would
         // fill an array bind, and a row another session holds would have to be waited for:
         // neither is done here.
         std::vector<int64_t> rows;
@@ -384,6 +428,8 @@ public:
         }
         if (rows.empty() && !FReturned.empty())
             TakeReturned(false);
+        if (hooked.Active())
+            rows = hooked.Take();
         bool refused = rc == SQLITE_DONE && ((!FReturned.empty() && rows.size() > 1) ||
                                              !LockRows(FSession, FLocked.Table, rows));
         if (refused || rc != SQLITE_DONE) {
@@ -399,7 +445,7 @@ public:
         }
         uint64_t changed = static_cast<uint64_t>(sqlite3_changes(FDb));
         sqlite3_reset(FStmt);
-        if (!ExecSql(FDb, "RELEASE standin_dml"))
+        if (!RunCached(FRelease, "RELEASE standin_dml"))
             throw SqliteError(FDb);
         return changed;
     }
@@ -444,6 +490,16 @@ public:
     }
 
 private:
+    // The savepoint around every run, prepared once rather than parsed on every row.
+    bool RunCached(sqlite3_stmt*& Stmt, const char* Sql)
+    {
+        if (!Stmt && sqlite3_prepare_v2(FDb, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
+            return false;
+        const int rc = sqlite3_step(Stmt);
+        sqlite3_reset(Stmt);
+        return rc == SQLITE_DONE;
+    }
+
     // A query FOR UPDATE locks every row it selects when it opens, or none when another
     // session holds one: NOWAIT answers ORA-00054; the stand-in never waits.
     void LockSelected()
@@ -487,6 +543,8 @@ private:
     TSession* FSession;
     sqlite3* FDb;
     sqlite3_stmt* FStmt = nullptr;
+    sqlite3_stmt* FSavepoint = nullptr;
+    sqlite3_stmt* FRelease = nullptr;
     bool FQuery;
     bool FOpen = false;
     std::vector<TPlaceholder> FPlaceholders;

@@ -367,6 +367,27 @@ TEST_F(RowLocks, DmlLocksItsRowsAndIsRefusedOnAnotherSessionsRow)
     EXPECT_EQ(In(Other, Lock(7499)), 0);
 }
 
+// The rows DML changes are locked whatever the table is called: quoted lower case, or
+// double-byte with an ASCII trail byte (0x95 0x5C).
+TEST_F(RowLocks, DmlLocksRowsOfTablesOfAnyName)
+{
+    for (const std::string name : {"\"Low\"", "\"\x95\x5c\""}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(In(Mine, "create table " + name + " (K number, V number)"), 0);
+        ASSERT_EQ(In(Mine, "insert into " + name + " values (1, 0)"), 0);
+        ASSERT_EQ(In(Mine, "insert into " + name + " values (2, 0)"), 0);
+        ASSERT_EQ(In(Mine, "insert into " + name + " values (3, 0)"), 0);
+        ASSERT_EQ(In(Mine, "COMMIT"), 0);
+        ASSERT_EQ(In(Mine, "update " + name + " set V = 1 where K = 1"), 0);
+        ASSERT_EQ(In(Mine, "delete from " + name + " where K = 2"), 0);
+        EXPECT_EQ(In(Other, "select V from " + name + " where K = 1 for update nowait"), 54);
+        EXPECT_EQ(In(Other, "select V from " + name + " where K = 2 for update nowait"), 54);
+        EXPECT_EQ(In(Other, "select V from " + name + " where K = 3 for update nowait"), 0);
+        ASSERT_EQ(In(Other, "ROLLBACK"), 0);
+        ASSERT_EQ(In(Mine, "ROLLBACK"), 0);
+    }
+}
+
 // A locator that knows its row writes only while the session holds that row.
 TEST_F(RowLocks, LobOfARowNotLockedIsOra22920)
 {
