@@ -726,6 +726,22 @@ TEST_F(OciUpdateSQL, RefreshBlockReadsTheRowBack)
               generator->Name() + ": " + OciMsg(oaeUpsRecordDeleted));
 }
 
+// A key that two rows share: the block's exact fetch fails with the server's error and the
+// record keeps what it showed.
+TEST_F(OciUpdateSQL, RefreshBlockMeetingTwoRowsFailsWithTheServersError)
+{
+    Real = true;
+    Exec("UPDATE EMP SET ENAME = 'TWIN'");
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from EMP order by EMPNO", generator);
+    Key(query, "ENAME");
+    Exec("UPDATE EMP SET JOB = 'OTHER'");
+    const std::string job = query->FieldByName("JOB")->AsString();
+    EXPECT_NE(Raised([&] { query->RefreshRecord(); }).find("ORA-01422"), std::string::npos);
+    EXPECT_EQ(query->FieldByName("JOB")->AsString(), job);
+    EXPECT_EQ(query->State(), dsBrowse);
+}
+
 TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
 {
     Real = true;
