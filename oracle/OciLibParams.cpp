@@ -401,6 +401,12 @@ void TOciParam::Assign(TField* Field)
     SetName(Field->FieldName());
 }
 
+void TOciParam::Assign(TOCIStatementDataSet* DataSet)
+{
+    SetODataType(otCursor);
+    DataSet->AssignParam(this);
+}
+
 void TOciParam::AssignDefinition(TOciParam* Source)
 {
     SetODataType(Source->ODataType());

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TOCIDataSet;
+class TOCIStatementDataSet;
 class TOciParams;
 
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
@@ -77,6 +78,8 @@ public:
     void Assign(TOciParam* Source);
     // Definition and value from the field, then the field's name.
     void Assign(TField* Field);
+    // The parameter becomes a cursor and the data set takes it (a nested data set reads it).
+    void Assign(TOCIStatementDataSet* DataSet);
     void AssignDefinition(TOciParam* Source);
     void AssignValues(TOciParam* Source);
     void AssignToField(TField* Field);
