@@ -166,4 +166,173 @@ TEST_F(OciNested, AParameterAssignedFromTheDataSetIsItsCursor)
               0u);
 }
 
+// --- On a cursor column
+
+// ORDERS 1..Count (ids as text '1', '2', ...) with the lines of each: order 1 pear and apple,
+// order 3 fig, and with Count above 3 every further order two lines.
+class OciNestedColumn : public OciNested
+{
+protected:
+    void MakeOrders(int Count)
+    {
+        Exec("create table ORDERS (ID varchar2(4), CUSTOMER varchar2(10))");
+        Exec("create table LINES (ORDER_ID varchar2(4), ITEM varchar2(10))");
+        for (int i = 1; i <= Count; ++i)
+            Exec("insert into ORDERS values ('" + std::to_string(i) + "', 'c" + std::to_string(i) + "')");
+        Exec("insert into LINES values ('1', 'pear')");
+        Exec("insert into LINES values ('1', 'apple')");
+        Exec("insert into LINES values ('3', 'fig')");
+        for (int i = 4; i <= Count; ++i) {
+            Exec("insert into LINES values ('" + std::to_string(i) + "', 'a" + std::to_string(i) + "')");
+            Exec("insert into LINES values ('" + std::to_string(i) + "', 'b" + std::to_string(i) + "')");
+        }
+    }
+    // The master of orders with persistent fields ID and ITEMS (the lines' cursor), and the
+    // nested data set on ITEMS.
+    void MakeMaster(int Count = 3)
+    {
+        MakeOrders(Count);
+        Master = NewQuery("select o.ID, cursor(select l.ITEM from LINES l where l.ORDER_ID = o.ID "
+                          "order by l.ITEM) ITEMS from ORDERS o order by to_number(o.ID)");
+        Id = new TStringField(Master);
+        Id->SetFieldName("ID");
+        Id->SetSize(4);
+        Id->SetDataSet(Master);
+        Items = new TDataSetField(Master);
+        Items->SetFieldName("ITEMS");
+        Items->SetDataSet(Master);
+        Detail = NewNested();
+        Detail->SetDataSetField(Items);
+    }
+    // Fetches of the nested cursors since the log was cleared.
+    static int CursorFetches()
+    {
+        std::string log = Standin("log");
+        int n = 0;
+        for (size_t at = 0; (at = log.find("OCIStmtFetch", at)) != std::string::npos; ++at) {
+            const size_t end = log.find('\n', at);
+            n += log.substr(at, end - at).find(" cursor ") != std::string::npos;
+        }
+        return n;
+    }
+    // Bytes in use on the C runtime's heap.
+    static size_t HeapInUse()
+    {
+        _HEAPINFO info{};
+        size_t used = 0;
+        while (_heapwalk(&info) == _HEAPOK)
+            if (info._useflag == _USEDENTRY)
+                used += info._size;
+        return used;
+    }
+
+    TOCIQuery* Master = nullptr;
+    TStringField* Id = nullptr;
+    TDataSetField* Items = nullptr;
+    TOCINestedDataSet* Detail = nullptr;
+};
+
+TEST_F(OciNestedColumn, ShowsTheLinesOfTheCurrentOrderAndReusesThemOnTheWayBack)
+{
+    MakeMaster();
+    EXPECT_EQ(Items->NestedDataSet(), Detail);
+    EXPECT_EQ(Detail->DatabaseName(), DatabaseName);
+    Master->Open();
+    Detail->Open();
+    EXPECT_TRUE(Detail->SharesParentCursor());
+    EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+    Master->Next();
+    EXPECT_EQ(Id->AsString(), "2");
+    EXPECT_TRUE(Detail->Active());
+    EXPECT_TRUE(Detail->IsEmpty());
+    Master->Next();
+    EXPECT_EQ(Column(Detail), (Lines{"fig"}));
+
+    Standin("clearlog");
+    Master->First();
+    EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+    Master->Next();
+    Master->Next();
+    EXPECT_EQ(Column(Detail), (Lines{"fig"}));
+    EXPECT_EQ(CursorFetches(), 0);
+    EXPECT_EQ(CountCalls("OCIStmtExecute"), 0);
+}
+
+// A record being inserted has no lines: the nested data set closes, takes nothing while the
+// insert lasts, and comes back with the lines stored in the order it showed.
+TEST_F(OciNestedColumn, TheMastersInsertStateTakesNoStoredCursor)
+{
+    MakeMaster();
+    AllowEdits(Master);
+    Master->Open();
+    Detail->Open();
+    EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+    Standin("clearlog");
+    Master->Insert();
+    EXPECT_FALSE(Detail->Active());
+    EXPECT_TRUE(Detail->RememberedActive());
+    EXPECT_THROW(Detail->Open(), EAbort);
+    EXPECT_FALSE(Detail->Active());
+    Master->Cancel();
+    EXPECT_TRUE(Detail->Active());
+    EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+    EXPECT_EQ(CursorFetches(), 0);
+}
+
+TEST_F(OciNestedColumn, FollowsItsMasterClosedAndOpenedAgain)
+{
+    MakeMaster();
+    Master->Open();
+    Detail->Open();
+    Master->Next();
+    Master->Next();
+    EXPECT_EQ(Column(Detail), (Lines{"fig"}));
+    Master->Close();
+    EXPECT_FALSE(Detail->Active());
+    EXPECT_FALSE(Detail->Prepared());
+    Master->Open();
+    EXPECT_EQ(Id->AsString(), "1");
+    Detail->Open();
+    EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+    // Closed with its master, it comes back at the master's first scroll.
+    Master->Close();
+    Master->Open();
+    EXPECT_FALSE(Detail->Active());
+    Master->Next();
+    Master->Next();
+    EXPECT_TRUE(Detail->Active());
+    EXPECT_EQ(Column(Detail), (Lines{"fig"}));
+}
+
+// Each order's cursor stays in the master's row with its statement and define variables, and
+// goes with the row: walking every order and closing leaves no handle and no memory behind.
+TEST_F(OciNestedColumn, AWalkedMasterLeavesNothingBehindWhenClosed)
+{
+    MakeMaster(60);
+    auto walk = [&] {
+        Master->Open();
+        Detail->Open();
+        int orders = 0;
+        for (; !Master->Eof(); Master->Next()) {
+            ++orders;
+            if (orders > 3)
+                EXPECT_EQ(Column(Detail), (Lines{"a" + Id->AsString(), "b" + Id->AsString()}));
+        }
+        // Back over the stored cursors.
+        for (Master->First(); !Master->Eof(); Master->Next())
+            if (Id->AsString() == "1")
+                EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+        EXPECT_EQ(orders, 60);
+        Master->Close();
+        EXPECT_FALSE(Detail->Active());
+    };
+    walk(); // the caches of a first run stay
+    const int handles = LiveHandles();
+    const size_t memory = HeapInUse();
+    walk();
+    EXPECT_EQ(LiveHandles(), handles);
+    const size_t after = HeapInUse();
+    EXPECT_LT(after, memory + 8192) << after - memory << " bytes more";
+}
+
 } // namespace
