@@ -267,6 +267,10 @@ void TOCINestedDataSet::StatementOverColumn()
                 variable->SetOwnerComponent(this);
             FOwnStatement = std::move(owned->Statement);
             SetHandedCursor(std::move(owned->Cursor), std::move(owned->Defines));
+            // An open that found no row (the parent inserting) cleared the descriptions.
+            OCIFieldDefs()->Clear();
+            for (int i = 0; i < owned->Columns.Count(); ++i)
+                OCIFieldDefs()->Add()->Assign(*owned->Columns.Items(i));
             return;
         }
     }
@@ -294,6 +298,8 @@ void TOCINestedDataSet::UnbindParams()
     cursor->SetOnApplyError(nullptr);
     auto stored = std::make_unique<TOCINestedCursor>(std::move(cursor), TakeDefines(),
                                                      std::move(FOwnStatement));
+    for (int i = 0; i < OCIFieldDefs()->Count(); ++i)
+        stored->Columns.Add()->Assign(*OCIFieldDefs()->Items(i));
     // Errors of a stored cursor reach the parent, which outlives its rows.
     if (stored->Statement)
         stored->Statement->SetOwnerComponent(parent);

@@ -15,8 +15,8 @@ class TOCICustomQuery;
 class TOciParam;
 
 // A column's cursor stored in the parent's row: the cursor with the define variables it reads
-// into and the statement over the row's handle. The row frees it whole; the nested data set
-// takes it back whole.
+// into, the statement over the row's handle and the columns described for it. The row frees it
+// whole; the nested data set takes it back whole.
 class TOCINestedCursor : public TObject
 {
 public:
@@ -30,6 +30,7 @@ public:
     std::unique_ptr<TOCIDeadCursor> Cursor;
     std::vector<std::unique_ptr<TOCIVariable>> Defines;
     std::unique_ptr<TOCIStatement> Statement;
+    TOCIFieldDefs Columns;
 };
 
 class TOCINestedDataSet : public TOCIStatementDataSet
