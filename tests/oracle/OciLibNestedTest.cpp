@@ -238,9 +238,11 @@ TEST_F(OciNestedColumn, ShowsTheLinesOfTheCurrentOrderAndReusesThemOnTheWayBack)
     EXPECT_EQ(Items->NestedDataSet(), Detail);
     EXPECT_EQ(Detail->DatabaseName(), DatabaseName);
     Master->Open();
+    Standin("clearlog");
     Detail->Open();
     EXPECT_TRUE(Detail->SharesParentCursor());
     EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+    EXPECT_GT(CursorFetches(), 0);
     Master->Next();
     EXPECT_EQ(Id->AsString(), "2");
     EXPECT_TRUE(Detail->Active());
@@ -326,13 +328,16 @@ TEST_F(OciNestedColumn, AWalkedMasterLeavesNothingBehindWhenClosed)
         Master->Close();
         EXPECT_FALSE(Detail->Active());
     };
+    // The call log would grow with every call.
+    Standin("log off");
+    Standin("clearlog");
     walk(); // the caches of a first run stay
     const int handles = LiveHandles();
     const size_t memory = HeapInUse();
     walk();
     EXPECT_EQ(LiveHandles(), handles);
     const size_t after = HeapInUse();
-    EXPECT_LT(after, memory + 8192) << after - memory << " bytes more";
+    EXPECT_LE(after, memory + 1024) << after - memory << " bytes more";
 }
 
 } // namespace
