@@ -306,6 +306,26 @@ TEST_F(OciNestedColumn, FollowsItsMasterClosedAndOpenedAgain)
     EXPECT_EQ(Column(Detail), (Lines{"fig"}));
 }
 
+// A fetch out of sequence while following the master closes the nested data set and goes no
+// further; another error reaches the master's caller.
+TEST_F(OciNestedColumn, AFetchOutOfSequenceOnTheMastersScrollClosesIt)
+{
+    MakeMaster();
+    Master->Open();
+    Detail->Open();
+    Standin("fault OCIStmtFetch -1 1002");
+    Master->Next();
+    EXPECT_EQ(Id->AsString(), "2");
+    EXPECT_FALSE(Detail->Active());
+    Master->Next(); // closed by the error, it stays closed
+    EXPECT_FALSE(Detail->Active());
+    Detail->Open();
+    EXPECT_EQ(Column(Detail), (Lines{"fig"}));
+    Standin("fault OCIStmtFetch -1 3113");
+    EXPECT_NE(ErrorOf([&] { Master->Prior(); }).find("ORA-03113"), std::string::npos);
+    EXPECT_FALSE(Detail->Active());
+}
+
 // Each order's cursor stays in the master's row with its statement and define variables, and
 // goes with the row: walking every order and closing leaves no handle and no memory behind.
 TEST_F(OciNestedColumn, AWalkedMasterLeavesNothingBehindWhenClosed)
