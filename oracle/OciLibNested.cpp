@@ -285,7 +285,8 @@ void TOCINestedDataSet::UnbindParams()
 {
     if (FParamDataSet || DataSetField())
         CheckValid();
-    if (!SharesParentCursor() || !FHasRowPos || !Cursor())
+    // A cursor whose open failed has nothing to give again: it goes with this data set.
+    if (!SharesParentCursor() || !FHasRowPos || !Cursor() || !Cursor()->GetActive())
         return;
     TOCIStatementDataSet* parent = Parent();
     TOCIDeadCursor* parentCursor = parent->Cursor();
@@ -346,7 +347,9 @@ void TOCINestedDataSet::DataEvent(TDataEvent Event, intptr_t Info)
     } catch (const EOCINativeError& E) {
         if (!IsFetchOutOfSequence(E))
             throw;
+        // Closed as by its user: the parent's next scroll does not open it again.
         Close();
+        FRememberedActive = false;
     }
 }
 

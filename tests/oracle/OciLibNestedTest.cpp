@@ -321,8 +321,8 @@ TEST_F(OciNestedColumn, AFetchOutOfSequenceOnTheMastersScrollClosesIt)
     EXPECT_FALSE(Detail->Active());
     Detail->Open();
     EXPECT_EQ(Column(Detail), (Lines{"fig"}));
-    Standin("fault OCIStmtFetch -1 3113");
-    EXPECT_NE(ErrorOf([&] { Master->Prior(); }).find("ORA-03113"), std::string::npos);
+    Standin("fault OCIStmtFetch -1 1555");
+    EXPECT_NE(ErrorOf([&] { Master->Prior(); }).find("ORA-01555"), std::string::npos);
     EXPECT_FALSE(Detail->Active());
 }
 
