@@ -258,6 +258,10 @@ TEST_F(OciNestedColumn, ShowsTheLinesOfTheCurrentOrderAndReusesThemOnTheWayBack)
     EXPECT_EQ(Column(Detail), (Lines{"fig"}));
     EXPECT_EQ(CursorFetches(), 0);
     EXPECT_EQ(CountCalls("OCIStmtExecute"), 0);
+    // An exact count walks the rows.
+    Detail->SetRecordCountMode(cmExactAllways);
+    Master->First();
+    EXPECT_EQ(Detail->RecordCount(), 2);
 }
 
 // A record being inserted has no lines: the nested data set closes, takes nothing while the
