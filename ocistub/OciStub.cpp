@@ -907,6 +907,13 @@ sword StatementFor(const dvoid* Stmtp, OCIError* Errhp, TStmt*& Stmt)
     if (sword st0 = StatementFor(stmtp, errhp, stmt); st0 != OCI_SUCCESS)                      \
         return st0;
 
+// A cursor column's cursor tells itself apart in the log: " cursor <number>".
+std::string CursorWord(const void* Stmtp)
+{
+    auto* s = As<TStmt>(Stmtp, OCI_HTYPE_STMT);
+    return s && s->CursorNumber ? " cursor " + std::to_string(s->CursorNumber) : std::string();
+}
+
 std::string BindDetail(const std::string& Target, ub2 Dty, sb4 ValueSz, ub4 MaxArr, ub4 Mode)
 {
     return Target + " " + Num(Dty) + " " + std::to_string(ValueSz) + " " + Num(MaxArr) + " " +
@@ -953,7 +960,7 @@ OCI_CATCH(errhp)
 OCI_EXPORT sword OCIStmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation,
                               ub4 mode)
 try {
-    STMT_BEGIN("OCIStmtFetch", Num(nrows) + " " + Num(orientation), stmtp);
+    STMT_BEGIN("OCIStmtFetch", Num(nrows) + " " + Num(orientation) + CursorWord(stmtp), stmtp);
     if (orientation != OCI_DEFAULT && orientation != OCI_FETCH_NEXT)
         return RaiseOra(errhp, 3001);
     if (stmt->Executed) {

@@ -9,6 +9,15 @@ namespace Standin {
 
 namespace {
 
+// A cursor column goes only into an opened cursor, never into a placeholder's value.
+bool HasCursorColumn(const TSqlStatement& Query)
+{
+    for (const TColumnDesc& c : Query.Columns())
+        if (c.Type == dtCursor)
+            return true;
+    return false;
+}
+
 // What SELECT wraps around an assignment's expression.
 const std::string kSelect = "SELECT ";
 const std::string kFromDual = " FROM DUAL";
@@ -194,7 +203,7 @@ std::unique_ptr<TSqlStatement> CompileBlock(TSession& Session, const std::string
                     step.Slots.push_back(slotOf[t]);
             step.Compiled = TBlock::CompileStep(Session, step);
             if (step.Compiled->Placeholders().size() != step.Slots.size() ||
-                !step.Compiled->IsQuery())
+                !step.Compiled->IsQuery() || HasCursorColumn(*step.Compiled))
                 throw unimplemented;
             size_t columns = step.Compiled->Columns().size();
             if (columns != step.Targets.size())
@@ -227,7 +236,7 @@ std::unique_ptr<TSqlStatement> CompileBlock(TSession& Session, const std::string
                 step.Slots.push_back(slotOf[k]);
         step.Compiled = TBlock::CompileStep(Session, step);
         if (step.Compiled->Placeholders().size() != step.Slots.size() ||
-            step.Compiled->IsQuery() != true)
+            step.Compiled->IsQuery() != true || (!step.Open && HasCursorColumn(*step.Compiled)))
             throw unimplemented;
         steps.push_back(std::move(step));
         i = end + 1;

@@ -11,7 +11,9 @@
 //   log on / log off            starts or stops logging calls; the library loads with it off
 //   log / clearlog              Reply: one line per call logged since the last clear,
 //                               "<entry point>" and for some calls their handle type,
-//                               attribute or identifier
+//                               attribute or identifier; a fetch of a cursor column's
+//                               cursor ends with "cursor <n>", n counting such cursors
+//                               from 1 after a reset
 //   fault <call> <status> [<ORA codes> [<skip> [<times>]]]
 //                               the call answers <status> (with one error record per code of
 //                               the comma-separated list, in order) after letting

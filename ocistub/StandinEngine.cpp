@@ -38,6 +38,7 @@ struct TControlState
     std::vector<std::pair<std::string, sb4>> PendingInfo; // success-with-info to add
     std::map<std::string, std::string> Throws;            // call -> "badalloc" or "other"
     std::set<std::string> Scribbles;                      // calls that fill their buffer
+    uint64_t Cursors = 0;                                 // nested cursors given so far
 };
 
 TControlState& Ctl()
@@ -382,6 +383,11 @@ TErrorRecord EscapedError(const char* Name)
 }
 
 int StillExecutingSteps = 0;
+
+uint64_t NextCursorNumber()
+{
+    return ++Ctl().Cursors;
+}
 
 namespace {
 

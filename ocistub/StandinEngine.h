@@ -201,6 +201,9 @@ void ThrowIfAsked(const char* Name);
 // Fills Buf from From to its last byte with "#", no terminator, when the test control asked
 // it of the call (once): what a careless client may leave in a caller's buffer.
 void ScribbleIfAsked(const char* Name, OraText* Buf, ub4 Size, size_t From);
+// The number of the next cursor a cursor column gives, which its fetches log (from 1 after
+// a reset).
+uint64_t NextCursorNumber();
 // Applies a pending "success with info" fault of the call to a successful result.
 sword FinishCall(const char* Name, void* Errhp, sword Status);
 int Control(const std::string& Command, std::string& Reply);

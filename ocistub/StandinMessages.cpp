@@ -55,6 +55,7 @@ const TMessage kMessages[] = {
     {12514, "TNS:listener does not currently know of service requested in connect descriptor"},
     {12541, "TNS:no listener"},
     {12560, "TNS:protocol adapter error"},
+    {22902, "CURSOR expression not allowed"},
     {24300, "bad value for mode"},
     {24309, "already connected to a server"},
     {24313, "user already authenticated"},

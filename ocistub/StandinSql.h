@@ -109,7 +109,7 @@ ub2 StatementTypeOf(const std::string& Text);
 // Oracle's internal type codes, as a describe reports them.
 enum : ub2 {
     dtVarchar2 = 1, dtNumber = 2, dtLong = 8, dtRowid = 11, dtDate = 12, dtRaw = 23,
-    dtLongRaw = 24, dtChar = 96, dtClob = 112, dtBlob = 113
+    dtLongRaw = 24, dtChar = 96, dtClob = 112, dtBlob = 113, dtCursor = 116
 };
 
 // A value between the client side and the engine. Dates are text "YYYY-MM-DD HH:MM:SS";
@@ -231,6 +231,13 @@ public:
     // What the last run gave back into output placeholders; nullptr for a statement that has
     // none (a block's, or DML with RETURNING).
     virtual std::vector<TOutput>* GivenBack() { return nullptr; }
+    // The cursor of a CURSOR(subquery) column (type dtCursor) in the row Next gave last: the
+    // subquery run with that row's values and the statement's own bound values, and its text
+    // in Text; nullptr for any other column. Throws EOra.
+    virtual std::unique_ptr<TSqlStatement> NestedCursor(size_t Column, std::string& Text)
+    {
+        return nullptr;
+    }
 };
 
 // An anonymous block of the forms the stand-in runs:

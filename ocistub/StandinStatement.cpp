@@ -22,7 +22,41 @@ TParam::TParam(TStmt* Owner, const TColumnDesc& AColumn)
 {
 }
 
-TStmt::~TStmt() = default;
+namespace {
+
+// The cursors a statement's cursor columns gave end with its own cursor (executed again,
+// closed, prepared or freed): their next fetch is out of sequence. They stay the client's
+// handles.
+void EndNested(TStmt& S)
+{
+    for (TStmt* n : S.Nested) {
+        n->NestedOf = nullptr;
+        if (n->Sql && n->Cursor == TStmt::csOpen)
+            n->Sql->Close();
+        n->Cursor = TStmt::csEnded;
+        n->Pending = TPending();
+    }
+    S.Nested.clear();
+}
+
+// A nested cursor that is prepared again or freed leaves its parent's list.
+void Unnest(TStmt& S)
+{
+    if (S.NestedOf) {
+        std::vector<TStmt*>& list = S.NestedOf->Nested;
+        list.erase(std::remove(list.begin(), list.end(), &S), list.end());
+    }
+    S.NestedOf = nullptr;
+    S.CursorNumber = 0;
+}
+
+} // namespace
+
+TStmt::~TStmt()
+{
+    EndNested(*this);
+    Unnest(*this);
+}
 
 void TStmt::ForgetChild(THandle* Child)
 {
@@ -51,6 +85,8 @@ template <typename T> void ReleaseAll(std::vector<T*> Children)
 // Forgets the compiled statement and everything that came from it.
 void DropCompiled(TStmt& S)
 {
+    EndNested(S);
+    Unnest(S);
     ReleaseAll(S.Params);
     S.Sql.reset();
     S.CompiledFor = nullptr;
@@ -512,6 +548,20 @@ const char* LobKindName(ub2 ColumnType)
     }
 }
 
+// What a server calls the kind of value a define of Type asks for.
+const char* ExternalKindName(ub2 Type)
+{
+    switch (Type) {
+    case SQLT_CHR: case SQLT_AFC: case SQLT_LNG: return "CHAR";
+    case SQLT_BIN: case SQLT_LBI: return "BINARY";
+    case SQLT_INT: case SQLT_FLT: return "NUMBER";
+    case SQLT_DAT: return "DATE";
+    case SQLT_CLOB: return "CLOB";
+    case SQLT_BLOB: return "BLOB";
+    default: throw EOra(3001);
+    }
+}
+
 void CheckDefines(const TStmt& S)
 {
     const std::vector<TColumnDesc>& cols = S.Sql->Columns();
@@ -519,6 +569,17 @@ void CheckDefines(const TStmt& S)
         if (d->Position == 0 || d->Position > cols.size())
             throw EOra(1007);
         ub2 column = cols[d->Position - 1].Type;
+        // A cursor column goes only into statement handles, and into them only a cursor
+        // (the server's own spelling of the type).
+        if (column == dtCursor || d->Type == SQLT_RSET) {
+            if (column != dtCursor)
+                throw EOra(932, {"CURSER", LobKindName(column)});
+            if (d->Type != SQLT_RSET)
+                throw EOra(932, {ExternalKindName(d->Type), "CURSER"});
+            if (d->Dynamic())
+                throw EOra(3001);
+            continue;
+        }
         if (IsLobType(d->Type)) {
             if (column != d->Type)
                 throw EOra(932, {d->Type == SQLT_CLOB ? "CLOB" : "BLOB", LobKindName(column)});
@@ -533,9 +594,43 @@ const TColumnDesc& ColumnOf(const TStmt& S, const TDefine& D)
     return S.Sql->Columns()[D.Position - 1];
 }
 
-// Writes one value of row I into a define's buffers; true when it was cut to fit.
-bool Deliver(const TStmt& S, const TDefine& D, ub4 I, const TValue& V)
+// The cursor of row I's cursor column becomes the statement of the handle at element I of
+// the define, as a block's opened cursor becomes its bind's (GiveCursor).
+void GiveNested(TStmt& S, const TDefine& D, ub4 I)
 {
+    void* handle = nullptr;
+    if (D.Value)
+        memcpy(&handle, static_cast<const char*>(D.Value) + size_t(I) * sizeof(void*), sizeof handle);
+    auto* target = As<TStmt>(handle, OCI_HTYPE_STMT);
+    for (TStmt* s = &S; s && target; s = s->NestedOf)
+        if (s == target)
+            target = nullptr; // the statement fetching, or a cursor it came from
+    if (!target)
+        throw EOra(1001);
+    std::string text;
+    std::unique_ptr<TSqlStatement> cursor = S.Sql->NestedCursor(D.Position - 1, text);
+    if (!cursor)
+        throw EOra(1001);
+    PrepareStatement(*target, text);
+    target->Sql = std::move(cursor);
+    target->CompiledFor = S.CompiledFor;
+    target->CompiledDb = S.CompiledDb;
+    target->Described = true;
+    target->Executed = true;
+    target->Cursor = TStmt::csOpen;
+    target->NestedOf = &S;
+    target->CursorNumber = NextCursorNumber();
+    S.Nested.push_back(target);
+    SetElement(D.Ind, D.Rlen, D.Rcode, I, 0, static_cast<ub2>(sizeof(void*)), 0);
+}
+
+// Writes one value of row I into a define's buffers; true when it was cut to fit.
+bool Deliver(TStmt& S, const TDefine& D, ub4 I, const TValue& V)
+{
+    if (D.Type == SQLT_RSET) {
+        GiveNested(S, D, I);
+        return false;
+    }
     if (V.IsNull())
         SetNull(D.Ind, D.Rlen, D.Rcode, I);
     if (IsLobType(D.Type)) {
@@ -735,6 +830,7 @@ sword ExecuteStatement(TStmt& S, TSession& Session, void* Errhp, ub4 Iters, ub4 
         if (S.Cursor == TStmt::csOpen)
             S.Sql->Close();
         S.Cursor = TStmt::csNone;
+        EndNested(S);
         CheckBinds(S);
         if (query && Session.ReadOnly && S.Sql->LocksRows())
             throw EOra(1456);
@@ -781,6 +877,7 @@ sword FetchStatement(TStmt& S, void* Errhp, ub4 NRows)
         if (NRows == 0) {
             S.Sql->Close();
             S.Cursor = TStmt::csEnded;
+            EndNested(S);
             return OCI_SUCCESS;
         }
         CheckDefines(S);

@@ -113,6 +113,11 @@ struct TStmt : THandle
     std::vector<TParam*> Params;
     std::vector<TValue> Row; // the row being delivered
     TPending Pending;
+    // A cursor column's cursor that a fetch of NestedOf gave this handle, numbered for the
+    // call log; it ends when its parent's cursor ends. Nested: the cursors this one gave.
+    TStmt* NestedOf = nullptr;
+    uint64_t CursorNumber = 0;
+    std::vector<TStmt*> Nested;
 };
 
 // Adds the record of E to Errhp and returns OCI_ERROR.

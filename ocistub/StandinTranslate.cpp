@@ -107,10 +107,33 @@ struct TSource
     bool Joined = false;
 };
 
+// Where a CURSOR's subquery reads a value of the outer query's row: the subquery takes it as
+// a placeholder after the statement's own, and the outer query selects it as a hidden column.
+struct TCursorLink
+{
+    size_t FirstSlot = 0; // the statement's own placeholders
+    std::vector<std::string> Hidden; // the outer query's SQL for each value, in slot order
+    // The outer block's columns among them, for its GROUP BY check.
+    std::vector<std::pair<std::string, size_t>> Free;
+
+    // Outermost: Sql is a column of the outer block itself, not a value it reads in turn.
+    std::string Correlate(const std::string& Sql, size_t Offset, bool Outermost)
+    {
+        auto at = std::find(Hidden.begin(), Hidden.end(), Sql);
+        if (at == Hidden.end()) {
+            at = Hidden.insert(Hidden.end(), Sql);
+            if (Outermost)
+                Free.push_back({Sql, Offset});
+        }
+        return "?" + std::to_string(FirstSlot + static_cast<size_t>(at - Hidden.begin()) + 1);
+    }
+};
+
 struct TScope
 {
     std::vector<TSource> Sources;
     TScope* Outer = nullptr;
+    TCursorLink* Link = nullptr; // set on the empty scope between a CURSOR and its outer query
 };
 
 struct TCtx
@@ -164,6 +187,10 @@ public:
     // Or a query block whose rows are only read, whose values tell where they are stored.
     TBlock* Reading = nullptr;
     TLockedRows Locked;
+    // The blocks whose select list may hold CURSOR(subquery): a top-level query's and each
+    // such subquery's own; and where the block being translated keeps its cursor columns.
+    std::set<const TBlock*> CursorBlocks;
+    std::vector<TNestedQuery>* Cursors = nullptr;
 
     // --- Queries
 
@@ -319,6 +346,9 @@ public:
         std::vector<TOut> items;
         std::vector<bool> aliased;
         std::vector<std::string> stored; // the column each item reads, "" for an expression
+        // The cursor columns' hidden values: their entry in Cursors, their SQL.
+        std::vector<std::pair<size_t, std::vector<std::string>>> hidden;
+        bool withCursors = Cursors && CursorBlocks.count(&B);
         for (TSelectItem& item : B.Items) {
             if (!item.Expr) {
                 if (B.Items.size() > 1 && item.StarQualifier.empty())
@@ -354,7 +384,16 @@ public:
             ctx.Aggregates = true;
             ctx.LongOk = !B.Distinct;
             ctx.SequenceOk = Top && Outer == nullptr;
-            TOut o = Expr(*item.Expr, ctx);
+            TOut o;
+            if (withCursors && item.Expr->Kind == TNode::nCursor) {
+                // Rows told apart or locked by a cursor are not offered.
+                bool locking = (Locking && Locking->Query->Block.get() == &B) || Reading == &B;
+                if (B.Distinct || locking)
+                    throw EOra(3001, {}, item.Offset);
+                hidden.emplace_back();
+                o = CursorItem(*item.Expr, scope, items.size(), hidden.back());
+            } else
+                o = Expr(*item.Expr, ctx);
             if (item.HasAlias)
                 o.Type.Name = item.Alias;
             else if (o.ColumnRef)
@@ -404,6 +443,12 @@ public:
         }
         if ((Locking && Locking->Query->Block.get() == &B) || Reading == &B)
             select += Lock(B, scope, grouped, stored);
+        for (size_t i = 0, at = items.size(); i < hidden.size(); ++i) {
+            (*Cursors)[hidden[i].first].HiddenAt = at;
+            for (const std::string& sql : hidden[i].second)
+                select += ", " + sql;
+            at += hidden[i].second.size();
+        }
 
         std::string order;
         for (TOrderItem& item : OrderBy) {
@@ -415,6 +460,8 @@ public:
                 type = out.Columns[pos - 1];
                 if (type.Type == dtLong)
                     throw EOra(997, {}, item.Offset);
+                if (type.Type == dtCursor)
+                    throw EOra(3001, {}, item.Offset);
             } else {
                 TCtx ctx;
                 ctx.Scope = &scope;
@@ -471,6 +518,42 @@ public:
         for (const std::string& name : Stored)
             Locked.Columns.push_back(name.empty() ? name : SqliteName(name));
         return ", " + src.Alias + ".rowid";
+    }
+
+    // A CURSOR(subquery) item: a NULL column here, the subquery compiled beside the query.
+    // Hidden gets the entry in Cursors and the outer values the subquery reads.
+    TOut CursorItem(TNode& N, TScope& Scope, size_t Column,
+                    std::pair<size_t, std::vector<std::string>>& Hidden)
+    {
+        TCursorLink link;
+        link.FirstSlot = Binds.size();
+        TScope boundary;
+        boundary.Link = &link;
+        boundary.Outer = &Scope;
+        TNestedQuery q;
+        q.Column = Column;
+        size_t from = Tokens[N.FirstToken + 2].Offset, to = Tokens[N.EndToken - 1].Offset;
+        q.Text = Text.substr(from, to - from);
+        while (!q.Text.empty() && strchr(" \t\r\n", q.Text.back()))
+            q.Text.pop_back();
+        if (N.Query->Block)
+            CursorBlocks.insert(N.Query->Block.get());
+        std::vector<TNestedQuery>* outer = Cursors;
+        Cursors = &q.Nested;
+        TQueryOut sub = Query(*N.Query, &boundary, false, true);
+        Cursors = outer;
+        q.Sql = sub.Sql;
+        q.Columns = sub.Columns;
+        q.Hidden = link.Hidden.size();
+        Hidden.first = Cursors->size();
+        Hidden.second = link.Hidden;
+        Cursors->push_back(std::move(q));
+        TOut o;
+        o.Sql = "NULL";
+        o.Type.Type = dtCursor;
+        o.Type.Size = 0;
+        o.Free = link.Free;
+        return o;
     }
 
     static void Conjuncts(TNode& N, std::vector<TNode*>& Out)
@@ -876,6 +959,8 @@ public:
         }
         case TNode::nCase:
             return Case(N, Ctx);
+        case TNode::nCursor:
+            throw EOra(22902, {}, N.Offset);
         case TNode::nSubquery: {
             // SQLite would take the first of several rows; the server refuses them (ORA-01427).
             TQueryOut sub = Query(*N.Query, Ctx.Scope, true, false);
@@ -939,7 +1024,8 @@ public:
         std::string last = p.back();
         std::vector<std::string> qualifier(p.begin(), p.end() - 1);
         int depth = 0;
-        for (TScope* scope = Ctx.Scope; scope; scope = scope->Outer, ++depth) {
+        std::vector<TCursorLink*> crossed; // the CURSOR subqueries the name reads out of
+        for (TScope* scope = Ctx.Scope; scope; scope = Outward(scope, crossed), ++depth) {
             int found = -1;
             size_t column = 0;
             for (size_t s = 0; s < scope->Sources.size(); ++s) {
@@ -996,6 +1082,11 @@ public:
             }
             if (depth == 0 && !Ctx.InAggregate)
                 o.Free.push_back({o.RowidSql.empty() ? o.Sql : o.RowidSql, N.Offset});
+            // A value of an outer query's row, handed in through each cursor in between.
+            for (size_t k = crossed.size(); k-- > 0;)
+                o.Sql = crossed[k]->Correlate(o.Sql, N.Offset, k + 1 == crossed.size());
+            if (!crossed.empty())
+                o.RowidSql.clear();
             return o;
         }
         if (N.Outer)
@@ -1015,6 +1106,13 @@ public:
         if (p.size() >= 2 && (last == "NEXTVAL" || last == "CURRVAL"))
             return Sequence(N, Ctx);
         throw EOra(904, {QuotedParts(p)}, N.Offset);
+    }
+
+    static TScope* Outward(TScope* Scope, std::vector<TCursorLink*>& Crossed)
+    {
+        if (Scope->Link)
+            Crossed.push_back(Scope->Link);
+        return Scope->Outer;
     }
 
     static bool Qualifies(const TSource& Src, const std::vector<std::string>& Q)
@@ -1311,6 +1409,19 @@ public:
     }
 };
 
+// Each cursor column's placeholders: the statement's, then one for each outer value.
+void CompleteCursors(std::vector<TNestedQuery>& Cursors, const std::vector<TPlaceholder>& Placeholders,
+                     const std::vector<TBindUse>& Binds)
+{
+    for (TNestedQuery& q : Cursors) {
+        q.Placeholders = Placeholders;
+        q.Binds = Binds;
+        q.Placeholders.resize(Placeholders.size() + q.Hidden);
+        q.Binds.resize(Binds.size() + q.Hidden);
+        CompleteCursors(q.Nested, Placeholders, Binds);
+    }
+}
+
 std::vector<TPlaceholder> PlaceholdersOf(const std::vector<TToken>& Tokens)
 {
     std::vector<TPlaceholder> list;
@@ -1414,6 +1525,8 @@ std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Co
             throw EOra(1786, {}, D.ForUpdateOffset);
         if (D.ForUpdate)
             Tr.Locking = &D;
+        if (D.Query->Block)
+            Tr.CursorBlocks.insert(D.Query->Block.get());
         TQueryOut q = Tr.Query(*D.Query, nullptr, false, true);
         Columns = q.Columns;
         return q.Sql;
@@ -1597,13 +1710,16 @@ std::unique_ptr<TSqlStatement> CompileQueryOrDml(TSession& Session, const std::s
         tr.Reading = dml->Query->Block.get();
     std::vector<TColumnDesc> columns;
     std::vector<TReturned> returned;
+    std::vector<TNestedQuery> cursors;
+    tr.Cursors = &cursors;
     std::string sql = Translate(tr, *dml, columns, returned);
     std::vector<TPlaceholder> placeholders = PlaceholdersOf(Tokens);
     for (const TReturned& r : returned)
         placeholders[r.Slot].Output = true;
+    CompleteCursors(cursors, placeholders, tr.Binds);
     return MakeStatement(Session, sql, dml->Kind == TDml::dmQuery, std::move(placeholders),
                          std::move(tr.Binds), std::move(columns), std::move(tr.Locked),
-                         std::move(returned));
+                         std::move(returned), std::move(cursors));
 }
 
 std::string TranslateViewQuery(TSession& Session, const std::string& QueryText,

@@ -21,7 +21,8 @@ struct TNode
     enum TKind {
         nNumber, nString, nNull, nName, nPlaceholder, nCall, nUnary, nBinary, nCompare, nAnd,
         nOr, nNot, nIsNull, nBetween, nInList, nInQuery, nExists, nLike, nSubquery,
-        nCase // Args: [operand,] (condition or value, result)..., [else]; Text "SIMPLE" with an operand
+        nCase, // Args: [operand,] (condition or value, result)..., [else]; Text "SIMPLE" with an operand
+        nCursor // CURSOR(query): only an item of a top-level query's select list
     };
     TKind Kind = nNull;
     std::string Text;               // literal, operator or function name

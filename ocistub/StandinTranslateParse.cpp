@@ -664,6 +664,14 @@ private:
             }
             if (t.Is("CASE"))
                 return Case();
+            if (t.Is("CURSOR") && Peek(1).Is("(")) {
+                TNodePtr n = NewNode(TNode::nCursor);
+                Take();
+                Take();
+                n->Query = Query(true);
+                Expect(")", 907);
+                return Finish(n);
+            }
             if (t.Is("PRIOR") || t.Is("ROWNUM") || t.Is("LEVEL"))
                 throw EOra(3001, {}, t.Offset);
             if (IsReserved(t))

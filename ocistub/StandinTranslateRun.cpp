@@ -351,10 +351,10 @@ class TTranslated : public TSqlStatement
 public:
     TTranslated(TSession& Session, bool Query, std::vector<TPlaceholder> Placeholders,
                 std::vector<TBindUse> Binds, std::vector<TColumnDesc> Columns, TLockedRows Locked,
-                std::vector<TReturned> Returned)
+                std::vector<TReturned> Returned, std::vector<TNestedQuery> Nested)
         : FSession(&Session), FDb(Session.Db), FQuery(Query), FPlaceholders(std::move(Placeholders)),
           FBinds(std::move(Binds)), FColumns(std::move(Columns)), FLocked(std::move(Locked)),
-          FReturned(std::move(Returned))
+          FReturned(std::move(Returned)), FNested(std::move(Nested))
     {
     }
     ~TTranslated() override
@@ -381,6 +381,8 @@ public:
         if (Values.size() < FPlaceholders.size())
             throw EOra(1008);
         sqlite3_clear_bindings(FStmt);
+        if (!FNested.empty())
+            FValues = Values;
         for (size_t i = 0; i < FPlaceholders.size(); ++i) {
             try {
                 Bind(FStmt, static_cast<int>(i + 1), ConvertBind(Values[i], FBinds[i]));
@@ -462,6 +464,11 @@ public:
             // A locked query's hidden last column: the row's id.
             if (!FLocked.Table.empty())
                 FRow = sqlite3_column_int64(FStmt, static_cast<int>(FColumns.size()));
+            if (!FNested.empty()) {
+                FHidden.clear();
+                for (int i = static_cast<int>(FColumns.size()); i < sqlite3_column_count(FStmt); ++i)
+                    FHidden.push_back(Column(FStmt, i));
+            }
             return true;
         }
         EOra error = SqliteError(FDb);
@@ -480,6 +487,25 @@ public:
     bool LocksRows() const override { return FLocked.ForUpdate; }
 
     std::vector<TOutput>* GivenBack() override { return FReturned.empty() ? nullptr : &FOutputs; }
+
+    std::unique_ptr<TSqlStatement> NestedCursor(size_t Column, std::string& Text) override
+    {
+        for (const TNestedQuery& q : FNested) {
+            if (q.Column != Column)
+                continue;
+            // The statement's own values, then the outer row's.
+            std::vector<TValue> values(FValues.begin(),
+                                       FValues.begin() + static_cast<std::ptrdiff_t>(q.Placeholders.size() - q.Hidden));
+            for (size_t k = 0; k < q.Hidden; ++k)
+                values.push_back(FHidden.at(q.HiddenAt - FColumns.size() + k));
+            std::unique_ptr<TSqlStatement> cursor =
+                MakeStatement(*FSession, q.Sql, true, q.Placeholders, q.Binds, q.Columns, {}, {}, q.Nested);
+            cursor->Run(values);
+            Text = q.Text;
+            return cursor;
+        }
+        return nullptr;
+    }
 
     bool StoredAt(size_t Column, TStoredAt& At) const override
     {
@@ -554,6 +580,10 @@ private:
     int64_t FRow = 0;
     std::vector<TReturned> FReturned;
     std::vector<TOutput> FOutputs;
+    // Cursor columns: the values of the last run and the hidden values of the last row.
+    std::vector<TNestedQuery> FNested;
+    std::vector<TValue> FValues;
+    std::vector<TValue> FHidden;
 };
 
 bool IsTextType(ub2 Type)
@@ -722,11 +752,12 @@ std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::strin
                                              std::vector<TBindUse> Binds,
                                              std::vector<TColumnDesc> Columns,
                                              TLockedRows Locked,
-                                             std::vector<TReturned> Returned)
+                                             std::vector<TReturned> Returned,
+                                             std::vector<TNestedQuery> Nested)
 {
     auto stmt = std::make_unique<TTranslated>(Session, Query, std::move(Placeholders), std::move(Binds),
                                               std::move(Columns), std::move(Locked),
-                                              std::move(Returned));
+                                              std::move(Returned), std::move(Nested));
     stmt->Prepare(Sql);
     return stmt;
 }

@@ -58,11 +58,29 @@ struct TReturned
     size_t Slot = 0;
 };
 
+// A CURSOR(subquery) column of a query: the subquery as a query of its own, opened for each
+// row the query gives. Its placeholders are those of the whole statement text, then one per
+// value of the outer row it reads, which the outer query selects as hidden columns after its
+// select list.
+struct TNestedQuery
+{
+    size_t Column = 0;  // the select-list item
+    std::string Text;   // the subquery as written
+    std::string Sql;
+    std::vector<TColumnDesc> Columns;
+    size_t Hidden = 0;   // the outer row's values it reads
+    size_t HiddenAt = 0; // the outer query's SQLite column of the first of them
+    std::vector<TPlaceholder> Placeholders;
+    std::vector<TBindUse> Binds;
+    std::vector<TNestedQuery> Nested; // its own cursor columns
+};
+
 std::unique_ptr<TSqlStatement> MakeStatement(TSession& Session, const std::string& Sql, bool Query,
                                              std::vector<TPlaceholder> Placeholders,
                                              std::vector<TBindUse> Binds,
                                              std::vector<TColumnDesc> Columns,
                                              TLockedRows Locked = {},
-                                             std::vector<TReturned> Returned = {});
+                                             std::vector<TReturned> Returned = {},
+                                             std::vector<TNestedQuery> Nested = {});
 
 } // namespace Standin
