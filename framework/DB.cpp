@@ -536,9 +536,84 @@ TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner)
     SetDataType(ftMemo);
 }
 
+// --- Nested data sets
+
+TDataSetField::TDataSetField(TComponent* AOwner) : TField(AOwner)
+{
+    SetDataType(ftDataSet);
+    // The rows are no value of the record: nothing to write or to find the record by.
+    SetProviderFlags(0);
+    SetReadOnly(true);
+}
+
+TDataSetField::~TDataSetField()
+{
+    if (FNestedDataSet)
+        FNestedDataSet->UnlinkDataSetField();
+}
+
+void TDataSetField::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TField::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FNestedDataSet)
+        FNestedDataSet = nullptr;
+}
+
+void TDataSet::SetDataSetField(TDataSetField* Value)
+{
+    if (Value == FDataSetField)
+        return;
+    CheckInactive();
+    // A field's rows are shown by one data set at a time.
+    if (Value && Value->FNestedDataSet)
+        Value->FNestedDataSet->UnlinkDataSetField();
+    UnlinkDataSetField();
+    if (!Value)
+        return;
+    FDataSetField = Value;
+    Value->FNestedDataSet = this;
+    FreeNotification(Value);
+    FParentDataSet = Value->DataSet();
+    if (FParentDataSet)
+        FParentDataSet->FNestedDataSets.push_back(this);
+}
+
+void TDataSet::UnlinkDataSetField()
+{
+    if (FParentDataSet) {
+        auto& list = FParentDataSet->FNestedDataSets;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        FParentDataSet = nullptr;
+    }
+    if (FDataSetField) {
+        if (FDataSetField->FNestedDataSet == this)
+            FDataSetField->FNestedDataSet = nullptr;
+        RemoveFreeNotification(FDataSetField);
+        FDataSetField = nullptr;
+    }
+}
+
+void TDataSet::NotifyNestedDataSets()
+{
+    std::vector<TDataSet*> nested = FNestedDataSets;
+    for (TDataSet* DataSet : nested)
+        if (std::find(FNestedDataSets.begin(), FNestedDataSets.end(), DataSet) !=
+                FNestedDataSets.end() &&
+            DataSet->Active())
+            DataSet->DataEvent(deParentScroll, 0);
+}
+
+void TDataSet::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDataSetField)
+        UnlinkDataSetField();
+}
+
 TField* CreateFieldOfType(TFieldType DataType, TComponent* AOwner)
 {
     switch (DataType) {
+    case ftDataSet: return new TDataSetField(AOwner);
     case ftString: return new TStringField(AOwner);
     case ftFixedChar: return new TFixedCharField(AOwner);
     case ftSmallint: return new TSmallintField(AOwner);
@@ -608,6 +683,9 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSet::~TDataSet()
 {
+    UnlinkDataSetField();
+    while (!FNestedDataSets.empty())
+        FNestedDataSets.back()->UnlinkDataSetField();
     while (!FDataSources.empty())
         FDataSources.back()->SetDataSet(nullptr);
     // Fields owned elsewhere outlive the data set: they must not point back to it.
@@ -702,6 +780,8 @@ void TDataSet::SetActive(bool Value)
         if (!(ComponentState() & csDestroying))
             DoBeforeClose();
         FState = dsInactive;
+        // Nested rows belong to this data set's records: their data sets let go first.
+        NotifyNestedDataSets();
         CloseCursor();
         FFieldDefs.SetUpdated(false);
         DataEvent(deUpdateState);
@@ -1266,6 +1346,8 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info)
     std::vector<TDataSource*> Sources = FDataSources;
     for (TDataSource* Source : Sources)
         Source->DataEvent(Event, Info);
+    if (Event == deDataSetChange || Event == deDataSetScroll)
+        NotifyNestedDataSets();
 }
 
 bool TDataSet::GetFieldData(TField*, void*, size_t)

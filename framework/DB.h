@@ -122,7 +122,10 @@ using TFieldAttributes = unsigned;
 
 enum TDataEvent {
     deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
-    deUpdateRecord, deUpdateState, deCheckBrowseMode
+    deUpdateRecord, deUpdateState, deCheckBrowseMode,
+    // Sent by a data set to each active nested data set after its own scroll and data-set-change
+    // events, and before it closes.
+    deParentScroll
 };
 
 using TRecordBuffer = char*;
@@ -437,6 +440,29 @@ public:
     std::string ClassName() const override { return "TMemoField"; }
 };
 
+// --- Nested data sets
+
+// The field of a column of nested rows (ftDataSet): no value of its own. The data set that
+// shows those rows names it as its DataSetField.
+class TDataSetField : public TField
+{
+public:
+    explicit TDataSetField(TComponent* AOwner);
+    ~TDataSetField() override;
+    std::string ClassName() const override { return "TDataSetField"; }
+    // Always null: the rows are read through the nested data set.
+    Variant Value() override { return Variant::Null(); }
+    // nullptr when no data set shows this field's rows.
+    TDataSet* NestedDataSet() const { return FNestedDataSet; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TDataSet;
+    TDataSet* FNestedDataSet = nullptr;
+};
+
 // The class for a field type; nullptr for a type without one (such a column has a
 // definition and no field).
 TField* CreateFieldOfType(TFieldType DataType, TComponent* AOwner);
@@ -693,8 +719,17 @@ public:
     const TDataSetNotifyEvent& AfterDelete() const { return FAfterDelete; }
     void SetAfterDelete(TDataSetNotifyEvent Value) { FAfterDelete = std::move(Value); }
 
-    // Sends a data event to every data source (unless controls are disabled).
-    void DataEvent(TDataEvent Event, intptr_t Info = 0);
+    // Sends a data event to every data source (unless controls are disabled); after a scroll
+    // or data-set change, deParentScroll to each active nested data set. Descendants act on
+    // events here, then call this.
+    virtual void DataEvent(TDataEvent Event, intptr_t Info = 0);
+
+    // --- Nested data sets
+    // The field whose rows this data set shows; the data set becomes a nested data set of the
+    // field's data set. Either side's destruction unlinks them.
+    TDataSetField* DataSetField() const { return FDataSetField; }
+    virtual void SetDataSetField(TDataSetField* Value);
+    const std::vector<TDataSet*>& NestedDataSets() const { return FNestedDataSets; }
     void CheckActive() const;
     void CheckInactive() const;
     void CheckCanModify();
@@ -728,6 +763,7 @@ public:
     virtual void PSSetCommandText(const std::string& /*CommandText*/) {}
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     // The record buffer operations of a descendant.
     virtual TRecordBuffer AllocRecordBuffer() = 0;
     virtual void FreeRecordBuffer(TRecordBuffer& Buffer) = 0;
@@ -818,6 +854,7 @@ private:
     friend class TField;
     friend class TFieldDefs;
     friend class TDataSource;
+    friend class TDataSetField;
     void Fire(const TDataSetNotifyEvent& Event)
     {
         if (Event)
@@ -843,6 +880,13 @@ private:
     void AddDataSource(TDataSource* Source);
     void RemoveDataSource(TDataSource* Source);
     size_t WindowSize() const;
+    // --- Nested data sets
+    void NotifyNestedDataSets();
+    // Leaves the field and its data set's list, dropping both free notifications.
+    void UnlinkDataSetField();
+    TDataSetField* FDataSetField = nullptr;
+    TDataSet* FParentDataSet = nullptr; // the field's data set when linked
+    std::vector<TDataSet*> FNestedDataSets;
 
     TDataSetState FState = dsInactive;
     TFieldDefs FFieldDefs{this};

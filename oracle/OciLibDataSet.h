@@ -18,6 +18,7 @@
 class TOCIDataSet;
 class TOCIStatementDataSet;
 class TOCIUpdateObject;
+class TOciParam;
 
 enum TOCIRecordCountMode { cmFetched, cmExactOnOpen, cmExactAllways };
 
@@ -299,6 +300,8 @@ protected:
     // Definitions are read again at the next open; linked controls hear of the change.
     void PropertyChanged();
     void SetHasLobs(bool Value) { FHasLobs = Value; }
+    // The walking count: first to last, the position put back on every path.
+    int WalkCount();
 
     // --- Framework operations
     void OpenCursor(bool InfoQuery) override;
@@ -355,8 +358,6 @@ protected:
 private:
     void ResolveDatabase();
     void SetKeyFields();
-    // The walking count: first to last, the position put back on every path.
-    int WalkCount();
 
     // --- Field access
     // The calculated-fields part of a field without a column in Buffer: not-null byte, data.
@@ -508,6 +509,14 @@ public:
     void OpenDescribe() override;
     void ExecuteOpen() override;
     void CloseRowset() override;
+    // After a data-set change or scroll in dsBrowse, each nested data set takes back the
+    // activity it remembered.
+    void DataEvent(TDataEvent Event, intptr_t Info = 0) override;
+    // The activity a nested data set goes back to when its parent browses again.
+    virtual bool RememberedActive() const { return Active(); }
+    // Takes a cursor parameter (a TOciParam assigned from this data set); only a nested data
+    // set can, others fail as the framework's assignment does.
+    virtual void AssignParam(TOciParam* Param);
 
     // --- New virtual operations, in this order
     // Makes the statement (SetStatement) and names the statement whose rows the cursor reads
@@ -525,8 +534,17 @@ protected:
     void SetStatement(TOCIStatement* Value) { FStatement = Value; }
     TOCIStatement* RowsetHandle() const { return FRowsetHandle; }
     void SetRowsetHandle(TOCIStatement* Value) { FRowsetHandle = Value; }
-    // A cursor handed over before preparing becomes the data set's cursor at the describe.
-    void SetHandedCursor(std::unique_ptr<TOCIDeadCursor> Value) { FHandedCursor = std::move(Value); }
+    // A cursor handed over before preparing becomes the data set's cursor at the describe, with
+    // the define variables it reads into.
+    void SetHandedCursor(std::unique_ptr<TOCIDeadCursor> Value,
+                         std::vector<std::unique_ptr<TOCIVariable>> Defines = {})
+    {
+        FHandedCursor = std::move(Value);
+        FHandedDefines = std::move(Defines);
+    }
+    bool HasHandedCursor() const { return FHandedCursor != nullptr; }
+    // Gives away the cursor's define variables (the cursor goes through CursorSlot).
+    std::vector<std::unique_ptr<TOCIVariable>> TakeDefines() { return std::move(FDefines); }
     bool LobDefines() const { return FLobDefines; }
     // A nested data set reuses its parent's description: its statement is not described again.
     virtual bool IsNested() const { return false; }
@@ -542,6 +560,7 @@ private:
     TOCIStatement* FStatement = nullptr;     // made by CreateStatement, freed by FreeStatement
     TOCIStatement* FRowsetHandle = nullptr;  // not owned
     std::unique_ptr<TOCIDeadCursor> FHandedCursor;
+    std::vector<std::unique_ptr<TOCIVariable>> FHandedDefines;
     std::vector<std::unique_ptr<TOCIVariable>> FDefines;
     bool FLobDefines = false;
     int FRowsAffected = -1;

@@ -444,6 +444,12 @@ void TOciParam::AssignTo(TParam* Dest)
         Dest->SetParamType(ParamType());
 }
 
+void TOciParam::Assign(TOCIStatementDataSet* DataSet)
+{
+    SetODataType(otCursor);
+    DataSet->AssignParam(this);
+}
+
 void TOciParam::AssignDefinition(TOciParam* Source)
 {
     SetODataType(Source->ODataType());

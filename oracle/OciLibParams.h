@@ -13,6 +13,7 @@
 
 class TBitmap;
 class TOCIDataSet;
+class TOCIStatementDataSet;
 class TOciParams;
 
 enum TOCIParamBindMode { pbByName, pbByNumber };
@@ -85,6 +86,8 @@ public:
     // DataType, the value or a clear (a handle type's value is no framework value), the bound
     // flag, Name, and ParamType while the target's is ptUnknown.
     void AssignTo(TParam* Dest);
+    // The parameter becomes a cursor and the data set takes it (a nested data set reads it).
+    void Assign(TOCIStatementDataSet* DataSet);
     void AssignDefinition(TOciParam* Source);
     void AssignValues(TOciParam* Source);
     void AssignToField(TField* Field);

@@ -380,17 +380,31 @@ void TOCICustomQuery::SetNestedActive(bool Active)
 {
     for (int i = 0; i < FNested.Count(); ++i) {
         auto* dataSet = static_cast<TDataSet*>(FNested.Objects(i));
-        if (std::find(FSwitching.begin(), FSwitching.end(), dataSet) != FSwitching.end())
+        if (NestedBusy(dataSet))
             continue;
-        FSwitching.push_back(dataSet);
+        SetNestedBusy(dataSet, true);
         try {
             dataSet->SetActive(Active);
         } catch (...) {
-            FSwitching.erase(std::find(FSwitching.begin(), FSwitching.end(), dataSet));
+            SetNestedBusy(dataSet, false);
             throw;
         }
-        FSwitching.erase(std::find(FSwitching.begin(), FSwitching.end(), dataSet));
+        SetNestedBusy(dataSet, false);
     }
+}
+
+bool TOCICustomQuery::NestedBusy(const TDataSet* DataSet) const
+{
+    return std::find(FSwitching.begin(), FSwitching.end(), DataSet) != FSwitching.end();
+}
+
+void TOCICustomQuery::SetNestedBusy(TDataSet* DataSet, bool Value)
+{
+    auto at = std::find(FSwitching.begin(), FSwitching.end(), DataSet);
+    if (Value && at == FSwitching.end())
+        FSwitching.push_back(DataSet);
+    else if (!Value && at != FSwitching.end())
+        FSwitching.erase(at);
 }
 
 void TOCICustomQuery::RegisterNested(const std::string& Name, TDataSet* DataSet)

@@ -121,12 +121,16 @@ public:
     // A non-empty text replaces SQL.
     void PSSetCommandText(const std::string& CommandText) override;
 
-    // Nested data sets reading cursor parameters (registered by the nested data set, built
-    // later): parameter name, or its index as text under pbByNumber.
+    // Nested data sets reading cursor parameters (registered by the nested data set):
+    // parameter name, or its index as text under pbByNumber.
     void RegisterNested(const std::string& Name, TDataSet* DataSet);
     void UnregisterNested(const std::string& Name);
     int NestedCount() const { return FNested.Count(); }
     TDataSet* FindNested(TOciParam* Param) const;
+    // A nested data set being switched by SetNestedActive, or executing this query for its own
+    // open, is busy: SetNestedActive leaves it alone.
+    bool NestedBusy(const TDataSet* DataSet) const;
+    void SetNestedBusy(TDataSet* DataSet, bool Value);
 
 protected:
     // Runs on every change of SQL.
@@ -160,7 +164,7 @@ private:
     void FreeCursorStatement();
     std::unique_ptr<TOCIStatement> FOwnStatement, FCursorStatement;
     std::unique_ptr<TOCIUpdateSQL> FOwnUpdateSQL;
-    std::vector<TDataSet*> FSwitching; // nested data sets being switched on or off
+    std::vector<TDataSet*> FSwitching; // busy nested data sets
     std::unique_ptr<TParams> FPSParams;
 };
 

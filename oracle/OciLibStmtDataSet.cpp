@@ -117,6 +117,7 @@ void TOCIStatementDataSet::DescribeSelectList()
         CreateStatement();
         if (FHandedCursor) {
             CursorSlot() = std::move(FHandedCursor);
+            FDefines = std::move(FHandedDefines);
             TOCIDeadCursor* cursor = Cursor();
             if (!cursor->GetActive() || OCIFieldDefs()->Count() == 0 || cursor->DefineCount() == 0)
                 RaiseLibraryError(OciMsg(oaeDSOpenNoRowset), this);
@@ -185,9 +186,12 @@ void TOCIStatementDataSet::Release()
                 FDefines.pop_back();
             }
         });
-        // Whatever the steps above left, the variables and the cursor are gone now.
-        FDefines.clear();
+        // Whatever the steps above left, the variables and the cursor are gone now; each
+        // cursor goes before the variables it points at.
         CursorSlot().reset();
+        FDefines.clear();
+        FHandedCursor.reset();
+        FHandedDefines.clear();
         CallAtBoundary(this, [this] { FreeStatement(); });
     }
     FStatement = nullptr;
@@ -248,6 +252,29 @@ void TOCIStatementDataSet::CloseRowset()
     SetNestedActive(false);
     if (Cursor() && Cursor()->GetActive())
         Cursor()->Close();
+}
+
+void TOCIStatementDataSet::DataEvent(TDataEvent Event, intptr_t Info)
+{
+    TOCIDataSet::DataEvent(Event, Info);
+    // Held events wait for EnableControls, which sends a change of its own.
+    if ((Event != deDataSetChange && Event != deDataSetScroll) || ControlsDisabled() ||
+        IsEmpty() || State() != dsBrowse)
+        return;
+    std::vector<TDataSet*> nested = NestedDataSets();
+    for (TDataSet* dataSet : nested) {
+        auto* statementDataSet = dynamic_cast<TOCIStatementDataSet*>(dataSet);
+        if (statementDataSet && statementDataSet->Active() != statementDataSet->RememberedActive())
+            statementDataSet->SetActive(statementDataSet->RememberedActive());
+    }
+}
+
+void TOCIStatementDataSet::AssignParam(TOciParam*)
+{
+    // "%s を %s に代入することはできません"
+    throw EConvertError("TOciParam \x82\xF0 " + ClassName() +
+                        " \x82\xC9\x91\xE3\x93\xFC\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xCD\x82\xC5"
+                        "\x82\xAB\x82\xDC\x82\xB9\x82\xF1");
 }
 
 void TOCIStatementDataSet::AddRowsAffected(int Rows)

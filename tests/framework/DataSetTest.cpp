@@ -672,6 +672,79 @@ TEST(DataSetTest, DataEventsWaitWhileControlsAreDisabled)
     EXPECT_EQ(nullptr, Source.DataSet());
 }
 
+// A data set that notes the parent-scroll events it gets, with its parent's state then.
+class TNestedMemDataSet : public TMemDataSet
+{
+public:
+    using TMemDataSet::TMemDataSet;
+    std::vector<TDataSetState> ParentStates;
+    void DataEvent(TDataEvent Event, intptr_t Info = 0) override
+    {
+        if (Event == deParentScroll)
+            ParentStates.push_back(DataSetField()->DataSet()->State());
+        TMemDataSet::DataEvent(Event, Info);
+    }
+};
+
+TEST(DataSetTest, ANestedDataSetHearsItsParentScrollAndClose)
+{
+    auto Parent = Numbered(3);
+    Parent->Columns.push_back({"L", ftDataSet, 0});
+    for (auto& Row : Parent->Rows)
+        Row.push_back(std::nullopt);
+    auto* Field = new TDataSetField(nullptr);
+    Field->SetFieldName("L");
+    Field->SetDataSet(Parent.get());
+    EXPECT_TRUE(Field->Value().IsNull());
+    auto Child = Numbered(2);
+    auto Nested = std::make_unique<TNestedMemDataSet>();
+    Nested->Columns = Child->Columns;
+    Nested->Rows = Child->Rows;
+    Nested->SetDataSetField(Field);
+    EXPECT_EQ(Nested.get(), Field->NestedDataSet());
+    EXPECT_EQ(std::vector<TDataSet*>{Nested.get()}, Parent->NestedDataSets());
+
+    Parent->Open();
+    Parent->Next(); // an inactive nested data set hears nothing
+    EXPECT_TRUE(Nested->ParentStates.empty());
+    Nested->Open();
+    Parent->Next();
+    Parent->First();
+    Parent->DisableControls();
+    Parent->Next(); // held with the data events, and sent as the change that ends them
+    EXPECT_EQ(2u, Nested->ParentStates.size());
+    Parent->EnableControls();
+    Parent->Insert();
+    Parent->Cancel();
+    Parent->Close();
+    EXPECT_EQ((std::vector<TDataSetState>{dsBrowse, dsBrowse, dsBrowse, dsInsert, dsBrowse,
+                                          dsInactive}),
+              Nested->ParentStates);
+
+    // Either side freed, the other forgets it.
+    Nested.reset();
+    EXPECT_EQ(nullptr, Field->NestedDataSet());
+    EXPECT_TRUE(Parent->NestedDataSets().empty());
+    auto Again = std::make_unique<TNestedMemDataSet>();
+    Again->SetDataSetField(Field);
+    delete Field;
+    EXPECT_EQ(nullptr, Again->DataSetField());
+    EXPECT_TRUE(Parent->NestedDataSets().empty());
+    Again->SetDataSetField(nullptr);
+}
+
+TEST(DataSetTest, ADataSetColumnGetsADataSetField)
+{
+    auto Parent = Numbered(1);
+    Parent->Columns.push_back({"L", ftDataSet, 0});
+    Parent->Rows[0].push_back(std::nullopt);
+    Parent->Open();
+    TField* Field = Parent->FieldByName("L");
+    EXPECT_EQ("TDataSetField", Field->ClassName());
+    EXPECT_EQ(ftDataSet, Field->DataType());
+    EXPECT_EQ(nullptr, static_cast<TDataSetField*>(Field)->NestedDataSet());
+}
+
 // A link that settles its own edits when the data set is about to leave its record.
 class TBrowseCheckLink : public TDataLink
 {
