@@ -377,3 +377,59 @@ void TOCINestedDataSet::OnParentScroll()
     }
     FRefreshing = false;
 }
+
+// --- Provider operations
+
+void TOCINestedDataSet::PSExecute()
+{
+    if (FParamDataSet)
+        FParamDataSet->ExecSQL();
+}
+
+TParams* TOCINestedDataSet::PSGetParams()
+{
+    if (!FParamDataSet)
+        return nullptr;
+    auto params = std::make_unique<TParams>(this);
+    TOciParams* own = FParamDataSet->Params();
+    for (int i = 0; i < own->Count(); ++i) {
+        TOciParam* p = own->Items(i);
+        switch (p->ParamType()) {
+        case ptInput:
+        case ptOutput:
+        case ptInputOutput:
+        case ptResult: break;
+        default: continue;
+        }
+        switch (p->ODataType()) {
+        case otSmallInt:
+        case otInteger:
+        case otFloat:
+        case otBCD:
+        case otNumber:
+        case otString:
+        case otChar:
+        case otDateTime:
+        case otLong:
+        case otROWID: break;
+        default: continue;
+        }
+        TParam* item = params->CreateParam(p->DataType(), p->Name(), p->ParamType());
+        if (p->IsNull())
+            item->Clear();
+        else
+            item->SetValue(p->Value());
+    }
+    FPSParams = std::move(params);
+    return FPSParams.get();
+}
+
+void TOCINestedDataSet::PSSetParams(TParams* AParams)
+{
+    if (!FParamDataSet || !AParams)
+        return;
+    for (int i = 0; i < AParams->Count(); ++i) {
+        TParam* p = AParams->Items(i);
+        FParamDataSet->Params()->ParamByName(p->Name())->SetValue(p->IsNull() ? Variant::Null() : p->Value());
+    }
+}

@@ -69,6 +69,15 @@ public:
     void UnbindParams() override;
     void CloseRowset() override;
 
+    // --- Provider operations: they reach ParamDataSet.
+    void PSExecute() override;
+    // A new list at each call (kept by this data set until the next), with ParamDataSet's
+    // parameters of plain directions and scalar types; nullptr without ParamDataSet.
+    TParams* PSGetParams() override;
+    // Each value to ParamDataSet's parameter of the same name.
+    void PSSetParams(TParams* AParams) override;
+    void PSSetCommandText(const std::string&) override {}
+
 protected:
     bool IsNested() const override { return true; }
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -91,6 +100,7 @@ private:
     void OnParentScroll();
 
     TOCICustomQuery* FParamDataSet = nullptr;
+    std::unique_ptr<TParams> FPSParams;
     std::string FParamName;
     bool FRefreshing = false;
     bool FRememberedActive = false;

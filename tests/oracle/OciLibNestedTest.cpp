@@ -166,6 +166,42 @@ TEST_F(OciNested, AParameterAssignedFromTheDataSetIsItsCursor)
               0u);
 }
 
+// The provider reaches the block's query: its scalar parameters of a plain direction come out,
+// values go back to them by name, and executing runs the block.
+TEST_F(OciNested, ProviderOperationsReachTheBlocksQuery)
+{
+    TOCIQuery* q = NewQuery("begin open :C for select N from T25 where N <= :TOP order by N; end;");
+    q->ParamByName("C")->SetODataType(otCursor);
+    q->ParamByName("C")->SetParamType(ptOutput);
+    q->ParamByName("TOP")->SetDataType(ftInteger);
+    q->ParamByName("TOP")->SetParamType(ptInput);
+    q->ParamByName("TOP")->SetValue(Variant(3));
+    TOCINestedDataSet* nested = NewNested();
+    EXPECT_EQ(nested->PSGetParams(), nullptr);
+    nested->SetParamDataSet(q);
+    nested->SetParamName("C");
+
+    TParams* params = nested->PSGetParams();
+    ASSERT_NE(params, nullptr);
+    ASSERT_EQ(params->Count(), 1);
+    EXPECT_EQ(params->Items(0)->Name(), "TOP");
+    EXPECT_EQ(params->Items(0)->ParamType(), ptInput);
+    EXPECT_EQ(params->Items(0)->Value().AsInteger(), 3);
+
+    TParams given;
+    given.CreateParam(ftInteger, "top", ptInput)->SetValue(Variant(2));
+    nested->PSSetParams(&given);
+    EXPECT_EQ(q->ParamByName("TOP")->Value().AsInteger(), 2);
+    given.CreateParam(ftInteger, "NOPE", ptInput)->SetValue(Variant(1));
+    EXPECT_NE(ErrorOf([&] { nested->PSSetParams(&given); }).find("'NOPE'"), std::string::npos);
+
+    Standin("clearlog");
+    nested->PSExecute();
+    EXPECT_EQ(CountCalls("OCIStmtExecute"), 1);
+    nested->Open();
+    EXPECT_EQ(Column(nested), (Lines{"1", "2"}));
+}
+
 // --- On a cursor column
 
 // ORDERS 1..Count (ids as text '1', '2', ...) with the lines of each: order 1 pear and apple,
