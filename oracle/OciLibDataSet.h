@@ -189,6 +189,10 @@ public:
     // row a field of that buffer is read from or written to.
     TRecordBuffer CurrentBuffer();
     const TOCIBookmark* RowAddress(TRecordBuffer Buffer);
+    // A filter expression reads a calculated or lookup field: the calculated fields are
+    // computed before a record is tested.
+    bool CalcFieldsInFilter() const { return FCalcFieldsInFilter; }
+    void SetCalcFieldsInFilter(bool Value) { FCalcFieldsInFilter = Value; }
 
     // --- The data-set client interface of the database
     void ReleaseCursor() override { Disconnect(); }
@@ -395,6 +399,7 @@ private:
     void SetDatabaseRef(TOCICustomDatabase* Value);
     // Whether this open holds an attach of its own (a failed attach holds none).
     bool FOpenAttached = false;
+    bool FCalcFieldsInFilter = false;
     // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.
     TOCIBookmark FStateRow{};
 };
