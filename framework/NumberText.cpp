@@ -223,16 +223,35 @@ TFloatPicture ReadPicture(const std::string& F)
     return p;
 }
 
-// Digits of Value (not negative) rounded to Decimals: the integer part without leading
-// zeros ("" for 0) and the decimals.
+// Digits of Value (not negative) rounded half away from zero to Decimals, from the shortest
+// text that reads back as Value (so 2.5 gives 3 and 1.005 gives 1.01 at two decimals): the
+// integer part without leading zeros ("" for 0) and the decimals.
 void FixedDigits(double Value, int Decimals, std::string& Int, std::string& Frac)
 {
     char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Decimals);
+    auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed);
     std::string text(buf, res.ptr);
     size_t point = text.find('.');
     Int = text.substr(0, point);
     Frac = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (static_cast<int>(Frac.size()) > Decimals) {
+        bool up = Frac[static_cast<size_t>(Decimals)] >= '5';
+        Frac.resize(static_cast<size_t>(Decimals));
+        std::string digits = Int + Frac;
+        for (size_t i = digits.size(); up && i-- > 0;) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                up = false;
+            }
+        }
+        if (up)
+            digits.insert(digits.begin(), '1');
+        Int = digits.substr(0, digits.size() - Frac.size());
+        Frac = digits.substr(digits.size() - Frac.size());
+    }
+    Frac.resize(static_cast<size_t>(Decimals), '0');
     Int.erase(0, std::min(Int.find_first_not_of('0'), Int.size()));
 }
 
@@ -241,14 +260,24 @@ std::string FormatSection(const std::string& F, double Value, bool Minus)
     TFloatPicture p = ReadPicture(F);
     int exponent = 0;
     if (p.Scientific && Value != 0) {
-        exponent = static_cast<int>(std::floor(std::log10(Value))) - (std::max(p.IntPlaceholders, 1) - 1);
-        if (p.IntPlaceholders == 0)
-            ++exponent;
-        Value /= std::pow(10.0, exponent);
+        // The mantissa from the shortest decimal text of Value, so that dividing by a power
+        // of ten adds no error before rounding.
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific);
+        std::string text(buf, res.ptr); // "d.ddde-XX"
+        size_t e = text.find('e');
+        std::string digits = text.substr(0, 1) + (e > 2 ? text.substr(2, e - 2) : std::string());
+        const int intDigits = std::max(p.IntPlaceholders, 1);
+        exponent = std::atoi(text.c_str() + e + 1) - (intDigits - 1);
+        if (static_cast<int>(digits.size()) < intDigits)
+            digits.append(static_cast<size_t>(intDigits) - digits.size(), '0');
+        std::string mantissa = digits.substr(0, static_cast<size_t>(intDigits)) + "." +
+                               digits.substr(static_cast<size_t>(intDigits)) + "0";
+        std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), Value);
         // Rounding may carry into one more integral digit (9.99 to "10.0").
         std::string i, f;
         FixedDigits(Value, p.MaxDecimals, i, f);
-        if (static_cast<int>(i.size()) > std::max(p.IntPlaceholders, 1)) {
+        if (static_cast<int>(i.size()) > intDigits) {
             Value /= 10;
             ++exponent;
         }
