@@ -1458,3 +1458,117 @@ void TFieldDataLink::RecordChanged(TField* Field)
     if ((Field == nullptr || Field == FField) && FOnDataChange)
         FOnDataChange(this);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Provider support
+
+void ParamNotFoundError(const std::string& Name, TComponent* Component)
+{
+    DatabaseError(Format("パラメータ '%s' が見つかりません", Name.c_str()), Component);
+}
+
+void TParam::Assign(const TParam& Source)
+{
+    FName = Source.FName;
+    FDataType = Source.FDataType;
+    FParamType = Source.FParamType;
+    FValue = Source.FValue;
+    FBound = Source.FBound;
+}
+
+void TParam::SetValue(const Variant& Value)
+{
+    FValue = Value;
+    FBound = !Value.IsEmpty();
+}
+
+TParam* TParams::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", Index));
+    return FItems[static_cast<size_t>(Index)].get();
+}
+
+TParam* TParams::Add()
+{
+    FItems.push_back(std::make_unique<TParam>());
+    return FItems.back().get();
+}
+
+TParam* TParams::CreateParam(TFieldType DataType, const std::string& Name, TParamType ParamType)
+{
+    FItems.push_back(std::make_unique<TParam>(DataType, Name, ParamType));
+    return FItems.back().get();
+}
+
+void TParams::Assign(const TParams& Source)
+{
+    if (&Source == this)
+        return;
+    std::vector<std::unique_ptr<TParam>> items;
+    for (const auto& p : Source.FItems) {
+        items.push_back(std::make_unique<TParam>());
+        items.back()->Assign(*p);
+    }
+    FItems = std::move(items);
+}
+
+TParam* TParams::FindParam(const std::string& Name) const
+{
+    for (const auto& p : FItems)
+        if (AnsiCompareText(p->Name(), Name) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TParam* TParams::ParamByName(const std::string& Name) const
+{
+    TParam* p = FindParam(Name);
+    if (!p)
+        ParamNotFoundError(Name, dynamic_cast<TDataSet*>(FOwner));
+    return p;
+}
+
+EUpdateError::EUpdateError(const std::string& NativeError, const std::string& Context,
+                           int ErrorCode, int PreviousError, const Exception* Original)
+    : EDatabaseError(NativeError), FContext(Context), FErrorCode(ErrorCode),
+      FPreviousError(PreviousError), FOriginal(Original ? Original->Clone() : nullptr)
+{
+}
+
+EUpdateError::EUpdateError(const EUpdateError& Source)
+    : EDatabaseError(Source), FContext(Source.FContext), FErrorCode(Source.FErrorCode),
+      FPreviousError(Source.FPreviousError),
+      FOriginal(Source.FOriginal ? Source.FOriginal->Clone() : nullptr)
+{
+}
+
+EUpdateError& EUpdateError::operator=(const EUpdateError& Source)
+{
+    if (this != &Source) {
+        EDatabaseError::operator=(Source);
+        FContext = Source.FContext;
+        FErrorCode = Source.FErrorCode;
+        FPreviousError = Source.FPreviousError;
+        FOriginal = Source.FOriginal ? Source.FOriginal->Clone() : nullptr;
+    }
+    return *this;
+}
+
+int TDataSet::PSExecuteStatement(const std::string&, TParams*, TDataSet** ResultSet)
+{
+    if (ResultSet)
+        *ResultSet = nullptr;
+    DatabaseError("This data set runs no SQL statements", this);
+}
+
+std::unique_ptr<EUpdateError> TDataSet::PSGetUpdateException(const Exception& E, EUpdateError* Prev)
+{
+    return std::make_unique<EUpdateError>(E.Message(), std::string(), 0,
+                                          Prev ? Prev->ErrorCode() : 0, &E);
+}
+
+void TDataSet::PSExecute()
+{
+    DatabaseError("This data set has nothing to execute", this);
+}

@@ -462,6 +462,104 @@ private:
     std::vector<TField*> FItems; // not owned: fields belong to their owner component
 };
 
+// ---------------------------------------------------------------------------------------------
+// Provider support: the parameter list a provider hands to a data set, the kinds of a delta
+// record and the error of a failed update. No provider exists here; the data sets answer the
+// provider operations of TDataSet.
+
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+enum TUpdateKind { ukModify, ukInsert, ukDelete };
+
+// "パラメータ '%s' が見つかりません", raised with Component as the data set.
+[[noreturn]] void ParamNotFoundError(const std::string& Name, TComponent* Component);
+
+class TParam : public TObject
+{
+public:
+    TParam() = default;
+    TParam(TFieldType DataType, const std::string& Name, TParamType ParamType)
+        : FName(Name), FDataType(DataType), FParamType(ParamType)
+    {
+    }
+    std::string ClassName() const override { return "TParam"; }
+    void Assign(const TParam& Source);
+
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& Value) { FName = Value; }
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType Value) { FDataType = Value; }
+    TParamType ParamType() const { return FParamType; }
+    void SetParamType(TParamType Value) { FParamType = Value; }
+    const Variant& Value() const { return FValue; }
+    // Any value but an unassigned one binds the parameter.
+    void SetValue(const Variant& Value);
+    bool IsNull() const { return FValue.IsNull() || FValue.IsEmpty(); }
+    // A value was given: the parameter is to be bound.
+    bool Bound() const { return FBound; }
+    void SetBound(bool Value) { FBound = Value; }
+    // The value becomes null; the bound flag stays.
+    void Clear() { FValue = Variant::Null(); }
+
+private:
+    std::string FName;
+    TFieldType FDataType = ftUnknown;
+    TParamType FParamType = ptUnknown;
+    Variant FValue;
+    bool FBound = false;
+};
+
+class TParams : public TObject
+{
+public:
+    // Owner: the data set named by the missing-parameter error, or none.
+    explicit TParams(TComponent* Owner = nullptr) : FOwner(Owner) {}
+    std::string ClassName() const override { return "TParams"; }
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TParam* Items(int Index) const;
+    TParam* Add();
+    TParam* CreateParam(TFieldType DataType, const std::string& Name, TParamType ParamType);
+    void Clear() { FItems.clear(); }
+    // Copies of Source's parameters replace these.
+    void Assign(const TParams& Source);
+    // Names compare without regard to case; nullptr when absent.
+    TParam* FindParam(const std::string& Name) const;
+    TParam* ParamByName(const std::string& Name) const;
+
+private:
+    TComponent* FOwner;
+    std::vector<std::unique_ptr<TParam>> FItems;
+};
+
+// A delta record that could not be written: the native message, the context, the error's code,
+// the code of the error before it, and a copy of the exception it was made from.
+class EUpdateError : public EDatabaseError
+{
+public:
+    EUpdateError(const std::string& NativeError, const std::string& Context, int ErrorCode,
+                 int PreviousError, const Exception* Original);
+    EUpdateError(const EUpdateError& Source);
+    EUpdateError& operator=(const EUpdateError& Source);
+    std::string ClassName() const override { return "EUpdateError"; }
+    std::unique_ptr<Exception> Clone() const override
+    {
+        return std::make_unique<EUpdateError>(*this);
+    }
+    [[noreturn]] void Rethrow() const override { throw *this; }
+
+    const std::string& Context() const { return FContext; }
+    int ErrorCode() const { return FErrorCode; }
+    int PreviousError() const { return FPreviousError; }
+    // nullptr when it was made from none.
+    const Exception* OriginalException() const { return FOriginal.get(); }
+
+private:
+    std::string FContext;
+    int FErrorCode;
+    int FPreviousError;
+    std::unique_ptr<Exception> FOriginal;
+};
+
 class TDataSet : public TComponent
 {
 public:
@@ -524,8 +622,9 @@ public:
     bool Modified() const { return FModified; }
     virtual TUpdateStatus UpdateStatus() { return usUnmodified; }
     // A field's value as the data set answers it in State (dsOldValue, dsNewValue, dsCurValue);
-    // the state returns on every path.
-    Variant GetStateFieldValue(TDataSetState State, TField* Field);
+    // the state returns on every path. A delta data set answers the new value of a field it
+    // did not change as unassigned.
+    virtual Variant GetStateFieldValue(TDataSetState State, TField* Field);
     void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value);
     // Re-reads the window from the cursor's current record.
     virtual void Resync(TResyncModes Mode);
@@ -605,6 +704,32 @@ public:
     void CheckCanModify();
     // Leaves dsEdit or dsInsert: a modified record is posted, an unmodified one cancelled.
     void CheckBrowseMode();
+
+    // --- Provider operations. The defaults suit a data set that is no SQL data set: no
+    // transaction, no statements, no parameters, no writing of delta records.
+    virtual bool PSInTransaction() { return false; }
+    virtual void PSStartTransaction() {}
+    virtual void PSEndTransaction(bool /*Commit*/) {}
+    // Rows affected, or -1 with the query in *ResultSet (the caller frees it) when one is asked
+    // for. The default refuses: it runs no SQL.
+    virtual int PSExecuteStatement(const std::string& SQL, TParams* Params,
+                                   TDataSet** ResultSet = nullptr);
+    virtual std::string PSGetQuoteChar() { return std::string(); }
+    virtual std::string PSGetTableName() { return std::string(); }
+    virtual bool PSIsSQLBased() { return false; }
+    virtual bool PSIsSQLSupported() { return false; }
+    virtual void PSReset() {}
+    // True when the data set wrote the delta's current record itself.
+    virtual bool PSUpdateRecord(TUpdateKind /*UpdateKind*/, TDataSet* /*Delta*/) { return false; }
+    // The update error for E: its message, the previous error's code (0 without one).
+    virtual std::unique_ptr<EUpdateError> PSGetUpdateException(const Exception& E,
+                                                               EUpdateError* Prev);
+    // A list the data set owns (the caller never frees it); nullptr without parameters.
+    virtual TParams* PSGetParams() { return nullptr; }
+    virtual void PSSetParams(TParams* /*AParams*/) {}
+    // The default refuses: there is nothing to execute.
+    virtual void PSExecute();
+    virtual void PSSetCommandText(const std::string& /*CommandText*/) {}
 
 protected:
     // The record buffer operations of a descendant.

@@ -515,3 +515,28 @@ TColor TBitmap::Pixel(int X, int Y) const
     uint32_t v = FBits[static_cast<size_t>(Y) * FWidth + X];
     return static_cast<TColor>(((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16));
 }
+
+void TBitmap::SaveToStream(TStream* Stream) const
+{
+    const size_t row = static_cast<size_t>(FWidth) * 4;
+    const size_t bits = row * static_cast<size_t>(FHeight);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42; // "BM"
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + bits);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = FWidth;
+    info.biHeight = FHeight;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = static_cast<DWORD>(bits);
+    Stream->WriteBuffer(&file, sizeof file);
+    Stream->WriteBuffer(&info, sizeof info);
+    if (!FBits)
+        return;
+    GdiFlush();
+    for (int y = FHeight - 1; y >= 0; --y)
+        Stream->WriteBuffer(FBits + static_cast<size_t>(y) * FWidth, row);
+}

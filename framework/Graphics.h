@@ -229,6 +229,8 @@ public:
     TColor Pixel(int X, int Y) const;
     // Rows of 0x00RRGGBB values, top row first.
     const uint32_t* Bits() const { return FBits; }
+    // The bitmap file form: file header, info header and the 32-bit rows, bottom row first.
+    void SaveToStream(TStream* Stream) const;
 
 private:
     void Release();

@@ -33,9 +33,10 @@ enum TOCIExecAction {
 
 enum TOCICachedUpdatesArea { caDefault, caDataSet, caDatabase };
 
-// Writes one update kind for the current record; Action starts as uaFail.
+// Writes one update kind for the current record of DataSet: the data set itself, or a
+// provider's delta; Action starts as uaFail.
 using TOCIUpdateRecordEvent =
-    std::function<void(TOCIDataSet* DataSet, TOCISQLKind Kind, TOCIUpdateAction& Action)>;
+    std::function<void(TDataSet* DataSet, TOCISQLKind Kind, TOCIUpdateAction& Action)>;
 // A database error while writing a kind: what to do next (starts as uaFail).
 using TOCIUpdateErrorEvent = std::function<void(TOCIDataSet* DataSet, EDatabaseError& E,
                                                 TOCIUpdateAction& Action, TOCISQLKind Kind)>;
@@ -262,6 +263,29 @@ public:
     virtual void RefreshRecord() { ApplyCachedUpdate(skRefresh, 0); }
     // DoError and DoWarning (the client interface above) call OnError and OnWarning.
     virtual void Disconnect() { Close(); }
+
+    // --- Provider operations (OciLibDataSetProvider.cpp)
+    // The database of DatabaseName in a transaction; false when there is no such database.
+    bool PSInTransaction() override;
+    // Holds the database until PSEndTransaction.
+    void PSStartTransaction() override;
+    void PSEndTransaction(bool Commit) override;
+    // Runs SQL in a new query on this data set's database and transaction manager, with a copy
+    // of Params.
+    int PSExecuteStatement(const std::string& SQL, TParams* Params,
+                           TDataSet** ResultSet = nullptr) override;
+    std::string PSGetQuoteChar() override { return "\""; }
+    std::string PSGetTableName() override { return GetTableName(); }
+    bool PSIsSQLBased() override { return true; }
+    bool PSIsSQLSupported() override { return true; }
+    // An active data set is opened again.
+    void PSReset() override;
+    // OnUpdateRecord, else the text of an explicitly set TOCIUpdateSQL with the delta's values;
+    // OAE171 when that touches no row.
+    bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+    // A server error keeps the Oracle code of its first message.
+    std::unique_ptr<EUpdateError> PSGetUpdateException(const Exception& E,
+                                                       EUpdateError* Prev) override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -971,7 +971,12 @@ void TOCICustomDatabase::GetObjectsList(const std::string& DatabaseName, TString
     }
 }
 
-TObject* TOCICustomDatabase::GetSequence(const std::string& Name)
+bool TOCICustomDatabase::TSequenceNameLess::operator()(const std::string& A, const std::string& B) const
+{
+    return AnsiCompareText(A, B) < 0;
+}
+
+TOCISequence* TOCICustomDatabase::GetSequence(const std::string& Name)
 {
     auto found = FSequences.find(Name);
     if (found != FSequences.end())
@@ -979,15 +984,18 @@ TObject* TOCICustomDatabase::GetSequence(const std::string& Name)
     const auto& create = OCIDatabaseHooks().NewSequence;
     if (!create)
         RaiseLibraryError("Sequence readers need the sequence unit, which is not installed", this);
-    std::unique_ptr<TObject> sequence = create(this, Name);
-    TObject* result = sequence.get();
+    TOCISequencePtr sequence = create(this, Name);
+    TOCISequence* result = sequence.get();
     FSequences.emplace(Name, std::move(sequence));
     return result;
 }
 
 void TOCICustomDatabase::ClearSequences()
 {
+    // A reader's query may still be prepared: its release reaches this database again.
+    auto doomed = std::move(FSequences);
     FSequences.clear();
+    doomed.clear();
 }
 
 // --- Transactions

@@ -18,6 +18,11 @@
 #include <string>
 
 class TOCICustomDatabase;
+class TOCISequence;
+
+// A sequence reader of the database's cache. The sequence unit sits above this one, so it
+// hands over the way to free its readers with them.
+using TOCISequencePtr = std::unique_ptr<TOCISequence, void (*)(TOCISequence*)>;
 
 // (sender, exception): clearing the exception suppresses it.
 using TOCIErrorEvent = TOCIErrorHandler;
@@ -71,8 +76,7 @@ struct TOCIDatabaseHooks
                        const std::string& ObjectName)>
         ColumnList;
     // A new sequence reader for the database, which keeps it.
-    std::function<std::unique_ptr<TObject>(TOCICustomDatabase* Database, const std::string& Name)>
-        NewSequence;
+    std::function<TOCISequencePtr(TOCICustomDatabase* Database, const std::string& Name)> NewSequence;
 };
 TOCIDatabaseHooks& OCIDatabaseHooks();
 
@@ -198,7 +202,8 @@ public:
     void GetObjectsList(const std::string& DatabaseName, TStrings* List, bool IncludeSystem,
                         int Kind, const std::string& ObjectName);
     void ReadNamesFileAliases(TStrings* List);
-    TObject* GetSequence(const std::string& Name);
+    // Names are compared without case: EMP_SEQ and emp_seq are one sequence to the server.
+    TOCISequence* GetSequence(const std::string& Name);
     void ClearSequences();
     int SequenceCount() const { return static_cast<int>(FSequences.size()); }
     // The cached changes of the data sets that collect them at database level.
@@ -311,7 +316,11 @@ private:
     int FWaitCount = 0;
     bool FLoading = false;
     bool FDisconnecting = false;
-    std::map<std::string, std::unique_ptr<TObject>> FSequences;
+    struct TSequenceNameLess
+    {
+        bool operator()(const std::string& A, const std::string& B) const;
+    };
+    std::map<std::string, TOCISequencePtr, TSequenceNameLess> FSequences;
     std::unique_ptr<TOCIUpdatesJournal> FUpdatesJournal;
 
     TNotifyEvent FOnChangePassword, FOnYield, FBeforeTMConnect, FAfterTMConnect;

@@ -1,5 +1,7 @@
 #include "oracle/OciLibParams.h"
 
+#include "framework/Graphics.h"
+
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDataSet.h"
 #include "oracle/OciLibMsg.h"
@@ -10,7 +12,6 @@
 
 namespace {
 
-const char kParamNotFound[] = "パラメータ '%s' が見つかりません";
 const char kBadParamData[] = "バインドパラメータの読み込みができません";
 // The most bytes one value of the "Data" property may hold.
 constexpr int64_t kMaxDataValue = 2048;
@@ -401,6 +402,48 @@ void TOciParam::Assign(TField* Field)
     SetName(Field->FieldName());
 }
 
+void TOciParam::Assign(const TParam& Source)
+{
+    SetDataType(Source.DataType());
+    SetName(Source.Name());
+    if (ParamType() == ptUnknown)
+        SetParamType(Source.ParamType());
+    if (Source.IsNull()) {
+        SetValue(Variant::Null());
+    } else {
+        // A text longer than the type's default size widens the variable, as an untyped
+        // parameter does.
+        const TOCIVarDataType type = ODataType();
+        if (type == otString || type == otChar || type == otRaw) {
+            const size_t length = Source.Value().AsString().size();
+            if (length > static_cast<size_t>(ODataSize()))
+                SetODataSize(static_cast<int>(length));
+        }
+        SetValue(Source.Value());
+    }
+    FAssigned = Source.Bound();
+}
+
+void TOciParam::Assign(TBitmap* Bitmap)
+{
+    TMemoryStream stream;
+    Bitmap->SaveToStream(&stream);
+    LoadFromStream(&stream, ftGraphic, 0);
+}
+
+void TOciParam::AssignTo(TParam* Dest)
+{
+    Dest->SetDataType(DataType());
+    if (IsHandleType(ODataType()) || IsNull())
+        Dest->Clear();
+    else
+        Dest->SetValue(Value());
+    Dest->SetBound(FAssigned);
+    Dest->SetName(Name());
+    if (Dest->ParamType() == ptUnknown)
+        Dest->SetParamType(ParamType());
+}
+
 void TOciParam::AssignDefinition(TOciParam* Source)
 {
     SetODataType(Source->ODataType());
@@ -632,7 +675,7 @@ TOciParam* TOciParams::ParamByName(const std::string& Name) const
 {
     TOciParam* p = FindParam(Name);
     if (!p)
-        DatabaseError(Format(kParamNotFound, Name.c_str()), OwnerDataSet());
+        ParamNotFoundError(Name, OwnerDataSet());
     return p;
 }
 
@@ -641,6 +684,17 @@ void TOciParams::AssignValues(TOciParams* Source)
     for (int i = 0; i < Source->Count(); ++i)
         if (TOciParam* p = FindParam(Source->Items(i)->Name()))
             p->Assign(Source->Items(i));
+}
+
+void TOciParams::AssignParams(const TParams& Source)
+{
+    for (int i = 0; i < Source.Count(); ++i) {
+        const TParam* from = Source.Items(i);
+        TOciParam* to = FindParam(from->Name());
+        if (!to)
+            to = Add();
+        to->Assign(*from);
+    }
 }
 
 void TOciParams::Bind(TOCIStatement* Statement)

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+class TBitmap;
 class TOCIDataSet;
 class TOciParams;
 
-enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 enum TOCIParamBindMode { pbByName, pbByNumber };
 
 class TOciParam : public TObject
@@ -77,6 +77,14 @@ public:
     void Assign(TOciParam* Source);
     // Definition and value from the field, then the field's name.
     void Assign(TField* Field);
+    // DataType, Name, ParamType while this one's is ptUnknown, the value or null; assigned as
+    // the framework parameter is bound.
+    void Assign(const TParam& Source);
+    // The bitmap's file form, loaded as ftGraphic.
+    void Assign(TBitmap* Bitmap);
+    // DataType, the value or a clear (a handle type's value is no framework value), the bound
+    // flag, Name, and ParamType while the target's is ptUnknown.
+    void AssignTo(TParam* Dest);
     void AssignDefinition(TOciParam* Source);
     void AssignValues(TOciParam* Source);
     void AssignToField(TField* Field);
@@ -139,6 +147,9 @@ public:
     // "パラメータ '%s' が見つかりません" with the owning data set as component.
     TOciParam* ParamByName(const std::string& Name) const;
     void AssignValues(TOciParams* Source);
+    // Each framework parameter into the same-named parameter here, added when there is none:
+    // what the preprocessor defined (case sensitivity, sizes) stays.
+    void AssignParams(const TParams& Source);
     TOCIParamBindMode ParamBindMode() const { return FParamBindMode; }
     void SetParamBindMode(TOCIParamBindMode Value) { FParamBindMode = Value; }
     // Never turned on in this system: blob pairs copy no content while it is off.

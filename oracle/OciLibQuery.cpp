@@ -447,3 +447,28 @@ void TOCICustomQuery::CountRecords()
     query.OpenExact(1);
     SetCachedCount(query.Fields()->Fields(0)->AsInteger());
 }
+
+// --- Provider operations
+
+TParams* TOCICustomQuery::PSGetParams()
+{
+    if (!FPSParams)
+        FPSParams = std::make_unique<TParams>(this);
+    FPSParams->Clear();
+    for (int i = 0; i < FParams.Count(); ++i)
+        FParams.Items(i)->AssignTo(FPSParams->Add());
+    return FPSParams.get();
+}
+
+void TOCICustomQuery::PSSetParams(TParams* AParams)
+{
+    if (AParams && AParams->Count() > 0)
+        FParams.AssignParams(*AParams);
+    Close();
+}
+
+void TOCICustomQuery::PSSetCommandText(const std::string& CommandText)
+{
+    if (!CommandText.empty())
+        FSQL.SetText(CommandText);
+}

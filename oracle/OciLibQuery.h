@@ -112,6 +112,15 @@ public:
     std::string GetSQLText() override;
     void SetNestedActive(bool Active) override;
 
+    // --- Provider operations
+    // A list owned by the query, filled from Params at each call.
+    TParams* PSGetParams() override;
+    // A non-empty list goes into Params by name; the query closes.
+    void PSSetParams(TParams* AParams) override;
+    void PSExecute() override { ExecSQL(); }
+    // A non-empty text replaces SQL.
+    void PSSetCommandText(const std::string& CommandText) override;
+
     // Nested data sets reading cursor parameters (registered by the nested data set, built
     // later): parameter name, or its index as text under pbByNumber.
     void RegisterNested(const std::string& Name, TDataSet* DataSet);
@@ -152,6 +161,7 @@ private:
     std::unique_ptr<TOCIStatement> FOwnStatement, FCursorStatement;
     std::unique_ptr<TOCIUpdateSQL> FOwnUpdateSQL;
     std::vector<TDataSet*> FSwitching; // nested data sets being switched on or off
+    std::unique_ptr<TParams> FPSParams;
 };
 
 class TOCIQuery : public TOCICustomQuery

@@ -579,6 +579,11 @@ TOCIQuery* TOCIUpdateSQL::GetQuery(TOCISQLKind Kind)
 
 TField* TOCIUpdateSQL::ParamField(const std::string& Name, bool& Old)
 {
+    return FieldOfParam(FDataSet, Name, Old);
+}
+
+TField* TOCIUpdateSQL::FieldOfParam(TDataSet* DataSet, const std::string& Name, bool& Old)
+{
     std::string name = Name;
     Old = false;
     if (StartsNoCase(name, kOldPrefix)) {
@@ -586,7 +591,7 @@ TField* TOCIUpdateSQL::ParamField(const std::string& Name, bool& Old)
         name.erase(0, 4);
     } else if (StartsNoCase(name, kNewPrefix))
         name.erase(0, 4);
-    if (TField* f = FDataSet->FindField(name))
+    if (TField* f = DataSet->FindField(name))
         return f;
     // A shortened name: "_$" + the field's index, the last one in the name.
     const size_t at = name.rfind("_$");
@@ -597,10 +602,12 @@ TField* TOCIUpdateSQL::ParamField(const std::string& Name, bool& Old)
         if (!std::isdigit(static_cast<unsigned char>(name[i])))
             return nullptr;
         index = index * 10 + (name[i] - '0');
+        if (index >= DataSet->Fields()->Count())
+            return nullptr;
     }
-    if (index >= FDataSet->Fields()->Count())
+    if (index >= DataSet->Fields()->Count())
         return nullptr;
-    TField* f = FDataSet->Fields()->Fields(index);
+    TField* f = DataSet->Fields()->Fields(index);
     const std::string part = name.substr(0, at);
     // Upper-cased whole: a double-byte character's trail byte is no letter to fold.
     if (AnsiUpperCase(f->FieldName()).compare(0, part.size(), AnsiUpperCase(part)) == 0)

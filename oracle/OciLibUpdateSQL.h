@@ -83,6 +83,10 @@ public:
     // Prefix + field name, shortened to 30 bytes with "_$" + Index when longer; never cut
     // inside a double-byte character.
     static std::string ParamName(const std::string& Prefix, const std::string& FieldName, int Index);
+    // The field of DataSet a parameter name stands for, as the generator names them: a leading
+    // "OLD_" (Old set) or "NEW_" removed in any case, then the field of that name or, for a
+    // shortened name, the field at the index after "_$". nullptr when none.
+    static TField* FieldOfParam(TDataSet* DataSet, const std::string& Name, bool& Old);
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -4,6 +4,7 @@
 #include "OciDatabaseFixture.h"
 
 #include "framework/Forms.h"
+#include "oracle/OciLibSequence.h"
 
 #include <ostream>
 #include <thread>
@@ -282,9 +283,9 @@ TEST_F(OciDatabase, ObjectListsOfLaterUnitsGoThroughTheirHooks)
     int created = 0;
     OCIDatabaseHooks().NewSequence = [&](TOCICustomDatabase*, const std::string&) {
         ++created;
-        return std::make_unique<TObject>();
+        return TOCISequencePtr(new TOCISequence(nullptr), [](TOCISequence* S) { delete S; });
     };
-    TObject* sequence = database->GetSequence("EMP_SEQ");
+    TOCISequence* sequence = database->GetSequence("EMP_SEQ");
     EXPECT_EQ(database->GetSequence("EMP_SEQ"), sequence);
     EXPECT_EQ(created, 1);
     database->Open();

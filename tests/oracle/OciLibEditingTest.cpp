@@ -234,7 +234,7 @@ TEST_F(OciEditing, CanModifyWantsAWriterAndNotReadOnly)
     EXPECT_TRUE(DataSet->CanModify());
     DataSet->SetUpdateObject(nullptr);
     EXPECT_FALSE(DataSet->CanModify());
-    DataSet->SetOnUpdateRecord([](TOCIDataSet*, TOCISQLKind, TOCIUpdateAction& A) { A = uaApplied; });
+    DataSet->SetOnUpdateRecord([](TDataSet*, TOCISQLKind, TOCIUpdateAction& A) { A = uaApplied; });
     EXPECT_TRUE(DataSet->CanModify());
     DataSet->Close();
     DataSet->SetReadOnly(true);
@@ -274,7 +274,7 @@ TEST_F(OciEditing, AnOnUpdateRecordThatDecidesNothingFailsThePost)
 {
     Open();
     std::vector<TOCISQLKind> kinds;
-    DataSet->SetOnUpdateRecord([&](TOCIDataSet*, TOCISQLKind Kind, TOCIUpdateAction& A) {
+    DataSet->SetOnUpdateRecord([&](TDataSet*, TOCISQLKind Kind, TOCIUpdateAction& A) {
         kinds.push_back(Kind);
         if (Kind != skUpdate)
             A = uaApplied;

@@ -1,0 +1,51 @@
+// The sequence reader: values of an Oracle sequence read with a small query of its own. A
+// fetched value is kept until Post, so that every reader of one record sees the same number.
+#pragma once
+
+#include "framework/Classes.h"
+
+#include <memory>
+#include <string>
+
+class TOCIQuery;
+
+class TOCISequence : public TComponent
+{
+public:
+    explicit TOCISequence(TComponent* AOwner);
+    ~TOCISequence() override;
+    std::string ClassName() const override { return "TOCISequence"; }
+
+    // --- Published properties
+    // A change of either forgets the value and the statement prepared for the old one.
+    const std::string& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const std::string& Value);
+    const std::string& SequenceName() const { return FSequenceName; }
+    void SetSequenceName(const std::string& Value);
+    // Every NextValue fetches a new number, as if posted after each.
+    bool AutoPost() const { return FAutoPost; }
+    void SetAutoPost(bool Value) { FAutoPost = Value; }
+
+    // The number fetched since the last Post, fetching one when there is none.
+    double NextValue();
+    // The value last read; without one, the session's CURRVAL, or a new number when the
+    // sequence has none in this session yet.
+    double CurrentValue();
+    // The next NextValue fetches a new number.
+    void Post() { FNeedsFetch = true; }
+
+private:
+    void SetUp(bool Next);
+    double FetchFirstValue();
+    void Forget();
+
+    std::string FDatabaseName, FSequenceName;
+    bool FAutoPost = false;
+    std::unique_ptr<TOCIQuery> FQuery;
+    bool FNeedsFetch = true;
+    double FLastValue = 0;
+};
+
+// The database's sequence-cache hook (NewSequence), installed when this unit is linked, and
+// again by whoever resets the hooks.
+void InstallOCISequenceHooks();
