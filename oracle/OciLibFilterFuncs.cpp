@@ -3,6 +3,7 @@
 #include "oracle/OciLibFilter.h"
 
 #include "oracle/OciLibDataSet.h"
+#include "oracle/OciLibSequence.h"
 
 #include <algorithm>
 #include <atomic>
@@ -699,16 +700,33 @@ void FnLeast(const Variant& A, TOCIExpression&, Variant& R) { Extreme(A, R, -1);
 
 // --- Sequences
 
-// The database's sequence reader is not yet part of this library: both answer Null until
-// it is.
-void FnNextVal(const Variant&, TOCIExpression&, Variant& R)
+// The database's sequence reader of an Oracle data set; Null for other data sets.
+TOCISequence* Sequence(const Variant& A, TOCIExpression& E, bool Remember)
 {
-    R = Variant::Null();
+    auto* dataSet = dynamic_cast<TOCIDataSet*>(E.DataSet());
+    if (!dataSet || IsNullValue(Arg(A, 0)))
+        return nullptr;
+    return dataSet->SequenceForExpression(Arg(A, 0).AsString(), Remember);
 }
 
-void FnCurrVal(const Variant&, TOCIExpression&, Variant& R)
+// Without post = True the number stays the record's until the record is posted.
+void FnNextVal(const Variant& A, TOCIExpression& E, Variant& R)
 {
-    R = Variant::Null();
+    const bool postNow = ArgCount(A) > 1 && !IsNullValue(Arg(A, 1)) && Arg(A, 1).AsBoolean();
+    TOCISequence* sequence = Sequence(A, E, !postNow);
+    if (!sequence) {
+        R = Variant::Null();
+        return;
+    }
+    R = Variant(sequence->NextValue());
+    if (postNow)
+        sequence->Post();
+}
+
+void FnCurrVal(const Variant& A, TOCIExpression& E, Variant& R)
+{
+    TOCISequence* sequence = Sequence(A, E, false);
+    R = sequence ? Variant(sequence->CurrentValue()) : Variant::Null();
 }
 
 // --- The table
