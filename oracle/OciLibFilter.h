@@ -113,6 +113,7 @@ private:
     Variant EvaluateChain(TOCIExprNode* Node);
     Variant EvaluateComparison(TOCIExprNode* Node);
     Variant Compare(int Op, const Variant& Left, const Variant& Right, bool Partial);
+    Variant Equal(const Variant& Left, const Variant& Right);
     Variant EvaluateLike(TOCIExprNode* Node);
 
     TDataSet* FDataSet;

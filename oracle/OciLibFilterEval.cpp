@@ -178,8 +178,7 @@ Variant TOCIExpression::EvaluateNode(TOCIExprNode* Node)
             t = -1;
         } else {
             for (TOCIExprNode* e : Node->Args) {
-                Variant r = Compare(eoEQ, left, EvaluateNode(e), false);
-                int c = Truth(r);
+                int c = Truth(Equal(left, EvaluateNode(e)));
                 if (c == 1) {
                     t = 1;
                     break;
@@ -280,6 +279,18 @@ Variant TOCIExpression::EvaluateComparison(TOCIExprNode* Node)
         return FromTruth(t);
     }
     return Compare(Node->Operator, left, EvaluateNode(right), Node->Partial);
+}
+
+// Equality of an IN list: no prefix forms, case ignored under the case-insensitive option,
+// unknown with a null operand.
+Variant TOCIExpression::Equal(const Variant& Left, const Variant& Right)
+{
+    if (VarIsNull(Left) || VarIsNull(Right))
+        return Variant::Null();
+    if ((FOptions & foCaseInsensitive) && Left.VarType() == varString &&
+        Right.VarType() == varString)
+        return Variant(AnsiSameText(Left.AsString(), Right.AsString()));
+    return Variant(Left.Equals(Right));
 }
 
 Variant TOCIExpression::Compare(int Op, const Variant& Left, const Variant& Right, bool Partial)
