@@ -99,6 +99,10 @@ enum TDataSetState {
     dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
 };
 
+// How a filter compares texts.
+enum TFilterOption : unsigned { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+using TFilterOptions = unsigned;
+
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
 enum TProviderFlag : unsigned { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4, pfHidden = 8 };

@@ -75,6 +75,7 @@ struct TFormatSettings
     std::string ShortDateFormat = "yyyy/mm/dd";
     std::string LongTimeFormat = "hh:nn:ss";
     std::atomic<char> DecimalSeparator{'.'};
+    std::atomic<char> DateSeparator{0}; // 0: not yet read from the locale
 };
 
 TFormatSettings& Settings()
@@ -334,4 +335,192 @@ std::string FormatDateTime(const std::string& Format, TDateTime Value)
 std::string DateTimeToStr(TDateTime Value)
 {
     return FormatDateTime("c", Value);
+}
+
+char DateSeparator()
+{
+    char value = Settings().DateSeparator.load();
+    if (value == 0) {
+        char buf[8] = {};
+        value = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE, buf, sizeof buf) > 1 ? buf[0]
+                                                                                        : '/';
+        char expected = 0;
+        if (!Settings().DateSeparator.compare_exchange_strong(expected, value))
+            value = expected;
+    }
+    return value;
+}
+
+void SetDateSeparator(char Value)
+{
+    Settings().DateSeparator.store(Value);
+}
+
+std::string LongDayNames(int Day)
+{
+    if (Day < 1 || Day > 7)
+        return "";
+    // The locale numbers its days from Monday.
+    LCTYPE type = Day == 1 ? LOCALE_SDAYNAME7 : LOCALE_SDAYNAME1 + static_cast<LCTYPE>(Day - 2);
+    char buf[80] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buf, sizeof buf) <= 1)
+        return "";
+    return buf;
+}
+
+int DayOfWeek(TDateTime Value)
+{
+    return DateTimeToTimeStamp(Value).Date % 7 + 1;
+}
+
+namespace {
+
+bool IsDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
+
+// Reads an unsigned number of at most 9 digits at I.
+bool ReadNumber(const std::string& S, size_t& I, int& Value, int& Digits)
+{
+    size_t start = I;
+    Value = 0;
+    while (I < S.size() && IsDigit(S[I]) && I - start < 9)
+        Value = Value * 10 + (S[I++] - '0');
+    Digits = static_cast<int>(I - start);
+    return Digits > 0 && (I >= S.size() || !IsDigit(S[I]));
+}
+
+void SkipBlanks(const std::string& S, size_t& I)
+{
+    while (I < S.size() && S[I] == ' ')
+        ++I;
+}
+
+bool ScanTime(const std::string& S, size_t& I, TDateTime& Value)
+{
+    int parts[4] = {0, 0, 0, 0};
+    int digits;
+    int count = 0;
+    while (count < 4) {
+        if (!ReadNumber(S, I, parts[count], digits))
+            return false;
+        ++count;
+        if (I < S.size() && ((S[I] == ':' && count < 3) || (S[I] == '.' && count == 3)))
+            ++I;
+        else
+            break;
+    }
+    return count >= 2 && TryEncodeTime(parts[0], parts[1], parts[2], parts[3], Value);
+}
+
+// Year, month and day order of a short-date format, and the separators it writes.
+void DateOrder(const std::string& Format, char Order[3], std::string& Separators)
+{
+    int n = 0;
+    char last = 0;
+    for (size_t i = 0; i < Format.size(); i += CharLengthAt(Format, i)) {
+        char c = UpperAscii(Format[i]);
+        if (CharLengthAt(Format, i) == 1 && (c == 'Y' || c == 'M' || c == 'D')) {
+            if (c != last && n < 3 && std::find(Order, Order + n, c) == Order + n)
+                Order[n++] = c;
+            last = c;
+        } else {
+            last = 0;
+            if (CharLengthAt(Format, i) == 1 && !IsDigit(c) && c != ' ' && c != '\'' &&
+                c != '"')
+                Separators += c;
+        }
+    }
+    // A format without all three tokens falls back to year, month, day.
+    if (n < 3) {
+        Order[0] = 'Y';
+        Order[1] = 'M';
+        Order[2] = 'D';
+    }
+}
+
+} // namespace
+
+bool TryStrToDateTime(const std::string& S, const std::string& Fmt, TDateTime& Value)
+{
+    size_t i = 0;
+    SkipBlanks(S, i);
+    size_t digitsEnd = S.find_first_not_of("0123456789", i);
+    if (digitsEnd != std::string::npos && S[digitsEnd] == ':') {
+        // A time alone.
+        if (!ScanTime(S, i, Value))
+            return false;
+        SkipBlanks(S, i);
+        return i == S.size();
+    }
+    char order[3];
+    std::string separators(1, DateSeparator());
+    DateOrder(Fmt, order, separators);
+    int numbers[3];
+    int digits[3];
+    int count = 0;
+    while (count < 3) {
+        if (!ReadNumber(S, i, numbers[count], digits[count]))
+            return false;
+        ++count;
+        if (count < 3 && i < S.size() && separators.find(S[i]) != std::string::npos)
+            ++i;
+        else
+            break;
+    }
+    if (count < 2)
+        return false;
+    int year = -1, month = 0, day = 0, yearDigits = 4;
+    if (count == 3) {
+        for (int k = 0; k < 3; ++k) {
+            if (order[k] == 'Y') {
+                year = numbers[k];
+                yearDigits = digits[k];
+            } else if (order[k] == 'M') {
+                month = numbers[k];
+            } else {
+                day = numbers[k];
+            }
+        }
+    } else {
+        // Two numbers: month and day in the format's order, the current year.
+        bool monthFirst = std::find(order, order + 3, 'M') < std::find(order, order + 3, 'D');
+        month = numbers[monthFirst ? 0 : 1];
+        day = numbers[monthFirst ? 1 : 0];
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        year = now.wYear;
+    }
+    if (yearDigits <= 2)
+        year += year < 50 ? 2000 : 1900;
+    TDateTime date;
+    if (!TryEncodeDate(year, month, day, date))
+        return false;
+    SkipBlanks(S, i);
+    if (i == S.size()) {
+        Value = date;
+        return true;
+    }
+    TDateTime time;
+    if (!ScanTime(S, i, time))
+        return false;
+    SkipBlanks(S, i);
+    if (i != S.size())
+        return false;
+    Value = date < 0 ? date - time : date + time;
+    return true;
+}
+
+TDateTime StrToDateTime(const std::string& S, const std::string& Fmt)
+{
+    TDateTime value;
+    if (!TryStrToDateTime(S, Fmt, value))
+        throw EConvertError(Format("'%s' は正しい日付ではありません", S.c_str()));
+    return value;
+}
+
+TDateTime StrToDateTime(const std::string& S)
+{
+    return StrToDateTime(S, ShortDateFormat());
 }

@@ -167,6 +167,24 @@ std::string LongTimeFormat();
 void SetLongTimeFormat(const std::string& Value);
 char DecimalSeparator();
 void SetDecimalSeparator(char Value);
+// What a "/" of a date format stands for when a date is read; the user locale's until set.
+char DateSeparator();
+void SetDateSeparator(char Value);
+// The user locale's long name of a week day, 1 = Sunday .. 7 = Saturday ("" outside).
+std::string LongDayNames(int Day);
+// 1 = Sunday .. 7 = Saturday.
+int DayOfWeek(TDateTime Value);
+
+// Reads a date, a date followed by a time, or a time. The date's numbers come in the order
+// of the first year, month and day tokens of Format (a short-date format such as
+// "yyyy/mm/dd"; the process's ShortDateFormat for the one-argument forms), separated by
+// DateSeparator or by a separator written in Format; a missing year is the current one and
+// two-digit years fall in 1950..2049. The time is h:n[:s[.z]]. Nothing of the process's
+// settings changes, so other threads formatting dates meanwhile are not affected.
+// EConvertError for text that is not such a date.
+TDateTime StrToDateTime(const std::string& S);
+TDateTime StrToDateTime(const std::string& S, const std::string& Format);
+bool TryStrToDateTime(const std::string& S, const std::string& Format, TDateTime& Value);
 
 // Tokens, in either case: d, dd, m, mm, yy, yyyy, h, hh (24 hours), n, nn, s, ss, z, zzz,
 // and c (ShortDateFormat, then a blank and LongTimeFormat unless the time is 0; a "c"
@@ -194,6 +212,12 @@ struct Currency
 // dropped ("2.5", "0.3" for 0.1 + 0.2); the exponent form ("1.5E20", "1E-5") for values of
 // more than 15 integral digits or below 0.0001. "NAN", "INF" and "-INF" for the others.
 std::string FloatToStr(double Value);
+// Formats by a picture of up to three sections separated by ';' (positive, negative, zero):
+// '0' a digit, '#' a digit when there is one, the first '.' the DecimalSeparator, a ','
+// before it groups thousands by ',', "E+0"/"E-0" (either case) an exponent of at least as
+// many digits as '0's follow, quoted text and other characters copied. An empty picture
+// gives FloatToStr's text.
+std::string FormatFloat(const std::string& Format, double Value);
 // Up to four decimals, trailing zeros dropped, with DecimalSeparator.
 std::string CurrToStr(Currency Value);
 // Reads a number written with DecimalSeparator and an optional exponent (leading and

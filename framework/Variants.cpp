@@ -257,3 +257,140 @@ bool Variant::Equals(const Variant& Other) const
         return a.Int == b.Int;
     return a.Double == b.Double;
 }
+
+Variant Variant::ArrayOf(std::vector<Variant> Elements)
+{
+    Variant v;
+    v.FType = static_cast<TVarType>(varArray | varVariant);
+    v.FArray = std::make_shared<const std::vector<Variant>>(std::move(Elements));
+    return v;
+}
+
+int Variant::ArrayCount() const
+{
+    return IsArray() ? static_cast<int>(FArray->size()) : 0;
+}
+
+const Variant& Variant::ArrayElement(int Index) const
+{
+    if (!IsArray())
+        throw EVariantError("バリアントは配列ではありません");
+    if (Index < 0 || Index >= static_cast<int>(FArray->size()))
+        throw EVariantError("バリアント配列の範囲外のインデックスです");
+    return (*FArray)[static_cast<size_t>(Index)];
+}
+
+bool Variant::TryCompare(const Variant& A, const Variant& B, int& Result)
+{
+    if (VarIsNull(A) || VarIsNull(B))
+        return false;
+    if (A.IsArray() || B.IsArray())
+        throw EVariantError("バリアント配列は比較できません");
+    if (A.FType == varString && B.FType == varString) {
+        int c = CompareStr(A.FString, B.FString);
+        Result = c < 0 ? -1 : c > 0 ? 1 : 0;
+        return true;
+    }
+    if (A.FType == varBoolean && B.FType == varBoolean) {
+        Result = A.FBool == B.FBool ? 0 : A.FBool ? 1 : -1;
+        return true;
+    }
+    TNumber a = A.NumberFor(B.FType);
+    TNumber b = B.NumberFor(A.FType);
+    // Booleans against numbers keep their numeric value (True is -1).
+    if (a.Integral && b.Integral)
+        Result = a.Int < b.Int ? -1 : a.Int > b.Int ? 1 : 0;
+    else
+        Result = a.Double < b.Double ? -1 : a.Double > b.Double ? 1 : 0;
+    return true;
+}
+
+namespace {
+
+bool IsDateKind(TVarType Type)
+{
+    return Type == varDate;
+}
+
+// A whole result as the narrowest integer kind that holds it.
+Variant WholeVariant(int64_t Value)
+{
+    if (Value >= std::numeric_limits<int>::min() && Value <= std::numeric_limits<int>::max())
+        return Variant(static_cast<int>(Value));
+    return Variant(Value);
+}
+
+} // namespace
+
+Variant Variant::Arithmetic(const Variant& A, const Variant& B, TArithOp Op)
+{
+    if (VarIsNull(A) || VarIsNull(B))
+        return Null();
+    if (A.IsArray() || B.IsArray())
+        throw EVariantError("バリアント配列の演算はできません");
+    if (Op == aoAdd && A.FType == varString && B.FType == varString)
+        return Variant(A.FString + B.FString);
+    TNumber a = A.NumberFor(B.FType == varString ? varDouble : B.FType);
+    TNumber b = B.NumberFor(A.FType == varString ? varDouble : A.FType);
+    const bool dateA = IsDateKind(A.FType), dateB = IsDateKind(B.FType);
+    if (a.Integral && b.Integral && !dateA && !dateB) {
+        int64_t r;
+        switch (Op) {
+        case aoAdd:
+            if (!__builtin_add_overflow(a.Int, b.Int, &r))
+                return WholeVariant(r);
+            break;
+        case aoSubtract:
+            if (!__builtin_sub_overflow(a.Int, b.Int, &r))
+                return WholeVariant(r);
+            break;
+        case aoMultiply:
+            if (!__builtin_mul_overflow(a.Int, b.Int, &r))
+                return WholeVariant(r);
+            break;
+        case aoRemainder:
+            if (b.Int == 0)
+                throw EVariantError("ゼロによる除算です");
+            if (b.Int == -1)
+                return Variant(0);
+            return WholeVariant(a.Int % b.Int);
+        case aoDivide:
+            break;
+        }
+    }
+    double x = a.Double, y = b.Double, r = 0;
+    switch (Op) {
+    case aoAdd: r = x + y; break;
+    case aoSubtract: r = x - y; break;
+    case aoMultiply: r = x * y; break;
+    case aoDivide:
+        if (y == 0)
+            throw EVariantError("ゼロによる除算です");
+        r = x / y;
+        break;
+    case aoRemainder:
+        if (y == 0)
+            throw EVariantError("ゼロによる除算です");
+        r = std::fmod(x, y);
+        break;
+    }
+    // A date moved by a number of days stays a date; the distance of two dates is a number.
+    if ((Op == aoAdd && (dateA != dateB)) || (Op == aoSubtract && dateA && !dateB))
+        return FromDate(r);
+    return Variant(r);
+}
+
+Variant Variant::Add(const Variant& A, const Variant& B) { return Arithmetic(A, B, aoAdd); }
+Variant Variant::Subtract(const Variant& A, const Variant& B)
+{
+    return Arithmetic(A, B, aoSubtract);
+}
+Variant Variant::Multiply(const Variant& A, const Variant& B)
+{
+    return Arithmetic(A, B, aoMultiply);
+}
+Variant Variant::Divide(const Variant& A, const Variant& B) { return Arithmetic(A, B, aoDivide); }
+Variant Variant::Remainder(const Variant& A, const Variant& B)
+{
+    return Arithmetic(A, B, aoRemainder);
+}

@@ -4,9 +4,11 @@
 
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDatabase.h"
+#include "oracle/OciLibSequence.h"
 #include "oracle/OciLibTrans.h"
 #include "oracle/OciLibUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -868,4 +870,25 @@ void TOCIDataSet::ColumnInfo(int FieldNo, std::string& Name, TOCIVarDataType& Ty
         }
     }
     FieldNotFoundError("FieldNo=" + std::to_string(FieldNo), this);
+}
+
+TOCISequence* TOCIDataSet::SequenceForExpression(const std::string& Name, bool Remember)
+{
+    CheckActive();
+    TOCISequence* sequence = FDatabase->GetSequence(Name);
+    if (Remember &&
+        std::find(FPendingSequences.begin(), FPendingSequences.end(), Name) == FPendingSequences.end())
+        FPendingSequences.push_back(Name);
+    return sequence;
+}
+
+void TOCIDataSet::DoAfterPost()
+{
+    // By name: the database may have dropped its readers since.
+    std::vector<std::string> pending = std::move(FPendingSequences);
+    FPendingSequences.clear();
+    if (FDatabase)
+        for (const std::string& name : pending)
+            FDatabase->GetSequence(name)->Post();
+    TDataSet::DoAfterPost();
 }

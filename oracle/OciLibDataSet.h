@@ -19,6 +19,7 @@ class TOCIDataSet;
 class TOCIStatementDataSet;
 class TOCIUpdateObject;
 class TOciParam;
+class TOCISequence;
 
 enum TOCIRecordCountMode { cmFetched, cmExactOnOpen, cmExactAllways };
 
@@ -191,6 +192,13 @@ public:
     // row a field of that buffer is read from or written to.
     TRecordBuffer CurrentBuffer();
     const TOCIBookmark* RowAddress(TRecordBuffer Buffer);
+    // A filter expression reads a calculated or lookup field: the calculated fields are
+    // computed before a record is tested.
+    bool CalcFieldsInFilter() const { return FCalcFieldsInFilter; }
+    void SetCalcFieldsInFilter(bool Value) { FCalcFieldsInFilter = Value; }
+    // The database's sequence Name for an expression (active only); with Remember it is
+    // posted once the record is posted, so that NEXTVAL gives each record its own number.
+    TOCISequence* SequenceForExpression(const std::string& Name, bool Remember);
 
     // --- The data-set client interface of the database
     void ReleaseCursor() override { Disconnect(); }
@@ -316,6 +324,8 @@ protected:
     void InternalInitRecord(TRecordBuffer Buffer) override;
     void InitRecord(TRecordBuffer Buffer) override;
     void ClearCalcFields(TRecordBuffer Buffer) override;
+    // The pending sequences are posted, then AfterPost.
+    void DoAfterPost() override;
     size_t GetRecordSize() override { return FRecordSize; }
     TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
     void InternalFirst() override;
@@ -420,6 +430,9 @@ private:
     void SetDatabaseRef(TOCICustomDatabase* Value);
     // Whether this open holds an attach of its own (a failed attach holds none).
     bool FOpenAttached = false;
+    bool FCalcFieldsInFilter = false;
+    // Names of the sequences NEXTVAL read for the record being edited.
+    std::vector<std::string> FPendingSequences;
     // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.
     TOCIBookmark FStateRow{};
 };

@@ -9,7 +9,8 @@ class TFormatSettingsGuard
 {
 public:
     TFormatSettingsGuard()
-        : FDate(ShortDateFormat()), FTime(LongTimeFormat()), FSeparator(DecimalSeparator())
+        : FDate(ShortDateFormat()), FTime(LongTimeFormat()), FSeparator(DecimalSeparator()),
+          FDateSeparator(DateSeparator())
     {
     }
     ~TFormatSettingsGuard()
@@ -17,6 +18,7 @@ public:
         SetShortDateFormat(FDate);
         SetLongTimeFormat(FTime);
         SetDecimalSeparator(FSeparator);
+        SetDateSeparator(FDateSeparator);
     }
     TFormatSettingsGuard(const TFormatSettingsGuard&) = delete;
     TFormatSettingsGuard& operator=(const TFormatSettingsGuard&) = delete;
@@ -24,4 +26,5 @@ public:
 private:
     std::string FDate, FTime;
     char FSeparator;
+    char FDateSeparator;
 };
