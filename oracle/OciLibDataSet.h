@@ -285,6 +285,8 @@ public:
     bool PSIsSQLSupported() override { return true; }
     // An active data set is opened again.
     void PSReset() override;
+    // Close and Open with the controls disabled, so that they see only the reopened data.
+    void ReopenQuietly();
     // OnUpdateRecord, else the text of an explicitly set TOCIUpdateSQL with the delta's values;
     // OAE171 when that touches no row.
     bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;

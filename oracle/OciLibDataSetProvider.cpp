@@ -97,8 +97,12 @@ int TOCIDataSet::PSExecuteStatement(const std::string& SQL, TParams* Params, TDa
 
 void TOCIDataSet::PSReset()
 {
-    if (!Active())
-        return;
+    if (Active())
+        ReopenQuietly();
+}
+
+void TOCIDataSet::ReopenQuietly()
+{
     DisableControls();
     try {
         Close();

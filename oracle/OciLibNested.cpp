@@ -361,15 +361,7 @@ void TOCINestedDataSet::OnParentScroll()
         if (!parent || parent->IsEmpty() || parent->State() != dsBrowse) {
             Close();
         } else {
-            DisableControls();
-            try {
-                Close();
-                Open();
-            } catch (...) {
-                EnableControls();
-                throw;
-            }
-            EnableControls();
+            ReopenQuietly();
         }
     } catch (...) {
         FRefreshing = false;

@@ -169,15 +169,7 @@ void TOCICustomQuery::MasterChanged()
     TDataSet* master = FDataLink.DataSet();
     if (!master || !master->Active() || master->State() == dsSetKey)
         return;
-    DisableControls();
-    try {
-        Close();
-        Open();
-    } catch (...) {
-        EnableControls();
-        throw;
-    }
-    EnableControls();
+    ReopenQuietly();
 }
 
 // --- SQL text
