@@ -1,5 +1,6 @@
 // The provider side of the data-set layer: the parameter list, the update error, and what a
 // data set answers a provider when it does not override the provider operations.
+#include "BareDataSet.h"
 #include "framework/DB.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +11,7 @@
 namespace {
 
 // A data set with no rows, for the provider defaults and the error's component prefix.
-class TBareDataSet : public TDataSet
-{
-public:
-    using TDataSet::TDataSet;
-
-protected:
-    TRecordBuffer AllocRecordBuffer() override { return nullptr; }
-    void FreeRecordBuffer(TRecordBuffer& Buffer) override { Buffer = nullptr; }
-    TGetResult GetRecord(TRecordBuffer, TGetMode, bool) override { return grEOF; }
-    size_t GetRecordSize() override { return 0; }
-    void InternalOpen() override {}
-    void InternalClose() override {}
-    bool IsCursorOpen() override { return false; }
-    void InternalInitFieldDefs() override {}
-    void InternalFirst() override {}
-    void InternalLast() override {}
-    void InternalGotoBookmark(const TBookmark&) override {}
-};
+using harness::TBareDataSet;
 
 template <typename F>
 std::string MessageOf(F&& Action)

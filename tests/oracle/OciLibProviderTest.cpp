@@ -2,6 +2,7 @@
 // their own, transactions, delta records written through OnUpdateRecord or an update object's
 // texts, update errors, a query's parameters as a framework list; and a bind parameter from and
 // to a framework parameter or a bitmap.
+#include "BareDataSet.h"
 #include "OciDataSetFixture.h"
 
 #include "framework/Graphics.h"
@@ -20,10 +21,10 @@ namespace {
 
 // A provider's delta: one record of fields with an old and a new value each; a new value left
 // unassigned stands for a field the record did not change.
-class TDelta : public TDataSet
+class TDelta : public harness::TBareDataSet
 {
 public:
-    explicit TDelta(TComponent* AOwner) : TDataSet(AOwner) {}
+    explicit TDelta(TComponent* AOwner) : TBareDataSet(AOwner) {}
     ~TDelta() override { Destroying(); }
 
     void Add(TFieldType Type, const std::string& Name, const Variant& Old, const Variant& New)
@@ -40,19 +41,6 @@ public:
         const auto& v = FValues.at(Field);
         return State == dsOldValue ? v.first : v.second;
     }
-
-protected:
-    TRecordBuffer AllocRecordBuffer() override { return nullptr; }
-    void FreeRecordBuffer(TRecordBuffer& Buffer) override { Buffer = nullptr; }
-    TGetResult GetRecord(TRecordBuffer, TGetMode, bool) override { return grEOF; }
-    size_t GetRecordSize() override { return 0; }
-    void InternalOpen() override {}
-    void InternalClose() override {}
-    bool IsCursorOpen() override { return false; }
-    void InternalInitFieldDefs() override {}
-    void InternalFirst() override {}
-    void InternalLast() override {}
-    void InternalGotoBookmark(const TBookmark&) override {}
 
 private:
     std::map<TField*, std::pair<Variant, Variant>> FValues;
