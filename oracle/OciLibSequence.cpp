@@ -27,7 +27,7 @@ void WithCleanup(F&& Fn, C&& Cleanup)
 
 TOCISequencePtr NewCachedSequence(TOCICustomDatabase* Database, const std::string& Name)
 {
-    TOCISequencePtr sequence(new TOCISequence(nullptr), [](TOCISequence* S) { delete S; });
+    TOCISequencePtr sequence(new TOCISequence(nullptr), TOCISequence::ReleaseFromCache);
     sequence->SetDatabaseName(Database->DatabaseName());
     sequence->SetSequenceName(Name);
     return sequence;
@@ -98,8 +98,35 @@ double TOCISequence::FetchFirstValue()
     return FQuery->Fields()->Fields(0)->AsFloat();
 }
 
+// A call's own unprepare can be the database's last detach: the disconnect empties the cache,
+// which must not free the reader before the call is over.
+class TOCISequence::TBusy
+{
+public:
+    explicit TBusy(TOCISequence* Sequence) : FSequence(Sequence) { ++FSequence->FBusy; }
+    ~TBusy()
+    {
+        if (--FSequence->FBusy == 0 && FSequence->FOrphaned)
+            delete FSequence;
+    }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    TOCISequence* FSequence;
+};
+
+void TOCISequence::ReleaseFromCache(TOCISequence* Sequence)
+{
+    if (Sequence->FBusy > 0)
+        Sequence->FOrphaned = true;
+    else
+        delete Sequence;
+}
+
 double TOCISequence::NextValue()
 {
+    TBusy busy(this);
     if (FNeedsFetch)
         WithCleanup(
             [&] {
@@ -114,6 +141,7 @@ double TOCISequence::NextValue()
 
 double TOCISequence::CurrentValue()
 {
+    TBusy busy(this);
     if (FLastValue == 0) {
         try {
             WithCleanup(

@@ -34,7 +34,11 @@ public:
     // The next NextValue fetches a new number.
     void Post() { FNeedsFetch = true; }
 
+    // The database cache's release: a reader inside a call is freed when the call ends.
+    static void ReleaseFromCache(TOCISequence* Sequence);
+
 private:
+    class TBusy;
     void SetUp(bool Next);
     double FetchFirstValue();
     void Forget();
@@ -44,6 +48,8 @@ private:
     std::unique_ptr<TOCIQuery> FQuery;
     bool FNeedsFetch = true;
     double FLastValue = 0;
+    int FBusy = 0;
+    bool FOrphaned = false;
 };
 
 // The database's sequence-cache hook (NewSequence), installed when this unit is linked, and

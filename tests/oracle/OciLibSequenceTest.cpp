@@ -119,6 +119,20 @@ TEST_F(OciSequence, TheDatabaseKeepsOneReaderPerNameUntilDisconnect)
     EXPECT_EQ(Database->GetSequence("EMP_SEQ")->NextValue(), 2);
 }
 
+// A database that keeps no connection disconnects when the reader's statement, its last user,
+// is unprepared: the reader, freed with the cache, must outlive its own call.
+TEST_F(OciSequence, AReaderOutlivesTheDisconnectItsOwnCallCauses)
+{
+    auto* loose = NewSilentDatabase("SCOTT/TIGER@ORCL", "OCIDatabase3");
+    loose->SetKeepConnection(false);
+    for (int i = 0; i < 20; ++i) {
+        // Each call connects through the reader's statement and ends in a new session.
+        EXPECT_EQ(loose->GetSequence("EMP_SEQ")->CurrentValue(), i + 1);
+        EXPECT_FALSE(loose->Connected());
+        EXPECT_EQ(loose->SequenceCount(), 0);
+    }
+}
+
 TEST_F(OciSequence, AnotherSequenceOrDatabaseIsReadAtOnce)
 {
     // A second database whose schema has an EMP_SEQ of its own.
