@@ -118,6 +118,45 @@ TFieldDef* TFieldDefs::AddFieldDef()
     return FItems.back().get();
 }
 
+void TCheckConstraint::Assign(const TCheckConstraint& Source)
+{
+    FCustomConstraint = Source.FCustomConstraint;
+    FImportedConstraint = Source.FImportedConstraint;
+    FErrorMessage = Source.FErrorMessage;
+    FFromDictionary = Source.FFromDictionary;
+}
+
+TCheckConstraint* TCheckConstraints::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        ListIndexError(Index);
+    return FItems[static_cast<size_t>(Index)].get();
+}
+
+TCheckConstraint* TCheckConstraints::Add()
+{
+    FItems.push_back(std::make_unique<TCheckConstraint>());
+    return FItems.back().get();
+}
+
+void TCheckConstraints::Delete(int Index)
+{
+    Items(Index);
+    FItems.erase(FItems.begin() + Index);
+}
+
+void TCheckConstraints::Assign(const TCheckConstraints& Source)
+{
+    if (&Source == this)
+        return;
+    std::vector<std::unique_ptr<TCheckConstraint>> items;
+    for (const auto& item : Source.FItems) {
+        items.push_back(std::make_unique<TCheckConstraint>());
+        items.back()->Assign(*item);
+    }
+    FItems = std::move(items);
+}
+
 void TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required)
 {
     TFieldDef* Def = AddFieldDef();
@@ -176,6 +215,24 @@ const std::string& TField::DisplayName() const
 
 bool TField::GetData(void* Buffer, size_t Size)
 {
+    if (FValidating) {
+        if (!FValidateBuffer)
+            return false;
+        if (Buffer) {
+            size_t n = std::min(Size, DataSize());
+            const auto* from = static_cast<const char*>(FValidateBuffer);
+            // A text may end early at its zero byte: nothing after it is read.
+            if (FDataType == ftString || FDataType == ftFixedChar) {
+                size_t length = 0;
+                while (length < n && from[length] != 0)
+                    ++length;
+                std::memset(Buffer, 0, n);
+                n = length;
+            }
+            std::memcpy(Buffer, from, n);
+        }
+        return true;
+    }
     if (!FDataSet)
         DatabaseError("Field '" + DisplayName() + "' has no data set", this);
     return FDataSet->GetFieldData(this, Buffer, Size);
@@ -209,10 +266,24 @@ void TField::SetNewValue(const Variant& Value)
     FDataSet->SetStateFieldValue(dsNewValue, this, Value);
 }
 
-void TField::Validate(const void*)
+void TField::Validate(const void* Buffer)
 {
-    if (FOnValidate)
+    if (!FOnValidate)
+        return;
+    // A handler that checks the value must see the new one; nested validations restore theirs.
+    const bool savedValidating = FValidating;
+    const void* savedBuffer = FValidateBuffer;
+    FValidating = true;
+    FValidateBuffer = Buffer;
+    try {
         FOnValidate(this);
+    } catch (...) {
+        FValidating = savedValidating;
+        FValidateBuffer = savedBuffer;
+        throw;
+    }
+    FValidating = savedValidating;
+    FValidateBuffer = savedBuffer;
 }
 
 void TField::Change()
@@ -253,6 +324,33 @@ void TField::SetValue(const Variant& Value)
         Clear();
     else
         SetAsString(Value.AsString());
+}
+
+// Numbers and dates are taken as they are, not through their text forms.
+void TIntegerField::SetValue(const Variant& Value)
+{
+    if (Value.IsNull() || Value.IsEmpty())
+        Clear();
+    else
+        SetAsInteger(Value.AsInteger());
+}
+
+void TFloatField::SetValue(const Variant& Value)
+{
+    if (Value.IsNull() || Value.IsEmpty())
+        Clear();
+    else
+        SetAsFloat(Value.AsDouble());
+}
+
+void TDateTimeField::SetValue(const Variant& Value)
+{
+    if (Value.IsNull() || Value.IsEmpty())
+        Clear();
+    else if (Value.VarType() == varString)
+        SetAsDateTime(StrToDateTime(Value.AsString()));
+    else
+        SetAsDateTime(Value.AsDate());
 }
 
 TStringField::TStringField(TComponent* AOwner) : TField(AOwner)
@@ -892,7 +990,7 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer)
     FCalcBuffer = Buffer;
     try {
         ClearCalcFields(Buffer);
-        Fire(FOnCalcFields);
+        DoOnCalcFields();
     } catch (...) {
         FCalcBuffer = SavedBuffer;
         RestoreState(SavedState);

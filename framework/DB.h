@@ -242,6 +242,16 @@ public:
     // The label, or the field name without one.
     const std::string& DisplayName() const;
 
+    // Expression texts a data set may check or assign (its own dialect); empty for none.
+    const std::string& CustomConstraint() const { return FCustomConstraint; }
+    void SetCustomConstraint(const std::string& Value) { FCustomConstraint = Value; }
+    const std::string& ImportedConstraint() const { return FImportedConstraint; }
+    void SetImportedConstraint(const std::string& Value) { FImportedConstraint = Value; }
+    const std::string& ConstraintErrorMessage() const { return FConstraintErrorMessage; }
+    void SetConstraintErrorMessage(const std::string& Value) { FConstraintErrorMessage = Value; }
+    const std::string& DefaultExpression() const { return FDefaultExpression; }
+    void SetDefaultExpression(const std::string& Value) { FDefaultExpression = Value; }
+
     const TFieldNotifyEvent& OnValidate() const { return FOnValidate; }
     void SetOnValidate(TFieldNotifyEvent Value) { FOnValidate = std::move(Value); }
     const TFieldNotifyEvent& OnChange() const { return FOnChange; }
@@ -252,7 +262,8 @@ public:
     bool GetData(void* Buffer, size_t Size);
     // A nil buffer makes the value null.
     void SetData(const void* Buffer);
-    // Runs OnValidate for a value about to be written (the value stays in the data set).
+    // Runs OnValidate for a value about to be written (a nil buffer: null); while it runs,
+    // the field reads that value, not the one still in the data set.
     void Validate(const void* Buffer);
     // The data set calls this after a value changed.
     void Change();
@@ -298,6 +309,11 @@ private:
     TAutoRefreshFlag FAutoGenerateValue = arNone;
     std::string FDisplayLabel;
     TFieldNotifyEvent FOnValidate, FOnChange;
+    std::string FCustomConstraint, FImportedConstraint, FConstraintErrorMessage,
+        FDefaultExpression;
+    // Set while Validate runs: GetData answers from FValidateBuffer.
+    bool FValidating = false;
+    const void* FValidateBuffer = nullptr;
 };
 
 // Text: Size bytes and a zero byte.
@@ -337,6 +353,7 @@ public:
     double AsFloat() override { return AsInteger(); }
     void SetAsFloat(double Value) override;
     Variant Value() override;
+    void SetValue(const Variant& Value) override;
 };
 
 class TSmallintField : public TIntegerField
@@ -364,6 +381,7 @@ public:
     double AsFloat() override;
     void SetAsFloat(double Value) override;
     Variant Value() override;
+    void SetValue(const Variant& Value) override;
 };
 
 // A currency value (the number × 10 000 in 64 bits) in the buffer.
@@ -390,6 +408,7 @@ public:
     TDateTime AsDateTime() override;
     void SetAsDateTime(TDateTime Value) override;
     Variant Value() override;
+    void SetValue(const Variant& Value) override;
 };
 
 // A 16-bit length and up to Size bytes.
@@ -586,6 +605,44 @@ private:
     std::unique_ptr<Exception> FOriginal;
 };
 
+// A record constraint of a data set: an expression text in the data set's own dialect,
+// written by the application (custom) or taken from the server (imported).
+class TCheckConstraint : public TObject
+{
+public:
+    std::string ClassName() const override { return "TCheckConstraint"; }
+    void Assign(const TCheckConstraint& Source);
+
+    const std::string& CustomConstraint() const { return FCustomConstraint; }
+    void SetCustomConstraint(const std::string& Value) { FCustomConstraint = Value; }
+    const std::string& ImportedConstraint() const { return FImportedConstraint; }
+    void SetImportedConstraint(const std::string& Value) { FImportedConstraint = Value; }
+    const std::string& ErrorMessage() const { return FErrorMessage; }
+    void SetErrorMessage(const std::string& Value) { FErrorMessage = Value; }
+    // The imported text came from the server's dictionary.
+    bool FromDictionary() const { return FFromDictionary; }
+    void SetFromDictionary(bool Value) { FFromDictionary = Value; }
+
+private:
+    std::string FCustomConstraint, FImportedConstraint, FErrorMessage;
+    bool FFromDictionary = false;
+};
+
+class TCheckConstraints : public TObject
+{
+public:
+    std::string ClassName() const override { return "TCheckConstraints"; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TCheckConstraint* Items(int Index) const;
+    TCheckConstraint* Add();
+    void Delete(int Index);
+    void Clear() { FItems.clear(); }
+    void Assign(const TCheckConstraints& Source);
+
+private:
+    std::vector<std::unique_ptr<TCheckConstraint>> FItems;
+};
+
 class TDataSet : public TComponent
 {
 public:
@@ -662,6 +719,17 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    // --- Constraints: a descendant checks them while they are not disabled.
+    TCheckConstraints* Constraints() { return &FConstraints; }
+    void SetConstraints(const TCheckConstraints* Value) { FConstraints.Assign(*Value); }
+    void DisableConstraints() { ++FConstraintsDisabled; }
+    void EnableConstraints()
+    {
+        if (FConstraintsDisabled > 0)
+            --FConstraintsDisabled;
+    }
+    bool ConstraintsDisabled() const { return FConstraintsDisabled > 0; }
 
     // Field access of the descendant. GetFieldData copies at most Size bytes of the field's
     // buffer form; a nil buffer only answers whether there is a value.
@@ -822,6 +890,8 @@ protected:
     virtual void DoBeforeCancel() { Fire(FBeforeCancel); }
     virtual void DoAfterCancel() { Fire(FAfterCancel); }
     virtual void DoOnNewRecord() { Fire(FOnNewRecord); }
+    // Calculates the fields of the calculation buffer (GetCalcFields).
+    virtual void DoOnCalcFields() { Fire(FOnCalcFields); }
     virtual void DoBeforePost() { Fire(FBeforePost); }
     virtual void DoAfterPost() { Fire(FAfterPost); }
     virtual void DoBeforeDelete() { Fire(FBeforeDelete); }
@@ -915,6 +985,8 @@ private:
         FAfterScroll, FOnCalcFields, FBeforeEdit, FAfterEdit, FBeforeInsert, FAfterInsert,
         FBeforeCancel, FAfterCancel, FOnNewRecord, FBeforePost, FAfterPost, FBeforeDelete,
         FAfterDelete;
+    TCheckConstraints FConstraints;
+    int FConstraintsDisabled = 0;
 };
 
 class TDataSource : public TComponent

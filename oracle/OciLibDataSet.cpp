@@ -4,6 +4,7 @@
 
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDatabase.h"
+#include "oracle/OciLibFilter.h"
 #include "oracle/OciLibSequence.h"
 #include "oracle/OciLibTrans.h"
 #include "oracle/OciLibUtil.h"
@@ -442,7 +443,7 @@ void TOCIDataSet::InternalOpen()
         }
         Action = UpdateErrorAction(E);
     });
-    // The constraints and defaults are compiled here once they are built.
+    CompileConstraints();
     ++FOpenCounter;
 }
 
@@ -544,7 +545,8 @@ void TOCIDataSet::CloseCursor()
 
 void TOCIDataSet::InternalClose()
 {
-    // The compiled constraints are freed and the filters deactivated here once they are built.
+    // The filters are deactivated here once they are built.
+    FreeConstraints();
     FCachedCount = -1;
     FKeyFields.clear();
     BindFields(false);

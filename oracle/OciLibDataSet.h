@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class TOCIStatementDataSet;
 class TOCIUpdateObject;
 class TOciParam;
 class TOCISequence;
+class TOCIExpression;
 
 enum TOCIRecordCountMode { cmFetched, cmExactOnOpen, cmExactAllways };
 
@@ -200,6 +202,11 @@ public:
     // posted once the record is posted, so that NEXTVAL gives each record its own number.
     TOCISequence* SequenceForExpression(const std::string& Name, bool Remember);
 
+    // --- Constraints and default expressions, compiled at open
+    // Without a field: the record constraints, then every field's; with one, that field's.
+    // Nothing while the constraints are disabled.
+    void CheckRecordConstraints(TField* Field);
+
     // --- The data-set client interface of the database
     void ReleaseCursor() override { Disconnect(); }
     bool Disconnectable() const override { return FDisconnectable; }
@@ -328,6 +335,12 @@ protected:
     void ClearCalcFields(TRecordBuffer Buffer) override;
     // The pending sequences are posted, then AfterPost.
     void DoAfterPost() override;
+    // The data fields' defaults, then OnNewRecord.
+    void DoOnNewRecord() override;
+    // The calculated fields' defaults, then OnCalcFields.
+    void DoOnCalcFields() override;
+    // BeforePost, then the record's constraints.
+    void DoBeforePost() override;
     size_t GetRecordSize() override { return FRecordSize; }
     TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
     void InternalFirst() override;
@@ -379,6 +392,20 @@ private:
     }
     // Runs the field's OnValidate behind the field-constraint check, putting it back after.
     void ValidateField(TField* Field, const void* Buffer);
+    // --- Constraints and default expressions (OciLibDataSetConstraints.cpp)
+    void CompileConstraints();
+    void CompileExpression(const std::string& Key, const std::string& Text,
+                           const std::string& Target, uint8_t Flags, uint8_t Kind,
+                           int Message, bool IgnoreFailure);
+    void FreeConstraints();
+    // nullptr when the key was not compiled.
+    TOCIExpression* FindExpression(const std::string& Key) const;
+    void CheckFieldConstraints(TField* Field);
+    void ApplyDefaults(bool Calculated);
+    // Compiled constraints and defaults by key; bit 0 record constraints, bit 1 field
+    // constraints, bit 2 defaults compiled.
+    std::map<std::string, std::unique_ptr<TOCIExpression>> FExpressions;
+    uint8_t FConstraintKinds = 0;
     // --- Editing
     // The cursor's cached-updates switch and journal for these settings.
     void TellCursor(bool Cached, TOCICachedUpdatesArea Area);

@@ -184,7 +184,8 @@ void TOCIDataSet::ValidateField(TField* Field, const void* Buffer)
     TValidateScope Scope(Field);
     // The field's constraints are checked first; the handler set before runs after them.
     TFieldNotifyEvent Previous = Scope.Saved();
-    Field->SetOnValidate([Previous](TField* Sender) {
+    Field->SetOnValidate([this, Previous](TField* Sender) {
+        CheckRecordConstraints(Sender);
         if (Previous)
             Previous(Sender);
     });
