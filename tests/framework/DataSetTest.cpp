@@ -505,6 +505,29 @@ TEST(DataSetTest, InsertWritesAndCancelReturns)
     EXPECT_EQ(dsBrowse, Data->State());
 }
 
+// A handler checking a value about to be written reads that value, not the stored one; a text
+// is read up to its zero byte, never past the buffer it came in.
+TEST(DataSetTest, AFieldReadsTheValueItValidates)
+{
+    auto Data = Numbered(5);
+    Data->Open();
+    TField* N = Data->FieldByName("N");
+    std::vector<std::string> Seen;
+    N->SetOnValidate([&](TField* F) { Seen.push_back(F->IsNull() ? "null" : F->AsString()); });
+    int32_t Value = 42;
+    N->Validate(&Value);
+    N->Validate(nullptr);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"42", "null"}));
+    EXPECT_EQ(N->AsInteger(), 1);
+
+    TStringField Text(nullptr);
+    Text.SetSize(40);
+    Text.SetOnValidate([&](TField* F) { Seen.push_back(F->AsString()); });
+    const char Short[] = "abc";
+    Text.Validate(Short);
+    EXPECT_EQ(Seen.back(), "abc");
+}
+
 // Nine calculated strings of 8 000 bytes take some 72 000 bytes: beyond 16 bits.
 TEST(DataSetTest, LargeCalculatedFieldsKeepTheirOwnPlace)
 {
