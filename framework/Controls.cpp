@@ -93,6 +93,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
+    if (!FAnchoring)
+        UpdateAnchorRules();
     RequestAlign();
     if (resized)
         Resize();
@@ -123,6 +125,7 @@ void TControl::SetParent(TWinControl* AParent)
         FParent->RemoveControl(this);
     if (AParent) {
         AParent->InsertControl(this);
+        UpdateAnchorRules();
         if (FParentColor)
             ParentColorChanged();
         if (FParentFont)
@@ -232,6 +235,21 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
     TMessage message{Msg, WParam, LParam, 0};
     WndProc(message);
     return message.Result;
+}
+
+void TControl::SetAnchors(TAnchors Value)
+{
+    FAnchors = Value;
+    UpdateAnchorRules();
+}
+
+void TControl::UpdateAnchorRules()
+{
+    if (!FParent || !(FAnchors & (akRight | akBottom)))
+        return;
+    RECT client = FParent->ClientRect();
+    FAnchorRight = client.right - (FLeft + FWidth);
+    FAnchorBottom = client.bottom - (FTop + FHeight);
 }
 
 void TControl::RequestAlign()
@@ -483,6 +501,10 @@ void TWinControl::CreateWnd()
     for (TControl* child : FControls)
         if (auto* win = dynamic_cast<TWinControl*>(child))
             win->HandleNeeded();
+    // Without a window the client area was the whole size: the children stay where they are
+    // and measure their distances against the real client area.
+    for (TControl* child : FControls)
+        child->UpdateAnchorRules();
     AlignControls();
 }
 
@@ -631,7 +653,11 @@ void TWinControl::WndProc(TMessage& Message)
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
     case CN_COMMAND:
+    case CN_DRAWITEM:
         Message.Result = 0; // not for the system's window procedure
+        return;
+    case WM_DRAWITEM:
+        WMDrawItem(Message);
         return;
     case WM_CHAR: {
         char key = static_cast<char>(Message.WParam);
@@ -655,6 +681,18 @@ void TWinControl::WMCommand(TMessage& Message)
     auto* child = Message.LParam ? FindControl(reinterpret_cast<HWND>(Message.LParam)) : nullptr;
     if (child && child != this) {
         Message.Result = child->Perform(CN_COMMAND, Message.WParam, Message.LParam);
+        return;
+    }
+    DefaultHandler(Message);
+}
+
+void TWinControl::WMDrawItem(TMessage& Message)
+{
+    // Owner-drawn controls draw themselves; owner-drawn menu items stay with the window.
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
+    auto* child = item && item->CtlType != ODT_MENU ? FindControl(item->hwndItem) : nullptr;
+    if (child && child != this) {
+        Message.Result = child->Perform(CN_DRAWITEM, Message.WParam, Message.LParam);
         return;
     }
     DefaultHandler(Message);
@@ -891,6 +929,37 @@ void TWinControl::AlignControls()
                 break;
             }
         }
+    }    AnchorControls(ClientRect());
+}
+
+void TWinControl::AnchorControls(const RECT& Client)
+{
+    for (TControl* c : FControls) {
+        TAnchors a = c->Anchors();
+        if (c->Align() != alNone || !(a & (akRight | akBottom)))
+            continue;
+        int left = c->Left(), top = c->Top(), width = c->Width(), height = c->Height();
+        if (a & akRight) {
+            int right = Client.right - c->FAnchorRight;
+            if (a & akLeft)
+                width = std::max(0, right - left);
+            else
+                left = right - width;
+        }
+        if (a & akBottom) {
+            int bottom = Client.bottom - c->FAnchorBottom;
+            if (a & akTop)
+                height = std::max(0, bottom - top);
+            else
+                top = bottom - height;
+        }
+        c->FAnchoring = true;
+        struct Reset
+        {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{c->FAnchoring};
+        c->SetBounds(left, top, width, height);
     }
 }
 
@@ -904,6 +973,8 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
         return;
     SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateBounds();
+    if (!FAnchoring)
+        UpdateAnchorRules();
     RequestAlign();
 }
 

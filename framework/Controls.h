@@ -26,6 +26,10 @@ constexpr TModalResult mrNoToAll = mrAll + 1;
 constexpr TModalResult mrYesToAll = mrNoToAll + 1;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// The parent's edges a control keeps its distance to when the parent is resized; with both
+// edges of a direction the control stretches.
+enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = unsigned;
 // Border of a form (all six) or of a control (bsNone, bsSingle).
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderStyle = TFormBorderStyle;
@@ -36,6 +40,8 @@ constexpr UINT CM_DIALOGCHAR = CM_BASE + 51; // WParam character (Alt+letter); 1
 // A parent's notifications reflected back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+// WM_DRAWITEM of an owner-drawn child, reflected to the child; LParam the DRAWITEMSTRUCT.
+constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 // A key before it is dispatched: 1 when the form used it as a dialog key.
 constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -146,6 +152,11 @@ public:
     virtual void SetEnabled(bool Value);
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value);
+    // Left and top by default. The distances to the right and bottom edges are taken from the
+    // parent's client area whenever the bounds or anchors are set; a control that is not
+    // aligned keeps them when the parent is resized.
+    TAnchors Anchors() const { return FAnchors; }
+    void SetAnchors(TAnchors Value);
 
     TColor Color() const { return FColor; }
     virtual void SetColor(TColor Value);
@@ -215,6 +226,8 @@ protected:
     void SetMouseCapture(bool Value);
     // Asks the parent to lay out its aligned children again.
     void RequestAlign();
+    // Takes the distances to the parent's right and bottom edges again.
+    void UpdateAnchorRules();
     bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -232,6 +245,10 @@ private:
     bool FVisible = true;
     bool FEnabled = true;
     TAlign FAlign = alNone;
+    TAnchors FAnchors = akLeft | akTop;
+    int FAnchorRight = 0, FAnchorBottom = 0;
+    // Set while the parent moves the control by its anchors, which keeps the distances.
+    bool FAnchoring = false;
     TColor FColor = clWindow;
     bool FParentColor = true;
     std::unique_ptr<TFont> FFont;
@@ -348,7 +365,10 @@ private:
     void WMSize(TMessage& Message);
     void WMSetCursor(TMessage& Message);
     void WMNCDestroy(TMessage& Message);
+    void WMDrawItem(TMessage& Message);
     void UpdateBounds();
+    // Moves the children that are not aligned to their anchors' distances.
+    void AnchorControls(const RECT& Client);
     void PaintBuffered(HDC DC, const RECT& Area);
 
     void CNKeyDown(TMessage& Message);

@@ -260,6 +260,14 @@ void TCustomForm::CreateParams(TCreateParams& Params)
         break;
     default: Params.Style = WS_OVERLAPPEDWINDOW; break;
     }
+    if (!(FBorderIcons & biSystemMenu))
+        Params.Style &= ~(WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    if (!(FBorderIcons & biMinimize))
+        Params.Style &= ~WS_MINIMIZEBOX;
+    if (!(FBorderIcons & biMaximize))
+        Params.Style &= ~WS_MAXIMIZEBOX;
+    if (FFormStyle == fsStayOnTop)
+        Params.ExStyle |= WS_EX_TOPMOST;
     Params.Style |= WS_CLIPCHILDREN;
     if (Visible())
         Params.Style |= WS_VISIBLE;
@@ -282,7 +290,16 @@ void TCustomForm::SetVisible(bool Value)
 {
     if (Value)
         HandleNeeded();
+    if (Value && !Visible() && FPosition == poScreenCenter)
+        MoveToScreenCenter();
     TWinControl::SetVisible(Value);
+}
+
+void TCustomForm::MoveToScreenCenter()
+{
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SetBounds(work.left + (work.right - work.left - Width()) / 2,
+              work.top + (work.bottom - work.top - Height()) / 2, Width(), Height());
 }
 
 void TCustomForm::Show()
@@ -311,6 +328,25 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle Value)
         return;
     FBorderStyle = Value;
     RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value)
+{
+    if (Value == FBorderIcons)
+        return;
+    FBorderIcons = Value;
+    if (HandleAllocated())
+        RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value)
+{
+    if (Value == FFormStyle)
+        return;
+    FFormStyle = Value;
+    if (HandleAllocated())
+        SetWindowPos(Handle(), Value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TCustomForm::Close()

@@ -98,6 +98,13 @@ private:
 extern TScreen* Screen;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// Where a form is placed when it is shown: where its bounds say, or centred on the screen.
+enum TPosition { poDesigned, poScreenCenter };
+// A stay-on-top form is a topmost window.
+enum TFormStyle { fsNormal, fsStayOnTop };
+// The caption's buttons; without biSystemMenu the caption has neither system menu nor buttons.
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = unsigned;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
@@ -128,6 +135,13 @@ public:
     void Close();
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons Value);
+    // poScreenCenter centres the form on the screen each time it is shown.
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value);
     // Moves the focus to the next (or previous) control in tab order after CurControl,
     // wrapping around; with CheckTabStop only controls with TabStop.
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
@@ -177,9 +191,13 @@ protected:
 
 private:
     void CloseModal();
+    void MoveToScreenCenter();
 
     TWinControl* FActiveControl = nullptr;
     TFormBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition FPosition = poDesigned;
+    TFormStyle FFormStyle = fsNormal;
     bool FModal = false;
     bool FReleaseAfterModal = false;
     TModalResult FModalResult = mrNone;

@@ -407,7 +407,12 @@ void TButton::SetDefault(bool Value)
     if (Value == FDefault)
         return;
     FDefault = Value;
-    if (HandleAllocated())
+    if (!HandleAllocated())
+        return;
+    // An owner-drawn button keeps its type and draws the default frame itself.
+    if ((GetWindowLongA(FHandle, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW)
+        Invalidate();
+    else
         SendMessageA(FHandle, BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
@@ -439,6 +444,96 @@ void TButton::WndProc(TMessage& Message)
         return;
     }
     TButtonControl::WndProc(Message);
+}
+
+// ---- TBitBtn -------------------------------------------------------------------------------
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(std::make_unique<TBitmap>()) {}
+
+TBitBtn::~TBitBtn() = default;
+
+void TBitBtn::SetSpacing(int Value)
+{
+    if (Value == FSpacing)
+        return;
+    FSpacing = Value;
+    Invalidate();
+}
+
+void TBitBtn::CreateParams(TCreateParams& Params)
+{
+    TButton::CreateParams(Params);
+    Params.Style = (Params.Style & ~BS_TYPEMASK) | BS_OWNERDRAW;
+}
+
+void TBitBtn::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CN_DRAWITEM && !IsDestroying()) {
+        CNDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam));
+        Message.Result = 1;
+        return;
+    }
+    TButton::WndProc(Message);
+}
+
+void TBitBtn::CNDrawItem(const DRAWITEMSTRUCT& Item)
+{
+    TCanvas canvas;
+    canvas.SetHandle(Item.hDC);
+    RECT r = Item.rcItem;
+    bool pushed = (Item.itemState & ODS_SELECTED) != 0;
+    bool focused = (Item.itemState & ODS_FOCUS) != 0;
+    if (Default() || focused) {
+        canvas.Brush()->SetColor(clBlack);
+        canvas.FrameRect(r);
+        InflateRect(&r, -1, -1);
+    }
+    DrawFrameControl(Item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+
+    canvas.Font()->Assign(Font());
+    if (Item.itemState & ODS_DISABLED)
+        canvas.Font()->SetColor(clGrayText);
+    const std::string& caption = Caption();
+    canvas.TextExtent(caption); // selects the font
+    RECT text{0, 0, 0, 0};
+    if (!caption.empty())
+        DrawTextA(Item.hDC, caption.c_str(), static_cast<int>(caption.size()), &text, DT_CALCRECT | DT_SINGLELINE);
+    int glyphWidth = FGlyph->Width(), glyphHeight = FGlyph->Height();
+    int spacing = glyphWidth > 0 && !caption.empty() ? FSpacing : 0;
+    int total = glyphWidth + spacing + (text.right - text.left);
+    int shift = pushed ? 1 : 0;
+    int x = (Item.rcItem.left + Item.rcItem.right - total) / 2 + shift;
+    int middle = (Item.rcItem.top + Item.rcItem.bottom) / 2 + shift;
+    if (glyphWidth > 0)
+        DrawGlyph(&canvas, x, middle - glyphHeight / 2);
+    if (!caption.empty()) {
+        int textHeight = text.bottom - text.top;
+        RECT at{x + glyphWidth + spacing, middle - textHeight / 2, 0, 0};
+        at.right = at.left + (text.right - text.left);
+        at.bottom = at.top + textHeight;
+        SetBkMode(Item.hDC, TRANSPARENT);
+        DrawTextA(Item.hDC, caption.c_str(), static_cast<int>(caption.size()), &at, DT_SINGLELINE);
+    }
+    if (focused) {
+        RECT f = Item.rcItem;
+        InflateRect(&f, -4, -4);
+        DrawFocusRect(Item.hDC, &f);
+    }
+}
+
+void TBitBtn::DrawGlyph(TCanvas* Canvas, int X, int Y)
+{
+    // A glyph is a few hundred pixels: drawn one by one, without the transparent colour.
+    int width = FGlyph->Width(), height = FGlyph->Height();
+    TColor transparent = FGlyph->Pixel(0, height - 1); // also flushes pending drawing
+    const uint32_t* bits = FGlyph->Bits();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t v = bits[static_cast<size_t>(y) * width + x];
+            TColor c = static_cast<TColor>(((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16));
+            if (c != transparent)
+                Canvas->SetPixel(X + x, Y + y, c);
+        }
 }
 
 // ---- TCheckBox -----------------------------------------------------------------------------

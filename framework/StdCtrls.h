@@ -159,6 +159,35 @@ private:
     TModalResult FModalResult = mrNone;
 };
 
+// A push button that draws itself (owner-drawn): a glyph left of its caption, the two
+// centred together, in the button's own font. The glyph's bottom-left pixel gives the colour
+// that stays transparent.
+class TBitBtn : public TButton
+{
+public:
+    explicit TBitBtn(TComponent* AOwner);
+    ~TBitBtn() override;
+    std::string ClassName() const override { return "TBitBtn"; }
+
+    // Drawn as it is when the button paints; call Invalidate after changing it.
+    TBitmap* Glyph() const { return FGlyph.get(); }
+    // Pixels between the glyph and the caption.
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int Value);
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+
+private:
+    void CNDrawItem(const DRAWITEMSTRUCT& Item);
+    void DrawGlyph(TCanvas* Canvas, int X, int Y);
+
+    std::unique_ptr<TBitmap> FGlyph;
+    int FSpacing = 4;
+};
+
 class TCheckBox : public TButtonControl
 {
 public:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::string kHyo = "\x95\x5C"; // 表
@@ -204,4 +206,100 @@ TEST_F(StdCtrlsWindow, EnterAndEscapeGoToTheDefaultAndCancelButtons)
     edit->SetFocus();
     harness::PressKey(edit->Handle(), VK_RETURN);
     EXPECT_EQ(ok, 1);
+}
+
+namespace {
+
+constexpr TColor kFuchsia = 0xFF00FF;
+
+// A 16 x 16 glyph: a red square with a blue dot on a fuchsia ground (the transparent colour,
+// taken from the bottom-left pixel).
+void PaintGlyph(TBitmap* Glyph)
+{
+    Glyph->SetSize(16, 16);
+    TCanvas* c = Glyph->Canvas();
+    c->Brush()->SetColor(kFuchsia);
+    c->FillRect(Rect(0, 0, 16, 16));
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(3, 3, 13, 13));
+    c->Brush()->SetColor(clBlue);
+    c->FillRect(Rect(7, 7, 9, 9));
+}
+
+struct Ink
+{
+    int glyphLeft = -1, glyphRight = -1, red = 0, blue = 0, fuchsia = 0;
+    int textLeft = -1, textRight = -1, text = 0;
+};
+
+// What a button painted inside its frame: the glyph's colours and the dark caption pixels.
+Ink InkOf(const TBitmap& Bitmap, const RECT& Button)
+{
+    Ink ink;
+    for (int y = Button.top + 4; y < Button.bottom - 4; ++y)
+        for (int x = Button.left + 4; x < Button.right - 4; ++x) {
+            TColor c = Bitmap.Pixel(x, y);
+            if (c == clRed || c == clBlue) {
+                (c == clRed ? ink.red : ink.blue)++;
+                if (ink.glyphLeft < 0 || x < ink.glyphLeft)
+                    ink.glyphLeft = x;
+                ink.glyphRight = std::max(ink.glyphRight, x);
+            } else if (c == kFuchsia) {
+                ++ink.fuchsia;
+            } else if ((c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && ((c >> 16) & 0xFF) < 0x60) {
+                ++ink.text;
+                if (ink.textLeft < 0 || x < ink.textLeft)
+                    ink.textLeft = x;
+                ink.textRight = std::max(ink.textRight, x);
+            }
+        }
+    return ink;
+}
+
+} // namespace
+
+TEST_F(StdCtrlsWindow, BitBtnDrawsItsGlyphLeftOfABoldCaption)
+{
+    auto* bold = Add<TBitBtn>(10, 10, "Break it !");
+    bold->SetBounds(10, 10, 120, 30);
+    bold->Font()->SetStyle(fsBold);
+    PaintGlyph(bold->Glyph());
+    auto* plain = Add<TBitBtn>(10, 60, "Break it !");
+    plain->SetBounds(10, 60, 120, 30);
+    PaintGlyph(plain->Glyph());
+    auto* bare = Add<TBitBtn>(10, 110, "Break it !");
+    bare->SetBounds(10, 110, 120, 30);
+    EXPECT_EQ(GetWindowLongA(bold->Handle(), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    harness::Pump();
+
+    auto picture = harness::CaptureClient(form->Handle());
+    harness::SavePng(*picture, "bitbtn.png");
+    Ink b = InkOf(*picture, bold->BoundsRect());
+    Ink p = InkOf(*picture, plain->BoundsRect());
+    Ink n = InkOf(*picture, bare->BoundsRect());
+    EXPECT_EQ(b.red, 100 - 4);
+    EXPECT_EQ(b.blue, 4);
+    EXPECT_EQ(b.fuchsia, 0); // the ground stays transparent
+    EXPECT_EQ(b.glyphRight - b.glyphLeft, 9);
+    ASSERT_GT(b.text, 0);
+    // Glyph (the square ends 3 pixels before the bitmap), 4 pixels of spacing, caption.
+    int glyphEnd = b.glyphRight + 1 + 3;
+    EXPECT_GE(b.textLeft - glyphEnd, 4);
+    EXPECT_LE(b.textLeft - glyphEnd, 6);
+    // Glyph and caption centred together.
+    int left = b.glyphLeft - bold->Left(), right = bold->Left() + bold->Width() - 1 - b.textRight;
+    EXPECT_NEAR(left, right, 3);
+    // Bold ink is wider than the same caption in the plain font.
+    EXPECT_GT(b.textRight - b.textLeft, p.textRight - p.textLeft);
+    // Without a glyph the caption alone is centred.
+    EXPECT_EQ(n.red, 0);
+    EXPECT_NEAR(n.textLeft - bare->Left(), bare->Left() + bare->Width() - 1 - n.textRight, 3);
+
+    int clicks = 0;
+    bold->SetOnClick([&](TObject*) { ++clicks; });
+    harness::Click(bold->Handle(), 20, 15);
+    EXPECT_EQ(clicks, 1);
+    // The default frame is drawn, not asked of the system button.
+    bold->SetDefault(true);
+    EXPECT_EQ(GetWindowLongA(bold->Handle(), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
 }
