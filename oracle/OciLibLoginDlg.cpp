@@ -75,6 +75,7 @@ TOciLibLoginFrm::TOciLibLoginFrm(TComponent* AOwner) : TForm(AOwner)
 {
     SetName("OciLibLoginFrm");
     SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
     SetCaption("Oracle8 Login");
     SetClientWidth(kClientWidth);
     SetClientHeight(kPageHeight + kButtonStrip);
@@ -136,12 +137,9 @@ TOciLibLoginFrm::TOciLibLoginFrm(TComponent* AOwner) : TForm(AOwner)
     btnCancel->SetCaption("Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    // The buttons keep their distance from the bottom-right corner.
-    SetOnResize([this](TObject*) {
-        const int top = ClientHeight() - kButtonStrip + 6;
-        btnOk->SetBounds(ClientWidth() - 166, top, btnOk->Width(), btnOk->Height());
-        btnCancel->SetBounds(ClientWidth() - 83, top, btnCancel->Width(), btnCancel->Height());
-    });
+    // The form's height follows the page and the shown panels.
+    btnOk->SetAnchors(akRight | akBottom);
+    btnCancel->SetAnchors(akRight | akBottom);
 }
 
 TOciLibLoginFrm::~TOciLibLoginFrm()

@@ -158,6 +158,10 @@ TEST_F(OciLoginDialog, LoginFieldsChooseThePanelsAndTheHeight)
             EXPECT_EQ(dlg->Caption(), "Oracle8 Login");
             EXPECT_EQ(dlg->ClientWidth(), 290);
             EXPECT_EQ(dlg->ClientHeight(), c.ClientHeight);
+            RECT frame;
+            GetWindowRect(dlg->Handle(), &frame);
+            EXPECT_NEAR(frame.left + frame.right, GetSystemMetrics(SM_CXSCREEN), 2);
+            EXPECT_NEAR(frame.top + frame.bottom, GetSystemMetrics(SM_CYSCREEN), 2);
             EXPECT_TRUE(Shown(dlg->tbshtLogin));
             EXPECT_FALSE(Shown(dlg->tbshtNewPassword));
             EXPECT_TRUE(Shown(dlg->pnlStd));
@@ -251,6 +255,7 @@ TEST_F(OciLoginDialog, OkStoresTheLoginAndAProfileThatComesBack)
     ASSERT_TRUE(LoginDialog(database, true));
     EXPECT_EQ(Profile("ORCL - scott"),
               (std::map<std::string, std::string>{{"UserName", "scott"}, {"ServerName", "orcl"}, {"AuthentMode", "0"}}));
+    EXPECT_TRUE(Reported.empty()) << Reported.front();
 }
 
 TEST_F(OciLoginDialog, TheMinusButtonDeletesTheChosenProfileOnly)
@@ -280,6 +285,7 @@ TEST_F(OciLoginDialog, TheMinusButtonDeletesTheChosenProfileOnly)
     EXPECT_EQ(afterNone, std::vector<std::string>{"NODB - ADAM"});
     EXPECT_TRUE(Profile("ORCL - SCOTT").empty());
     EXPECT_EQ(Profile("NODB - ADAM").at("AuthentMode"), "2");
+    EXPECT_TRUE(Reported.empty()) << Reported.front();
 }
 
 TEST_F(OciLoginDialog, TheDatabaseAsksForItsLogin)
