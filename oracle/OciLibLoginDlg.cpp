@@ -104,7 +104,6 @@ TOciLibLoginFrm::TOciLibLoginFrm(TComponent* AOwner) : TForm(AOwner)
     pnlProfile = Page(tbshtLogin, kRowHeight);
     pnlProfile->SetName("pnlProfile");
     cmbbxProfile = Place<TOciLibPickComboBox>(pnlProfile, kFieldLeft, 4, kFieldWidth - 25, 21);
-    cmbbxProfile->SetSorted(true);
     cmbbxProfile->SetOnClick([this](TObject* Sender) { cmbbxProfileClick(Sender); });
     FieldCaption(pnlProfile, cmbbxProfile, "P&rofile :");
     spdbttnDelProfile = Place<TButton>(pnlProfile, kFieldLeft + kFieldWidth - 21, 4, 21, 21);
@@ -268,11 +267,12 @@ void TOciLibLoginFrm::cmbbxProfileClick(TObject*)
     if (index < 0 || !FDatabase)
         return;
     TRegistry registry(KEY_READ);
-    if (!registry.OpenKeyReadOnly(std::string(OCIProfilesKey) + "\\" + cmbbxProfile->Items()->Strings(index)))
+    const std::string name = cmbbxProfile->Items()->Strings(index);
+    if (!registry.OpenKeyReadOnly(std::string(OCIProfilesKey) + "\\" + name))
         return;
+    const bool storePassword = (FDatabase->ConnectStringUsages() & suStorePassword) != 0;
     edtUserName->SetText(registry.ReadString("UserName"));
-    edtPassword->SetText((FDatabase->ConnectStringUsages() & suStorePassword) ? registry.ReadString("Password")
-                                                                                : std::string());
+    edtPassword->SetText(storePassword ? registry.ReadString("Password") : std::string());
     cmbbxService->SetText(registry.ReadString("ServerName"));
     // A value changed by hand to something that is no mode is left alone.
     if (pnlAuthMode->Visible() && registry.GetDataType("AuthentMode") == rdInteger) {

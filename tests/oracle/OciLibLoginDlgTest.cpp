@@ -243,7 +243,8 @@ TEST_F(OciLoginDialog, OkStoresTheLoginAndAProfileThatComesBack)
             Cancel();
         });
         EXPECT_FALSE(LoginDialog(database, true));
-        EXPECT_EQ(fields, (std::vector<std::string>{"scott", storePassword ? "tiger" : "", "orcl", "SysDBA"}));
+        const std::vector<std::string> expected{"scott", storePassword ? "tiger" : "", "orcl", "SysDBA"};
+        EXPECT_EQ(fields, expected);
     }
 
     // Saved without suStorePassword, the profile loses its password.
@@ -253,8 +254,9 @@ TEST_F(OciLoginDialog, OkStoresTheLoginAndAProfileThatComesBack)
         Ok();
     });
     ASSERT_TRUE(LoginDialog(database, true));
-    EXPECT_EQ(Profile("ORCL - scott"),
-              (std::map<std::string, std::string>{{"UserName", "scott"}, {"ServerName", "orcl"}, {"AuthentMode", "0"}}));
+    const std::map<std::string, std::string> withoutPassword{
+        {"UserName", "scott"}, {"ServerName", "orcl"}, {"AuthentMode", "0"}};
+    EXPECT_EQ(Profile("ORCL - scott"), withoutPassword);
     EXPECT_TRUE(Reported.empty()) << Reported.front();
 }
 
