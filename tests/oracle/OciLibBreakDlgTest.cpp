@@ -98,25 +98,35 @@ protected:
 
 TEST_F(OciBreakWindow, AShortCallShowsAndDisablesNothing)
 {
-    TOCIDatabase* database = NewWaitingDatabase();
-    bool everShown = false, everDisabled = false;
-    DWORD start = GetTickCount();
-    std::string error = RunCall(database, 20, [&](int) {
-        everShown |= Shown();
-        everDisabled |= !IsWindowEnabled(Host->Handle());
-    });
-    DWORD took = GetTickCount() - start;
-    EXPECT_EQ(error, "");
-    ASSERT_LT(took, 150u) << "the call was meant to be short";
-    ASSERT_NE(OciLibBreakFrm(), nullptr); // asked for, then withdrawn before its timer
-    // Well past the timer: still nothing.
-    PumpUntil([&] {
-        everShown |= Shown();
-        everDisabled |= !IsWindowEnabled(Host->Handle());
-        return false;
-    }, 400);
-    EXPECT_FALSE(everShown);
-    EXPECT_FALSE(everDisabled);
+    // On a loaded machine a call meant to be short may outlast the window's timer, where showing
+    // is right: such a run says nothing, and the call is made again.
+    for (int attempt = 0;; ++attempt) {
+        TOCIDatabase* database = NewWaitingDatabase();
+        bool everShown = false, everDisabled = false;
+        DWORD start = GetTickCount();
+        std::string error = RunCall(database, 20, [&](int) {
+            everShown |= Shown();
+            everDisabled |= !IsWindowEnabled(Host->Handle());
+        });
+        DWORD took = GetTickCount() - start;
+        EXPECT_EQ(error, "");
+        if (took >= 150u) {
+            delete database;
+            PumpUntil([] { return !Shown(); });
+            ASSERT_LT(attempt, 10) << "no call was short enough, the last took " << took << " ms";
+            continue;
+        }
+        ASSERT_NE(OciLibBreakFrm(), nullptr); // asked for, then withdrawn before its timer
+        // Well past the timer: still nothing.
+        PumpUntil([&] {
+            everShown |= Shown();
+            everDisabled |= !IsWindowEnabled(Host->Handle());
+            return false;
+        }, 400);
+        EXPECT_FALSE(everShown);
+        EXPECT_FALSE(everDisabled);
+        break;
+    }
 }
 
 TEST_F(OciBreakWindow, ALongCallShowsTheWindowThatBreaksIt)
