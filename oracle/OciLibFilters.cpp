@@ -58,7 +58,7 @@ bool TOCIFilter::Active() const
     TDataSet* dataSet = DataSet();
     if (!dataSet || (dataSet->ComponentState() & csDesigning))
         return true;
-    auto* ociDataSet = dynamic_cast<TOCIDataSet*>(dataSet);
+    TOCIDataSet* ociDataSet = FCollection->OCIDataSet();
     if (!ociDataSet)
         return false;
     const bool applying = ociDataSet->Cursor() && ociDataSet->Cursor()->Applying();
@@ -261,7 +261,9 @@ void TOCIFilter::BuildForLocate(const std::string& KeyFields, const Variant& Key
 
 // --- TOCIFilters
 
-TOCIFilters::TOCIFilters(TComponent* Owner) : FOwner(Owner)
+TOCIFilters::TOCIFilters(TComponent* Owner)
+    : FOwner(Owner), FDataSet(dynamic_cast<TDataSet*>(Owner)),
+      FOCIDataSet(dynamic_cast<TOCIDataSet*>(Owner))
 {
 }
 
@@ -269,11 +271,6 @@ TOCIFilters::~TOCIFilters()
 {
     FDestroying = true;
     FItems.clear();
-}
-
-TDataSet* TOCIFilters::DataSet() const
-{
-    return dynamic_cast<TDataSet*>(FOwner);
 }
 
 TOCIFilter* TOCIFilters::Items(int Index) const
@@ -390,6 +387,6 @@ void TOCIFilters::Changed()
 {
     if (FUpdateCount > 0 || FDestroying)
         return;
-    if (auto* dataSet = dynamic_cast<TOCIDataSet*>(FOwner))
-        dataSet->ActivateFilters(true, dataSet->Active());
+    if (FOCIDataSet)
+        FOCIDataSet->ActivateFilters(true, FOCIDataSet->Active());
 }

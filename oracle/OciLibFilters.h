@@ -11,6 +11,7 @@
 #include <vector>
 
 class TOCIFilters;
+class TOCIDataSet;
 
 extern const char* const SOCISysDefaultFilter; // "OciSysDefault"
 extern const char* const SOCISysLookupFilter;  // "OciSysLookup"
@@ -89,8 +90,9 @@ public:
     std::string ClassName() const override { return "TOCIFilters"; }
 
     TComponent* Owner() const { return FOwner; }
-    // The owner when it is a data set.
-    TDataSet* DataSet() const;
+    // The owner when it is a data set, and when it is a library data set.
+    TDataSet* DataSet() const { return FDataSet; }
+    TOCIDataSet* OCIDataSet() const { return FOCIDataSet; }
     int Count() const { return static_cast<int>(FItems.size()); }
     TOCIFilter* Items(int Index) const;
     TOCIFilter* Add();
@@ -119,6 +121,9 @@ private:
     TOCIFilter* FindOrAdd(const char* Name);
 
     TComponent* FOwner;
+    // Found once: every record test asks for them.
+    TDataSet* FDataSet;
+    TOCIDataSet* FOCIDataSet;
     std::vector<std::unique_ptr<TOCIFilter>> FItems;
     int FUpdateCount = 0;
     bool FDestroying = false;
