@@ -5,6 +5,7 @@
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDatabase.h"
 #include "oracle/OciLibFilter.h"
+#include "oracle/OciLibFilters.h"
 #include "oracle/OciLibSequence.h"
 #include "oracle/OciLibTrans.h"
 #include "oracle/OciLibUtil.h"
@@ -152,7 +153,8 @@ TOCIFieldDef* TOCIFieldDefs::Add()
 
 // --- Construction and settings
 
-TOCIDataSet::TOCIDataSet(TComponent* AOwner) : TDataSet(AOwner)
+TOCIDataSet::TOCIDataSet(TComponent* AOwner)
+    : TDataSet(AOwner), FFilters(std::make_unique<TOCIFilters>(this))
 {
     ResolveDatabase();
 }
@@ -431,7 +433,7 @@ void TOCIDataSet::InternalOpen()
     FRecordSize = 2 * FBookmarkSize;
     FRecordInfoOffset = FRecordSize + CalcFieldsSize();
     FRecordBufferSize = FRecordInfoOffset + sizeof(TOCIRecInfo);
-    // The filters are activated here once filtering is built.
+    ActivateFilters(false, true);
     InternalFirst();
     FCursor->SetOnApplyRow([this](TObject*, TOCIUpdateAction& Action) { ApplyRow(Action); });
     FCursor->SetOnApplyError([this](TObject*, const Exception& E, TOCIUpdateAction& Action) {
@@ -545,8 +547,8 @@ void TOCIDataSet::CloseCursor()
 
 void TOCIDataSet::InternalClose()
 {
-    // The filters are deactivated here once they are built.
     FreeConstraints();
+    ActivateFilters(false, false);
     FCachedCount = -1;
     FKeyFields.clear();
     BindFields(false);
@@ -848,8 +850,9 @@ int TOCIDataSet::WalkCount()
 
 bool TOCIDataSet::IsSequenced()
 {
-    // Active filters make the count a walk once filtering is built.
-    return Active() && FCursor && FCursor->VisibleStates() == kDefaultVisibleStates;
+    // Under an active filter only a walk knows how many records there are.
+    return Active() && FCursor && FCursor->VisibleStates() == kDefaultVisibleStates &&
+           !FFilters->AnyActive();
 }
 
 // --- Column information
