@@ -1538,7 +1538,7 @@ std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Co
     src.Alias = "t" + std::to_string(++Tr.AliasCount);
     src.Owner = object.Owner;
     src.Name = object.Name;
-    src.Qualifier = D.Alias.empty() ? object.Name : D.Alias;
+    src.Qualifier = D.Alias.empty() ? D.Table : D.Alias;
     src.Columns = object.Columns;
     src.Table = true;
     src.Object = ObjectNumber(object.Owner, object.Name);

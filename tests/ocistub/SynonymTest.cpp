@@ -100,7 +100,7 @@ TEST_F(AllViewsTest, StandForTheirObjectInQueriesAndDml)
     EXPECT_EQ(Run("SELECT E.EMPNO, SAL FROM E"), (TRows{{"7369", "800"}}));
     EXPECT_EQ(Run("SELECT EMPNO FROM PE"), (TRows{{"7369"}}));
     EXPECT_EQ(Run("SELECT COUNT(*) FROM SCOTT.E, V_EMP WHERE E.EMPNO = V_EMP.EMPNO"), (TRows{{"1"}}));
-    Run("UPDATE E SET SAL = SAL + 1");
+    Run("UPDATE E SET SAL = SAL + 1 WHERE E.EMPNO = 7369");
     Run("INSERT INTO PE (EMPNO, SAL) VALUES (7499, 1600)");
     Run("DELETE FROM E WHERE EMPNO = 7369");
     EXPECT_EQ(Run("SELECT EMPNO, SAL FROM EMP"), (TRows{{"7499", "1600"}}));
