@@ -446,8 +446,8 @@ const std::vector<TDictView>& DictionaryViews()
         // The ALL_ views: a user sees his own rows, one with the DBA role everyone's, and
         // everyone the public synonyms.
         {"ALL_OBJECTS",
-         {V("OWNER", kName, true), V("OBJECT_NAME", 128, true), N("OBJECT_ID", true), V("OBJECT_TYPE", 18),
-          D("CREATED", true), D("LAST_DDL_TIME", true), V("STATUS", 7)},
+         {V("OWNER", kName, true), V("OBJECT_NAME", 128), N("OBJECT_ID"), V("OBJECT_TYPE", 18), D("CREATED"),
+          D("LAST_DDL_TIME"), V("STATUS", 7)},
          "SELECT OWNER, OBJECT_NAME, OBJECT_ID, OBJECT_TYPE, CREATED, LAST_DDL_TIME, STATUS "
          "FROM main.STANDIN_OBJECTS WHERE OWNER IN (@, 'PUBLIC') OR %DBA%"},
         {"ALL_TAB_COLUMNS",
