@@ -327,6 +327,14 @@ CREATE TABLE IF NOT EXISTS STANDIN_TAB_COMMENTS (
 CREATE TABLE IF NOT EXISTS STANDIN_COL_COMMENTS (
   OWNER VARCHAR2(30) NOT NULL, TABLE_NAME VARCHAR2(30) NOT NULL, COLUMN_NAME VARCHAR2(30) NOT NULL,
   COMMENTS VARCHAR2(4000), PRIMARY KEY (OWNER, TABLE_NAME, COLUMN_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_SYNONYMS (
+  OWNER VARCHAR2(30) NOT NULL, SYNONYM_NAME VARCHAR2(30) NOT NULL, TABLE_OWNER VARCHAR2(30),
+  TABLE_NAME VARCHAR2(30) NOT NULL, DB_LINK VARCHAR2(128), PRIMARY KEY (OWNER, SYNONYM_NAME));
+CREATE TABLE IF NOT EXISTS STANDIN_ARGUMENTS (
+  OWNER VARCHAR2(30) NOT NULL, OBJECT_NAME VARCHAR2(30), PACKAGE_NAME VARCHAR2(30), OBJECT_ID NUMBER NOT NULL,
+  OVERLOAD VARCHAR2(40), ARGUMENT_NAME VARCHAR2(30), POSITION NUMBER NOT NULL, SEQUENCE NUMBER NOT NULL,
+  DATA_LEVEL NUMBER NOT NULL, DATA_TYPE VARCHAR2(30), IN_OUT VARCHAR2(9));
+CREATE INDEX IF NOT EXISTS STANDIN_ARGUMENTS_OBJECT ON STANDIN_ARGUMENTS (OWNER, OBJECT_ID, SEQUENCE);
 INSERT OR IGNORE INTO STANDIN_USERS (USERNAME, PASSWORD) VALUES ('SYSTEM', 'MANAGER');
 INSERT OR IGNORE INTO STANDIN_ROLE_PRIVS VALUES ('SYSTEM', 'DBA', 'YES');
 )SQL";
@@ -431,6 +439,42 @@ const std::vector<TDictView>& DictionaryViews()
          "SELECT t.TABLE_NAME, t.COLUMN_NAME, c.COMMENTS FROM main.STANDIN_TAB_COLUMNS t "
          "LEFT JOIN main.STANDIN_COL_COMMENTS c ON c.OWNER = t.OWNER AND c.TABLE_NAME = t.TABLE_NAME "
          "AND c.COLUMN_NAME = t.COLUMN_NAME WHERE t.OWNER = @"},
+        {"USER_SYNONYMS",
+         {V("SYNONYM_NAME", kName, true), V("TABLE_OWNER", kName), V("TABLE_NAME", kName, true),
+          V("DB_LINK", 128)},
+         "SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME, DB_LINK FROM main.STANDIN_SYNONYMS WHERE OWNER = @"},
+        // The ALL_ views: a user sees his own rows, one with the DBA role everyone's, and
+        // everyone the public synonyms.
+        {"ALL_OBJECTS",
+         {V("OWNER", kName, true), V("OBJECT_NAME", 128), N("OBJECT_ID"), V("OBJECT_TYPE", 18), D("CREATED"),
+          D("LAST_DDL_TIME"), V("STATUS", 7)},
+         "SELECT OWNER, OBJECT_NAME, OBJECT_ID, OBJECT_TYPE, CREATED, LAST_DDL_TIME, STATUS "
+         "FROM main.STANDIN_OBJECTS WHERE OWNER IN (@, 'PUBLIC') OR %DBA%"},
+        {"ALL_TAB_COLUMNS",
+         {V("OWNER", kName, true), V("TABLE_NAME", kName, true), V("COLUMN_NAME", kName, true),
+          V("DATA_TYPE", 106), N("DATA_LENGTH", true), N("DATA_PRECISION"), N("DATA_SCALE"),
+          V("NULLABLE", 1), N("COLUMN_ID", true), N("DEFAULT_LENGTH"), L("DATA_DEFAULT")},
+         "SELECT OWNER, TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, "
+         "COLUMN_ID, DEFAULT_LENGTH, DATA_DEFAULT FROM main.STANDIN_TAB_COLUMNS WHERE OWNER = @ OR %DBA%"},
+        {"ALL_CONSTRAINTS",
+         {V("OWNER", kName, true), V("CONSTRAINT_NAME", kName, true), V("CONSTRAINT_TYPE", 1),
+          V("TABLE_NAME", kName, true), L("SEARCH_CONDITION"), V("R_OWNER", kName),
+          V("R_CONSTRAINT_NAME", kName), V("DELETE_RULE", 9), V("STATUS", 8), V("GENERATED", 14),
+          V("INDEX_NAME", kName), D("LAST_CHANGE")},
+         "SELECT OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, SEARCH_CONDITION, R_OWNER, "
+         "R_CONSTRAINT_NAME, DELETE_RULE, STATUS, GENERATED, INDEX_NAME, LAST_CHANGE "
+         "FROM main.STANDIN_CONSTRAINTS WHERE OWNER = @ OR %DBA%"},
+        {"ALL_SYNONYMS",
+         {V("OWNER", kName, true), V("SYNONYM_NAME", kName, true), V("TABLE_OWNER", kName),
+          V("TABLE_NAME", kName, true), V("DB_LINK", 128)},
+         "SELECT OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME, DB_LINK FROM main.STANDIN_SYNONYMS "
+         "WHERE OWNER IN (@, 'PUBLIC') OR %DBA%"},
+        {"ALL_ARGUMENTS",
+         {V("OWNER", kName, true), V("OBJECT_NAME", kName), V("PACKAGE_NAME", kName), N("OBJECT_ID", true),
+          V("OVERLOAD", 40), V("ARGUMENT_NAME", kName), N("POSITION", true), N("SEQUENCE", true),
+          N("DATA_LEVEL", true), V("DATA_TYPE", kName), V("IN_OUT", 9)},
+         "SELECT OWNER, OBJECT_NAME, PACKAGE_NAME, OBJECT_ID, OVERLOAD, ARGUMENT_NAME, POSITION, SEQUENCE, "
+         "DATA_LEVEL, DATA_TYPE, IN_OUT FROM main.STANDIN_ARGUMENTS WHERE OWNER = @ OR %DBA%"},
     };
     return views;
 }
@@ -441,7 +485,13 @@ std::string WithUser(const char* Text, const std::string& User)
 {
     std::string s = Text;
     std::string lit = Lit(User);
-    for (size_t at = 0; (at = s.find('@', at)) != std::string::npos; at += lit.size())
+    // Asked on each use, so a role granted or revoked counts at once.
+    const std::string dba = "%DBA%";
+    size_t at = s.find(dba);
+    if (at != std::string::npos)
+        s.replace(at, dba.size(), "EXISTS (SELECT 1 FROM main.STANDIN_ROLE_PRIVS WHERE GRANTEE = @ "
+                                  "AND GRANTED_ROLE = 'DBA')");
+    for (at = 0; (at = s.find('@', at)) != std::string::npos; at += lit.size())
         s.replace(at, 1, lit);
     return s;
 }

@@ -379,11 +379,12 @@ public:
         return b;
     }
 
-    // Tables, views, sequences and stored code share one namespace.
+    // Tables, views, sequences, stored code and private synonyms share one namespace.
     bool NameInUse(const std::string& Name) const
     {
         return Exists(Db, "SELECT 1 FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_NAME = ? AND "
-                          "OBJECT_TYPE IN ('TABLE', 'VIEW', 'SEQUENCE', 'PROCEDURE', 'FUNCTION', 'PACKAGE')",
+                          "OBJECT_TYPE IN ('TABLE', 'VIEW', 'SEQUENCE', 'PROCEDURE', 'FUNCTION', 'PACKAGE', "
+                          "'SYNONYM')",
                       {T(User), T(Name)});
     }
     bool HasObject(const std::string& Name, const char* Type) const
@@ -391,11 +392,37 @@ public:
         return Exists(Db, "SELECT 1 FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE = ?",
                       {T(User), T(Name), T(Type)});
     }
-    void AddObject(const std::string& Name, const char* Type)
+    void AddObject(const std::string& Name, const char* Type, const std::string& Owner = std::string())
     {
         Exec(Db, "INSERT INTO main.STANDIN_OBJECTS (OWNER, OBJECT_NAME, OBJECT_TYPE, OBJECT_ID, CREATED, "
                  "LAST_DDL_TIME) VALUES (?, ?, ?, ?, " + Now() + ", " + Now() + ")",
-             {T(User), T(Name), T(Type), I(NextNumber("OBJECT_ID", 30001))});
+             {T(Owner.empty() ? User : Owner), T(Name), T(Type), I(NextNumber("OBJECT_ID", 30001))});
+    }
+    int64_t ObjectId(const std::string& Name, const char* Type) const
+    {
+        TCatalogQuery q(Db, "SELECT OBJECT_ID FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_NAME = ? AND "
+                            "OBJECT_TYPE = ?",
+                        {T(User), T(Name), T(Type)});
+        return q.Step() ? q.Int(0) : 0;
+    }
+    // ALL_ARGUMENTS of a package specification or a stand-alone procedure or function.
+    void SetArguments(const std::string& Name, const std::string& Type, const std::string& Text)
+    {
+        int64_t id = ObjectId(Name, Type.c_str());
+        Exec(Db, "DELETE FROM main.STANDIN_ARGUMENTS WHERE OWNER = ? AND OBJECT_ID = ?", {T(User), I(id)});
+        if (Type == "PACKAGE BODY")
+            return;
+        auto opt = [](const std::string& V) { return V.empty() ? Null() : T(V); };
+        for (const TDeclaredArgument& a : DeclaredArguments(Type, Text))
+            Exec(Db, "INSERT INTO main.STANDIN_ARGUMENTS VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
+                 {T(User), T(a.ObjectName), Type == "PACKAGE" ? T(Name) : Null(), I(id), opt(a.Overload),
+                  opt(a.ArgumentName), I(a.Position), I(a.Sequence), opt(a.DataType), T(a.InOut)});
+    }
+    bool HasPrivilege(const char* Privilege) const
+    {
+        return IsDba(User) ||
+               Exists(Db, "SELECT 1 FROM main.STANDIN_SYS_PRIVS WHERE GRANTEE = ? AND PRIVILEGE = ?",
+                      {T(User), T(Privilege)});
     }
     void DropObject(const std::string& Name, const char* Type)
     {
@@ -539,6 +566,8 @@ public:
     }
     void DropSource(const std::string& Name, const char* Type)
     {
+        Exec(Db, "DELETE FROM main.STANDIN_ARGUMENTS WHERE OWNER = ? AND OBJECT_ID = ?",
+             {T(User), I(ObjectId(Name, Type))});
         Exec(Db, "DELETE FROM main.STANDIN_SOURCE WHERE OWNER = ? AND NAME = ? AND TYPE = ?", {T(User), T(Name), T(Type)});
         DropObject(Name, Type);
     }
@@ -1581,6 +1610,66 @@ std::function<void()> CreateCode(TSession& Session, TParser& P, bool OrReplace)
             s.AddObject(name, type.c_str());
         }
         AddSource(s, name, type.c_str(), text);
+        s.SetArguments(name, type, text);
+    };
+}
+
+// CREATE [OR REPLACE] [PUBLIC] SYNONYM name FOR [schema.]object. As on a server, the object
+// need not exist yet: it is looked for when the synonym is used.
+std::function<void()> CreateSynonym(TSession& Session, TParser& P, bool OrReplace, bool Public)
+{
+    size_t nameOffset = 0;
+    std::string name = Public ? P.Name(903, &nameOffset) : ObjectName(P, Session, 903, &nameOffset);
+    P.Expect("FOR", 905);
+    size_t targetOffset = 0;
+    std::string owner, target = P.Name(903, &targetOffset);
+    if (P.Accept(".")) {
+        owner = target;
+        target = P.Name(903, &targetOffset);
+    }
+    if (P.Peek().Is("@"))
+        throw EOra(3001, {}, P.Peek().Offset);
+    P.End();
+    return [=, &Session] {
+        TSchema s(Session);
+        std::string holder = Public ? "PUBLIC" : s.User;
+        if (Public && !s.HasPrivilege("CREATE PUBLIC SYNONYM"))
+            throw EOra(1031);
+        bool exists = Exists(s.Db, "SELECT 1 FROM main.STANDIN_SYNONYMS WHERE OWNER = ? AND SYNONYM_NAME = ?",
+                             {T(holder), T(name)});
+        if (exists && !OrReplace)
+            throw EOra(955, {}, nameOffset);
+        if (!exists && !Public)
+            s.CheckFree(name, nameOffset);
+        if (exists)
+            Exec(s.Db, "UPDATE main.STANDIN_OBJECTS SET LAST_DDL_TIME = " + Now() +
+                           " WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE = 'SYNONYM'",
+                 {T(holder), T(name)});
+        else
+            s.AddObject(name, "SYNONYM", holder);
+        Exec(s.Db, "INSERT OR REPLACE INTO main.STANDIN_SYNONYMS VALUES (?, ?, ?, ?, NULL)",
+             {T(holder), T(name), T(owner.empty() ? s.User : owner), T(target)});
+    };
+}
+
+// DROP [PUBLIC] SYNONYM name [FORCE]
+std::function<void()> DropSynonym(TSession& Session, TParser& P, bool Public)
+{
+    size_t offset = 0;
+    std::string name = Public ? P.Name(903, &offset) : ObjectName(P, Session, 903, &offset);
+    P.Accept("FORCE");
+    P.End();
+    return [=, &Session] {
+        TSchema s(Session);
+        std::string holder = Public ? "PUBLIC" : s.User;
+        if (Public && !s.HasPrivilege("DROP PUBLIC SYNONYM"))
+            throw EOra(1031);
+        if (!Exists(s.Db, "SELECT 1 FROM main.STANDIN_SYNONYMS WHERE OWNER = ? AND SYNONYM_NAME = ?",
+                    {T(holder), T(name)}))
+            throw EOra(Public ? 1432 : 1434, {}, offset);
+        Exec(s.Db, "DELETE FROM main.STANDIN_SYNONYMS WHERE OWNER = ? AND SYNONYM_NAME = ?", {T(holder), T(name)});
+        Exec(s.Db, "DELETE FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_NAME = ? AND OBJECT_TYPE = 'SYNONYM'",
+             {T(holder), T(name)});
     };
 }
 
@@ -1946,7 +2035,8 @@ const char* const kOwnedRows[][2] = {
     {"STANDIN_IND_COLUMNS", "INDEX_OWNER"}, {"STANDIN_TRIGGERS", "OWNER"},  {"STANDIN_SOURCE", "OWNER"},
     {"STANDIN_VIEWS", "OWNER"},         {"STANDIN_SEQUENCES", "SEQUENCE_OWNER"},
     {"STANDIN_TAB_COMMENTS", "OWNER"},  {"STANDIN_COL_COMMENTS", "OWNER"},  {"STANDIN_ROLE_PRIVS", "GRANTEE"},
-    {"STANDIN_SYS_PRIVS", "GRANTEE"},   {"STANDIN_USERS", "USERNAME"}};
+    {"STANDIN_SYS_PRIVS", "GRANTEE"},   {"STANDIN_SYNONYMS", "OWNER"},      {"STANDIN_ARGUMENTS", "OWNER"},
+    {"STANDIN_USERS", "USERNAME"}};
 
 std::function<void()> DropUser(TSession& Session, TParser& P, std::shared_ptr<std::string> Removed)
 {
@@ -2060,7 +2150,12 @@ std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& 
             return statement(CreateTrigger(Session, p, orReplace));
         if (!orReplace && p.Accept("USER"))
             return statement(CreateUser(Session, p));
-        if (kind.Is("SYNONYM") || kind.Is("PUBLIC") || kind.Is("ROLE") || kind.Is("TYPE") ||
+        if (kind.Is("SYNONYM") || (kind.Is("PUBLIC") && p.Peek(1).Is("SYNONYM"))) {
+            bool isPublic = p.Accept("PUBLIC");
+            p.Take();
+            return statement(CreateSynonym(Session, p, orReplace, isPublic));
+        }
+        if (kind.Is("PUBLIC") || kind.Is("ROLE") || kind.Is("TYPE") ||
             kind.Is("TABLESPACE") || kind.Is("GLOBAL"))
             throw EOra(3001, {}, kind.Offset);
         throw EOra(901, {}, kind.Offset);
@@ -2073,6 +2168,11 @@ std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& 
                     DeleteFileA(removed->c_str());
             });
         }
+        if (p.Peek().Is("SYNONYM") || (p.Peek().Is("PUBLIC") && p.Peek(1).Is("SYNONYM"))) {
+            bool isPublic = p.Accept("PUBLIC");
+            p.Take();
+            return statement(DropSynonym(Session, p, isPublic));
+        }
         return statement(Drop(Session, p));
     }
     if (first.Is("COMMENT"))
@@ -2082,11 +2182,60 @@ std::unique_ptr<TSqlStatement> CompileDdl(TSession& Session, const std::string& 
     throw EOra(3001, {}, first.Offset);
 }
 
+namespace {
+
+bool Describe(TSession& Session, const std::string& Owner, const std::string& Name, TObjectDesc& Object,
+              size_t Offset, std::set<std::pair<std::string, std::string>>& Followed);
+
+// The object a synonym stands for; ORA-00980 when it is gone, ORA-01775 when the chain loops.
+bool FollowSynonym(TSession& Session, const std::string& Holder, const std::string& Name, TObjectDesc& Object,
+                   size_t Offset, std::set<std::pair<std::string, std::string>>& Followed, bool& Found)
+{
+    TCatalogQuery q(Session.Db, "SELECT TABLE_OWNER, TABLE_NAME FROM main.STANDIN_SYNONYMS WHERE OWNER = ? AND "
+                                "SYNONYM_NAME = ?",
+                    {T(Holder), T(Name)});
+    if (!q.Step())
+        return false;
+    if (!Followed.insert({Holder, Name}).second)
+        throw EOra(1775, {}, Offset);
+    std::string owner = q.Text(0), target = q.Text(1);
+    if (Describe(Session, owner, target, Object, Offset, Followed)) {
+        Found = true;
+        return true;
+    }
+    // Another user's object is out of reach (the stand-in grants no object privileges).
+    if (Exists(Session.Db, "SELECT 1 FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND OBJECT_NAME = ?",
+               {T(owner), T(target)}))
+        return true;
+    throw EOra(980, {}, Offset);
+}
+
+} // namespace
+
 bool DescribeObject(TSession& Session, const std::string& Owner, const std::string& Name,
-                    TObjectDesc& Object)
+                    TObjectDesc& Object, size_t Offset)
+{
+    std::set<std::pair<std::string, std::string>> followed;
+    return Describe(Session, Owner, Name, Object, Offset, followed);
+}
+
+namespace {
+
+bool Describe(TSession& Session, const std::string& Owner, const std::string& Name, TObjectDesc& Object,
+              size_t Offset, std::set<std::pair<std::string, std::string>>& Followed)
 {
     sqlite3* db = Session.Db;
     const std::string& user = Session.User;
+    bool found = false;
+    // A private synonym before a public one, as the server resolves names.
+    if ((Owner.empty() || Owner == user) && !Exists(db, "SELECT 1 FROM main.STANDIN_OBJECTS WHERE OWNER = ? AND "
+                                                        "OBJECT_NAME = ? AND OBJECT_TYPE IN ('TABLE', 'VIEW')",
+                                                    {T(user), T(Name)})) {
+        if (FollowSynonym(Session, user, Name, Object, Offset, Followed, found))
+            return found;
+        if (Owner.empty() && FollowSynonym(Session, "PUBLIC", Name, Object, Offset, Followed, found))
+            return found;
+    }
     if (Owner.empty() || Owner == user) {
         bool isView = false;
         bool found = Exists(db, "SELECT 1 FROM main.STANDIN_TABLES WHERE OWNER = ? AND TABLE_NAME = ?",
@@ -2146,5 +2295,7 @@ bool DescribeObject(TSession& Session, const std::string& Owner, const std::stri
         }
     return false;
 }
+
+} // namespace
 
 } // namespace Standin

@@ -39,3 +39,22 @@ TColumnDesc CatalogColumnDesc(const std::string& Name, const std::string& DataTy
 std::string SchemaFile(const std::string& Path, const std::string& User);
 
 } // namespace Standin
+
+namespace Standin {
+
+// One row of ALL_ARGUMENTS as the server fills it from a unit's declaration.
+struct TDeclaredArgument
+{
+    std::string ObjectName;   // the procedure or function
+    std::string Overload;     // "" unless the name is declared more than once in the package
+    std::string ArgumentName; // "" for a function's result and a procedure without arguments
+    int Position = 0, Sequence = 0;
+    std::string DataType;     // "" for a procedure without arguments
+    std::string InOut;
+};
+
+// The arguments declared by the text of a PACKAGE specification or of a stand-alone PROCEDURE
+// or FUNCTION (as CREATE keeps it, from the kind's keyword on). Names as the server keeps them.
+std::vector<TDeclaredArgument> DeclaredArguments(const std::string& Type, const std::string& Text);
+
+} // namespace Standin

@@ -288,9 +288,11 @@ struct TObjectDesc
     std::vector<TColumnDesc> Columns;
 };
 // Finds Name (already as the server keeps it) in Owner's schema, or among the dictionary views
-// and DUAL when Owner is empty and the user has no such object. False when there is none.
+// and DUAL when Owner is empty and the user has no such object; a synonym stands for its
+// object (the user's own before a public one). False when there is none; a synonym whose object
+// is gone raises ORA-00980, a chain of synonyms that loops ORA-01775, at Offset.
 bool DescribeObject(TSession& Session, const std::string& Owner, const std::string& Name,
-                    TObjectDesc& Object);
+                    TObjectDesc& Object, size_t Offset = 0);
 // A view's query (the text after AS) translated for SQLite, and its select list; for CREATE
 // VIEW. Throws EOra with offsets into QueryText.
 std::string TranslateViewQuery(TSession& Session, const std::string& QueryText,

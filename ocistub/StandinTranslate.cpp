@@ -629,11 +629,12 @@ public:
             return src;
         }
         TObjectDesc object;
-        if (!DescribeObject(Session, F.Owner, F.Name, object))
+        if (!DescribeObject(Session, F.Owner, F.Name, object, F.Offset))
             throw EOra(942, {}, F.Offset);
         src.Owner = object.Owner;
         src.Name = object.Name;
-        src.Qualifier = F.Alias.empty() ? object.Name : F.Alias;
+        // Through a synonym the columns are qualified by the synonym's name.
+        src.Qualifier = F.Alias.empty() ? F.Name : F.Alias;
         src.From = object.Sqlite + " AS " + src.Alias;
         src.Sqlite = object.Sqlite;
         src.Columns = object.Columns;
@@ -1485,7 +1486,7 @@ bool EmptyLob(const TNode& N, const TColumnDesc& Column, std::string& Sql)
 TObjectDesc Target(TTranslator& Tr, const TDml& D)
 {
     TObjectDesc object;
-    if (!DescribeObject(Tr.Session, D.Owner, D.Table, object))
+    if (!DescribeObject(Tr.Session, D.Owner, D.Table, object, D.TableOffset))
         throw EOra(942, {}, D.TableOffset);
     if (object.IsView || object.Owner.empty())
         throw EOra(1732, {}, D.TableOffset);
@@ -1537,7 +1538,7 @@ std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Co
     src.Alias = "t" + std::to_string(++Tr.AliasCount);
     src.Owner = object.Owner;
     src.Name = object.Name;
-    src.Qualifier = D.Alias.empty() ? object.Name : D.Alias;
+    src.Qualifier = D.Alias.empty() ? D.Table : D.Alias;
     src.Columns = object.Columns;
     src.Table = true;
     src.Object = ObjectNumber(object.Owner, object.Name);

@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Objects, DdlErrorCase, ::testing::Values(
     TErrorCase{"drop a package body without one", {"CREATE PACKAGE P IS END;"}, "DROP PACKAGE BODY P", 4043, 18},
     TErrorCase{"drop an unknown trigger", {}, "DROP TRIGGER T", 4080, 13},
     TErrorCase{"alter", {kDept}, "ALTER TABLE DEPT ADD (X NUMBER)", 3001, 0},
-    TErrorCase{"synonym", {kDept}, "CREATE SYNONYM D FOR DEPT", 3001, 7},
+    TErrorCase{"role", {kDept}, "CREATE ROLE R", 3001, 7},
     TErrorCase{"user as a user without DBA", {}, "CREATE USER X IDENTIFIED BY Y", 1031, 0},
     TErrorCase{"grant as a user without DBA", {}, "GRANT CONNECT TO SCOTT", 1031, 0}));
 
