@@ -6,9 +6,9 @@
 // executes STATEMENT and fetches every row. Then, each timed REPEATS times in the process and
 // the best kept: the unfiltered walk (First, Eof/Next) counting the records, the floor; the
 // walk with FILTER set through the data set's Filter and Filtered, counting the records it
-// lets through (the time includes switching the filter on, which goes back to the first
-// record); a Locate of the last row's KEY_FIELD value from the first record, the filter off.
-// Prints "name: value" lines; "located" is the located record's fields in sqlite3's list form.
+// lets through (the time includes setting the filter and switching it on); a Locate of the
+// last row's KEY_FIELD value from the first record, the filter off. Prints "name: value"
+// lines; "located" is the located record's fields, "|" between them.
 #include "BenchClock.h"
 
 #include "oracle/OciLibDatabase.h"
@@ -41,7 +41,7 @@ long long FilteredWalk(TQuery* Query, const std::string& Filter, const char*& Mo
         Query->SetFilter(Filter);
         Query->SetFiltered(true);
         long long n = 0;
-        for (; !Query->Eof(); Query->Next())
+        for (Query->First(); !Query->Eof(); Query->Next())
             ++n;
         Query->SetFiltered(false);
         return n;
