@@ -931,6 +931,8 @@ void TDataSet::AllocateBuffers(size_t Count)
     // The window, then the spare a new record is read into before it enters the window.
     for (size_t i = 0; i <= Count; ++i)
         FBuffers.push_back(AllocRecordBuffer());
+    // The record a filter or a lookup reads outside the window.
+    FTempBuffer = AllocRecordBuffer();
 }
 
 void TDataSet::FreeBuffers()
@@ -938,6 +940,9 @@ void TDataSet::FreeBuffers()
     for (TRecordBuffer& Buffer : FBuffers)
         FreeRecordBuffer(Buffer);
     FBuffers.clear();
+    if (FTempBuffer)
+        FreeRecordBuffer(FTempBuffer);
+    FTempBuffer = nullptr;
     FRecordCount = 0;
     FActiveRecord = 0;
     FCurrentRecord = -1;
@@ -1133,6 +1138,31 @@ void TDataSet::Resync(TResyncModes Mode)
     if (Exact && !Current)
         DatabaseError("\x83\x8C\x83R\x81[\x83h\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
                       this);
+}
+
+// --- Filtering and searching
+
+void TDataSet::GetFieldList(std::vector<TField*>& List, const std::string& FieldNames) const
+{
+    List.clear();
+    size_t start = 0;
+    while (start <= FieldNames.size()) {
+        size_t end = FieldNames.find(';', start);
+        if (end == std::string::npos)
+            end = FieldNames.size();
+        std::string name = Trim(FieldNames.substr(start, end - start));
+        if (!name.empty())
+            List.push_back(FieldByName(name));
+        start = end + 1;
+    }
+}
+
+void TDataSet::Refresh()
+{
+    CheckBrowseMode();
+    UpdateCursorPos();
+    InternalRefresh();
+    Resync(0);
 }
 
 void TDataSet::Edit()

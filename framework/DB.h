@@ -143,6 +143,11 @@ class TDataLink;
 
 using TFieldNotifyEvent = std::function<void(TField* Sender)>;
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+// A record test of a filtered data set: the handler clears Accept to hide the record.
+using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
+// How Locate and Lookup compare the key values.
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = unsigned;
 
 class TFieldDef : public TObject
 {
@@ -727,6 +732,43 @@ public:
     const TDataSetNotifyEvent& AfterDelete() const { return FAfterDelete; }
     void SetAfterDelete(TDataSetNotifyEvent Value) { FAfterDelete = std::move(Value); }
 
+    // --- Filtering and searching. The base stores the filter settings; a descendant that
+    // filters overrides the setters (calling these first) and the searches.
+    const std::string& Filter() const { return FFilterText; }
+    virtual void SetFilter(const std::string& Value) { FFilterText = Value; }
+    bool Filtered() const { return FFiltered; }
+    virtual void SetFiltered(bool Value) { FFiltered = Value; }
+    TFilterOptions FilterOptions() const { return FFilterOptions; }
+    virtual void SetFilterOptions(TFilterOptions Value) { FFilterOptions = Value; }
+    const TFilterRecordEvent& OnFilterRecord() const { return FOnFilterRecord; }
+    virtual void SetOnFilterRecord(TFilterRecordEvent Value) { FOnFilterRecord = std::move(Value); }
+    // The first, last, next or prior record the filters accept, whether or not Filtered is
+    // on; Found tells whether the last search arrived.
+    bool FindFirst() { return FindRecord(true, true); }
+    bool FindLast() { return FindRecord(true, false); }
+    bool FindNext() { return FindRecord(false, true); }
+    bool FindPrior() { return FindRecord(false, false); }
+    virtual bool FindRecord(bool /*Restart*/, bool /*GoForward*/) { return false; }
+    bool Found() const { return FFound; }
+    // KeyFields are names separated by ";"; KeyValues one value, or an array of one value per
+    // key field.
+    virtual bool Locate(const std::string& /*KeyFields*/, const Variant& /*KeyValues*/,
+                        TLocateOptions /*Options*/)
+    {
+        return false;
+    }
+    // The value of ResultFields (an array for several) in the first record with the key
+    // values, Null when there is none; the active record does not change.
+    virtual Variant Lookup(const std::string& /*KeyFields*/, const Variant& /*KeyValues*/,
+                           const std::string& /*ResultFields*/)
+    {
+        return Variant::Null();
+    }
+    // The fields of a list of names separated by ";"; an unknown name raises.
+    void GetFieldList(std::vector<TField*>& List, const std::string& FieldNames) const;
+    // Reads the data again, keeping the cursor's position where the descendant can.
+    void Refresh();
+
     // Sends a data event to every data source (unless controls are disabled); after a scroll
     // or data-set change, deParentScroll to each active nested data set. Descendants act on
     // events here, then call this.
@@ -857,6 +899,16 @@ protected:
     void UpdateCursorPos();
     // The cursor no longer sits on any buffer of the window.
     void CursorPosChanged() { FCurrentRecord = -1; }
+    // --- Filtering and searching
+    virtual void InternalRefresh() {}
+    void SetFound(bool Value) { FFound = Value; }
+    // The buffer calculated fields are read from in dsCalcFields; returns the previous one.
+    TRecordBuffer SwapCalcBuffer(TRecordBuffer Value)
+    {
+        TRecordBuffer Previous = FCalcBuffer;
+        FCalcBuffer = Value;
+        return Previous;
+    }
 
 private:
     friend class TField;
@@ -919,6 +971,12 @@ private:
         FAfterScroll, FOnCalcFields, FBeforeEdit, FAfterEdit, FBeforeInsert, FAfterInsert,
         FBeforeCancel, FAfterCancel, FOnNewRecord, FBeforePost, FAfterPost, FBeforeDelete,
         FAfterDelete;
+    // --- Filtering and searching
+    std::string FFilterText;
+    bool FFiltered = false;
+    TFilterOptions FFilterOptions = 0;
+    TFilterRecordEvent FOnFilterRecord;
+    bool FFound = false;
 };
 
 class TDataSource : public TComponent

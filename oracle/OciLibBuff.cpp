@@ -1209,6 +1209,12 @@ void TOCIDeadCursor::ApplyRows(TOCIRowHeader* Only, bool CancelOnFailure)
             FBlock = h->Block;
             FRow = h->Row;
             FEof = FBof = false;
+            // A walk over all rows asks the row test, as navigation does: a filter may limit
+            // the rows applied. What it passes over stays pending.
+            if (!Only && !Accepted(h)) {
+                skipped = true;
+                return;
+            }
             const TOCIUpdateAction action = AskApplyRow();
             switch (action) {
             case uaApplied:

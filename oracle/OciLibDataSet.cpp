@@ -4,6 +4,7 @@
 
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDatabase.h"
+#include "oracle/OciLibFilters.h"
 #include "oracle/OciLibSequence.h"
 #include "oracle/OciLibTrans.h"
 #include "oracle/OciLibUtil.h"
@@ -151,7 +152,8 @@ TOCIFieldDef* TOCIFieldDefs::Add()
 
 // --- Construction and settings
 
-TOCIDataSet::TOCIDataSet(TComponent* AOwner) : TDataSet(AOwner)
+TOCIDataSet::TOCIDataSet(TComponent* AOwner)
+    : TDataSet(AOwner), FFilters(std::make_unique<TOCIFilters>(this))
 {
     ResolveDatabase();
 }
@@ -430,7 +432,7 @@ void TOCIDataSet::InternalOpen()
     FRecordSize = 2 * FBookmarkSize;
     FRecordInfoOffset = FRecordSize + CalcFieldsSize();
     FRecordBufferSize = FRecordInfoOffset + sizeof(TOCIRecInfo);
-    // The filters are activated here once filtering is built.
+    ActivateFilters(false, true);
     InternalFirst();
     FCursor->SetOnApplyRow([this](TObject*, TOCIUpdateAction& Action) { ApplyRow(Action); });
     FCursor->SetOnApplyError([this](TObject*, const Exception& E, TOCIUpdateAction& Action) {
@@ -544,7 +546,8 @@ void TOCIDataSet::CloseCursor()
 
 void TOCIDataSet::InternalClose()
 {
-    // The compiled constraints are freed and the filters deactivated here once they are built.
+    // The compiled constraints are freed here once they are built.
+    ActivateFilters(false, false);
     FCachedCount = -1;
     FKeyFields.clear();
     BindFields(false);
@@ -846,8 +849,9 @@ int TOCIDataSet::WalkCount()
 
 bool TOCIDataSet::IsSequenced()
 {
-    // Active filters make the count a walk once filtering is built.
-    return Active() && FCursor && FCursor->VisibleStates() == kDefaultVisibleStates;
+    // Under an active filter only a walk knows how many records there are.
+    return Active() && FCursor && FCursor->VisibleStates() == kDefaultVisibleStates &&
+           !FFilters->AnyActive();
 }
 
 // --- Column information

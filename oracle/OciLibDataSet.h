@@ -20,6 +20,7 @@ class TOCIStatementDataSet;
 class TOCIUpdateObject;
 class TOciParam;
 class TOCISequence;
+class TOCIFilters;
 
 enum TOCIRecordCountMode { cmFetched, cmExactOnOpen, cmExactAllways };
 
@@ -269,6 +270,25 @@ public:
     // DoError and DoWarning (the client interface above) call OnError and OnWarning.
     virtual void Disconnect() { Close(); }
 
+    // --- Filtering and searching (OciLibDataSetFilter.cpp)
+    // The named filters; the framework's filter settings live in the "OciSysDefault" item.
+    TOCIFilters* Filters() const { return FFilters.get(); }
+    void SetFilters(TOCIFilters* Value);
+    void SetFilter(const std::string& Value) override;
+    void SetFiltered(bool Value) override;
+    void SetFilterOptions(TFilterOptions Value) override;
+    void SetOnFilterRecord(TFilterRecordEvent Value) override;
+    // Compiles the active filters (On) or drops every compiled one (not On) and hooks the
+    // cursor's row test; with Refresh an active data set goes back to its first record.
+    void ActivateFilters(bool Refresh, bool On);
+    // A search moves the cursor under the filters: FindRecord, Locate and Lookup.
+    bool InLocate() const { return FInLocate; }
+    bool FindRecord(bool Restart, bool GoForward) override;
+    bool Locate(const std::string& KeyFields, const Variant& KeyValues,
+                TLocateOptions Options) override;
+    Variant Lookup(const std::string& KeyFields, const Variant& KeyValues,
+                   const std::string& ResultFields) override;
+
     // --- Provider operations (OciLibDataSetProvider.cpp)
     // The database of DatabaseName in a transaction; false when there is no such database.
     bool PSInTransaction() override;
@@ -343,6 +363,9 @@ protected:
     void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
     void InternalGotoBookmark(const TBookmark& Bookmark) override;
     void InternalSetToRecord(TRecordBuffer Buffer) override;
+    // Close and open again, back on the record with the same key values (else the first).
+    // Refused while cached updates are pending: they would go with the cursor.
+    void InternalRefresh() override;
     void DoBeforeInsert() override;
     void InternalInsert() override;
     void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
@@ -437,6 +460,15 @@ private:
     std::vector<std::string> FPendingSequences;
     // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.
     TOCIBookmark FStateRow{};
+
+    // --- Filtering and searching
+    // The cursor's row test: the filters see the row under the cursor in dsFilter.
+    void FilterRow(bool& Accept);
+    // Puts the cursor on the first row with the key values, under the other active filters.
+    bool LocateRecord(const std::string& KeyFields, const Variant& KeyValues,
+                      TLocateOptions Options);
+    std::unique_ptr<TOCIFilters> FFilters;
+    bool FInLocate = false;
 };
 
 // The base of the objects that write a data set's changes to the server, one update kind at a
