@@ -359,15 +359,32 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner)
     SetSize(20);
 }
 
-std::string TStringField::AsString()
+bool TStringField::ReadString(std::string& Value)
 {
-    std::vector<char> Buffer;
-    if (!ReadBuffer(Buffer))
-        return {};
+    // A filter reads a field of every record: short values go through the stack.
+    char Small[256];
+    std::vector<char> Large;
+    const size_t Bytes = DataSize();
+    char* Buffer = Small;
+    if (Bytes > sizeof Small) {
+        Large.resize(Bytes);
+        Buffer = Large.data();
+    } else
+        std::memset(Small, 0, Bytes);
+    if (!GetData(Buffer, Bytes))
+        return false;
     size_t Length = 0;
     while (Length < static_cast<size_t>(Size()) && Buffer[Length] != 0)
         ++Length;
-    return std::string(Buffer.data(), Length);
+    Value.assign(Buffer, Length);
+    return true;
+}
+
+std::string TStringField::AsString()
+{
+    std::string Value;
+    ReadString(Value);
+    return Value;
 }
 
 void TStringField::SetAsString(const std::string& Value)
@@ -389,7 +406,8 @@ double TStringField::AsFloat()
 
 Variant TStringField::Value()
 {
-    return IsNull() ? Variant::Null() : Variant(AsString());
+    std::string Text;
+    return ReadString(Text) ? Variant(Text) : Variant::Null();
 }
 
 TFixedCharField::TFixedCharField(TComponent* AOwner) : TStringField(AOwner)

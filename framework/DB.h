@@ -335,6 +335,10 @@ public:
     double AsFloat() override;
     void SetAsFloat(double Value) override { SetAsString(FloatToStr(Value)); }
     Variant Value() override;
+
+private:
+    // One read of the value; false when it is null.
+    bool ReadString(std::string& Value);
 };
 
 class TFixedCharField : public TStringField

@@ -4,6 +4,9 @@
 
 #include "oracle/OciLibUtil.h"
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 // Null, unassigned or empty text: what the functions and IS NULL call null.
@@ -212,15 +215,25 @@ Variant TOCIExpression::EvaluateNode(TOCIExprNode* Node)
 // its left spine, so that its length costs no stack.
 Variant TOCIExpression::EvaluateChain(TOCIExprNode* Node)
 {
-    std::vector<TOCIExprNode*> spine;
+    // A filter evaluates its chain once a record: a short spine stays on the stack, deepest
+    // operator first.
+    TOCIExprNode* small[16];
+    std::vector<TOCIExprNode*> large;
+    size_t depth = 0;
     TOCIExprNode* n = Node;
-    while (IsChainOp(n)) {
-        spine.push_back(n);
-        n = n->Left;
+    for (; IsChainOp(n); n = n->Left)
+        ++depth;
+    TOCIExprNode** spine = small;
+    if (depth > std::size(small)) {
+        large.resize(depth);
+        spine = large.data();
     }
+    size_t at = depth;
+    for (TOCIExprNode* m = Node; at > 0; m = m->Left)
+        spine[--at] = m;
     Variant acc = EvaluateNode(n);
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-        TOCIExprNode* op = *it;
+    for (size_t k = 0; k < depth; ++k) {
+        TOCIExprNode* op = spine[k];
         switch (op->Operator) {
         case eoOr: {
             int l = Truth(acc);

@@ -8,24 +8,43 @@
 namespace {
 
 // The characters of a code-page-932 text: a single byte as itself, a double-byte character
-// as lead * 256 + trail, so that a trail byte can never be taken for a wildcard.
-std::vector<unsigned> Characters(const std::string& S)
+// as lead * 256 + trail, so that a trail byte can never be taken for a wildcard. A filter's
+// LIKE matches once a record, so short texts stay on the stack.
+class TCharacters
 {
-    std::vector<unsigned> result;
-    result.reserve(S.size());
-    for (size_t i = 0; i < S.size();) {
-        unsigned char c = static_cast<unsigned char>(S[i]);
-        int length = CharLengthAt(S, i);
-        result.push_back(length == 2 ? c * 256u + static_cast<unsigned char>(S[i + 1]) : c);
-        i += length;
+public:
+    explicit TCharacters(const std::string& S)
+    {
+        unsigned* out = FSmall;
+        if (S.size() > kSmall) {
+            FLarge.resize(S.size());
+            out = FLarge.data();
+        }
+        FData = out;
+        for (size_t i = 0; i < S.size();) {
+            unsigned char c = static_cast<unsigned char>(S[i]);
+            int length = CharLengthAt(S, i);
+            out[FSize++] = length == 2 ? c * 256u + static_cast<unsigned char>(S[i + 1]) : c;
+            i += length;
+        }
     }
-    return result;
-}
+    TCharacters(const TCharacters&) = delete;
+    TCharacters& operator=(const TCharacters&) = delete;
+    size_t size() const { return FSize; }
+    unsigned operator[](size_t Index) const { return FData[Index]; }
+
+private:
+    static constexpr size_t kSmall = 64;
+    unsigned FSmall[kSmall];
+    std::vector<unsigned> FLarge;
+    const unsigned* FData = nullptr;
+    size_t FSize = 0;
+};
 
 struct TMaskMatcher
 {
-    const std::vector<unsigned>& Text;
-    const std::vector<unsigned>& Mask;
+    const TCharacters& Text;
+    const TCharacters& Mask;
     unsigned AnyStr, AnyChar, Escape;
 
     bool Match(size_t ti, size_t mi) const
@@ -97,8 +116,8 @@ bool MatchMask(const std::string& Text, const std::string& Mask, bool IgnoreCase
         return true;
     if (Text.empty() || Mask.empty())
         return false;
-    std::vector<unsigned> text = Characters(IgnoreCase ? AnsiUpperCase(Text) : Text);
-    std::vector<unsigned> mask = Characters(IgnoreCase ? AnsiUpperCase(Mask) : Mask);
+    const TCharacters text(IgnoreCase ? AnsiUpperCase(Text) : Text);
+    const TCharacters mask(IgnoreCase ? AnsiUpperCase(Mask) : Mask);
     TMaskMatcher matcher{text, mask, static_cast<unsigned char>(AnyStr),
                          static_cast<unsigned char>(AnyChar), static_cast<unsigned char>(Escape)};
     return matcher.Match(0, 0);

@@ -140,6 +140,29 @@ TEST_P(MatchMaskTable, Matches)
         << "text [" << c.Text << "] mask [" << c.Mask << "]";
 }
 
+// Texts and masks longer than the matcher keeps on the stack (64 characters), and a text of 64
+// characters in more bytes.
+const std::string kLongText = std::string(100, 'A') + "Z";
+const std::string kUnderscores70 = std::string(70, '_');
+const std::string kText70 = std::string(70, 'B');
+const std::string kText69 = std::string(69, 'B');
+const std::string kWide64 = std::string(32, 'C') + [] {
+    std::string s;
+    for (int i = 0; i < 32; ++i)
+        s += "\x83\x5C";
+    return s;
+}();
+const std::string kUnderscores64 = std::string(64, '_');
+
+INSTANTIATE_TEST_SUITE_P(
+    Long, MatchMaskTable,
+    testing::Values(MaskCase{kLongText.c_str(), "%Z", false, true},
+                    MaskCase{kLongText.c_str(), "A%Y", false, false},
+                    MaskCase{kText70.c_str(), kUnderscores70.c_str(), false, true},
+                    MaskCase{kText69.c_str(), kUnderscores70.c_str(), false, false},
+                    MaskCase{kWide64.c_str(), kUnderscores64.c_str(), false, true},
+                    MaskCase{kWide64.c_str(), kUnderscores70.c_str(), false, false}));
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MatchMaskTable,
     testing::Values(
