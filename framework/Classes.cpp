@@ -1121,3 +1121,146 @@ void TStringList::SetCaseSensitive(bool Value)
     if (FSorted)
         Sort();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Published-property descriptions
+
+const TPropList& TPersistent::PublishedProperties() const
+{
+    static const TPropList None;
+    return None;
+}
+
+TPropList InheritProperties(const TPropList& Base, std::initializer_list<TPropInfo> Own)
+{
+    TPropList list(Base);
+    list.insert(list.end(), Own.begin(), Own.end());
+    return list;
+}
+
+const TPropInfo* FindPropInfo(const TPersistent* Obj, const std::string& Name)
+{
+    for (const TPropInfo& p : Obj->PublishedProperties())
+        if (SameText(p.Name, Name))
+            return &p;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collections
+
+TCollectionItem::~TCollectionItem()
+{
+    if (FCollection)
+        FCollection->RemoveItem(this);
+}
+
+int TCollectionItem::Index() const
+{
+    if (!FCollection)
+        return -1;
+    const auto& items = FCollection->FItems;
+    return static_cast<int>(std::find(items.begin(), items.end(), this) - items.begin());
+}
+
+TPersistent* TCollectionItem::GetOwner() const
+{
+    return FCollection;
+}
+
+void TCollectionItem::Changed(bool AllItems)
+{
+    if (FCollection && FCollection->FUpdateCount == 0)
+        FCollection->Update(AllItems ? nullptr : this);
+}
+
+TCollection::~TCollection()
+{
+    FDestroying = true;
+    while (!FItems.empty())
+        delete FItems.back();
+}
+
+TCollectionItem* TCollection::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        ListIndexError(Index);
+    return FItems[static_cast<size_t>(Index)];
+}
+
+TCollectionItem* TCollection::Add()
+{
+    std::unique_ptr<TCollectionItem> item(FFactory());
+    FItems.push_back(item.get());
+    item->FCollection = this;
+    TCollectionItem* added = item.release();
+    Changed();
+    return added;
+}
+
+void TCollection::Delete(int Index)
+{
+    delete Items(Index);
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item)
+{
+    auto it = std::find(FItems.begin(), FItems.end(), Item);
+    if (it == FItems.end())
+        return;
+    FItems.erase(it);
+    Item->FCollection = nullptr;
+    if (!FDestroying)
+        Changed();
+}
+
+void TCollection::Clear()
+{
+    if (FItems.empty())
+        return;
+    BeginUpdate();
+    try {
+        while (!FItems.empty())
+            delete FItems.back();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCollection::EndUpdate()
+{
+    if (FUpdateCount > 0)
+        --FUpdateCount;
+    Changed();
+}
+
+void TCollection::Changed()
+{
+    if (FUpdateCount == 0)
+        Update(nullptr);
+}
+
+void TCollection::Assign(TPersistent* Source)
+{
+    auto* source = dynamic_cast<TCollection*>(Source);
+    if (!source) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    BeginUpdate();
+    try {
+        Clear();
+        for (TCollectionItem* item : source->FItems)
+            Add()->Assign(item);
+    } catch (...) {
+        // The failure is the news; a handler failing on the way out would hide it.
+        try {
+            EndUpdate();
+        } catch (...) {
+        }
+        throw;
+    }
+    EndUpdate();
+}

@@ -5,10 +5,18 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
+#include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+struct TPropInfo;
+using TPropList = std::vector<TPropInfo>;
 
 class TPersistent : public TObject
 {
@@ -17,11 +25,174 @@ public:
     // Copies Source into this object; classes that know Source override it, others
     // fall back to Source->AssignTo(this), which fails with "Cannot assign".
     virtual void Assign(TPersistent* Source);
+    // The object this one belongs to (a collection's item answers its collection), or nullptr.
+    virtual TPersistent* GetOwner() const { return nullptr; }
+    // The published properties: the base class's, then the class's own in declaration order.
+    // A class without published properties of its own inherits its base's list.
+    virtual const TPropList& PublishedProperties() const;
 
 protected:
     virtual void AssignTo(TPersistent* Dest);
     [[noreturn]] void AssignError(TPersistent* Source);
 };
+
+// ---------------------------------------------------------------------------------------------
+// Published-property descriptions
+//
+// A class describes its published properties once, in a static list built from its base's:
+//
+//   const TPropList& TFont::PublishedProperties() const
+//   {
+//       static const TPropList List = InheritProperties(TGraphicsObject::PublishedProperties(), {
+//           IntegerProp<TFont>("Charset", &TFont::Charset, &TFont::SetCharset, SHIFTJIS_CHARSET),
+//           IntegerProp<TFont>("Color", &TFont::Color, &TFont::SetColor),
+//           StringProp<TFont>("Name", &TFont::Name, &TFont::SetName),
+//           EnumProp<TFont>("Pitch", &TFont::Pitch, &TFont::SetPitch,
+//                           {"fpDefault", "fpVariable", "fpFixed"}, fpDefault),
+//           SetProp<TFont>("Style", &TFont::Style, &TFont::SetStyle,
+//                          {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, 0),
+//       });
+//       return List;
+//   }
+//
+// Getters and setters are member functions or callables taking the object (T&), so a
+// property may be computed; nullptr as the setter makes it read-only (never stored). The
+// last argument, when given, is the stream default: a value equal to it is not stored. An
+// object property (ObjectProp) answers an owned TPersistent (stored as its own properties),
+// a TStrings (stored as its lines) or a TCollection (stored as its items); its setter, when
+// given, receives a loaded string list to assign.
+
+enum TTypeKind { tkInteger, tkBoolean, tkEnumeration, tkSet, tkString, tkClass };
+// A set of kinds: bit (1 << kind).
+using TTypeKinds = unsigned;
+constexpr TTypeKinds KindSet(TTypeKind Kind) { return 1u << Kind; }
+constexpr TTypeKinds tkAny = 0x3F;
+
+struct TPropInfo
+{
+    std::string Name;
+    TTypeKind Kind = tkInteger;
+    // Integer, Boolean (0/1), enumeration (the ordinal) and set (bit i = Identifiers[i]).
+    std::function<int64_t(TPersistent*)> GetOrd;
+    std::function<void(TPersistent*, int64_t)> SetOrd;
+    std::function<std::string(TPersistent*)> GetStr;
+    std::function<void(TPersistent*, const std::string&)> SetStr;
+    std::function<TPersistent*(TPersistent*)> GetObj;
+    std::function<void(TPersistent*, TPersistent*)> SetObj;
+    // The names of an enumeration's values or a set's elements.
+    std::vector<std::string> Identifiers;
+    // The range of an integer property's value type.
+    int64_t MinValue = INT64_MIN;
+    int64_t MaxValue = INT64_MAX;
+    std::optional<int64_t> OrdDefault;
+    std::optional<std::string> StrDefault;
+    // An integer with names (a cursor, say) is stored by name when ToIdent knows the value.
+    std::function<bool(int64_t Value, std::string& Ident)> ToIdent;
+    std::function<bool(const std::string& Ident, int64_t& Value)> FromIdent;
+
+    bool ReadOnly() const { return Kind == tkClass ? !GetObj : Kind == tkString ? !SetStr : !SetOrd; }
+};
+
+// The base's list followed by Own.
+TPropList InheritProperties(const TPropList& Base, std::initializer_list<TPropInfo> Own);
+// Nullptr when Obj describes no property of that name (compared without case).
+const TPropInfo* FindPropInfo(const TPersistent* Obj, const std::string& Name);
+
+namespace PropDetail {
+template <class T, class G, class S>
+TPropInfo Ordinal(std::string Name, TTypeKind Kind, G Get, S Set, std::optional<int64_t> Default)
+{
+    using V = std::decay_t<std::invoke_result_t<G, T&>>;
+    TPropInfo p;
+    p.Name = std::move(Name);
+    p.Kind = Kind;
+    p.GetOrd = [Get](TPersistent* Obj) { return static_cast<int64_t>(std::invoke(Get, static_cast<T&>(*Obj))); };
+    if constexpr (!std::is_null_pointer_v<S>)
+        p.SetOrd = [Set](TPersistent* Obj, int64_t Value) { std::invoke(Set, static_cast<T&>(*Obj), static_cast<V>(Value)); };
+    p.OrdDefault = Default;
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> && sizeof(V) < sizeof(int64_t)) {
+        p.MinValue = std::numeric_limits<V>::min();
+        p.MaxValue = std::numeric_limits<V>::max();
+    }
+    return p;
+}
+} // namespace PropDetail
+
+template <class T, class G, class S>
+TPropInfo IntegerProp(std::string Name, G Get, S Set, std::optional<int64_t> Default = std::nullopt)
+{
+    return PropDetail::Ordinal<T>(std::move(Name), tkInteger, Get, Set, Default);
+}
+
+// An integer stored by name where ToIdent names the value.
+template <class T, class G, class S>
+TPropInfo NamedIntegerProp(std::string Name, G Get, S Set,
+                           std::function<bool(int64_t, std::string&)> ToIdent,
+                           std::function<bool(const std::string&, int64_t&)> FromIdent,
+                           std::optional<int64_t> Default = std::nullopt)
+{
+    TPropInfo p = PropDetail::Ordinal<T>(std::move(Name), tkInteger, Get, Set, Default);
+    p.ToIdent = std::move(ToIdent);
+    p.FromIdent = std::move(FromIdent);
+    return p;
+}
+
+template <class T, class G, class S>
+TPropInfo BoolProp(std::string Name, G Get, S Set, std::optional<bool> Default = std::nullopt)
+{
+    return PropDetail::Ordinal<T>(std::move(Name), tkBoolean, Get, Set,
+                                  Default ? std::optional<int64_t>(*Default ? 1 : 0) : std::nullopt);
+}
+
+template <class T, class G, class S>
+TPropInfo EnumProp(std::string Name, G Get, S Set, std::vector<std::string> Identifiers,
+                   std::optional<int64_t> Default = std::nullopt)
+{
+    TPropInfo p = PropDetail::Ordinal<T>(std::move(Name), tkEnumeration, Get, Set, Default);
+    p.Identifiers = std::move(Identifiers);
+    return p;
+}
+
+template <class T, class G, class S>
+TPropInfo SetProp(std::string Name, G Get, S Set, std::vector<std::string> Identifiers,
+                  std::optional<int64_t> Default = std::nullopt)
+{
+    TPropInfo p = PropDetail::Ordinal<T>(std::move(Name), tkSet, Get, Set, Default);
+    p.Identifiers = std::move(Identifiers);
+    return p;
+}
+
+template <class T, class G, class S>
+TPropInfo StringProp(std::string Name, G Get, S Set, std::optional<std::string> Default = std::nullopt)
+{
+    TPropInfo p;
+    p.Name = std::move(Name);
+    p.Kind = tkString;
+    p.GetStr = [Get](TPersistent* Obj) { return std::string(std::invoke(Get, static_cast<T&>(*Obj))); };
+    if constexpr (!std::is_null_pointer_v<S>)
+        p.SetStr = [Set](TPersistent* Obj, const std::string& Value) { std::invoke(Set, static_cast<T&>(*Obj), Value); };
+    p.StrDefault = std::move(Default);
+    return p;
+}
+
+// Get answers the owned object (a pointer to a TPersistent or a descendant).
+template <class T, class G, class S = std::nullptr_t>
+TPropInfo ObjectProp(std::string Name, G Get, S Set = nullptr)
+{
+    using V = std::decay_t<std::invoke_result_t<G, T&>>;
+    TPropInfo p;
+    p.Name = std::move(Name);
+    p.Kind = tkClass;
+    p.GetObj = [Get](TPersistent* Obj) -> TPersistent* { return std::invoke(Get, static_cast<T&>(*Obj)); };
+    if constexpr (!std::is_null_pointer_v<S>)
+        p.SetObj = [Set](TPersistent* Obj, TPersistent* Value) {
+            auto* value = dynamic_cast<V>(Value);
+            if (!value && Value)
+                throw EConvertError("Invalid value for a property of " + Obj->ClassName());
+            std::invoke(Set, static_cast<T&>(*Obj), value);
+        };
+    return p;
+}
 
 enum TOperation { opInsert, opRemove };
 
@@ -133,6 +304,79 @@ protected:
 private:
     void CheckIndex(int Index) const;
     std::vector<void*> FList;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Collections
+
+class TCollection;
+
+// An item of a collection, which owns it; freeing an item takes it out of its collection.
+class TCollectionItem : public TPersistent
+{
+public:
+    TCollectionItem() = default;
+    ~TCollectionItem() override;
+    std::string ClassName() const override { return "TCollectionItem"; }
+
+    TCollection* Collection() const { return FCollection; }
+    // The position in the collection, -1 outside one.
+    int Index() const;
+    TPersistent* GetOwner() const override;
+
+protected:
+    // Reports a change of this item (or of all items) to the collection, unless it is updating.
+    virtual void Changed(bool AllItems = false);
+
+private:
+    friend class TCollection;
+    TCollection* FCollection = nullptr;
+};
+
+using TCollectionItemFactory = std::function<TCollectionItem*()>;
+
+// Items made by the collection's factory and owned by it. Every change ends in Update:
+// Update(item) for a change of one item, Update(nullptr) for a change of the list, and only
+// when no update is open (the outermost EndUpdate reports the batch).
+class TCollection : public TPersistent
+{
+public:
+    explicit TCollection(TCollectionItemFactory AFactory) : FFactory(std::move(AFactory)) {}
+    ~TCollection() override;
+    std::string ClassName() const override { return "TCollection"; }
+
+    // A factory that makes items of class T.
+    template <class T> static TCollectionItemFactory ItemsOf()
+    {
+        return [] { return static_cast<TCollectionItem*>(new T); };
+    }
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TCollectionItem* Items(int Index) const;
+    // Makes an item of the collection's class outside any collection (to learn its properties).
+    TCollectionItem* NewItem() const { return FFactory(); }
+    virtual TCollectionItem* Add();
+    void Delete(int Index);
+    void Clear();
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    // Inside one update: clears, then adds and assigns an item for each of Source's.
+    void Assign(TPersistent* Source) override;
+
+protected:
+    // Update(nullptr) unless an update is open.
+    void Changed();
+    virtual void Update(TCollectionItem* Item) {}
+
+private:
+    friend class TCollectionItem;
+    void RemoveItem(TCollectionItem* Item);
+
+    TCollectionItemFactory FFactory;
+    std::vector<TCollectionItem*> FItems;
+    int FUpdateCount = 0;
+    bool FDestroying = false;
 };
 
 // ---------------------------------------------------------------------------------------------

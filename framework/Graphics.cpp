@@ -55,6 +55,22 @@ TFont::TFont()
     SetSize(9);
 }
 
+// Colour, height and name are always stored, as the screen and the user decide them; the
+// others have the values of a new font as their defaults.
+const TPropList& TFont::PublishedProperties() const
+{
+    static const TPropList List = InheritProperties(TGraphicsObject::PublishedProperties(), {
+        IntegerProp<TFont>("Charset", &TFont::Charset, &TFont::SetCharset, SHIFTJIS_CHARSET),
+        IntegerProp<TFont>("Color", &TFont::Color, &TFont::SetColor),
+        IntegerProp<TFont>("Height", &TFont::Height, &TFont::SetHeight),
+        StringProp<TFont>("Name", &TFont::Name, &TFont::SetName),
+        EnumProp<TFont>("Pitch", &TFont::Pitch, &TFont::SetPitch, {"fpDefault", "fpVariable", "fpFixed"}, fpDefault),
+        SetProp<TFont>("Style", &TFont::Style, &TFont::SetStyle,
+                       {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, 0),
+    });
+    return List;
+}
+
 void TFont::Assign(TPersistent* Source)
 {
     if (auto* font = dynamic_cast<TFont*>(Source)) {

@@ -78,6 +78,8 @@ public:
     TFont();
     std::string ClassName() const override { return "TFont"; }
     void Assign(TPersistent* Source) override;
+    // Charset, Color, Height, Name, Pitch, Style (Size follows from Height).
+    const TPropList& PublishedProperties() const override;
 
     HFONT Handle();
     const std::string& Name() const { return FName; }
