@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -80,6 +81,9 @@ struct TPropInfo
     std::function<void(TPersistent*, TPersistent*)> SetObj;
     // The names of an enumeration's values or a set's elements.
     std::vector<std::string> Identifiers;
+    // The range of an integer property's value type.
+    int64_t MinValue = INT64_MIN;
+    int64_t MaxValue = INT64_MAX;
     std::optional<int64_t> OrdDefault;
     std::optional<std::string> StrDefault;
     // An integer with names (a cursor, say) is stored by name when ToIdent knows the value.
@@ -106,6 +110,10 @@ TPropInfo Ordinal(std::string Name, TTypeKind Kind, G Get, S Set, std::optional<
     if constexpr (!std::is_null_pointer_v<S>)
         p.SetOrd = [Set](TPersistent* Obj, int64_t Value) { std::invoke(Set, static_cast<T&>(*Obj), static_cast<V>(Value)); };
     p.OrdDefault = Default;
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> && sizeof(V) < sizeof(int64_t)) {
+        p.MinValue = std::numeric_limits<V>::min();
+        p.MaxValue = std::numeric_limits<V>::max();
+    }
     return p;
 }
 } // namespace PropDetail
@@ -345,6 +353,8 @@ public:
 
     int Count() const { return static_cast<int>(FItems.size()); }
     TCollectionItem* Items(int Index) const;
+    // Makes an item of the collection's class outside any collection (to learn its properties).
+    TCollectionItem* NewItem() const { return FFactory(); }
     virtual TCollectionItem* Add();
     void Delete(int Index);
     void Clear();

@@ -77,6 +77,31 @@ void TIniFile::WriteBool(const std::string& Section, const std::string& Ident, b
     WriteString(Section, Ident, Value ? "1" : "0");
 }
 
+void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const
+{
+    std::wstring section = Wide(Section);
+    std::vector<wchar_t> buffer(4096);
+    DWORD n;
+    // The names come NUL-separated; a list that does not fit is cut two short of the buffer.
+    for (;;) {
+        n = GetPrivateProfileStringW(section.c_str(), nullptr, L"", buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), FFileName.c_str());
+        if (n + 2 < buffer.size() || buffer.size() >= (1u << 24))
+            break;
+        buffer.resize(buffer.size() * 4);
+    }
+    TStringsUpdate update(Strings);
+    Strings->Clear();
+    for (DWORD start = 0; start < n;) {
+        DWORD end = start;
+        while (end < n && buffer[end] != L'\0')
+            ++end;
+        if (end > start)
+            Strings->Add(Narrow(buffer.data() + start, end - start));
+        start = end + 1;
+    }
+}
+
 bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const
 {
     // Two different defaults tell an absent key from one whose value equals a default.

@@ -3,7 +3,7 @@
 // under "Zoë") is written where it says; sections, keys and values are code-page-932 text.
 #pragma once
 
-#include "framework/System.h"
+#include "framework/Classes.h"
 
 #include <string>
 
@@ -29,6 +29,9 @@ public:
     bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
     void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
 
+    // The key names of Section, in the file's order (Strings is cleared first; a missing
+    // section or file gives none).
+    void ReadSection(const std::string& Section, TStrings* Strings) const;
     bool ValueExists(const std::string& Section, const std::string& Ident) const;
     void DeleteKey(const std::string& Section, const std::string& Ident);
     void EraseSection(const std::string& Section);

@@ -162,6 +162,42 @@ std::string TRegistry::ReadString(const std::string& Name) const
     return data;
 }
 
+int TRegistry::GetDataSize(const std::string& Name) const
+{
+    DWORD size = 0;
+    if (!FCurrentKey || RegQueryValueExA(FCurrentKey, Name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return -1;
+    return static_cast<int>(size);
+}
+
+std::string TRegistry::ReadBinaryData(const std::string& Name) const
+{
+    DWORD type = 0, size = 0;
+    if (!FCurrentKey ||
+        RegQueryValueExA(FCurrentKey, Name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY)
+        RegistryError("Invalid data type for '%s'", Name);
+    // The value may grow between the two calls; ask again until it fits.
+    std::string data;
+    LONG rc;
+    do {
+        data.assign(size, '\0');
+        DWORD got = size;
+        rc = RegQueryValueExA(FCurrentKey, Name.c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(data.data()), &got);
+        size = got;
+    } while (rc == ERROR_MORE_DATA);
+    if (rc != ERROR_SUCCESS || type != REG_BINARY)
+        RegistryError("Invalid data type for '%s'", Name);
+    data.resize(size);
+    return data;
+}
+
+void TRegistry::WriteBinaryData(const std::string& Name, const void* Buffer, int BufSize)
+{
+    PutData(Name, REG_BINARY, Buffer, static_cast<DWORD>(BufSize));
+}
+
 void TRegistry::PutData(const std::string& Name, DWORD Type, const void* Data, DWORD Size)
 {
     if (!FCurrentKey ||

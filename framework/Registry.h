@@ -50,6 +50,12 @@ public:
     int ReadInteger(const std::string& Name) const;
     void WriteInteger(const std::string& Name, int Value);
     bool DeleteValue(const std::string& Name);
+    // The size of a value's data in bytes, -1 when it does not exist.
+    int GetDataSize(const std::string& Name) const;
+    // A binary value whole: its size is asked, then its bytes read. A missing value or one of
+    // another type raises.
+    std::string ReadBinaryData(const std::string& Name) const;
+    void WriteBinaryData(const std::string& Name, const void* Buffer, int BufSize);
 
     // Names of the open key's subkeys and values (Strings is cleared first).
     void GetKeyNames(TStrings* Strings) const;

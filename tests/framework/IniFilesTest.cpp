@@ -60,3 +60,27 @@ TEST(IniFiles, AWideNameIsKeptWhole)
     EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(TIniFile(file).ReadString("Options", "Font.Name", ""), "\x82l\x82r \x83S\x83V\x83\x62\x83N");
 }
+
+TEST(IniFiles, ReadSectionListsTheKeyNamesInFileOrder)
+{
+    TScratchDir dir("ini-section");
+    TIniFile ini(dir.File("s.ini"));
+    TStringList names;
+    names.Add("stale");
+    ini.ReadSection("Fonts", &names);
+    EXPECT_EQ(names.Count(), 0);
+    ini.WriteString("Fonts", "Zeta", "1");
+    ini.WriteString("Fonts", "\x95\x5C", "2"); // "表" ends in 0x5C
+    ini.WriteString("Fonts", "Alpha", "");
+    ini.WriteString("Other", "Beta", "3");
+    // Enough names to pass the first buffer.
+    for (int i = 0; i < 600; ++i)
+        ini.WriteString("Many", "Key" + IntToStr(i), "v");
+    ini.ReadSection("Fonts", &names);
+    EXPECT_EQ(names.Text(), "Zeta\r\n\x95\x5C\r\nAlpha\r\n");
+    ini.ReadSection("Many", &names);
+    ASSERT_EQ(names.Count(), 600);
+    EXPECT_EQ(names[599], "Key599");
+    ini.ReadSection("Missing", &names);
+    EXPECT_EQ(names.Count(), 0);
+}

@@ -113,3 +113,28 @@ TEST_F(Registry, IniStyleSectionsAndDefaults)
     EXPECT_TRUE(ini.ReadBool("BASYO", "Flag", false));
     EXPECT_FALSE(ini.ReadBool("BASYO", "Missing", false));
 }
+
+TEST_F(Registry, BinaryValuesAreReadWhole)
+{
+    // Bytes of every value, NULs included, and more than a first guess of a buffer holds.
+    std::string data;
+    for (int i = 0; i < 5000; ++i)
+        data.push_back(static_cast<char>(i * 7));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kTestKey, true));
+        reg.WriteBinaryData("Blob", data.data(), static_cast<int>(data.size()));
+        reg.WriteBinaryData("Empty", "", 0);
+        reg.WriteString("Text", "abc");
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kTestKey));
+    EXPECT_EQ(reg.GetDataType("Blob"), rdBinary);
+    EXPECT_EQ(reg.GetDataSize("Blob"), 5000);
+    EXPECT_EQ(reg.ReadBinaryData("Blob"), data);
+    EXPECT_EQ(reg.ReadBinaryData("Empty"), "");
+    EXPECT_EQ(reg.GetDataSize("Missing"), -1);
+    EXPECT_THROW(reg.ReadBinaryData("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadBinaryData("Text"), ERegistryException);
+    EXPECT_THROW(reg.WriteBinaryData("Blob", "x", 1), ERegistryException);
+}
