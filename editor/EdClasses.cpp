@@ -1,6 +1,7 @@
 #include "editor/EdClasses.h"
 
 #include "editor/EdStreamUtils.h"
+#include "framework/Streaming.h"
 
 void TNotifyPersistent::Changed()
 {

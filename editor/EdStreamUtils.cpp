@@ -4,7 +4,6 @@
 #include "framework/SysUtils.h"
 
 #include <map>
-#include <vector>
 
 namespace {
 
@@ -156,7 +155,7 @@ void ReadStreamFromRegistry(TStreamReg* Reg, TStream* Stream, const std::string&
     } restore{Reg, Reg->CurrentPath()};
     if (!Reg->OpenKey(SubKey, true) || !Reg->ValueExists(ValueName))
         return;
-    std::vector<unsigned char> data = Reg->ReadBinaryData(ValueName);
+    std::string data = Reg->ReadBinaryData(ValueName);
     if (!data.empty())
         Stream->WriteBuffer(data.data(), data.size());
 }
