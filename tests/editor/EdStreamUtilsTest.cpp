@@ -138,22 +138,27 @@ TEST_F(IniStorage, AShorterStreamDeletesTheSurplusLinesOnly)
         ini.WriteString("Editor", "Other", "kept");
         ini.WriteString("Other", "Fountain_d2", "kept too");
     }
+    Write("\x01", "Fountain2");
+    const std::vector<std::string> others{"Other=kept", "Fountain2_c=1", "Fountain2_d0=01"};
     Write(Bytes(70));
     EXPECT_EQ(SectionOf(file, "Editor"),
-              (std::vector<std::string>{"Other=kept", "Fountain_c=3", "Fountain_d0=" + HexOf(Bytes(32)),
+              (std::vector<std::string>{"Other=kept", "Fountain2_c=1", "Fountain2_d0=01", "Fountain_c=3",
+                                        "Fountain_d0=" + HexOf(Bytes(32)),
                                         "Fountain_d1=" + HexOf(Bytes(64).substr(32)),
                                         "Fountain_d2=" + HexOf(Bytes(70).substr(64))}));
     EXPECT_EQ(Read(), Bytes(70));
 
     Write("\x10\x20");
     EXPECT_EQ(SectionOf(file, "Editor"),
-              (std::vector<std::string>{"Other=kept", "Fountain_c=1", "Fountain_d0=1020"}));
+              (std::vector<std::string>{"Other=kept", "Fountain2_c=1", "Fountain2_d0=01", "Fountain_c=1",
+                                        "Fountain_d0=1020"}));
     EXPECT_EQ(SectionOf(file, "Other"), (std::vector<std::string>{"Fountain_d2=kept too"}));
     EXPECT_EQ(Read(), "\x10\x20");
 
     Write("");
-    EXPECT_EQ(SectionOf(file, "Editor"), (std::vector<std::string>{"Other=kept"}));
+    EXPECT_EQ(SectionOf(file, "Editor"), others);
     EXPECT_EQ(Read(), "");
+    EXPECT_EQ(Read("Fountain2"), "\x01");
 }
 
 TEST_F(IniStorage, ANameWithoutACountReadsNothing)
