@@ -345,3 +345,82 @@ TEST(Streaming, AnObjectLeadingBackIsWrittenOnce)
     ReadFrom(bytes, &target);
     EXPECT_EQ(target.Size(), 5);
 }
+
+namespace {
+
+// A collection that holds at most two items.
+class TPairCollection : public TCollection
+{
+public:
+    TPairCollection() : TCollection(ItemsOf<TMark>()) {}
+    TCollectionItem* Add() override
+    {
+        if (Count() >= 2)
+            throw Exception("two at most");
+        return TCollection::Add();
+    }
+    int Updates = 0;
+
+protected:
+    void Update(TCollectionItem*) override { ++Updates; }
+};
+
+class TPair : public TComponent
+{
+public:
+    using TComponent::TComponent;
+    std::string ClassName() const override { return "TPair"; }
+    TPairCollection* Marks() { return &FMarks; }
+    const TPropList& PublishedProperties() const override
+    {
+        static const TPropList List = InheritProperties(TComponent::PublishedProperties(), {
+            ObjectProp<TPair>("Marks", &TPair::Marks),
+        });
+        return List;
+    }
+
+private:
+    TPairCollection FMarks;
+};
+
+// Writes a pair with as many items as it likes.
+class TPairSource : public TComponent
+{
+public:
+    TPairSource() : TComponent(nullptr), FMarks(TCollection::ItemsOf<TMark>()) {}
+    std::string ClassName() const override { return "TPair"; }
+    TCollection* Marks() { return &FMarks; }
+    const TPropList& PublishedProperties() const override
+    {
+        static const TPropList List = InheritProperties(TComponent::PublishedProperties(), {
+            ObjectProp<TPairSource>("Marks", &TPairSource::Marks),
+        });
+        return List;
+    }
+
+private:
+    TCollection FMarks;
+};
+
+} // namespace
+
+TEST(Streaming, ACollectionThatRefusesAnItemKeepsThoseAddedAndEndsItsUpdate)
+{
+    // Items go through the collection's own Add, whose error comes out as it is.
+    TPairSource source;
+    for (const char* text : {"/*", "(*", "{"})
+        static_cast<TMark*>(source.Marks()->Add())->SetText(text);
+    TPair target(nullptr);
+    try {
+        ReadFrom(Written(&source), &target);
+        FAIL() << "no error";
+    } catch (const EReadError&) {
+        FAIL() << "a read error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "two at most");
+    }
+    ASSERT_EQ(target.Marks()->Count(), 2);
+    EXPECT_EQ(static_cast<TMark*>(target.Marks()->Items(1))->Text(), "(*");
+    EXPECT_EQ(target.Marks()->UpdateCount(), 0);
+    EXPECT_EQ(target.Marks()->Updates, 1);
+}
