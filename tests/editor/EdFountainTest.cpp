@@ -445,3 +445,21 @@ TEST_F(FountainStorage, AStoredFormWithTooManyBracketsKeepsFourteen)
     }
     EXPECT_EQ(target->Brackets()->Count(), 14);
 }
+
+TEST_F(FountainStorage, ADamagedStoredFormReachesTheCallerAndChangesNothing)
+{
+    auto source = NewFountain();
+    ChangeEverything(*source);
+    std::string form = Streamed(*source);
+    {
+        TIniFile ini(file);
+        ini.WriteString("Fountains", "Sql_c", "1");
+        ini.WriteString("Fountains", "Sql_d0", "4C56435300112233"); // the signature, then nonsense
+    }
+    PutRegistry(form.substr(0, form.size() / 2));
+    auto target = NewFountain();
+    std::string before = Describe(*target);
+    EXPECT_THROW(target->ReadIni(file, "Fountains", "Sql"), EReadError);
+    EXPECT_THROW(target->ReadReg(keyPath, "Fountains", "Sql"), EReadError);
+    EXPECT_EQ(Describe(*target), before);
+}
