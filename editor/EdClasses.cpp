@@ -1,5 +1,8 @@
 #include "editor/EdClasses.h"
 
+#include "editor/EdStreamUtils.h"
+#include "framework/Streaming.h"
+
 void TNotifyPersistent::Changed()
 {
     if (FUpdateCount == 0 && FOnChange)
@@ -53,4 +56,87 @@ void TNotifyEventList::Changed()
     for (auto& handler : snapshot)
         if (handler)
             handler(FOwner);
+}
+
+void TNotifyCollection::ChildChanged(TObject* Sender)
+{
+    if (Sender != this)
+        Changed();
+}
+
+void TNotifyCollection::Update(TCollectionItem* Item)
+{
+    if (FOnChange)
+        FOnChange(this);
+}
+
+void TStoreComponent::LoadFromStoredStream(TMemoryStream& Stream)
+{
+    if (Stream.Size() == 0)
+        return;
+    Stream.SetPosition(0);
+    ReadComponent(&Stream, this);
+}
+
+void TStoreComponent::ReadIni(const std::string& FileName, const std::string& Section, const std::string& Name)
+{
+    TMemoryStream stream;
+    ReadStreamFromIni(&stream, FileName, Section, Name);
+    LoadFromStoredStream(stream);
+}
+
+void TStoreComponent::WriteIni(const std::string& FileName, const std::string& Section, const std::string& Name)
+{
+    TMemoryStream stream;
+    WriteComponent(&stream, this);
+    // Written, the stream stands at its end: store all of it.
+    stream.SetPosition(0);
+    WriteStreamToIni(&stream, FileName, Section, Name);
+}
+
+void TStoreComponent::ReadReg(const std::string& KeyPath, const std::string& SubKey, const std::string& ValueName)
+{
+    TMemoryStream stream;
+    ReadStreamFromRegistry(&stream, KeyPath, SubKey, ValueName);
+    LoadFromStoredStream(stream);
+}
+
+TFileExtComponent::~TFileExtComponent()
+{
+    delete FFileExtList;
+}
+
+const TPropList& TFileExtComponent::PublishedProperties() const
+{
+    static const TPropList List = InheritProperties(TStoreComponent::PublishedProperties(), {
+        ObjectProp<TFileExtComponent>("FileExtList", &TFileExtComponent::FileExtList,
+                                      &TFileExtComponent::SetFileExtList),
+    });
+    return List;
+}
+
+void TFileExtComponent::AfterConstruction()
+{
+    TStoreComponent::AfterConstruction();
+    FFileExtList = CreateFileExtList();
+    InitFileExtList();
+}
+
+TStringList* TFileExtComponent::CreateFileExtList()
+{
+    auto* list = new TStringList;
+    list->SetDuplicates(dupIgnore);
+    list->SetSorted(true);
+    return list;
+}
+
+void TFileExtComponent::SetFileExtList(TStrings* Value)
+{
+    FFileExtList->Assign(Value);
+}
+
+bool TFileExtComponent::HasFileExt(const std::string& Ext) const
+{
+    int index;
+    return FFileExtList->Count() > 0 && FFileExtList->Find(Ext, index);
 }
