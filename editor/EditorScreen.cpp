@@ -406,7 +406,7 @@ int TEditorScreenStrings::ReparseFrom(int Row, bool MarkChanged)
     TRowAttributeData state;
     if (start >= 0) {
         state = RowAttributeData(start);
-        parser->ParseRow(Text(start), state.RowKind, state);
+        parser->ParseRow(*this, start, state);
         state.PrevRowKind = RowKind(start);
     }
     ++start;
@@ -426,7 +426,7 @@ int TEditorScreenStrings::ReparseFrom(int Row, bool MarkChanged)
                 e->InvalidateRow(r);
         }
         state.RowKind = RowKind(r);
-        parser->ParseRow(Text(r), state.RowKind, state);
+        parser->ParseRow(*this, r, state);
         state.PrevRowKind = RowKind(r);
     }
     if (!stopped)
@@ -454,7 +454,7 @@ void TEditorScreenStrings::ReparseAll()
     for (int r = 0; r <= D; ++r) {
         SetRowAttributeData(r, state);
         state.RowKind = RowKind(r);
-        parser->ParseRow(Text(r), state.RowKind, state);
+        parser->ParseRow(*this, r, state);
         state.PrevRowKind = RowKind(r);
     }
 }

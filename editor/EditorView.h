@@ -8,19 +8,21 @@
 #include <memory>
 #include <string>
 
-// Carries the parser state from the start of one row to the start of the next.
+// Carries the parser state from the start of one row to the start of the next. It gets the
+// rows, not only the row's text: a wrapped row is scanned with the next row's text behind it.
+// State.RowKind is the row's own kind when it is called.
 class TRowParser
 {
 public:
     virtual ~TRowParser() = default;
-    virtual void ParseRow(const std::string& Text, TRowKind Kind, TRowAttributeData& State) = 0;
+    virtual void ParseRow(const TEditorStringList& Rows, int Row, TRowAttributeData& State) = 0;
 };
 
 // The parser of a text without fountain: the state goes on unchanged.
 class TNullRowParser : public TRowParser
 {
 public:
-    void ParseRow(const std::string& Text, TRowKind Kind, TRowAttributeData& State) override {}
+    void ParseRow(const TEditorStringList& Rows, int Row, TRowAttributeData& State) override {}
 };
 
 class TEditorView

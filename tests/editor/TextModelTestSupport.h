@@ -56,9 +56,9 @@ public:
     class TBraceCounter : public TRowParser
     {
     public:
-        void ParseRow(const std::string& Text, TRowKind Kind, TRowAttributeData& State) override
+        void ParseRow(const TEditorStringList& Rows, int Row, TRowAttributeData& State) override
         {
-            for (char c : Text)
+            for (char c : Rows.Text(Row))
                 State.ParserState1 += (c == '{') - (c == '}');
         }
     };
