@@ -3,11 +3,16 @@
 #pragma once
 
 #include "editor/EdClasses.h"
+#include "editor/EditorView.h"
 #include "framework/Graphics.h"
 #include "framework/TypInfo.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 // A token kind's colours; clNone leaves the editor's own colour.
 class TFountainColor : public TNotifyPersistent
@@ -133,6 +138,9 @@ public:
 
     // A parser of this fountain's kind; the caller owns it.
     virtual std::unique_ptr<TFountainParser> CreateParser() = 0;
+    // What ReserveWordList()->Find answers for Word, without a copy or a system call: the
+    // words are kept folded as the list compares them, refolded after any change of the list.
+    bool IsReserveWord(std::string_view Word) const;
     // Whether any TFountainColor reached through Obj's object properties is italic.
     virtual bool HasItalicStyle(TPersistent* Obj);
     // Copies Template's BkColor (Mask 1), Color (2) and Style (4) into every TFountainColor
@@ -157,7 +165,18 @@ private:
     // Assigns Value to List, then notifies once when the words changed.
     void AssignWordList(TStringList* List, TStrings* Value);
 
+    struct TViewHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+    };
+    void FoldReserveWords() const;
+
     std::unique_ptr<TNotifyEventList> FNotifier;
+    mutable std::unordered_set<std::string, TViewHash, std::equal_to<>> FFoldedWords;
+    mutable std::string FFoldBuffer;
+    mutable bool FWordsFolded = false;
+    mutable bool FWordsCaseSensitive = false;
     TFountainBracketCollection* FBrackets = nullptr;
     TFountainColor* FReserve = nullptr;
     TStringList* FReserveWordList = nullptr;
@@ -169,4 +188,162 @@ private:
     int FTabCount = 4;
     TColor FBackColor = 0xFFFFFF;
     int FAutoWrap = 0;
+};
+
+// Token kinds, one byte each. In a namespace of their own: the framework's property kinds
+// have a tkInteger too.
+using TTokenKind = uint8_t;
+namespace FountainTokens {
+constexpr TTokenKind tkEnd = 0;
+constexpr TTokenKind tkSymbol = 1;
+constexpr TTokenKind tkInteger = 3;
+constexpr TTokenKind tkFloat = 4;
+constexpr TTokenKind tkBracket = 6;
+constexpr TTokenKind tkComment = 7;
+constexpr TTokenKind tkReserved = 8;
+constexpr TTokenKind tkTab = 9;
+constexpr TTokenKind tkIdent = 11;
+constexpr TTokenKind tkWideSymbol = 12;
+constexpr TTokenKind tkWideNumber = 14;
+constexpr TTokenKind tkWideAlpha = 15;
+constexpr TTokenKind tkHiragana = 16;
+constexpr TTokenKind tkKatakana = 17;
+constexpr TTokenKind tkKanji = 18;
+constexpr TTokenKind tkKanaSymbol = 19;
+constexpr TTokenKind tkKana = 20;
+constexpr TTokenKind tkUrl = 21;
+constexpr TTokenKind tkMail = 22;
+constexpr TTokenKind tkHex = 23;
+constexpr TTokenKind tkSingleQuoted = 24;
+constexpr TTokenKind tkDoubleQuoted = 25;
+constexpr TTokenKind tkEntity = 41;
+constexpr TTokenKind tkPlatformChar = 42;
+} // namespace FountainTokens
+
+// A set of token kinds.
+class TTokenKinds
+{
+public:
+    constexpr TTokenKinds(std::initializer_list<TTokenKind> Kinds)
+    {
+        for (TTokenKind k : Kinds)
+            FBits[k >> 6] |= uint64_t(1) << (k & 63);
+    }
+    constexpr bool Contains(TTokenKind Kind) const { return (FBits[Kind >> 6] >> (Kind & 63)) & 1; }
+
+private:
+    uint64_t FBits[4] = {};
+};
+
+// Splits a row's text into tokens for colouring and token-wise caret moves. The first byte of
+// a token picks its scanner from one table, the kind of a token continued from the row above
+// from another; both are built once per parser class. The text is a view: its end and a NUL
+// inside it both end it, and no scanner reads beyond that end.
+class TFountainParser : public TRowParser
+{
+public:
+    using TTokenProc = void (TFountainParser::*)();
+    struct TMethodTables
+    {
+        TTokenProc FirstByte[256];
+        TTokenProc Continue[256];
+    };
+
+    explicit TFountainParser(TFountain* Fountain);
+
+    virtual void InitMethodTables(TMethodTables& Tables) const;
+    virtual void SkipBlanks();
+    virtual bool IsReserveWord();
+    virtual bool IsBracketStart();
+    virtual void BracketProc();
+    virtual bool IsMailStart();
+    virtual void MailProc();
+    virtual bool IsUrlStart();
+    virtual void UrlProc();
+    virtual void ReservedProc();
+    virtual void NullProc();
+    virtual void TabProc();
+    virtual void LFProc();
+    virtual void CRProc();
+    virtual void CommentProc();
+    virtual void HexProc();
+    virtual void NumberProc();
+    virtual void IdentProc();
+    virtual void WideSymbolProc();
+    virtual void WideWordProc();
+    virtual void KanjiProc();
+    virtual void KanaSymbolProc();
+    virtual void KanaProc();
+    virtual void SymbolProc();
+    virtual void SingleQuoteProc();
+    virtual void DoubleQuoteProc();
+    virtual void ContinueTokenProc();
+    virtual void TokenStartProc();
+    virtual void CheckReserved(TTokenKind& Kind);
+    virtual TTokenKinds MultiRowKinds() const
+    {
+        return {FountainTokens::tkComment, FountainTokens::tkSingleQuoted, FountainTokens::tkDoubleQuoted};
+    }
+    virtual TTokenKinds SkipRowKinds() const { return {FountainTokens::tkComment}; }
+    virtual void PlatformCharProc();
+    virtual void EntityProc();
+    virtual void Start(std::string_view Text, const TRowAttributeData& State);
+    // Turns the state at the start of Row into the state at the start of the next row.
+    void ParseRow(const TEditorStringList& Rows, int Row, TRowAttributeData& State) override;
+    virtual TTokenKind NextToken();
+    // Abstract in spirit: this base colours nothing.
+    virtual TFountainColor* TokenColor() { return nullptr; }
+
+    std::string_view TokenString() const { return FText.substr(FTokenStart, FTokenEnd - FTokenStart); }
+    int TokenStart() const { return int(FTokenStart); }
+    int TokenLength() const { return int(FTokenEnd - FTokenStart); }
+    TTokenKind Token() const { return FToken; }
+    int BracketIndex() const { return FBracketIndex; }
+    int LastBracketItem() const { return FLastBracketItem; }
+    bool Continues() const { return FContinues; }
+    TFountain* Fountain() const { return FFountain; }
+
+protected:
+    // Each parser class answers its own tables through TablesOf<ItsClass>.
+    virtual const TMethodTables& MethodTables() const;
+    template <class T> static const TMethodTables& TablesOf(const T* Self)
+    {
+        static const TMethodTables tables = [Self] {
+            TMethodTables t;
+            Self->InitMethodTables(t);
+            return t;
+        }();
+        return tables;
+    }
+
+    // The byte at I; 0 at and after the end of the text.
+    unsigned char At(size_t I) const { return I < FText.size() ? static_cast<unsigned char>(FText[I]) : 0; }
+    // Whether a double-byte character at I has both its bytes inside the text.
+    bool WholePair(size_t I) const { return I + 1 < FText.size(); }
+    static bool EndsText(unsigned char C) { return C == 0 || C == 10 || C == 13; }
+    TFountainBracketItem* BracketItem(int Index) const;
+
+    TFountain* FFountain;
+    std::string_view FText;
+    size_t FP = 0;
+    size_t FTokenStart = 0;
+    size_t FTokenEnd = 0;
+    TTokenKind FToken = 0;
+    int FBracketIndex = -1;
+    int FLastBracketItem = -2;
+    TRowKind FRowKind = rkLineEnd;
+    TRowKind FPrevRowKind = rkLineEnd;
+    int FParserState1 = 0;
+    int FParserState2 = 0;
+    uint8_t FParserState3 = 0;
+    std::string FStateString;
+    TTokenKind FContinuedToken = 0;
+    int FRemainLength = 0;
+    bool FContinues = false;
+    // Where the last failed mail test ended: a start before it lies in the same run.
+    size_t FMailFailEnd = 0;
+
+private:
+    const TMethodTables* FTables = nullptr;
+    std::string FRowBuffer;
 };

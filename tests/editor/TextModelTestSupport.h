@@ -1,6 +1,7 @@
 // The text model tests' recording editor, fixture and helpers.
 #pragma once
 
+#include "editor/EdFountain.h"
 #include "editor/EditorLines.h"
 #include "editor/EditorView.h"
 #include "editor/EditorWrap.h"
@@ -49,6 +50,8 @@ public:
     const TByteSet& Delimiters() const override { return DefaultDelimiters(); }
     std::unique_ptr<TRowParser> CreateParser() override
     {
+        if (Fountain)
+            return Fountain->CreateParser();
         return CountBraces ? std::make_unique<TBraceCounter>() : nullptr;
     }
 
@@ -66,6 +69,8 @@ public:
     std::function<void()> OnRowsChanged;
     bool BracketsFull = false;
     bool CountBraces = false;
+    // When set, its parser runs the passes.
+    TFountain* Fountain = nullptr;
     std::vector<std::string> Log;
     int CaretHides = 0;
     int LinesUpdates = 0;

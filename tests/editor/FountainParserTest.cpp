@@ -1,0 +1,281 @@
+// The fountain parser: tokens of one text, and the state it carries from row to row through
+// the text model's parser passes.
+#include "editor/EdFountain.h"
+
+#include "TextModelTestSupport.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace FountainTokens;
+
+namespace {
+
+struct TParserOptions
+{
+    bool Mail = false;
+    bool Url = false;
+    std::string Commenter;
+    // Starts quoted strings; the base parser only continues them.
+    bool Quotes = false;
+};
+
+// The base parser with the token starts a colouring fountain adds: mail, URL, a line comment.
+class TTestParser : public TFountainParser
+{
+public:
+    TTestParser(TFountain* Fountain, const TParserOptions& Options) : TFountainParser(Fountain), FOptions(Options) {}
+
+    void TokenStartProc() override
+    {
+        if (FBracketIndex == -1 && IsBracketStart())
+            BracketProc();
+        else if (FOptions.Mail && IsMailStart())
+            MailProc();
+        else if (FOptions.Url && IsUrlStart())
+            UrlProc();
+        else if (FOptions.Quotes && At(FP) == '\'')
+            SingleQuoteProc();
+        else if (FOptions.Quotes && At(FP) == '"')
+            DoubleQuoteProc();
+        else if (!FOptions.Commenter.empty() && FText.substr(FP).starts_with(FOptions.Commenter))
+            CommentProc();
+        else
+            TFountainParser::TokenStartProc();
+    }
+
+    // Runs one scanner at the start of Text; its kind and the bytes it took.
+    std::pair<int, int> Run(std::string_view Text, void (TFountainParser::*Proc)())
+    {
+        Start(Text, {});
+        (this->*Proc)();
+        return {FToken, int(FP)};
+    }
+
+private:
+    const TParserOptions& FOptions;
+};
+
+class TParserFountain : public TFountain
+{
+public:
+    using TFountain::TFountain;
+    std::string ClassName() const override { return "TParserFountain"; }
+    std::unique_ptr<TFountainParser> CreateParser() override { return std::make_unique<TTestParser>(this, Options); }
+
+    TParserOptions Options;
+};
+
+std::unique_ptr<TParserFountain> NewFountain()
+{
+    return std::unique_ptr<TParserFountain>(CreateStoreComponent<TParserFountain>(nullptr));
+}
+
+void AddBracket(TFountain& Fountain, const std::string& Left, const std::string& Right)
+{
+    auto* item = static_cast<TFountainBracketItem*>(Fountain.Brackets()->Add());
+    item->SetLeftBracket(Left);
+    item->SetRightBracket(Right);
+}
+
+using TTokens = std::vector<std::pair<std::string, int>>;
+
+TTokens Scan(TFountainParser& Parser, std::string_view Text, const TRowAttributeData& State = {})
+{
+    TTokens tokens;
+    Parser.Start(Text, State);
+    while (int kind = Parser.NextToken())
+        tokens.emplace_back(std::string(Parser.TokenString()), kind);
+    return tokens;
+}
+
+TEST(FountainParser, CreateNeedsAFountain)
+{
+    try {
+        TTestParser parser(nullptr, {});
+        ADD_FAILURE() << "made without a fountain";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TFountainParser.Create need instance of TFountain");
+    }
+}
+
+TEST(FountainParser, Tokens)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::string Row;
+        TTokens Tokens;
+        TParserOptions Options = {};
+    };
+    const TCase cases[] = {
+        {"numbers", "abc 123 4.5e-3", {{"abc", 11}, {"123", 3}, {"4.5e-3", 4}}},
+        {"dot then letter", "12.x", {{"12", 4}, {".", 1}, {"x", 11}}},
+        {"exponent without digits", "1e+", {{"1e+", 4}}},
+        {"exponent after the dot", "1.e5 2E3", {{"1.e5", 4}, {"2E3", 4}}},
+        {"ident", "_a1 B2", {{"_a1", 11}, {"B2", 11}}},
+        {"tab is a token, controls are blanks", "a\tb\x01\x1F" "c", {{"a", 11}, {"\t", 9}, {"b", 11}, {"c", 11}}},
+        {"ideographic space", "\x81\x40" "a", {{"\x81\x40", 12}, {"a", 11}}},
+        {"doubled apostrophe", "'it''s' x", {{"'it''s'", 24}, {"x", 11}}, {.Quotes = true}},
+        {"double quotes", "\"a\"\"b\" \"c", {{"\"a\"\"b\"", 25}, {"\"c", 25}}, {.Quotes = true}},
+        {"quote over a trail that looks like a quote", "'\x81\x27'", {{"'\x81\x27'", 24}}, {.Quotes = true}},
+        {"the base parser only continues quotes", "'a'", {{"'", 1}, {"a", 11}, {"'", 1}}},
+        {"kana symbols and kana", "\xA1\xA5\xA6\xDF", {{"\xA1", 19}, {"\xA5", 19}, {"\xA6\xDF", 20}}},
+        {"full-width digits", "\x82\x4F\x81\x43\x82\x58\x82\x4E", {{"\x82\x4F\x81\x43\x82\x58", 14}, {"\x82\x4E", 12}}},
+        {"full-width letters", "\x82\x60\x82\x79\x82\x81\x82\x9A\x82\x80", {{"\x82\x60\x82\x79\x82\x81\x82\x9A", 15}, {"\x82\x80", 12}}},
+        {"before the letters", "\x82\x59\x82\x5F\x82\x7A\x82\x9B\x82\x9E", {{"\x82\x59", 12}, {"\x82\x5F", 12}, {"\x82\x7A", 12}, {"\x82\x9B", 12}, {"\x82\x9E", 12}}},
+        {"hiragana with long vowel", "\x82\x9F\x81\x5B\x82\xF1\x82\xF2", {{"\x82\x9F\x81\x5B\x82\xF1", 16}, {"\x82\xF2", 12}}},
+        {"katakana with long vowel", "\x83\x40\x81\x5B\x83\x96\x83\x97", {{"\x83\x40\x81\x5B\x83\x96", 17}, {"\x83\x97", 12}}},
+        {"kanji", "\x88\x9F\xE0\x40\xFC\x40" "a", {{"\x88\x9F\xE0\x40\xFC\x40", 18}, {"a", 11}}},
+        {"symbols", "$(", {{"$", 1}, {"(", 1}}},
+        {"line comment", "x -- y", {{"x", 11}, {"-- y", 7}}, {.Commenter = "--"}},
+        {"mail off", "ab@c.de", {{"ab", 11}, {"@", 1}, {"c", 11}, {".", 1}, {"de", 11}}},
+        {"mail on", "ab@c.de x", {{"ab@c.de", 22}, {"x", 11}}, {.Mail = true}},
+        {"mail without a dot", "ab@cd", {{"ab", 11}, {"@", 1}, {"cd", 11}}, {.Mail = true}},
+        {"url on", "http://a.b/c?d=1 x", {{"http://a.b/c?d=1", 21}, {"x", 11}}, {.Url = true}},
+        {"url is case-sensitive", "HTTP:x", {{"HTTP", 11}, {":", 1}, {"x", 11}}, {.Url = true}},
+        {"bracket closes on the row", "a /* b */ c", {{"a", 11}, {"/* b */", 6}, {"c", 11}}},
+    };
+    auto fountain = NewFountain();
+    AddBracket(*fountain, "/*", "*/");
+    for (const TCase& c : cases) {
+        fountain->Options = c.Options;
+        auto parser = fountain->CreateParser();
+        EXPECT_EQ(Scan(*parser, c.Row), c.Tokens) << c.Name;
+    }
+}
+
+TEST(FountainParser, PlatformCharAndEntityAtTheirEdges)
+{
+    auto fountain = NewFountain();
+    TTestParser parser(fountain.get(), fountain->Options);
+    const std::pair<std::string, int> chars[] = {
+        {"\x85\x3F", 18}, {"\x85\x40", 42}, {"\x88\x9E", 42}, {"\x88\x9F", 18}, {"\xEB\x3F", 18},
+        {"\xEB\x40", 42}, {"\xEF\xFC", 42}, {"\xF0\x3F", 18}, {"\xF0\x40", 42}, {"\xFC\xFC", 42},
+    };
+    for (const auto& [text, kind] : chars)
+        EXPECT_EQ(parser.Run(text, &TFountainParser::PlatformCharProc), std::make_pair(kind, 2)) << int((unsigned char)text[0]);
+    const std::pair<std::string, std::pair<int, int>> entities[] = {
+        {"&amp;x", {41, 5}}, {"&AMP;", {41, 5}}, {"&apos;", {41, 6}}, {"&nbsp;", {41, 6}},
+        {"&yuml;", {41, 6}}, {"&Yuml;", {41, 6}}, {"&ampx;", {11, 5}}, {"&amp ", {11, 4}}, {"&zz;", {11, 3}},
+    };
+    for (const auto& [text, result] : entities)
+        EXPECT_EQ(parser.Run(text, &TFountainParser::EntityProc), result) << text;
+}
+
+TEST(FountainParser, ReserveWordsAnswerAsTheListFinds)
+{
+    auto fountain = NewFountain();
+    TStringList words;
+    words.SetCommaText("select,From,\x82\x60\x82\x81," "\x8A\xBF\x8E\x9A");
+    fountain->SetReserveWordList(&words);
+    const std::string tokens[] = {"select", "SELECT", "Select", "from", "FROM", "selects", "selec",
+                                  "\x82\x60\x82\x81", "\x82\x81\x82\x60", "\x82\x60\x82\x60", "\x8A\xBF\x8E\x9A",
+                                  "\x8A\xBF", "where"};
+    for (const std::string& t : tokens) {
+        int index;
+        EXPECT_EQ(fountain->IsReserveWord(t), fountain->ReserveWordList()->Find(t, index)) << t;
+    }
+    EXPECT_FALSE(fountain->IsReserveWord("where"));
+    fountain->ReserveWordList()->Add("WHERE");
+    EXPECT_TRUE(fountain->IsReserveWord("where")) << "a word added straight to the list";
+}
+
+// Rows of a text with a fountain whose parser runs the passes.
+class FountainRows : public AttachedRows
+{
+protected:
+    FountainRows()
+    {
+        AddBracket(*fountain, "/*", "*/");
+        editor.Fountain = fountain.get();
+        editor.BracketsFull = true;
+    }
+    // The tokens of a row scanned from its stored state.
+    TTokens RowTokens(int Row)
+    {
+        auto parser = fountain->CreateParser();
+        TTokens tokens = Scan(*parser, rows->Text(Row), rows->RowAttributeData(Row));
+        return tokens;
+    }
+
+    std::unique_ptr<TParserFountain> fountain = NewFountain();
+};
+
+TEST_F(FountainRows, BracketGoesOnIntoTheNextRow)
+{
+    lines.SetText("/* x\r\ny */ z\r\n\r\nw\r\n");
+    EXPECT_EQ(rows->BracketIndex(0), -1);
+    EXPECT_EQ(rows->BracketIndex(1), 0);
+    EXPECT_EQ(RowTokens(1), (TTokens{{"y */", 6}, {"z", 11}}));
+    EXPECT_EQ(rows->BracketIndex(2), -1);
+    EXPECT_EQ(rows->BracketIndex(3), -1) << "a blank row passes its state on";
+}
+
+TEST_F(FountainRows, BlankRowPassesItsStateOn)
+{
+    lines.SetText("/* x\r\n   \r\ny */\r\n");
+    EXPECT_EQ(rows->BracketIndex(1), 0);
+    EXPECT_EQ(rows->BracketIndex(2), 0);
+    EXPECT_EQ(RowTokens(2), (TTokens{{"y */", 6}}));
+}
+
+TEST_F(FountainRows, WrappedRows)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::string Line;
+        int Row; // the row whose starting state is checked
+        int Continued;
+        int Remain;
+        TTokens Tokens;
+    };
+    const TCase cases[] = {
+        {"identifier cut after 3 of 7 bytes", std::string(17, '1') + "abcdefg", 1, 11, 4, {{"defg", 11}}},
+        {"closing delimiter cut between its bytes", "/* " + std::string(16, 'x') + "*/ y", 1, 6, 1, {{"/", 6}, {"y", 11}}},
+        {"quoted string cut: rescanned", std::string(15, '1') + " 'abcdefg' y", 1, 24, 0, {{"defg'", 24}, {"y", 11}}},
+    };
+    fountain->Options.Quotes = true;
+    rows->SetWordWrap(true);
+    for (const TCase& c : cases) {
+        lines.SetText(c.Line + "\r\nnext\r\n");
+        ASSERT_EQ(rows->RowKind(0), rkWrapped) << c.Name << ": " << rows->Text(0);
+        EXPECT_EQ(rows->ContinuedToken(c.Row), c.Continued) << c.Name << ": " << rows->Text(0) << "|" << rows->Text(1);
+        EXPECT_EQ(rows->RemainLength(c.Row), c.Remain) << c.Name;
+        EXPECT_EQ(RowTokens(c.Row), c.Tokens) << c.Name;
+        int next = rows->Count() - 1;
+        EXPECT_EQ(rows->ContinuedToken(next), 0) << c.Name;
+        EXPECT_EQ(RowTokens(next), (TTokens{{"next", 11}})) << c.Name;
+    }
+}
+
+TEST_F(FountainRows, CommentCutByTheWrapEndsAtTheLineEnd)
+{
+    fountain->Options.Commenter = "--";
+    rows->SetWordWrap(true);
+    lines.SetText("-- " + std::string(50, 'a') + "\r\nx\r\n");
+    ASSERT_GE(rows->Count(), 4);
+    const int last = rows->Count() - 1;
+    for (int r = 1; r < last; ++r)
+        EXPECT_EQ(rows->ContinuedToken(r), tkComment) << r;
+    EXPECT_EQ(rows->ContinuedToken(last), 0);
+    EXPECT_EQ(RowTokens(last), (TTokens{{"x", 11}}));
+}
+
+TEST_F(FountainRows, LongRemainderKeepsItsLowByte)
+{
+    rows->WrapOption().SetWrapByte(400);
+    rows->SetWordWrap(true);
+    lines.SetText(std::string(390, '1') + std::string(310, 'a') + " more\r\n");
+    ASSERT_EQ(rows->RowKind(0), rkWrapped);
+    ASSERT_EQ(rows->Text(0).size(), 400u);
+    EXPECT_EQ(rows->ContinuedToken(1), tkIdent);
+    EXPECT_EQ(rows->RemainLength(1), 300 & 255);
+}
+
+} // namespace
