@@ -793,12 +793,17 @@ void TFountainParser::WideWordProc()
 
 void TFountainParser::KanjiProc()
 {
+    if (!WholePair(FP)) {
+        SymbolProc();
+        return;
+    }
     FToken = tkKanji;
     for (;;) {
         unsigned char c = At(FP);
-        if (!(InRange(c, 0x88, 0x9F) || InRange(c, 0xE0, 0xFC)))
+        // A lead byte with nothing after it is left to a token of its own.
+        if (!(InRange(c, 0x88, 0x9F) || InRange(c, 0xE0, 0xFC)) || !WholePair(FP))
             return;
-        FP += WholePair(FP) && At(FP + 1) > 0x3F ? 2 : 1;
+        FP += At(FP + 1) > 0x3F ? 2 : 1;
     }
 }
 

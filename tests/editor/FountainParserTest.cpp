@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,6 +277,128 @@ TEST_F(FountainRows, LongRemainderKeepsItsLowByte)
     ASSERT_EQ(rows->Text(0).size(), 400u);
     EXPECT_EQ(rows->ContinuedToken(1), tkIdent);
     EXPECT_EQ(rows->RemainLength(1), 300 & 255);
+}
+
+// A text that ends right before a page no one may read.
+class TTextBeforeNoAccess
+{
+public:
+    explicit TTextBeforeNoAccess(const std::string& Text)
+    {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        const size_t page = info.dwPageSize;
+        const size_t pages = (Text.size() + page - 1) / page + 1;
+        FBase = static_cast<char*>(VirtualAlloc(nullptr, pages * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old;
+        if (!FBase || !VirtualProtect(FBase + (pages - 1) * page, page, PAGE_NOACCESS, &old))
+            throw std::runtime_error("no guarded page");
+        char* start = FBase + (pages - 1) * page - Text.size();
+        Text.copy(start, Text.size());
+        FView = std::string_view(start, Text.size());
+    }
+    ~TTextBeforeNoAccess() { VirtualFree(FBase, 0, MEM_RELEASE); }
+    std::string_view View() const { return FView; }
+
+private:
+    char* FBase = nullptr;
+    std::string_view FView;
+};
+
+TEST(FountainParserMends, LeadByteAtTheEndOfTheText)
+{
+    auto fountain = NewFountain();
+    AddBracket(*fountain, "/*", "*/");
+    fountain->Options.Quotes = true;
+    const std::string prefixes[] = {"a ", "'a", "/* a", "\x88\x9F"};
+    const unsigned char leads[] = {0x81, 0x82, 0x83, 0x84, 0x87, 0x88, 0x9F, 0xE0, 0xFC};
+    for (const std::string& prefix : prefixes)
+        for (unsigned char lead : leads) {
+            const std::string text = prefix + char(lead);
+            TTextBeforeNoAccess guarded(text);
+            auto parser = fountain->CreateParser();
+            parser->Start(guarded.View(), {});
+            int end = 0;
+            while (int kind = parser->NextToken()) {
+                EXPECT_LE(parser->TokenStart() + parser->TokenLength(), int(text.size())) << prefix << int(lead);
+                end = parser->TokenStart() + parser->TokenLength();
+                if (prefix == "a ")
+                    EXPECT_TRUE(parser->TokenString() == "a" || (parser->TokenLength() == 1 && kind == tkSymbol))
+                        << int(lead) << " gave kind " << kind;
+            }
+            EXPECT_EQ(end, int(text.size())) << prefix << int(lead);
+        }
+    // A remaining length longer than the text is cut at its end.
+    TTextBeforeNoAccess guarded("ab");
+    auto parser = fountain->CreateParser();
+    TRowAttributeData state;
+    state.ContinuedToken = tkIdent;
+    state.RemainLength = 200;
+    parser->Start(guarded.View(), state);
+    EXPECT_EQ(parser->NextToken(), tkIdent);
+    EXPECT_EQ(parser->TokenLength(), 2);
+}
+
+TEST_F(FountainRows, BracketOpenAtTheEndOfAWrappedLineStaysOpen)
+{
+    rows->SetWordWrap(true);
+    const std::string texts[] = {
+        "/* " + std::string(30, 'a') + "\r\nx */\r\n",
+        "/* start\r\n" + std::string(50, 'a') + "\r\nx */\r\n",
+    };
+    for (const std::string& text : texts) {
+        lines.SetText(text);
+        const int last = rows->Count() - 1;
+        EXPECT_EQ(RowTokens(last), (TTokens{{"x */", 6}})) << text;
+        for (int r = 1; r < last; ++r)
+            EXPECT_EQ(rows->BracketIndex(r), 0) << text << " row " << r;
+    }
+}
+
+TEST_F(FountainRows, DamagedPairDoesNotStopTheRow)
+{
+    EXPECT_EQ(Scan(*fountain->CreateParser(), "\x82\x20/* x"), (TTokens{{"\x82", 12}, {"/* x", 6}}));
+    EXPECT_EQ(Scan(*fountain->CreateParser(), "\x83\xF1 y"), (TTokens{{"\x83", 12}, {"\xF1", 18}, {"y", 11}}));
+    lines.SetText("\x82\x20/* x\r\ny */ z\r\n");
+    EXPECT_EQ(rows->BracketIndex(1), 0);
+    EXPECT_EQ(RowTokens(1), (TTokens{{"y */", 6}, {"z", 11}}));
+}
+
+TEST_F(FountainRows, EmptyBracketDelimitersAreNoBrackets)
+{
+    fountain->Brackets()->Clear();
+    fountain->Brackets()->Add();              // both delimiters empty
+    AddBracket(*fountain, "--", "");          // a line comment meant
+    AddBracket(*fountain, "", "*)");
+    AddBracket(*fountain, "/*", "*/");
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "a -- b /* c */ d\r\n";
+    lines.SetText(text);
+    EXPECT_EQ(RowTokens(59), (TTokens{{"a", 11}, {"-", 1}, {"-", 1}, {"b", 11}, {"/* c */", 6}, {"d", 11}}));
+    EXPECT_EQ(rows->BracketIndex(59), -1);
+
+    // A stored index the collection no longer has counts as outside brackets.
+    TRowAttributeData state;
+    state.BracketIndex = 9;
+    EXPECT_EQ(Scan(*fountain->CreateParser(), "e */", state), (TTokens{{"e", 11}, {"*", 1}, {"/", 1}}));
+}
+
+TEST(FountainParserMends, MailTestIsLinear)
+{
+    auto fountain = NewFountain();
+    fountain->Options.Mail = true;
+    EXPECT_EQ(Scan(*fountain->CreateParser(), "1,a@b.c x@y,z ab@cd.e"),
+              (TTokens{{"1,a@b.c", 22}, {"x", 11}, {"@", 1}, {"y", 11}, {",", 1}, {"z", 11}, {"ab@cd.e", 22}}));
+    std::string row;
+    for (int i = 0; row.size() < 60000; ++i)
+        row += std::to_string(i % 10) + ",";
+    auto parser = fountain->CreateParser();
+    const ULONGLONG start = GetTickCount64();
+    TTokens tokens = Scan(*parser, row);
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_EQ(tokens.size(), row.size());
+    EXPECT_LT(took, 300u) << "a run without \"@\" is tested once, not from each of its tokens";
 }
 
 } // namespace
