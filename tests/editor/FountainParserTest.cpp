@@ -23,6 +23,8 @@ struct TParserOptions
     std::string Commenter;
     // Starts quoted strings; the base parser only continues them.
     bool Quotes = false;
+    // Counts the rows the passes parse.
+    int* ParsedRows = nullptr;
 };
 
 // The base parser with the token starts a colouring fountain adds: mail, URL, a line comment.
@@ -47,6 +49,13 @@ public:
             CommentProc();
         else
             TFountainParser::TokenStartProc();
+    }
+
+    void ParseRow(const TEditorStringList& Rows, int Row, TRowAttributeData& State) override
+    {
+        if (FOptions.ParsedRows)
+            ++*FOptions.ParsedRows;
+        TFountainParser::ParseRow(Rows, Row, State);
     }
 
     // Runs one scanner at the start of Text; its kind and the bytes it took.
@@ -277,6 +286,48 @@ TEST_F(FountainRows, LongRemainderKeepsItsLowByte)
     ASSERT_EQ(rows->Text(0).size(), 400u);
     EXPECT_EQ(rows->ContinuedToken(1), tkIdent);
     EXPECT_EQ(rows->RemainLength(1), 300 & 255);
+}
+
+TEST_F(FountainRows, CommentOverAThousandRows)
+{
+    for (bool full : {true, false}) {
+        editor.BracketsFull = full;
+        std::string text = "/* open\r\n";
+        for (int i = 1; i < 1000; ++i)
+            text += "row\r\n";
+        lines.SetText(text);
+        const int reach = 2 * (GetSystemMetrics(SM_CYSCREEN) / editor.RowHeight());
+        ASSERT_LT(reach + 1, 999);
+        EXPECT_EQ(rows->BracketIndex(reach), 0) << full;
+        EXPECT_EQ(rows->BracketIndex(999), full ? 0 : -2) << full << ": rows beyond the reach wait for painting";
+
+        lines.SetStrings(0, "/* closed */");
+        EXPECT_EQ(rows->BracketIndex(1), -1) << full;
+        EXPECT_EQ(rows->BracketIndex(reach), -1) << full;
+
+        lines.Add("/* x");
+        lines.Add("y");
+        EXPECT_EQ(rows->BracketIndex(1001), 0) << full;
+        EXPECT_EQ(RowTokens(1001), (TTokens{{"y", 6}})) << full;
+    }
+}
+
+TEST_F(FountainRows, PassAfterAnEditStopsAtTheFirstUnchangedRow)
+{
+    int parsed = 0;
+    fountain->Options.ParsedRows = &parsed;
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "row " + std::to_string(i) + "\r\n";
+    lines.SetText(text);
+    EXPECT_GE(parsed, 300);
+    parsed = 0;
+    lines.SetStrings(100, "row 100x");
+    EXPECT_LE(parsed, 3);
+    parsed = 0;
+    lines.SetStrings(100, "row /* 100");
+    EXPECT_GT(parsed, 10);
+    EXPECT_EQ(rows->BracketIndex(101), 0);
 }
 
 // A text that ends right before a page no one may read.
