@@ -960,10 +960,13 @@ void TFountainParser::ParseRow(const TEditorStringList& Rows, int Row, TRowAttri
     }
     CheckReserved(kind);
     State.ContinuedToken = kind;
-    if (MultiRowKinds().Contains(kind))
+    const bool toTheEnd = FTokenEnd == FText.size();
+    // A string that closes in the next row is not scanned there again: a row that starts
+    // between the two quotes of a doubled quote would take the second one for the closing one.
+    if (MultiRowKinds().Contains(kind) && toTheEnd)
         return;
     const bool nextGoesOn = Row + 1 >= Rows.Count() || Rows.RowKind(Row + 1) == rkWrapped;
-    if (FTokenEnd == FText.size() && nextGoesOn)
+    if (toTheEnd && nextGoesOn)
         return;
     State.RemainLength = E;
 }

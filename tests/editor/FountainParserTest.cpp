@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -248,7 +249,8 @@ TEST_F(FountainRows, WrappedRows)
     const TCase cases[] = {
         {"identifier cut after 3 of 7 bytes", std::string(17, '1') + "abcdefg", 1, 11, 4, {{"defg", 11}}},
         {"closing delimiter cut between its bytes", "/* " + std::string(16, 'x') + "*/ y", 1, 6, 1, {{"/", 6}, {"y", 11}}},
-        {"quoted string cut: rescanned", std::string(15, '1') + " 'abcdefg' y", 1, 24, 0, {{"defg'", 24}, {"y", 11}}},
+        {"open quoted string cut: rescanned", std::string(15, '1') + " 'abcdefg y", 1, 24, 0, {{"defg y", 24}}},
+        {"doubled quote cut: the rest taken whole", std::string(15, '1') + " 'ab'' x' y", 1, 24, 4, {{"' x'", 24}, {"y", 11}}},
     };
     fountain->Options.Quotes = true;
     rows->SetWordWrap(true);
@@ -450,6 +452,154 @@ TEST(FountainParserMends, MailTestIsLinear)
     const ULONGLONG took = GetTickCount64() - start;
     EXPECT_EQ(tokens.size(), row.size());
     EXPECT_LT(took, 300u) << "a run without \"@\" is tested once, not from each of its tokens";
+}
+
+// A text of random code page 932 lines of code: words, numbers, quotes, comments, brackets,
+// double-byte text of every class, half-width kana, TABs, lone lead bytes and NULs at line ends.
+std::string RandomText(std::mt19937& Random, bool Pascal, int Lines)
+{
+    auto pick = [&Random](auto... Items) {
+        const char* items[] = {Items...};
+        return std::string(items[Random() % sizeof...(Items)]);
+    };
+    auto word = [&Random] {
+        std::string w(1 + Random() % 8, 'a');
+        for (char& c : w)
+            c = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789"[Random() % (c == w[0] ? 53 : 63)];
+        return w;
+    };
+    std::string text;
+    for (int l = 0; l < Lines; ++l) {
+        std::string line;
+        const int items = Random() % 12;
+        for (int i = 0; i < items; ++i) {
+            switch (Random() % 14) {
+            case 0: line += pick("select", "FROM", "where", "begin", "End", "procedure"); break;
+            case 1: line += std::to_string(Random() % 100000) + pick("", ".5", ".25e-3", "e+7", "."); break;
+            case 2: line += "'" + word() + pick("", "''", "'' x") + "'"; break;
+            case 3: line += Pascal ? pick("{ ", "(* ", "} ", "*) ", "// ") : pick("/* ", "*/ ", "-- ", "\" "); break;
+            case 4: line += pick("\x8A\xBF\x8E\x9A", "\x82\xA0\x82\xA2\x81\x5B", "\x83\x41\x83\x43", "\x82\x60\x82\x81",
+                                 "\x82\x4F\x82\x50", "\x81\x40", "\x81\x41\x81\x42", "\x83\x97\x83\xBF", "\x84\x40", "\xEA\x9F"); break;
+            case 5: line += pick("\xB1\xB2\xB3", "\xA1", "\xA4\xDE"); break;
+            case 6: line += "\t"; break;
+            case 7: line += Pascal ? pick("#13#10", "#$0D", "$FF") : pick("(", ")", ",", ";", "="); break;
+            default: line += word(); break;
+            }
+            line += pick(" ", " ", " ", "", "  ");
+        }
+        if (Random() % 10 == 0)
+            line += pick("\x81", "\x82", "\x83", "\x88", "\xE0", "\xFC", std::string(1, '\0').c_str());
+        if (Random() % 20 == 0)
+            line += std::string(1, '\0');
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+// Rows with their own recording editor whose parser is a fountain's.
+struct TParsedRows
+{
+    TParsedRows(TFountain* Fountain, int WrapByte)
+    {
+        editor.Fountain = Fountain;
+        editor.BracketsFull = true;
+        rows->Attach(&editor);
+        if (WrapByte) {
+            rows->WrapOption().SetWrapByte(WrapByte);
+            rows->SetWordWrap(true);
+        }
+    }
+    ~TParsedRows() { rows->Detach(&editor); }
+
+    std::shared_ptr<TEditorScreenStrings> rows = std::make_shared<TEditorScreenStrings>();
+    TRecordingEditor editor;
+    TEditorStrings lines{&editor, rows};
+};
+
+// The kinds painting would give each byte of each logical line: every row is scanned from its
+// stored state, a wrapped row with the next row's text behind it, up to its own end. 0 for a
+// byte no token covers; reserved words count as kind 8.
+std::vector<std::string> PaintedKinds(TFountain& Fountain, const TEditorScreenStrings& Rows, const std::string& Where)
+{
+    std::vector<std::string> lines(1);
+    auto parser = Fountain.CreateParser();
+    for (int r = 0; r < Rows.Count(); ++r) {
+        std::string text = Rows.Text(r);
+        const size_t L = text.size();
+        if (Rows.RowKind(r) == rkWrapped && r + 1 < Rows.Count())
+            text += Rows.Text(r + 1);
+        TTextBeforeNoAccess guarded(text);
+        std::string kinds(L, '\0');
+        parser->Start(guarded.View(), Rows.RowAttributeData(r));
+        int last = 0;
+        while (int kind = parser->NextToken()) {
+            const int start = parser->TokenStart(), end = start + parser->TokenLength();
+            if (start >= int(L))
+                break;
+            EXPECT_GE(parser->TokenLength(), 1) << Where << " row " << r;
+            EXPECT_GE(start, last) << Where << " row " << r << ": tokens overlap";
+            EXPECT_LE(end, int(text.size())) << Where << " row " << r;
+            last = end;
+            const char c = char(kind == tkReserved || parser->IsReserveWord() ? tkReserved : kind);
+            for (int i = start; i < std::min(end, int(L)); ++i)
+                kinds[i] = c;
+        }
+        lines.back() += kinds;
+        if (Rows.RowKind(r) != rkWrapped)
+            lines.emplace_back();
+    }
+    return lines;
+}
+
+TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
+{
+    auto sql = NewFountain();
+    sql->Options.Commenter = "--";
+    sql->Options.Quotes = true;
+    AddBracket(*sql, "/*", "*/");
+    AddBracket(*sql, "\"", "\"");
+    auto pas = NewFountain();
+    pas->Options.Commenter = "//";
+    pas->Options.Quotes = true;
+    AddBracket(*pas, "{", "}");
+    AddBracket(*pas, "(*", "*)");
+    TStringList words;
+    words.SetCommaText("select,from,where,begin,end,procedure");
+    sql->SetReserveWordList(&words);
+    pas->SetReserveWordList(&words);
+
+    std::mt19937 random(34);
+    for (int round = 0; round < 40; ++round) {
+        const bool isPascal = round % 2;
+        TParserFountain& fountain = isPascal ? *pas : *sql;
+        const std::string text = RandomText(random, isPascal, 60);
+        TParsedRows plain(&fountain, 0);
+        plain.lines.SetText(text);
+        const std::vector<std::string> expected = PaintedKinds(fountain, *plain.rows, "unwrapped");
+        for (int wrapByte : {20, 37, 80}) {
+            TParsedRows wrapped(&fountain, wrapByte);
+            wrapped.lines.SetText(text);
+            const std::string where = "round " + std::to_string(round) + " wrap " + std::to_string(wrapByte);
+            const std::vector<std::string> got = PaintedKinds(fountain, *wrapped.rows, where);
+            ASSERT_EQ(got.size(), expected.size()) << where;
+            for (size_t l = 0; l < size_t(plain.rows->Count()); ++l) {
+                const std::string line = plain.rows->Text(int(l));
+                ASSERT_EQ(got[l].size(), line.size()) << where;
+                for (size_t i = 0; i < line.size(); ++i) {
+                    const auto b = static_cast<unsigned char>(line[i]);
+                    if (b == 0)
+                        break; // the scan of the line ends at its NUL
+                    if (b <= 0x20 && b != '\t')
+                        continue;
+                    if (got[l][i] != expected[l][i]) {
+                        ADD_FAILURE() << where << " line " << l << " byte " << i << ": " << int(got[l][i]) << " for "
+                                      << int(expected[l][i]) << " in [" << line << "]";
+                        break;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace
