@@ -182,11 +182,12 @@ TEST(FountainParser, ReserveWordsAnswerAsTheListFinds)
 {
     auto fountain = NewFountain();
     TStringList words;
-    words.SetCommaText("select,From,\x82\x60\x82\x81," "\x8A\xBF\x8E\x9A");
+    words.SetCommaText("select,From,\x82\x60\x82\x81," "\x8A\xBF\x8E\x9A,\x83\x9F\x83\xB6,\x84\x40\x84\x60,\x84\x4E\x84\x4F");
     fountain->SetReserveWordList(&words);
     const std::string tokens[] = {"select", "SELECT", "Select", "from", "FROM", "selects", "selec",
                                   "\x82\x60\x82\x81", "\x82\x81\x82\x60", "\x82\x60\x82\x60", "\x8A\xBF\x8E\x9A",
-                                  "\x8A\xBF", "where"};
+                                  "\x8A\xBF", "where", "\x83\xBF\x83\xD6", "\x84\x70\x84\x91", "\x84\x7E\x84\x80",
+                                  "\x84\x40\x84\x91", "\x83\x9F\x83\xD6"};
     for (const std::string& t : tokens) {
         int index;
         EXPECT_EQ(fountain->IsReserveWord(t), fountain->ReserveWordList()->Find(t, index)) << t;
