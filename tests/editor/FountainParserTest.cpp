@@ -114,6 +114,36 @@ TEST(FountainParser, CreateNeedsAFountain)
     }
 }
 
+// A parser class of its own, counting how often its tables are built.
+class TCountingTablesParser : public TFountainParser
+{
+public:
+    using TFountainParser::TFountainParser;
+    static inline int TablesBuilt = 0;
+
+    void InitMethodTables(TMethodTables& Tables) const override
+    {
+        ++TablesBuilt;
+        TFountainParser::InitMethodTables(Tables);
+        Tables.FirstByte[static_cast<unsigned char>('@')] = &TFountainParser::CommentProc;
+    }
+
+protected:
+    const TMethodTables& MethodTables() const override { return TablesOf(this); }
+};
+
+TEST(FountainParser, TablesAreBuiltOncePerParserClass)
+{
+    auto fountain = NewFountain();
+    for (int i = 0; i < 3; ++i) {
+        TCountingTablesParser parser(fountain.get());
+        EXPECT_EQ(Scan(parser, "a @b"), (TTokens{{"a", 11}, {"@b", 7}}));
+    }
+    EXPECT_EQ(TCountingTablesParser::TablesBuilt, 1);
+    TTestParser base(fountain.get(), fountain->Options);
+    EXPECT_EQ(Scan(base, "a @b"), (TTokens{{"a", 11}, {"@", 1}, {"b", 11}})) << "the base class keeps its own tables";
+}
+
 TEST(FountainParser, Tokens)
 {
     struct TCase
