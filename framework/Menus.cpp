@@ -570,10 +570,11 @@ void TMenu::DefaultMeasureItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, in
         Height = GetSystemMetrics(SM_CYMENU) - 1;
         return;
     }
-    Width = size.cx + 2 * GetSystemMetrics(SM_CXMENUCHECK) + 8;
+    // Room for the check mark; the system adds its own margins and the submenu arrow.
+    Width = size.cx + GetSystemMetrics(SM_CXMENUCHECK);
     std::string keys = Item->ShortCut() != scNone ? ShortCutToText(Item->ShortCut()) : std::string();
     if (!keys.empty())
-        Width += ACanvas->TextWidth(keys) + 16;
+        Width += ACanvas->TextWidth(keys) + 8;
     Height = std::max<int>(size.cy + 4, GetSystemMetrics(SM_CYMENUCHECK) + 2);
 }
 
@@ -605,8 +606,8 @@ void TMenu::DefaultDrawItem(TMenuItem* Item, TCanvas* ACanvas, const RECT& ARect
             ACanvas->DrawTextEx(Item->RadioItem() ? "\x81\x9C" : "\x81\xE3", box,
                                 DT_CENTER | DT_VCENTER | DT_SINGLELINE); // "●" or "√"
         }
-        text.left += check + 6;
-        text.right -= check;
+        text.left += check + 2;
+        text.right -= 4;
     }
     UINT flags = DT_SINGLELINE | DT_VCENTER | (bar ? DT_CENTER : DT_LEFT);
     ACanvas->DrawTextEx(Item->Caption(), text, flags);

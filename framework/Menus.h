@@ -80,6 +80,10 @@ public:
     UINT Command() const { return FCommand; }
     // The system submenu while the menu is built, else nullptr.
     HMENU Handle() const { return FHandle; }
+    // The system menu that holds the item and its position there (nullptr and -1 while not
+    // built or hidden).
+    HMENU ParentHandle() const { return FParentHandle; }
+    int SystemPosition() const { return FPosition; }
     TMenu* Menu() const;
 
     // Fires OnClick when the item is enabled.
