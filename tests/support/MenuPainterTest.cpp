@@ -143,18 +143,18 @@ TEST(MenuPainterColours, UpdateColorsOverTheFlagsAndDepths)
     {
         bool system, dim;
         int depth;
-        TColor menu, icon, fill, checkedSelect, checked, shadow1, disabled, separator;
+        TColor menu, icon, fill, checkedSelect, checked, shadow1, shadow2, disabled, separator;
     } cases[] = {
         // Own colours, true colour, no dimming: the select colour itself.
-        {false, false, 32, 0x112233, 0x445566, 0xC08040, 0xC08040, 0xC08040, 0x969896, 0xD1B499, 0xF0F0F0},
+        {false, false, 32, 0x112233, 0x445566, 0xC08040, 0xC08040, 0xC08040, 0x969896, 0xA4A6A4, 0xD1B499, 0xF0F0F0},
         // Dimmed: lightened by 68, 80 and 50.
-        {false, true, 32, 0x112233, 0x445566, 0xEBD6C2, 0xF2E6D9, 0xE0C0A0, 0x969896, 0xD1B499, 0xF0F0F0},
+        {false, true, 32, 0x112233, 0x445566, 0xEBD6C2, 0xF2E6D9, 0xE0C0A0, 0x969896, 0xA4A6A4, 0xD1B499, 0xF0F0F0},
         // 16 colours: the select colour, white and silver, shadows clBtnShadow.
-        {false, true, 4, 0x112233, 0x445566, 0xC08040, 0xFFFFFF, 0xC0C0C0, 0xA0A0A0, 0xD1B499, 0xF0F0F0},
+        {false, true, 4, 0x112233, 0x445566, 0xC08040, 0xFFFFFF, 0xC0C0C0, 0xA0A0A0, 0xA0A0A0, 0xD1B499, 0xF0F0F0},
         // System colours in true colour.
-        {true, false, 32, 0xFDFDFD, 0xF2F2F2, 0xFDDDBD, 0xFEEAD6, 0xFCCA98, 0x969896, 0xAAAAAA, 0xB8B8B8},
+        {true, false, 32, 0xFDFDFD, 0xF2F2F2, 0xFDDDBD, 0xFEEAD6, 0xFCCA98, 0x969896, 0xA4A6A4, 0xAAAAAA, 0xB8B8B8},
         // System colours at 16 colours.
-        {true, false, 4, 0xFFFFFF, 0xF0F0F0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xA0A0A0, 0xA0A0A0, 0xA0A0A0},
+        {true, false, 4, 0xFFFFFF, 0xF0F0F0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xA0A0A0, 0xA0A0A0, 0xA0A0A0, 0xA0A0A0},
     };
     for (const auto& c : cases) {
         p->SetUseSystemColors(c.system);
@@ -168,6 +168,9 @@ TEST(MenuPainterColours, UpdateColorsOverTheFlagsAndDepths)
         EXPECT_EQ(d.CheckedSelectFill, c.checkedSelect) << what;
         EXPECT_EQ(d.CheckedFill, c.checked) << what;
         EXPECT_EQ(d.Shadow1, c.shadow1) << what;
+        EXPECT_EQ(d.Shadow2, c.shadow2) << what;
+        EXPECT_EQ(d.CheckedBorder, 0xFA9630) << what;
+        EXPECT_EQ(d.SelectFont, 0x000000) << what; // clMenuText, set to black here
         EXPECT_EQ(d.Disabled, c.disabled) << what;
         EXPECT_EQ(d.Separator, c.separator) << what;
         EXPECT_EQ(d.SelectBorder, 0xFA9630) << what;
