@@ -69,6 +69,11 @@ void TEditorColors::Assign(TPersistent* Source)
         TNotifyPersistent::Assign(Source);
         return;
     }
+    // Reserve is the fountain's and reports to its notifier directly: hold that too, so that
+    // the editors hear of the copy once.
+    TNotifyEventList* notifier = FOwner ? FOwner->Notifier() : nullptr;
+    if (notifier)
+        notifier->BeginUpdate();
     BeginUpdate();
     try {
         SetAnk(source->FAnk);
@@ -85,9 +90,13 @@ void TEditorColors::Assign(TPersistent* Source)
         SetUrl(source->FUrl);
     } catch (...) {
         EndUpdate();
+        if (notifier)
+            notifier->EndUpdate();
         throw;
     }
     EndUpdate();
+    if (notifier)
+        notifier->EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------
