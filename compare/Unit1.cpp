@@ -278,7 +278,37 @@ void TForm1::CreateComponents()
     O1->SetCaption("ログイン履歴(&L)");
     O1->SetOnClick([this](TObject* s) { O1Click(s); });
     MainMenu1->Items()->Add(O1);
-    // MenuPainter1: the menu and control painter is created here, after the menu it paints.
+
+    // After the menu it paints; only menus are painted (no control kind is selected).
+    MenuPainter1 = new TMenuPainter(this);
+    MenuPainter1->SetXPControls(XPSet(xcMainMenu) | XPSet(xcPopupMenu) | XPSet(xcToolbar));
+    MenuPainter1->SetIconWidth(24);
+    TFont font;
+    font.SetName("MS UI Gothic");
+    font.SetHeight(-12);
+    font.SetColor(clMenuText);
+    MenuPainter1->SetFont(&font);
+    MenuPainter1->SetDimLevel(30);
+    MenuPainter1->SetGrayLevel(20);
+    MenuPainter1->SetColor(clBtnFace);
+    MenuPainter1->SetIconBackColor(clBtnFace);
+    MenuPainter1->SetMenuBarColor(clBtnFace);
+    MenuPainter1->SetSeparatorColor(clBtnFace);
+    MenuPainter1->SetSelectColor(clHighlight);
+    MenuPainter1->SetSelectBorderColor(clHighlight);
+    MenuPainter1->SetCheckedColor(clHighlight);
+    MenuPainter1->SetSelectFontColor(clMenuText);
+    MenuPainter1->SetDisabledColor(clInactiveCaption);
+    MenuPainter1->SetDrawSelect(true);
+    MenuPainter1->SetUseSystemColors(true);
+    MenuPainter1->SetDrawMenuBar(false);
+    MenuPainter1->SetUseDimColor(false);
+    MenuPainter1->SetOverrideOwnerDraw(false);
+    MenuPainter1->SetGradient(false);
+    MenuPainter1->SetFlatMenu(false);
+    MenuPainter1->SetAutoDetect(false);
+    MenuPainter1->SetActive(true);
+    MenuPainter1->Loaded();
 }
 
 void TForm1::CreateParams(TCreateParams& Params)

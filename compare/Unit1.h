@@ -10,6 +10,7 @@
 #include "framework/Gauges.h"
 #include "framework/Menus.h"
 #include "framework/StdCtrls.h"
+#include "support/MenuPainter.h"
 
 #include <memory>
 #include <string>
@@ -113,7 +114,8 @@ public:
     TTimer* Timer1;
     TMainMenu* MainMenu1;
     TMenuItem *F1, *N1, *O1;
-    // MenuPainter1 (the menu and control painter) joins the components here.
+    // Paints this form's menus and, as the program's one painter, every result window's.
+    TMenuPainter* MenuPainter1;
 
     void WndProc(TMessage& Message) override;
 

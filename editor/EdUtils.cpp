@@ -15,6 +15,9 @@ bool IsWideSpaceAt(const std::string& S, size_t I)
 
 } // namespace
 
+TCursor crRightArrow = crDefault;
+TCursor crDragSelCopy = crDefault;
+
 const TByteSet& LeadBytes()
 {
     static const TByteSet set = [] {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/Classes.h"
+#include "framework/Controls.h"
 
 #include <bitset>
 #include <functional>
@@ -26,6 +27,11 @@ char CharAt(const std::string& S, int Index);
 int CountChar(const std::string& S, char Ch, int N);
 // True when S is not empty and occurs in Set starting at one of Set's character boundaries.
 bool IsInCharSet(std::string_view S, const std::string& Set);
+
+// The editor family's own cursors: the start-up that loads them into free cursor slots sets
+// these; until then they are the default cursor.
+extern TCursor crRightArrow;
+extern TCursor crDragSelCopy;
 
 inline int Max(int A, int B) { return A >= B ? A : B; }
 inline int Min(int A, int B) { return A <= B ? A : B; }

@@ -78,6 +78,9 @@ constexpr TCursor crVSplit = -15;
 constexpr TCursor crSQLWait = -17;
 constexpr TCursor crNo = -18;
 constexpr TCursor crHandPoint = -21;
+// Whether a control starts dragging by itself when the left button goes down on it.
+enum TDragMode { dmManual, dmAutomatic };
+
 // The system cursor that stands for a screen cursor number.
 HCURSOR CursorHandle(TCursor Cursor);
 // The screen's cursor, for units below the forms (nothing without a screen object).

@@ -84,8 +84,31 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation)
         FMainForm = nullptr;
 }
 
+int TApplication::HookMainWindow(TWindowHook Hook)
+{
+    int cookie = FNextHook++;
+    FHooks.emplace_back(cookie, std::move(Hook));
+    return cookie;
+}
+
+void TApplication::UnhookMainWindow(int Cookie)
+{
+    FHooks.erase(std::remove_if(FHooks.begin(), FHooks.end(), [Cookie](const auto& h) { return h.first == Cookie; }),
+                 FHooks.end());
+}
+
 void TApplication::WndProc(TMessage& Message)
 {
+    if (!FHooks.empty()) {
+        // A copy: a hook may unhook itself or another.
+        std::vector<std::pair<int, TWindowHook>> hooks = FHooks;
+        for (auto& hook : hooks) {
+            bool installed = std::any_of(FHooks.begin(), FHooks.end(),
+                                         [&](const auto& h) { return h.first == hook.first; });
+            if (installed && hook.second(Message))
+                return;
+        }
+    }
     if (Message.Msg == WM_ACTIVATEAPP) {
         FActive = Message.WParam != 0;
         // A copy: the handler may replace itself.
@@ -215,6 +238,50 @@ void TScreen::SetCursor(TCursor Value)
                              MAKELPARAM(SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), WM_MOUSEMOVE));
 }
 
+TCustomForm* TScreen::Forms(int Index) const
+{
+    if (Index < 0 || Index >= FormCount())
+        ListIndexError(Index);
+    return FForms[Index];
+}
+
+int TScreen::AddFormListener(TFormListener Listener)
+{
+    int cookie = FNextListener++;
+    FListeners.emplace_back(cookie, std::move(Listener));
+    return cookie;
+}
+
+void TScreen::RemoveFormListener(int Cookie)
+{
+    FListeners.erase(std::remove_if(FListeners.begin(), FListeners.end(),
+                                    [Cookie](const auto& l) { return l.first == Cookie; }),
+                     FListeners.end());
+}
+
+void TScreen::AddForm(TCustomForm* Form)
+{
+    FForms.push_back(Form);
+    NotifyForm(Form, opInsert);
+}
+
+void TScreen::RemoveForm(TCustomForm* Form)
+{
+    auto it = std::find(FForms.begin(), FForms.end(), Form);
+    if (it == FForms.end())
+        return;
+    FForms.erase(it);
+    NotifyForm(Form, opRemove);
+}
+
+void TScreen::NotifyForm(TCustomForm* Form, TOperation Operation)
+{
+    std::vector<std::pair<int, TFormListener>> listeners = FListeners;
+    for (auto& listener : listeners)
+        if (std::any_of(FListeners.begin(), FListeners.end(), [&](const auto& l) { return l.first == listener.first; }))
+            CallAtBoundary(Form, [&] { listener.second(Form, Operation); });
+}
+
 // ---- TCustomForm ---------------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
@@ -224,10 +291,14 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
     SetParentFont(false);
     SetColor(clBtnFace);
     SetBounds(100, 100, 320, 240);
+    if (Screen)
+        Screen->AddForm(this);
 }
 
 TCustomForm::~TCustomForm()
 {
+    if (Screen)
+        Screen->RemoveForm(this);
     if (FOnDestroy)
         CallAtBoundary(this, [this] { FOnDestroy(this); });
     Destroying();

@@ -6,11 +6,16 @@
 #include "framework/Controls.h"
 #include "framework/Messages.h"
 
+#include <utility>
+#include <vector>
+
 class TCustomForm;
 
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 // Sees every queued message before it is dispatched; setting Handled skips the dispatch.
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+// Sees a message of the application's window before it does; true consumes it.
+using TWindowHook = std::function<bool(TMessage& Message)>;
 
 class TApplication : public TComponent
 {
@@ -20,6 +25,11 @@ public:
     std::string ClassName() const override { return "TApplication"; }
 
     HWND Handle();
+    // Hooks see every message of Handle() first, in the order installed; the number returned
+    // unhooks.
+    int HookMainWindow(TWindowHook Hook);
+    void UnhookMainWindow(int Cookie);
+    int HookCount() const { return static_cast<int>(FHooks.size()); }
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value);
     std::string ExeName() const;
@@ -74,13 +84,20 @@ private:
     TMessageEvent FOnMessage;
     bool FActive = false;
     TNotifyEvent FOnActivate, FOnDeactivate;
+    std::vector<std::pair<int, TWindowHook>> FHooks;
+    int FNextHook = 1;
 };
 
 // The process's application object, created when the framework starts.
 extern TApplication* Application;
 
+// Hears of a form that joins the screen (opInsert, from its constructor) or leaves it
+// (opRemove, from its destructor).
+using TFormListener = std::function<void(TCustomForm* Form, TOperation Operation)>;
+
 // The screen: the cursor that every window of the program shows while it is set (crHourGlass
-// during a long operation); crDefault gives each control its own cursor back.
+// during a long operation); crDefault gives each control its own cursor back. It also lists the
+// program's forms, in creation order.
 class TScreen : public TComponent
 {
 public:
@@ -90,8 +107,22 @@ public:
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
 
+    int FormCount() const { return static_cast<int>(FForms.size()); }
+    TCustomForm* Forms(int Index) const;
+    // The number returned removes the listener.
+    int AddFormListener(TFormListener Listener);
+    void RemoveFormListener(int Cookie);
+
 private:
+    friend class TCustomForm;
+    void AddForm(TCustomForm* Form);
+    void RemoveForm(TCustomForm* Form);
+    void NotifyForm(TCustomForm* Form, TOperation Operation);
+
     TCursor FCursor = crDefault;
+    std::vector<TCustomForm*> FForms;
+    std::vector<std::pair<int, TFormListener>> FListeners;
+    int FNextListener = 1;
 };
 
 // The process's screen object, created with the application object.

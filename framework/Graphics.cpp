@@ -161,6 +161,18 @@ void TFont::SetColor(TColor Value)
     }
 }
 
+void TFont::SetLogFont(const LOGFONTA& Value)
+{
+    FName = Value.lfFaceName;
+    FHeight = Value.lfHeight;
+    FStyle = (Value.lfWeight >= FW_BOLD ? fsBold : 0) | (Value.lfItalic ? fsItalic : 0) |
+             (Value.lfUnderline ? fsUnderline : 0) | (Value.lfStrikeOut ? fsStrikeOut : 0);
+    FCharset = Value.lfCharSet;
+    int pitch = Value.lfPitchAndFamily & 3;
+    FPitch = pitch == FIXED_PITCH ? fpFixed : pitch == VARIABLE_PITCH ? fpVariable : fpDefault;
+    Changed();
+}
+
 // ---- TPen, TBrush ------------------------------------------------------------------------
 
 void TPen::Assign(TPersistent* Source)
@@ -402,6 +414,25 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
 {
     Select(kPen | kBrush);
     ::Rectangle(FHandle, X1, Y1, X2, Y2);
+}
+
+void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3)
+{
+    Select(kPen | kBrush);
+    ::RoundRect(FHandle, X1, Y1, X2, Y2, X3, Y3);
+}
+
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
+{
+    Select(kPen | kBrush);
+    ::Ellipse(FHandle, X1, Y1, X2, Y2);
+}
+
+int TCanvas::DrawTextEx(const std::string& Text, RECT& Rect, UINT Flags)
+{
+    Select(kFont | kBrush);
+    std::string copy = Text; // DT_MODIFYSTRING may write into it
+    return ::DrawTextExA(FHandle, copy.data(), static_cast<int>(copy.size()), &Rect, Flags, nullptr);
 }
 
 void TCanvas::MoveTo(int X, int Y)

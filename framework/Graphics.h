@@ -41,6 +41,9 @@ constexpr TColor clHighlightText = SystemColor(COLOR_HIGHLIGHTTEXT);
 constexpr TColor clGrayText = SystemColor(COLOR_GRAYTEXT);
 constexpr TColor clInfoBk = SystemColor(COLOR_INFOBK);
 constexpr TColor clInfoText = SystemColor(COLOR_INFOTEXT);
+constexpr TColor clMenu = SystemColor(COLOR_MENU);
+constexpr TColor clMenuText = SystemColor(COLOR_MENUTEXT);
+constexpr TColor clInactiveCaption = SystemColor(COLOR_INACTIVECAPTION);
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
@@ -97,6 +100,8 @@ public:
     void SetPitch(TFontPitch Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // Name, height, style, character set and pitch of a logical font; the colour stays.
+    void SetLogFont(const LOGFONTA& Value);
 
     static int ScreenPixelsPerInch();
 
@@ -180,6 +185,10 @@ public:
     void FillRect(const RECT& Rect);
     void FrameRect(const RECT& Rect);
     void Rectangle(int X1, int Y1, int X2, int Y2);
+    void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3);
+    void Ellipse(int X1, int Y1, int X2, int Y2);
+    // DrawTextEx with its DT_ flags; a clear brush leaves the background as it is.
+    int DrawTextEx(const std::string& Text, RECT& Rect, UINT Flags);
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);
     TColor Pixel(int X, int Y);

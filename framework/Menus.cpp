@@ -1,6 +1,8 @@
 #include "framework/Menus.h"
 
 #include "framework/Forms.h"
+#include "framework/ImgList.h"
+#include "framework/StdCtrls.h"
 
 #include <algorithm>
 
@@ -176,6 +178,29 @@ void TMenuItem::SetChecked(bool Value)
     }
 }
 
+TBitmap* TMenuItem::Bitmap()
+{
+    if (!FBitmap)
+        FBitmap = std::make_unique<TBitmap>();
+    return FBitmap.get();
+}
+
+void TMenuItem::SetRadioItem(bool Value)
+{
+    if (Value != FRadioItem) {
+        FRadioItem = Value;
+        Changed(false);
+    }
+}
+
+void TMenuItem::SetDefault(bool Value)
+{
+    if (Value != FDefault) {
+        FDefault = Value;
+        Changed(false);
+    }
+}
+
 void TMenuItem::SetVisible(bool Value)
 {
     if (Value != FVisible) {
@@ -241,8 +266,12 @@ void TMenuItem::UpdateSystemItem()
     std::string text = MenuText();
     MENUITEMINFOA info{};
     info.cbSize = sizeof info;
-    info.fMask = MIIM_STATE | MIIM_STRING;
-    info.fState = (FEnabled ? MFS_ENABLED : MFS_GRAYED) | (FChecked ? MFS_CHECKED : MFS_UNCHECKED);
+    info.fMask = MIIM_STATE | MIIM_STRING | MIIM_FTYPE;
+    info.fState = (FEnabled ? MFS_ENABLED : MFS_GRAYED) | (FChecked ? MFS_CHECKED : MFS_UNCHECKED) |
+                  (FDefault ? MFS_DEFAULT : 0);
+    // Setting the string alone would drop the owner-drawn type.
+    TMenu* menu = Menu();
+    info.fType = (menu && menu->OwnerDraw() ? MFT_OWNERDRAW : 0) | (FRadioItem ? MFT_RADIOCHECK : 0);
     info.dwTypeData = text.data();
     SetMenuItemInfoA(FParentHandle, FPosition, TRUE, &info);
 }
@@ -308,12 +337,17 @@ void TMenu::Build(TMenuItem* Parent, HMENU Menu)
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
         std::string text = item->MenuText();
+        // An owner-drawn item keeps its caption as its string: the system then still knows
+        // its mnemonic. The item is found by its command, never through item data.
+        UINT ownerDraw = FOwnerDraw ? MFT_OWNERDRAW : 0;
         if (item->Caption() == "-") {
             info.fMask = MIIM_FTYPE | MIIM_ID;
-            info.fType = MFT_SEPARATOR;
+            info.fType = MFT_SEPARATOR | ownerDraw;
         } else {
-            info.fMask = MIIM_ID | MIIM_STATE | MIIM_STRING;
-            info.fState = (item->Enabled() ? MFS_ENABLED : MFS_GRAYED) | (item->Checked() ? MFS_CHECKED : MFS_UNCHECKED);
+            info.fMask = MIIM_ID | MIIM_STATE | MIIM_STRING | MIIM_FTYPE;
+            info.fType = ownerDraw | (item->RadioItem() ? MFT_RADIOCHECK : 0);
+            info.fState = (item->Enabled() ? MFS_ENABLED : MFS_GRAYED) | (item->Checked() ? MFS_CHECKED : MFS_UNCHECKED) |
+                          (item->Default() ? MFS_DEFAULT : 0);
             info.dwTypeData = text.data();
         }
         info.wID = item->Command();
@@ -420,6 +454,12 @@ bool TMenu::DispatchMessage(TMessage& Message)
         }
         return false;
     }
+    if (Message.Msg == WM_MEASUREITEM)
+        return MeasureItem(Message);
+    if (Message.Msg == WM_DRAWITEM)
+        return DrawItem(Message);
+    if (Message.Msg == WM_MENUCHAR)
+        return MenuChar(Message);
     if (Message.Msg == WM_INITMENUPOPUP) {
         if (TMenuItem* item = FindItemByHandle(reinterpret_cast<HMENU>(Message.WParam))) {
             item->Click();
@@ -428,6 +468,217 @@ bool TMenu::DispatchMessage(TMessage& Message)
         }
     }
     return false;
+}
+
+void TMenu::SetOwnerDraw(bool Value)
+{
+    if (Value == FOwnerDraw)
+        return;
+    FOwnerDraw = Value;
+    if (HandleAllocated() && !(ComponentState() & csDestroying))
+        MenuChanged(true);
+}
+
+void TMenu::SetImages(TImageList* Value)
+{
+    if (Value == FImages)
+        return;
+    if (FImages)
+        FImages->RemoveFreeNotification(this);
+    FImages = Value;
+    if (FImages)
+        FImages->FreeNotification(this);
+    if (FOwnerDraw && HandleAllocated())
+        MenuChanged(true);
+}
+
+void TMenu::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FImages)
+        FImages = nullptr;
+}
+
+void TMenu::GetMenuFont(LOGFONTA& Font)
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        Font = metrics.lfMenuFont;
+        return;
+    }
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof Font, &Font);
+}
+
+namespace {
+
+bool IsBarItem(TMenuItem* Item)
+{
+    TMenu* menu = Item->Menu();
+    return dynamic_cast<TMainMenu*>(menu) && Item->Parent() == menu->Items();
+}
+
+// The caption without its mnemonic marks.
+std::string PlainCaption(const std::string& Caption)
+{
+    std::string text;
+    for (size_t i = 0; i < Caption.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<unsigned char>(Caption[i])) && i + 1 < Caption.size()) {
+            text += Caption.substr(i++, 2);
+            continue;
+        }
+        if (Caption[i] == '&' && i + 1 < Caption.size())
+            ++i;
+        text += Caption[i];
+    }
+    return text;
+}
+
+// A canvas on a DC that the system lends for one message: whatever the handler selects into
+// the DC is put back when it returns.
+struct LentCanvas
+{
+    explicit LentCanvas(HDC Dc) : dc(Dc), saved(SaveDC(Dc)) { canvas.SetHandle(Dc); }
+    ~LentCanvas()
+    {
+        canvas.SetHandle(nullptr);
+        RestoreDC(dc, saved);
+    }
+    HDC dc;
+    int saved;
+    TCanvas canvas;
+};
+
+} // namespace
+
+void TMenu::DefaultMeasureItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, int& Height)
+{
+    bool bar = IsBarItem(Item);
+    if (Item->Caption() == "-") {
+        Width = 0;
+        Height = bar ? GetSystemMetrics(SM_CYMENU) : 8;
+        return;
+    }
+    LOGFONTA font{};
+    GetMenuFont(font);
+    TFont* canvasFont = ACanvas->Font();
+    canvasFont->SetLogFont(font);
+    std::string text = PlainCaption(Item->Caption());
+    SIZE size = ACanvas->TextExtent(text.empty() ? " " : text);
+    if (bar) {
+        Width = size.cx;
+        Height = GetSystemMetrics(SM_CYMENU) - 1;
+        return;
+    }
+    // Room for the check mark; the system adds its own margins and the submenu arrow.
+    Width = size.cx + GetSystemMetrics(SM_CXMENUCHECK);
+    std::string keys = Item->ShortCut() != scNone ? ShortCutToText(Item->ShortCut()) : std::string();
+    if (!keys.empty())
+        Width += ACanvas->TextWidth(keys) + 8;
+    Height = std::max<int>(size.cy + 4, GetSystemMetrics(SM_CYMENUCHECK) + 2);
+}
+
+void TMenu::DefaultDrawItem(TMenuItem* Item, TCanvas* ACanvas, const RECT& ARect, bool Selected)
+{
+    HDC dc = ACanvas->Handle();
+    bool bar = IsBarItem(Item);
+    TBrush* brush = ACanvas->Brush();
+    brush->SetColor(Selected && Item->Enabled() ? clHighlight : clMenu);
+    ACanvas->FillRect(ARect);
+    if (Item->Caption() == "-") {
+        RECT line = ARect;
+        line.top += (ARect.bottom - ARect.top) / 2 - 1;
+        DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+        return;
+    }
+    LOGFONTA font{};
+    GetMenuFont(font);
+    if (Item->Default())
+        font.lfWeight = FW_BOLD;
+    ACanvas->Font()->SetLogFont(font);
+    ACanvas->Font()->SetColor(!Item->Enabled() ? clGrayText : Selected ? clHighlightText : clMenuText);
+    brush->SetStyle(bsClear);
+    RECT text = ARect;
+    int check = GetSystemMetrics(SM_CXMENUCHECK);
+    if (!bar) {
+        if (Item->Checked()) {
+            RECT box{ARect.left + 2, ARect.top, ARect.left + 2 + check, ARect.bottom};
+            ACanvas->DrawTextEx(Item->RadioItem() ? "\x81\x9C" : "\x81\xE3", box,
+                                DT_CENTER | DT_VCENTER | DT_SINGLELINE); // "●" or "√"
+        }
+        text.left += check + 2;
+        text.right -= 4;
+    }
+    UINT flags = DT_SINGLELINE | DT_VCENTER | (bar ? DT_CENTER : DT_LEFT);
+    ACanvas->DrawTextEx(Item->Caption(), text, flags);
+    if (!bar && Item->ShortCut() != scNone)
+        ACanvas->DrawTextEx(ShortCutToText(Item->ShortCut()), text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+}
+
+bool TMenu::MeasureItem(TMessage& Message)
+{
+    auto* info = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
+    if (!info || info->CtlType != ODT_MENU || !FHandle)
+        return false;
+    TMenuItem* item = FindItem(info->itemID);
+    if (!item)
+        return false;
+    HDC dc = GetDC(nullptr);
+    try {
+        LentCanvas lent(dc);
+        int width = 0, height = 0;
+        DefaultMeasureItem(item, &lent.canvas, width, height);
+        if (TMenuMeasureItemEvent handler = item->OnMeasureItem())
+            handler(item, &lent.canvas, width, height);
+        info->itemWidth = static_cast<UINT>(std::max(width, 0));
+        info->itemHeight = static_cast<UINT>(std::max(height, 0));
+    } catch (...) {
+        ReleaseDC(nullptr, dc);
+        throw;
+    }
+    ReleaseDC(nullptr, dc);
+    Message.Result = 1;
+    return true;
+}
+
+bool TMenu::DrawItem(TMessage& Message)
+{
+    auto* info = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+    if (!info || info->CtlType != ODT_MENU || !FHandle)
+        return false;
+    TMenuItem* item = FindItem(info->itemID);
+    if (!item)
+        return false;
+    LentCanvas lent(info->hDC);
+    bool selected = (info->itemState & ODS_SELECTED) != 0;
+    // A copy: the handler may replace itself.
+    if (TMenuDrawItemEvent handler = item->OnDrawItem())
+        handler(item, &lent.canvas, info->rcItem, selected);
+    else
+        DefaultDrawItem(item, &lent.canvas, info->rcItem, selected);
+    Message.Result = 1;
+    return true;
+}
+
+bool TMenu::MenuChar(TMessage& Message)
+{
+    HMENU menu = reinterpret_cast<HMENU>(Message.LParam);
+    TMenuItem* parent = menu && menu == FHandle ? FItems : FindItemByHandle(menu);
+    if (!parent)
+        return false;
+    char wanted = static_cast<char>(toupper(static_cast<unsigned char>(LOWORD(Message.WParam))));
+    int position = 0;
+    for (TMenuItem* item : parent->FItems) {
+        if (!item->Visible())
+            continue;
+        if (item->Caption() != "-" && wanted != 0 && toupper(static_cast<unsigned char>(AccelCharOf(item->Caption()))) == wanted) {
+            Message.Result = MAKELRESULT(position, MNC_EXECUTE);
+            return true;
+        }
+        ++position;
+    }
+    Message.Result = MAKELRESULT(0, MNC_IGNORE);
+    return true;
 }
 
 // ---- TMainMenu ---------------------------------------------------------------------------

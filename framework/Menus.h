@@ -6,8 +6,10 @@
 
 #include "framework/Classes.h"
 #include "framework/Controls.h"
+#include "framework/Graphics.h"
 #include "framework/Messages.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ void ShortCutToKey(TShortCut Value, WORD& Key, TShiftState& Shift);
 std::string ShortCutToText(TShortCut Value);
 
 class TMenu;
+class TImageList;
+
+// Owner drawing of an item: Width and Height come in with the default measure.
+using TMenuMeasureItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)>;
+using TMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, const RECT& ARect, bool Selected)>;
 
 class TMenuItem : public TComponent
 {
@@ -48,6 +55,14 @@ public:
     // The item's image in the image list of whatever paints the menu; -1 for none.
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value) { FImageIndex = Value; }
+    // A glyph of the item's own; empty (no glyph) until given a size.
+    TBitmap* Bitmap();
+    bool HasBitmap() const { return FBitmap && FBitmap->Width() > 0 && FBitmap->Height() > 0; }
+    bool RadioItem() const { return FRadioItem; }
+    void SetRadioItem(bool Value);
+    // The default item of its menu (drawn bold by the system, with a halo by painters).
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value);
 
     // Child items; an item with children opens a submenu.
     int Count() const { return static_cast<int>(FItems.size()); }
@@ -65,12 +80,21 @@ public:
     UINT Command() const { return FCommand; }
     // The system submenu while the menu is built, else nullptr.
     HMENU Handle() const { return FHandle; }
+    // The system menu that holds the item and its position there (nullptr and -1 while not
+    // built or hidden).
+    HMENU ParentHandle() const { return FParentHandle; }
+    int SystemPosition() const { return FPosition; }
     TMenu* Menu() const;
 
     // Fires OnClick when the item is enabled.
     virtual void Click();
     const TNotifyEvent& OnClick() const { return FOnClick; }
     void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    // Used only while the item's menu is owner-drawn.
+    const TMenuMeasureItemEvent& OnMeasureItem() const { return FOnMeasureItem; }
+    void SetOnMeasureItem(TMenuMeasureItemEvent Value) { FOnMeasureItem = std::move(Value); }
+    const TMenuDrawItemEvent& OnDrawItem() const { return FOnDrawItem; }
+    void SetOnDrawItem(TMenuDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
 
 private:
     friend class TMenu;
@@ -95,6 +119,11 @@ private:
     HMENU FParentHandle = nullptr;  // the system menu that holds the item
     int FPosition = -1;             // its position there
     TNotifyEvent FOnClick;
+    std::unique_ptr<TBitmap> FBitmap;
+    bool FRadioItem = false;
+    bool FDefault = false;
+    TMenuMeasureItemEvent FOnMeasureItem;
+    TMenuDrawItemEvent FOnDrawItem;
 };
 
 class TMenu : public TComponent
@@ -118,10 +147,28 @@ public:
     // when an item has the shortcut.
     bool IsShortCut(WORD Key, TShiftState Shift);
     // WM_COMMAND of a menu item clicks it; WM_INITMENUPOPUP clicks the item whose submenu
-    // opens. True when the message was the menu's.
+    // opens; WM_MEASUREITEM and WM_DRAWITEM of an owner-drawn item go to its handlers (or the
+    // default look); WM_MENUCHAR finds the item of a mnemonic. True when the message was the
+    // menu's.
     bool DispatchMessage(TMessage& Message);
 
+    // Every system item, separators included, is owner-drawn while this is set.
+    bool OwnerDraw() const { return FOwnerDraw; }
+    void SetOwnerDraw(bool Value);
+    TImageList* Images() const { return FImages; }
+    void SetImages(TImageList* Value);
+    // Read only by whatever draws the items.
+    bool RightToLeft() const { return FRightToLeft; }
+    void SetRightToLeft(bool Value) { FRightToLeft = Value; }
+
+    // The default look of an owner-drawn item, close to a system item's.
+    static void DefaultMeasureItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, int& Height);
+    static void DefaultDrawItem(TMenuItem* Item, TCanvas* ACanvas, const RECT& ARect, bool Selected);
+    // The system's menu font.
+    static void GetMenuFont(LOGFONTA& Font);
+
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual HMENU CreateMenuHandle() = 0;
     virtual void MenuChanged(bool Structure);
     void DestroyMenuHandle();
@@ -130,9 +177,15 @@ private:
     friend class TMenuItem;
     void Build(TMenuItem* Parent, HMENU Menu);
     void RebuildSubmenu(TMenuItem* Item);
+    bool MeasureItem(TMessage& Message);
+    bool DrawItem(TMessage& Message);
+    bool MenuChar(TMessage& Message);
 
     TMenuItem* FItems;
     HMENU FHandle = nullptr;
+    bool FOwnerDraw = false;
+    bool FRightToLeft = false;
+    TImageList* FImages = nullptr;
 };
 
 // The menu bar of a form: the form attaches it to its window.

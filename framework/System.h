@@ -58,6 +58,7 @@ DECLARE_EXCEPTION(EConvertError, Exception);
 DECLARE_EXCEPTION(EListError, Exception);
 DECLARE_EXCEPTION(EStringListError, Exception);
 DECLARE_EXCEPTION(EInvalidOperation, Exception);
+DECLARE_EXCEPTION(EInvalidCast, Exception);
 DECLARE_EXCEPTION(EComponentError, Exception);
 DECLARE_EXCEPTION(EOutOfResources, Exception);
 DECLARE_EXCEPTION(EOSError, Exception);

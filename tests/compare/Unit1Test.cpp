@@ -752,3 +752,92 @@ TEST_F(StartForm, WithoutAClientTheFormOpensWithoutHostsHistoryAndVersion)
 }
 
 } // namespace
+
+// ---- The menu painter ------------------------------------------------------------------------
+
+namespace {
+
+bool PaintedBy(TMenuItem* Item, TMenuPainter* Painter)
+{
+    auto* h = Item->OnDrawItem().target<TMenuPainterDrawHandler>();
+    auto* m = Item->OnMeasureItem().target<TMenuPainterMeasureHandler>();
+    return h && m && h->Painter == Painter && m->Painter == Painter;
+}
+
+void ForEachItem(TMenuItem* Parent, const std::function<void(TMenuItem*)>& Fn)
+{
+    for (int i = 0; i < Parent->Count(); ++i) {
+        Fn(Parent->Items(i));
+        ForEachItem(Parent->Items(i), Fn);
+    }
+}
+
+} // namespace
+
+TEST_F(StartForm, PaintsItsMenusWithTheFormValues)
+{
+    WriteHistory({"SCOTT/TIGER@ORCL", "SYSTEM/MANAGER@DEMO.WORLD"});
+    TTestForm1* form = Open();
+    TMenuPainter* p = form->MenuPainter1;
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->Active());
+    EXPECT_EQ(p->XPControls(), XPSet(xcMainMenu) | XPSet(xcPopupMenu) | XPSet(xcToolbar));
+    EXPECT_EQ(p->Font()->Name(), "MS UI Gothic");
+    EXPECT_EQ(p->Font()->Height(), -12);
+    EXPECT_EQ(p->GrayLevel(), 20);
+    EXPECT_EQ(p->DisabledColor(), clInactiveCaption);
+    EXPECT_TRUE(p->DrawSelect() && p->UseSystemColors());
+    EXPECT_FALSE(p->DrawMenuBar() || p->UseDimColor() || p->OverrideOwnerDraw() || p->Gradient() || p->FlatMenu() ||
+                 p->AutoDetect());
+    EXPECT_EQ(MenuPainterManager->RoleHolder(), p);
+    EXPECT_TRUE(form->MainMenu1->OwnerDraw());
+    for (TMenuItem* item : {form->F1, form->N1, form->O1})
+        EXPECT_TRUE(PaintedBy(item, p)) << item->Caption();
+    // The history items come later (when the form shows) and have no handlers: the framework
+    // draws them.
+    form->Show();
+    harness::Pump();
+    int history = 0;
+    ForEachItem(form->O1, [&](TMenuItem* item) {
+        ++history;
+        EXPECT_FALSE(item->OnDrawItem()) << item->Caption();
+    });
+    EXPECT_GT(history, 0);
+    // The painted bar: the bar colour around "ファイル(&F)".
+    RECT bar{};
+    ASSERT_TRUE(GetMenuItemRect(form->Handle(), form->MainMenu1->Handle(), 0, &bar));
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    auto shot = harness::CaptureWindow(form->Handle());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Pixel(bar.left - window.left + 1, bar.top - window.top + 1), harness::Rgb(clBtnFace));
+    bool text = false;
+    for (int y = bar.top; y < bar.bottom - 1; ++y)
+        for (int x = bar.left; x < bar.right; ++x)
+            text |= shot->Pixel(x - window.left, y - window.top) == harness::Rgb(clMenuText);
+    EXPECT_TRUE(text);
+}
+
+TEST_F(StartForm, ResultWindowsGetAllTheirMenusPaintedThroughTheManager)
+{
+    TTestForm1* form = Open();
+    TResultSources sources;
+    auto* result = CreateForm<TMainForm>(form, sources);
+    harness::Pump();
+    int items = 0;
+    ForEachItem(result->MainMenu1->Items(), [&](TMenuItem* item) {
+        ++items;
+        EXPECT_TRUE(PaintedBy(item, form->MenuPainter1)) << item->Caption();
+    });
+    EXPECT_GT(items, 10);
+    EXPECT_TRUE(result->MainMenu1->OwnerDraw());
+    // The mnemonic still opens "検索(&S)".
+    result->Show();
+    harness::Settle(result->Handle());
+    std::unique_ptr<TBitmap> shot;
+    EXPECT_TRUE(harness::InMenuLoop(result->Handle(), 's', {[&] { shot = harness::CapturePopupMenu(); }}));
+    ASSERT_TRUE(shot);
+    harness::SavePng(*shot, "result-search-menu.png");
+    delete result;
+    EXPECT_EQ(MenuPainterManager->PaintedForms().size(), 1u);
+}

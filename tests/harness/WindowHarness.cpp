@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace harness {
 
@@ -97,6 +98,8 @@ void Drag(HWND Wnd, int X1, int Y1, int X2, int Y2)
 
 int GdiObjectCount()
 {
+    if (DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return static_cast<int>(count);
     // A GDI handle's low word indexes the process's handle table, and Wine takes a handle with
     // a zero high word for whichever object the entry holds.
     int count = 0;
@@ -117,6 +120,113 @@ std::unique_ptr<TBitmap> CaptureClient(HWND Wnd)
     BitBlt(bitmap->Canvas()->Handle(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     ReleaseDC(Wnd, dc);
     return bitmap;
+}
+
+namespace {
+
+std::unique_ptr<TBitmap> CaptureScreenRect(const RECT& Rect)
+{
+    int width = Rect.right - Rect.left, height = Rect.bottom - Rect.top;
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto bitmap = std::make_unique<TBitmap>(width, height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(bitmap->Canvas()->Handle(), 0, 0, width, height, screen, Rect.left, Rect.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+BOOL CALLBACK FindMenuWindow(HWND Wnd, LPARAM Data)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(Wnd, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(Wnd) && ClassName(Wnd) == "#32768") {
+        *reinterpret_cast<HWND*>(Data) = Wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap> CaptureWindow(HWND Wnd)
+{
+    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    RECT rect;
+    GetWindowRect(Wnd, &rect);
+    return CaptureScreenRect(rect);
+}
+
+HWND PopupMenuWindow()
+{
+    HWND found = nullptr;
+    EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::unique_ptr<TBitmap> CapturePopupMenu()
+{
+    HWND menu = PopupMenuWindow();
+    if (!menu)
+        return nullptr;
+    // Read from the window's own surface: Wine copies a surface to the display only when the
+    // thread next waits for messages, which a menu loop step does not.
+    UpdateWindow(menu);
+    RECT rect;
+    GetWindowRect(menu, &rect);
+    auto bitmap = std::make_unique<TBitmap>(rect.right - rect.left, rect.bottom - rect.top);
+    HDC dc = GetWindowDC(menu);
+    BitBlt(bitmap->Canvas()->Handle(), 0, 0, bitmap->Width(), bitmap->Height(), dc, 0, 0, SRCCOPY);
+    ReleaseDC(menu, dc);
+    return bitmap;
+}
+
+void PressMenuKey(WORD Key)
+{
+    HWND target = GetActiveWindow();
+    PostMessageA(target, WM_KEYDOWN, Key, 1);
+    PostMessageA(target, WM_KEYUP, Key, static_cast<LPARAM>(0xC0000001u));
+}
+
+bool InMenuLoop(HWND Wnd, char Mnemonic, const std::vector<std::function<void()>>& Steps)
+{
+    size_t next = 0;
+    int tries = 0;
+    bool opened = false;
+    std::unique_ptr<LoopAction> poll;
+    poll = std::make_unique<LoopAction>([&] {
+        HWND menu = PopupMenuWindow();
+        if (!opened) {
+            if (!menu) {
+                if (++tries < 300) {
+                    Sleep(10);
+                    poll->Post();
+                } else {
+                    EndMenu();
+                }
+                return;
+            }
+            opened = true;
+        }
+        if (menu)
+            UpdateWindow(menu);
+        if (next < Steps.size()) {
+            Steps[next++]();
+            poll->Post();
+        } else {
+            EndMenu();
+        }
+    });
+    SetForegroundWindow(Wnd);
+    SetActiveWindow(Wnd);
+    poll->Post();
+    // The menu loop runs inside this call and returns when the menu closes.
+    SendMessageA(Wnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<unsigned char>(tolower(static_cast<unsigned char>(Mnemonic))));
+    if (PopupMenuWindow())
+        EndMenu();
+    Pump();
+    return opened;
 }
 
 std::unique_ptr<TBitmap> PrintClient(HWND Wnd)

@@ -78,8 +78,24 @@ struct LoopAction
 };
 
 // The GDI objects (pens, brushes, bitmaps, fonts, regions, DCs...) this process holds, stock
-// objects included: GetGuiResources answers 0 under Wine, so the handle table is walked.
+// objects included: GetGuiResources answers 0 under Wine (error 120), so the handle table is
+// walked there.
 int GdiObjectCount();
+
+// The whole window, non-client area (frame, caption, menu bar) included, as on the screen.
+std::unique_ptr<TBitmap> CaptureWindow(HWND Wnd);
+// The shown popup menu window (class "#32768") of this process, or nullptr.
+HWND PopupMenuWindow();
+// The shown popup menu window as on the screen; nullptr when no menu is open.
+std::unique_ptr<TBitmap> CapturePopupMenu();
+// Opens a menu of Wnd by real input: Alt (SC_KEYMENU) with Mnemonic, as the keyboard does,
+// and runs the steps from within the menu loop, each on a posted message of its own once the
+// popup window is shown and painted, so that keys a step posts (PressMenuKey) are handled
+// before the next step. The menu is closed afterwards if still open. False when no popup
+// window came.
+bool InMenuLoop(HWND Wnd, char Mnemonic, const std::vector<std::function<void()>>& Steps);
+// Posts a key for the open menu; its loop reads it from the thread's queue.
+void PressMenuKey(WORD Key);
 
 // The client area as it was painted on the screen (the window must be shown).
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);

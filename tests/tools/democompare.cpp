@@ -1,7 +1,9 @@
 // Drives a running Lumvar.exe through one comparison for scripts/run on a virtual display:
 // fills the target login of its start form, starts the comparison, answers the dump
-// program's error boxes, waits for the result window and saves a picture of the screen.
-//   democompare USER PASSWORD HOST FILE.png [seconds to wait, default 120]
+// program's error boxes, waits for the result window and saves a picture of the screen; with
+// MENU.png also one with the result window's "検索(&S)" menu opened by its mnemonic (its first
+// item selected), which is closed again afterwards.
+//   democompare USER PASSWORD HOST FILE.png [seconds to wait, default 120] [MENU.png]
 // Prints the result window's count of changes. Exit code 0 when the result shows changes,
 // 1 when a window did not come, a dump failed or nothing differs, 2 on a usage or write error.
 #include "DumpProcess.h"
@@ -22,13 +24,37 @@ HWND ShownWindow(const char* ClassName)
     return wnd && IsWindowVisible(wnd) ? wnd : nullptr;
 }
 
+// Opens the search menu as the keyboard does (Alt+S), saves the screen and closes it.
+bool SaveOpenedMenu(HWND Result, const std::string& File)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(Result, &process);
+    SetForegroundWindow(Result);
+    PostMessageA(Result, WM_SYSCOMMAND, SC_KEYMENU, 's');
+    HWND menu = nullptr;
+    bool opened = harness::WaitUntil([&] { return (menu = harness::ProcessWindow(process, "#32768")) != nullptr; }, 10000);
+    bool saved = opened && harness::SaveScreen(menu, File);
+    // The menu loop reads keys from its thread's queue: Esc closes the popup, then leaves the bar.
+    for (int i = 0; i < 2; ++i) {
+        PostMessageA(Result, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageA(Result, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u));
+        Sleep(100);
+    }
+    harness::WaitUntil([&] { return harness::ProcessWindow(process, "#32768") == nullptr; }, 5000);
+    if (!opened)
+        fprintf(stderr, "democompare: the search menu did not open\n");
+    else if (!saved)
+        fprintf(stderr, "democompare: cannot write %s\n", File.c_str());
+    return saved;
+}
+
 } // namespace
 
 int main()
 {
     std::vector<std::string> args = harness::CommandLineArguments();
     if (args.size() < 4) {
-        fprintf(stderr, "usage: democompare USER PASSWORD HOST FILE.png [seconds]\n");
+        fprintf(stderr, "usage: democompare USER PASSWORD HOST FILE.png [seconds] [MENU.png]\n");
         return 2;
     }
     const std::string &user = args[0], &password = args[1], &host = args[2], &file = args[3];
@@ -83,6 +109,8 @@ int main()
         fprintf(stderr, "democompare: cannot write %s\n", file.c_str());
         return 2;
     }
+    if (args.size() > 5 && !SaveOpenedMenu(result, args[5]))
+        return 2;
     printf("%d\n", changes);
     if (failed || changes == 0) {
         fprintf(stderr, "democompare: the result shows %s\n", at == std::string::npos ? "no count" : "no change");

@@ -1,0 +1,3 @@
+// The painter tests poison freed blocks, as the Oracle tests do: a handler left on an item
+// after its painter was freed then fails here.
+#include "oracle/PoisonFreedMemory.cpp"
