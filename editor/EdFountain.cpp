@@ -606,6 +606,7 @@ bool TFountainParser::IsMailStart()
         return false;
     bool at = false;
     for (size_t i = FP + 1;; ++i) {
+        ++FMailBytesTested;
         c = At(i);
         if (!IsMailChar(c)) {
             FMailFailEnd = i;

@@ -257,6 +257,9 @@ public:
     virtual bool IsBracketStart();
     virtual void BracketProc();
     virtual bool IsMailStart();
+    // The bytes the mail test has looked at since the parser was made: it looks at a run
+    // once, however many token starts lie in it.
+    size_t MailBytesTested() const { return FMailBytesTested; }
     virtual void MailProc();
     virtual bool IsUrlStart();
     virtual void UrlProc();
@@ -342,6 +345,7 @@ protected:
     bool FContinues = false;
     // Where the last failed mail test ended: a start before it lies in the same run.
     size_t FMailFailEnd = 0;
+    size_t FMailBytesTested = 0;
 
 private:
     const TMethodTables* FTables = nullptr;

@@ -478,11 +478,10 @@ TEST(FountainParserMends, MailTestIsLinear)
     for (int i = 0; row.size() < 60000; ++i)
         row += std::to_string(i % 10) + ",";
     auto parser = fountain->CreateParser();
-    const ULONGLONG start = GetTickCount64();
     TTokens tokens = Scan(*parser, row);
-    const ULONGLONG took = GetTickCount64() - start;
     EXPECT_EQ(tokens.size(), row.size());
-    EXPECT_LT(took, 300u) << "a run without \"@\" is tested once, not from each of its tokens";
+    EXPECT_LE(parser->MailBytesTested(), row.size() + 1)
+        << "a run without \"@\" is tested once, not from each of its tokens";
 }
 
 // A text of random code page 932 lines of code: words, numbers, quotes, comments, brackets,
