@@ -2,6 +2,8 @@
 
 #include "framework/SysUtils.h"
 
+#include <cctype>
+
 // ---------------------------------------------------------------------------------------------
 // TEditorColors
 
@@ -167,8 +169,7 @@ void TEditorFountain::AfterConstruction()
 
 std::unique_ptr<TFountainParser> TEditorFountain::CreateParser()
 {
-    // Stands in until the editor's parser exists.
-    throw Exception("TEditorFountain.CreateParser: the editor parser is not built yet");
+    return std::make_unique<TEditorParser>(this);
 }
 
 TEditorColors* TEditorFountain::CreateColors()
@@ -224,4 +225,202 @@ void TEditorFountain::SetAllStyle(TFontStyles Value)
     TFountainColor colour;
     colour.SetStyle(Value);
     SetAllFrom(colour, 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TEditorParser
+
+using namespace FountainTokens;
+
+namespace {
+
+// The hexadecimal prefix is compared through this: only "a" to "z" change.
+struct TUpperTable
+{
+    unsigned char Map[256];
+    TUpperTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            Map[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+    }
+};
+const TUpperTable UpperTable;
+
+bool IsDigitByte(unsigned char C) { return C >= '0' && C <= '9'; }
+
+} // namespace
+
+TEditorParser::TEditorParser(TEditorFountain* Fountain) : TFountainParser(Fountain) {}
+
+void TEditorParser::InitMethodTables(TMethodTables& Tables) const
+{
+    TFountainParser::InitMethodTables(Tables);
+    Tables.Continue[tkQuotation] = static_cast<TTokenProc>(&TEditorParser::QuotationProc);
+    Tables.Continue[tkHashNumber] = static_cast<TTokenProc>(&TEditorParser::HashProc);
+    Tables.Continue[tkHashHex] = static_cast<TTokenProc>(&TEditorParser::HashHexProc);
+}
+
+void TEditorParser::TokenStartProc()
+{
+    TEditorFountain* fountain = EditorFountain();
+    if (FBracketIndex != -2 && IsBracketStart())
+        BracketProc();
+    else if (fountain->Mail() && IsMailStart())
+        MailProc();
+    else if (fountain->Url() && IsUrlStart())
+        UrlProc();
+    else if (IsCommenterStart())
+        CommentProc();
+    else if (IsQuotationStart())
+        QuotationProc();
+    else if (IsHashHexStart())
+        HashHexProc();
+    else if (IsHashStart())
+        HashProc();
+    else if (IsHexPrefixStart())
+        HexProc();
+    else
+        (this->*MethodTables().FirstByte[At(FP)])();
+}
+
+size_t TEditorParser::CharLength(size_t I) const
+{
+    return IsLeadByte(At(I)) && WholePair(I) && !EndsText(At(I + 1)) ? 2 : 1;
+}
+
+std::string_view TEditorParser::QuoteChar() const
+{
+    std::string_view q = EditorFountain()->Quotation();
+    if (q.empty())
+        return q;
+    return q.substr(0, IsLeadByte(static_cast<unsigned char>(q[0])) && q.size() > 1 ? 2 : 1);
+}
+
+bool TEditorParser::IsQuotationStart()
+{
+    std::string_view q = QuoteChar();
+    // Whole characters only: the lead byte of a double-byte quote is the lead byte of many
+    // other characters, and its trail byte may look like an ASCII quote.
+    if (q.empty() || CharLength(FP) != q.size() || FText.substr(FP, q.size()) != q)
+        return false;
+    FP += q.size();
+    return true;
+}
+
+void TEditorParser::QuotationProc()
+{
+    std::string_view q = QuoteChar();
+    if (q.empty()) {
+        FToken = tkEnd;
+        return;
+    }
+    FToken = tkQuotation;
+    auto isQuote = [this, q](size_t I) { return CharLength(I) == q.size() && FText.substr(I, q.size()) == q; };
+    for (;;) {
+        if (EndsText(At(FP)))
+            return;
+        if (isQuote(FP)) {
+            FP += q.size();
+            if (!isQuote(FP))
+                return;
+            FP += q.size();
+            continue;
+        }
+        FP += CharLength(FP);
+    }
+}
+
+bool TEditorParser::IsCommenterStart()
+{
+    const std::string& commenter = EditorFountain()->Commenter();
+    if (commenter.empty() || !FText.substr(FP).starts_with(commenter))
+        return false;
+    FP += commenter.size();
+    return true;
+}
+
+bool TEditorParser::IsHexPrefixStart()
+{
+    const std::string& prefix = EditorFountain()->HexPrefix();
+    if (prefix.empty() || FText.size() - FP < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (UpperTable.Map[At(FP + i)] != UpperTable.Map[static_cast<unsigned char>(prefix[i])])
+            return false;
+    FP += prefix.size();
+    return true;
+}
+
+bool TEditorParser::IsHashHexStart()
+{
+    if (!EditorFountain()->ControlCode() || At(FP) != '#' || At(FP + 1) != '$')
+        return false;
+    FP += 2;
+    return true;
+}
+
+void TEditorParser::HashHexProc()
+{
+    FToken = tkHashHex;
+    while (std::isxdigit(At(FP)))
+        ++FP;
+}
+
+bool TEditorParser::IsHashStart()
+{
+    if (!EditorFountain()->ControlCode() || At(FP) != '#')
+        return false;
+    ++FP;
+    return true;
+}
+
+void TEditorParser::HashProc()
+{
+    FToken = tkHashNumber;
+    while (IsDigitByte(At(FP)))
+        ++FP;
+}
+
+TFountainColor* TEditorParser::TokenColor()
+{
+    if (IsReserveWord())
+        return FFountain->Reserve();
+    TEditorColors* colors = EditorFountain()->Colors();
+    switch (FToken) {
+    case tkSymbol:
+        return colors->Symbol();
+    case FountainTokens::tkInteger:
+    case tkFloat:
+    case tkHex:
+        return colors->Int();
+    case tkBracket: {
+        TFountainBracketItem* item = BracketItem(FLastBracketItem);
+        return item ? item->ItemColor() : nullptr;
+    }
+    case tkComment:
+        return colors->Comment();
+    case tkReserved:
+        return FFountain->Reserve();
+    case tkIdent:
+        return colors->Ank();
+    case tkWideSymbol:
+    case tkWideNumber:
+    case tkWideAlpha:
+    case tkHiragana:
+    case tkKatakana:
+    case tkKanji:
+    case tkKanaSymbol:
+    case tkKana:
+        return colors->DBCS();
+    case tkUrl:
+        return colors->Url();
+    case tkMail:
+        return colors->Mail();
+    case tkQuotation:
+    case tkHashNumber:
+    case tkHashHex:
+        return colors->Str();
+    default:
+        return nullptr;
+    }
 }

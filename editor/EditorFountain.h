@@ -137,3 +137,47 @@ private:
     std::string FQuotation;
     bool FUrl = false;
 };
+
+namespace FountainTokens {
+constexpr TTokenKind tkQuotation = 26;
+constexpr TTokenKind tkHashNumber = 27;
+constexpr TTokenKind tkHashHex = 28;
+} // namespace FountainTokens
+
+// The base parser plus the editor fountain's token rules: a line-comment start, a quotation
+// character, "#"/"#$" character codes, a hexadecimal prefix, mail addresses and URLs.
+class TEditorParser : public TFountainParser
+{
+public:
+    explicit TEditorParser(TEditorFountain* Fountain);
+
+    void InitMethodTables(TMethodTables& Tables) const override;
+    TTokenKinds MultiRowKinds() const override
+    {
+        return {FountainTokens::tkComment, FountainTokens::tkSingleQuoted, FountainTokens::tkDoubleQuoted,
+                FountainTokens::tkQuotation};
+    }
+    void TokenStartProc() override;
+    TFountainColor* TokenColor() override;
+
+    virtual bool IsQuotationStart();
+    virtual void QuotationProc();
+    virtual bool IsCommenterStart();
+    virtual bool IsHexPrefixStart();
+    virtual bool IsHashHexStart();
+    virtual void HashHexProc();
+    virtual bool IsHashStart();
+    virtual void HashProc();
+
+    TEditorFountain* EditorFountain() const { return static_cast<TEditorFountain*>(FFountain); }
+
+protected:
+    const TMethodTables& MethodTables() const override { return TablesOf(this); }
+
+private:
+    // The quotation character: the first character of the fountain's Quotation, one byte or
+    // both bytes of a double-byte character; empty when there is none.
+    std::string_view QuoteChar() const;
+    // The length of the character at I: 2 for a lead byte whose trail lies inside the text.
+    size_t CharLength(size_t I) const;
+};
