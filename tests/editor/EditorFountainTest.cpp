@@ -365,6 +365,30 @@ TEST(EditorParser, TokenColorByKind)
     EXPECT_EQ(parser->TokenColor(), nullptr);
 }
 
+// A word added straight to the list is reserved at the next parse, by a parser made before the
+// change as well as by a new one.
+TEST_F(AttachedRows, AWordAddedToTheListIsReservedAtTheNextParse)
+{
+    auto fountain = NewEditorFountain();
+    editor.Fountain = fountain.get();
+    lines.Add("where x");
+    auto colours = [&](TFountainParser& Parser) {
+        std::vector<TFountainColor*> found;
+        Parser.Start(rows->Text(0), rows->RowAttributeData(0));
+        while (Parser.NextToken())
+            found.push_back(Parser.TokenColor());
+        return found;
+    };
+    auto before = fountain->CreateParser();
+    EXPECT_EQ(colours(*before), (std::vector<TFountainColor*>{fountain->Colors()->Ank(), fountain->Colors()->Ank()}));
+    fountain->ReserveWordList()->Add("WHERE");
+    lines.Add("y");
+    const std::vector<TFountainColor*> reserved{fountain->Reserve(), fountain->Colors()->Ank()};
+    EXPECT_EQ(colours(*before), reserved);
+    auto after = fountain->CreateParser();
+    EXPECT_EQ(colours(*after), reserved);
+}
+
 // The passes run the fountain's parser: a quotation cut by the wrap goes on in the next row.
 TEST_F(AttachedRows, AQuotationCutByTheWrapContinues)
 {

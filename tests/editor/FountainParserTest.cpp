@@ -319,6 +319,8 @@ TEST_F(FountainRows, LongRemainderKeepsItsLowByte)
     ASSERT_EQ(rows->Text(0).size(), 400u);
     EXPECT_EQ(rows->ContinuedToken(1), tkIdent);
     EXPECT_EQ(rows->RemainLength(1), 300 & 255);
+    // The stored 44 bytes go on as the identifier; the rest of it is scanned anew.
+    EXPECT_EQ(RowTokens(1), (TTokens{{std::string(44, 'a'), tkIdent}, {std::string(256, 'a'), tkIdent}, {"more", tkIdent}}));
 }
 
 TEST_F(FountainRows, CommentOverAThousandRows)
@@ -356,7 +358,9 @@ TEST_F(FountainRows, PassAfterAnEditStopsAtTheFirstUnchangedRow)
     EXPECT_GE(parsed, 300);
     parsed = 0;
     lines.SetStrings(100, "row 100x");
-    EXPECT_LE(parsed, 3);
+    // Row 99 for the starting state, then the rebuilt rows 100 and 101 (an edit rebuilds the
+    // next line too); row 102 kept its state and ends the pass.
+    EXPECT_EQ(parsed, 3);
     parsed = 0;
     lines.SetStrings(100, "row /* 100");
     EXPECT_GT(parsed, 10);
