@@ -144,17 +144,19 @@ public:
     {
         if (!Screen || Screen->Count() == 0)
             return;
-        Log.push_back("SetSelLength " + std::to_string(Bytes));
         if (Bytes <= 0) {
             ClearSelection();
-            return;
+        } else {
+            Sel.BoxMode = false;
+            StartSelection();
+            // The caret request recorded is the caller's, not this move's.
+            const int row = CaretByteRow, offset = CaretByteOffset;
+            SetCaretByte(FCaretRow, ByteOf(FCaretRow, FCaretColumn) + Bytes);
+            CaretByteRow = row;
+            CaretByteOffset = offset;
+            ExtendSelection();
         }
-        Sel.BoxMode = false;
-        StartSelection();
-        const int row = FCaretRow;
-        SetCaretByte(row, ByteOf(row, FCaretColumn) + Bytes);
-        CaretByteRow = CaretByteOffset = -1;
-        ExtendSelection();
+        Log.push_back("SetSelLength " + std::to_string(Bytes));
     }
     void DeleteSelection() override
     {
