@@ -506,6 +506,7 @@ void TEditorOperations::BlockOperation(TBlockOp Op)
     const int watched[3] = {sel.StartRow, endsAtZero ? -1 : sel.EndRow, caretRow};
     bool any = false;
     std::string text;
+    text.reserve(size_t(BytesBetween(first, last + 1)) + size_t(last - first + 1) * size_t(T + 1));
     for (int r = first; r <= last; ++r) {
         const std::string& row = FRows.Text(r);
         const TRowKind kind = FRows.RowKind(r);
