@@ -373,7 +373,7 @@ void TEditorOperations::ReplaceText(const std::string& S, bool Typing)
             text += "\r\n";
     }
     const int base = StableRowAbove(R);
-    const bool newLines = S.find('\r') != std::string::npos;
+    const bool newLines = S.find_first_of("\r\n") != std::string::npos;
     FView.ClearSelection();
     TCaretHidden hidden(&FView);
     if (newLines)
@@ -853,14 +853,19 @@ void StartIfShifted(TEditorView& View, TShiftState Shift)
 
 } // namespace
 
+void TEditorOperations::TokenMoveCaret(bool Forward)
+{
+    int row = FView.CaretRow(), byte = ByteOfColumn(row, FView.CaretColumn());
+    if (FView.TokenMove(row, byte, Forward))
+        FView.SetCaret(row, ColumnOfByte(row, byte));
+}
+
 void TEditorOperations::KeyLeft(TShiftState Shift)
 {
     StartIfShifted(FView, Shift);
     const int row = FView.CaretRow(), col = FView.CaretColumn();
     if (Shift & ssCtrl) {
-        int r = row, b = ByteOfColumn(row, col);
-        if (FView.TokenMove(r, b, false))
-            FView.SetCaret(r, ColumnOfByte(r, b));
+        TokenMoveCaret(false);
     } else if (col > 0) {
         FView.SetCaretColumn(col - 1);
     } else if (row > 0 && (FView.CaretOptions().NextLine() || RowKind(row - 1) == rkWrapped)) {
@@ -874,9 +879,7 @@ void TEditorOperations::KeyRight(TShiftState Shift)
     StartIfShifted(FView, Shift);
     const int row = FView.CaretRow(), col = FView.CaretColumn();
     if (Shift & ssCtrl) {
-        int r = row, b = ByteOfColumn(row, col);
-        if (FView.TokenMove(r, b, true))
-            FView.SetCaret(r, ColumnOfByte(r, b));
+        TokenMoveCaret(true);
     } else {
         FView.SetCaretColumn(col + 1);
         if (FView.CaretColumn() == col && row < FRows.Count() && RowKind(row) != rkNoLineEnd &&

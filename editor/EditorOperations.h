@@ -138,6 +138,8 @@ private:
     void SetRowMarkBit(int Row, int Mark, bool On);
     int FirstRowWithMark(int Mark) const;
     void Extend(TShiftState Shift);
+    // The caret to the word-wise position the editor finds, when it finds one.
+    void TokenMoveCaret(bool Forward);
 
     TEditorScreenStrings& FRows;
     TEditorView& FView;
