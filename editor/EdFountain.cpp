@@ -464,6 +464,8 @@ void TFountainParser::InitMethodTables(TMethodTables& T) const
 
 TFountainBracketItem* TFountainParser::BracketItem(int Index) const
 {
+    if (!FFountain)
+        return nullptr;
     TFountainBracketCollection* brackets = FFountain->Brackets();
     return Index >= 0 && Index < brackets->Count() ? brackets->Items(Index) : nullptr;
 }

@@ -307,6 +307,11 @@ public:
     TFountain* Fountain() const { return FFountain; }
 
 protected:
+    // For a parser that works without a fountain (base character classes only).
+    struct TWithoutFountain
+    {
+    };
+    explicit TFountainParser(TWithoutFountain) : FFountain(nullptr) {}
     // Each parser class answers its own tables through TablesOf<ItsClass>.
     virtual const TMethodTables& MethodTables() const;
     template <class T> static const TMethodTables& TablesOf(const T* Self)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -196,6 +197,10 @@ void TEditorScreenStrings::GetLineText(int FirstRow, int RowCount, TRowKind& Las
     if (FirstRow < 0 || FirstRow >= Count())
         return;
     int last = RowCount < 0 ? LineEndRow(FirstRow) : std::min(FirstRow + RowCount, Count()) - 1;
+    size_t total = 0;
+    for (int r = FirstRow; r <= last; ++r)
+        total += this->Text(r).size() + (RowKind(r) == rkLineEnd ? 2 : 0);
+    Text.reserve(total);
     for (int r = FirstRow; r <= last; ++r) {
         Text += this->Text(r);
         if (RowKind(r) == rkLineEnd)
@@ -224,6 +229,10 @@ std::string TEditorScreenStrings::RowsToText() const
 void TEditorScreenStrings::WrapText(const std::string& Text, TEditorStringList& List)
 {
     List.TakeItems();
+    // One allocation for the items: growing a list of many rows step by step moves it again
+    // and again, and under Wine every fresh block is slow to touch.
+    const size_t breaks = size_t(std::count(Text.begin(), Text.end(), '\n')) + size_t(std::count(Text.begin(), Text.end(), '\r'));
+    List.SetCapacity(int(std::min<size_t>(breaks + 1, INT_MAX / 2)));
     TWrapRules rules = WrapRules();
     bool any = false;
     ForEachLine(Text, false, [&](std::string_view line) {
@@ -344,20 +353,24 @@ void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::st
         int rows = 0;
         GetLineText(S, L - S + 1, step->LastKind, rows, step->Text);
 
+        // Text with the rows of its lines before and after it; Text itself when there are none.
         std::string text;
-        for (int r = S; r < R; ++r) {
-            text += this->Text(r);
-            if (RowKind(r) == rkLineEnd)
-                text += "\r\n";
-        }
-        text += Text;
-        for (int r = E + 1; r <= L; ++r) {
-            text += this->Text(r);
-            if (RowKind(r) == rkLineEnd)
-                text += "\r\n";
+        if (S < R || E < L) {
+            text.reserve(Text.size() + 256);
+            for (int r = S; r < R; ++r) {
+                text += this->Text(r);
+                if (RowKind(r) == rkLineEnd)
+                    text += "\r\n";
+            }
+            text += Text;
+            for (int r = E + 1; r <= L; ++r) {
+                text += this->Text(r);
+                if (RowKind(r) == rkLineEnd)
+                    text += "\r\n";
+            }
         }
         TEditorStringList list;
-        TextToRows(text, K, list);
+        TextToRows(S < R || E < L ? text : Text, K, list);
         rowsIn = list.Count();
         rowsOut = std::max(L - S + 1, 0);
         step->RowCount = rowsIn;

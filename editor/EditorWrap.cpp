@@ -148,6 +148,13 @@ int DisplayWidth(std::string_view Text, const TWrapRules& Rules)
     return static_cast<int>(std::min<size_t>(width, INT_MAX));
 }
 
+int DisplayWidth(std::string_view Text, const TWrapRules& Rules, int Limit)
+{
+    size_t width = 0;
+    WalkColumns(Text, Rules, size_t(std::max(Limit, 0)), [&](size_t, char, size_t w) { width += w; });
+    return static_cast<int>(std::min<size_t>(width, size_t(std::max(Limit, 0))));
+}
+
 std::string ExpandTabs(std::string_view Text, const TWrapRules& Rules)
 {
     std::string result;

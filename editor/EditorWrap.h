@@ -82,6 +82,8 @@ struct TWrapRules
 std::string ColumnAttributes(std::string_view Text, const TWrapRules& Rules);
 // Columns of Text (2 per double-byte character, TABs to their stops).
 int DisplayWidth(std::string_view Text, const TWrapRules& Rules);
+// The same, counted no further than Limit columns: a width of Limit or more gives Limit.
+int DisplayWidth(std::string_view Text, const TWrapRules& Rules, int Limit);
 std::string ExpandTabs(std::string_view Text, const TWrapRules& Rules);
 
 // Walks a text by display columns. Positions and byte indexes are 1-based; the attribute
