@@ -184,9 +184,14 @@ TEST(SearchText, WordBoundaries)
 // walk reached. With a walk from every byte this search would take hours.
 TEST(SearchTextMends, WholeWordsOnALongJapaneseLine)
 {
+    // Characters whose both bytes are word bytes: the line is one word of 2 MB.
     std::string japanese;
     while (japanese.size() < 2 * 1024 * 1024)
-        japanese += "日本語の文章が一行に長く続く。";
+        japanese += "日語文章アイウエオカキクケコ漢字";
+    size_t boundaries = 0;
+    for (char c : japanese)
+        boundaries += IsSearchBoundary(static_cast<unsigned char>(c));
+    ASSERT_EQ(boundaries, 0u);
     const std::string text = "cat " + japanese + " cat";
     const int last = static_cast<int>(text.size()) - 3;
     struct Case
@@ -211,5 +216,5 @@ TEST(SearchTextMends, WholeWordsOnALongJapaneseLine)
     TSearchPos pos{0, 0};
     EXPECT_FALSE(SearchText(text, pos, "dog", Fwd | soWholeWord));
     pos = {static_cast<int>(text.size()), 0};
-    EXPECT_FALSE(SearchText(text, pos, "日本", Bwd | soWholeWord));
+    EXPECT_FALSE(SearchText(text, pos, "文章", Bwd | soWholeWord));
 }
