@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -226,31 +227,41 @@ TPattern::TPattern(const std::string& Pattern, int Options) : FOptions(Options)
 }
 
 // The byte map of a text: a lead byte followed by any byte is a pair; a lead byte at the end
-// is single. Text without bytes above $7F is passed eight bytes at a time.
-std::vector<uint8_t> ByteMap(std::string_view Text)
+// is single. One bit per byte marks the trail bytes (a lead byte is the one before a trail
+// byte), so that the map of a long line stays small beside it. Text without bytes above
+// $7F is passed eight bytes at a time.
+class TByteMap
 {
-    std::vector<uint8_t> map(Text.size(), bmSingle);
-    const uchar* t = reinterpret_cast<const uchar*>(Text.data());
-    size_t n = Text.size(), i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, t + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
+public:
+    explicit TByteMap(std::string_view Text) : FN(Text.size()), FTrail(Text.size() / 64 + 2, 0)
+    {
+        const uchar* t = reinterpret_cast<const uchar*>(Text.data());
+        size_t n = FN, i = 0;
+        while (i < n) {
+            if (i + 8 <= n) {
+                uint64_t word;
+                std::memcpy(&word, t + i, 8);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
+            if (i + 1 < n && IsLeadByte(t[i])) {
+                FTrail[(i + 1) >> 6] |= uint64_t(1) << ((i + 1) & 63);
+                i += 2;
+            } else {
+                ++i;
             }
         }
-        if (i + 1 < n && IsLeadByte(t[i])) {
-            map[i] = bmLead;
-            map[i + 1] = bmTrail;
-            i += 2;
-        } else {
-            ++i;
-        }
     }
-    return map;
-}
+    size_t size() const { return FN; }
+    bool Trail(size_t I) const { return FTrail[I >> 6] >> (I & 63) & 1; }
+    uint8_t operator[](size_t I) const { return Trail(I) ? bmTrail : Trail(I + 1) ? bmLead : bmSingle; }
+
+private:
+    size_t FN;
+    std::vector<uint64_t> FTrail;   // one spare word: I + 1 may be the text's length
+};
 
 // A stretch of text with what lies around it: the byte before (-1 at the start of the text)
 // and after (-1 at its end). A comparison that needs bytes beyond a stretch that is not the
@@ -258,7 +269,7 @@ std::vector<uint8_t> ByteMap(std::string_view Text)
 struct TStretch
 {
     std::string_view Text;
-    const uint8_t* Map;
+    const TByteMap* Map;
     int Before = -1;
     int After = -1;
 };
@@ -277,7 +288,7 @@ class TSearcher
 public:
     TSearcher(const TPattern& Pattern, const TStretch& Stretch)
         : FPattern(Pattern), FChars(Pattern.Chars()), FText(reinterpret_cast<const uchar*>(Stretch.Text.data())),
-          FN(Stretch.Text.size()), FMap(Stretch.Map), FBefore(Stretch.Before), FAfter(Stretch.After),
+          FN(Stretch.Text.size()), FMap(*Stretch.Map), FBefore(Stretch.Before), FAfter(Stretch.After),
           FMatchCase(Pattern.Options() & soMatchCase), FFuzzy(Pattern.Options() & soFuzzy),
           FWholeWord(Pattern.Options() & soWholeWord), FSkipBreaks(Pattern.Options() & soSkipLineBreaks),
           FSkipBlanks(Pattern.Options() & soSkipBlanks), FUpper(SearchUpperTable()), FBoundary(BoundaryTable()),
@@ -316,7 +327,7 @@ private:
     const std::vector<TPatternChar>& FChars;
     const uchar* FText;
     size_t FN;
-    const uint8_t* FMap;
+    const TByteMap& FMap;
     int FBefore, FAfter;
     bool FMatchCase, FFuzzy, FWholeWord, FSkipBreaks, FSkipBlanks;
     const std::array<uchar, 256>& FUpper;
@@ -418,7 +429,7 @@ TResult TSearcher::Forwards(size_t First) const
         }
         if (c > last)
             return result;
-        if (FMap[c] == bmTrail || !starts[FText[c]])
+        if (FMap.Trail(c) || !starts[FText[c]])
             continue;
         size_t end;
         TOutcome outcome = Compare(c, end);
@@ -444,7 +455,7 @@ TResult TSearcher::Backwards(ptrdiff_t First) const
         }
         if (c < 0)
             return result;
-        if (FMap[c] == bmTrail || !starts[FText[c]])
+        if (FMap.Trail(c) || !starts[FText[c]])
             continue;
         size_t end;
         TOutcome outcome = Compare(c, end);
@@ -464,7 +475,7 @@ ptrdiff_t TSearcher::BackwardsFirst(size_t Start, size_t Walked) const
             if (c <= 0)
                 return -1;
             --c;
-            if (FMap[c] == bmTrail) {
+            if (FMap.Trail(c)) {
                 --c;
             } else if (c > 0 && (FText[c] == 0xDE || FText[c] == 0xDF) && FMap[c - 1] == bmSingle &&
                        IsHalfKana(FText[c - 1])) {
@@ -478,7 +489,7 @@ ptrdiff_t TSearcher::BackwardsFirst(size_t Start, size_t Walked) const
     c = std::min(c, static_cast<ptrdiff_t>(FN) - 1);
     if (c < 0)
         return -1;
-    if (FMap[c] == bmTrail)
+    if (FMap.Trail(c))
         --c;
     return c;
 }
@@ -514,14 +525,14 @@ bool SearchText(std::string_view Buffer, TSearchPos& Pos, const std::string& Pat
     if (Pos.Start < 0 || static_cast<size_t>(Pos.Start) > Buffer.size() || Pos.Length < 0)
         return false;
     TPattern pattern(Pattern, Options);
-    std::vector<uint8_t> map = ByteMap(Buffer);
-    TSearcher searcher(pattern, {Buffer, map.data(), -1, -1});
+    TByteMap map(Buffer);
+    TSearcher searcher(pattern, {Buffer, &map, -1, -1});
     TResult r;
     if (Options & soDown) {
         size_t first = static_cast<size_t>(Pos.Start) + static_cast<size_t>(Pos.Length);
         if (first >= Buffer.size())
             return false;
-        if (map[first] == bmTrail)
+        if (map.Trail(first))
             ++first;
         r = searcher.Forwards(first);
     } else {
@@ -604,13 +615,13 @@ struct TBlock
     int LastRow = 0;
     std::string Own;
     std::string_view Text;
-    std::vector<uint8_t> Map;
+    std::unique_ptr<TByteMap> Map;
     std::vector<size_t> RowStarts;   // offset of each row from First.Row on
     bool View = false;
     int Before = -1, After = -1;
 
     int Rows() const { return LastRow - First.Row + 1; }
-    TStretch Stretch() const { return {Text, Map.data(), Before, After}; }
+    TStretch Stretch() const { return {Text, Map.get(), Before, After}; }
     // The offset of Pos in the block (0 before it, its size behind it).
     size_t OffsetOf(TRowPos Pos) const
     {
@@ -666,7 +677,7 @@ void BuildForwards(const TRowsText& Rows, TRowPos From, size_t Limit, TBlock& Bl
         Block.Text = Block.Own;
         Block.After = Rows.ByteFrom({last + 1, 0});
     }
-    Block.Map = ByteMap(Block.Text);
+    Block.Map = std::make_unique<TByteMap>(Block.Text);
 }
 
 // Rows from Row upwards while they fit in Limit bytes, Row whole. A row too long for the
@@ -720,7 +731,7 @@ bool FindForwards(const TRowsText& Rows, const TPattern& Pattern, TRowPos Start,
     TBlock block;
     for (;;) {
         BuildForwards(Rows, from, limit, block);
-        if (first < block.Map.size() && block.Map[first] == bmTrail)
+        if (first < block.Map->size() && block.Map->Trail(first))
             ++first;
         TResult r = TSearcher(Pattern, block.Stretch()).Forwards(first);
         if (r.Outcome == TOutcome::Found) {
