@@ -27,6 +27,8 @@ public:
         FView = std::string_view(start, Text.size());
     }
     ~TTextBeforeNoAccess() { VirtualFree(FBase, 0, MEM_RELEASE); }
+    TTextBeforeNoAccess(const TTextBeforeNoAccess&) = delete;
+    TTextBeforeNoAccess& operator=(const TTextBeforeNoAccess&) = delete;
     std::string_view View() const { return FView; }
 
 private:
