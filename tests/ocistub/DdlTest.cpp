@@ -497,6 +497,31 @@ TEST_F(EngineTest, DescribesDictionaryViewsAndDual)
     EXPECT_EQ(Sqlite("SELECT * FROM " + v.Sqlite), TRows{{"X"}});
 }
 
+// An ALL_ view describes the columns it shares with its USER_ view as that view does, so that a
+// query moved from one to the other reads the same kinds of values.
+TEST_F(EngineTest, AllViewsDescribeTheirSharedColumnsAsTheUserViewsDo)
+{
+    for (const char* name : {"OBJECTS", "TAB_COLUMNS", "CONSTRAINTS"}) {
+        SCOPED_TRACE(name);
+        TObjectDesc all, user;
+        ASSERT_TRUE(DescribeObject(Session, "", std::string("ALL_") + name, all));
+        ASSERT_TRUE(DescribeObject(Session, "", std::string("USER_") + name, user));
+        int shared = 0;
+        for (const TColumnDesc& a : all.Columns) {
+            for (const TColumnDesc& u : user.Columns) {
+                if (a.Name != u.Name)
+                    continue;
+                SCOPED_TRACE(a.Name);
+                ++shared;
+                EXPECT_EQ(a.Type, u.Type);
+                EXPECT_EQ(a.Size, u.Size);
+                EXPECT_EQ(a.Nullable, u.Nullable);
+            }
+        }
+        EXPECT_GE(shared, 3);
+    }
+}
+
 // --- DROP and the rows it leaves
 
 class DropTest : public EngineTest
