@@ -18,6 +18,9 @@ class TEditorImagebar;
 class TEditorSpeed;
 class TFountain;
 
+// How a search hit shows: selected, drawn in the hit colours, or as a caret as wide as the hit.
+enum TEditorHitStyle { hsSelect, hsDraw, hsCaret };
+
 // The editor's selection or search hit. Rows are display rows, bytes count within a row,
 // columns are display columns.
 struct TEditorSelection
@@ -158,6 +161,11 @@ public:
     virtual void RowMarksChanged(int Row) = 0;
     // Word-wise move of a position (Row, Byte); False when the result is no valid position.
     virtual bool TokenMove(int& Row, int& Byte, bool Forward) = 0;
+
+    // Search hits.
+    virtual TEditorHitStyle HitStyle() const = 0;
+    // Scrolls the caret into view (EM_SCROLLCARET).
+    virtual void ScrollCaret() = 0;
 };
 
 // Hides the editor's caret for a scope (nothing without an editor).

@@ -184,6 +184,8 @@ public:
         Byte = TokenMoveTo.second;
         return TokenMoveTo.first >= 0;
     }
+    TEditorHitStyle HitStyle() const override { return Hits; }
+    void ScrollCaret() override { ++CaretScrolls; }
 
     // Columns and bytes of the rows.
     TWrapRules Rules() const
@@ -263,6 +265,8 @@ public:
     std::vector<int> MarkRepaints;
     // Where TokenMove goes (row -1: nowhere).
     std::pair<int, int> TokenMoveTo{-1, 0};
+    TEditorHitStyle Hits = hsSelect;
+    int CaretScrolls = 0;
     bool BracketsFull = false;
     bool CountBraces = false;
     // When set, its parser runs the passes.

@@ -1,6 +1,7 @@
 #include "editor/jconvert.h"
 
 #include "TestFiles.h"
+#include "TextBeforeNoAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +17,8 @@
 
 namespace {
 
-// Holds a text so that its last byte sits right before a no-access page: a read past the
-// end crashes instead of passing by luck.
-class TGuardedText
-{
-public:
-    explicit TGuardedText(const std::string& Text)
-    {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        const size_t page = info.dwPageSize;
-        const size_t pages = (Text.size() + page - 1) / page + 1;
-        FBase = static_cast<char*>(VirtualAlloc(nullptr, pages * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-        DWORD old;
-        if (!FBase || !VirtualProtect(FBase + (pages - 1) * page, page, PAGE_NOACCESS, &old))
-            throw std::runtime_error("no guard page");
-        char* start = FBase + (pages - 1) * page - Text.size();
-        std::copy(Text.begin(), Text.end(), start);
-        FView = std::string_view(start, Text.size());
-    }
-    ~TGuardedText() { VirtualFree(FBase, 0, MEM_RELEASE); }
-    TGuardedText(const TGuardedText&) = delete;
-    TGuardedText& operator=(const TGuardedText&) = delete;
-
-    std::string_view View() const { return FView; }
-
-private:
-    char* FBase = nullptr;
-    std::string_view FView;
-};
+// A read past the end of a text crashes instead of passing by luck.
+using TGuardedText = TTextBeforeNoAccess;
 
 std::string Hex(std::string_view S)
 {
