@@ -80,6 +80,8 @@ public:
     bool IsRawRow(int) const override { return false; }
     void RowMarksChanged(int) override {}
     bool TokenMove(int&, int&, bool) override { return false; }
+    TEditorHitStyle HitStyle() const override { return hsSelect; }
+    void ScrollCaret() override {}
 
 private:
     std::unique_ptr<TEditorCaret> FCaret = std::make_unique<TEditorCaret>();
