@@ -252,19 +252,6 @@ bool Attach(sqlite3* Db, const std::string& User, std::string& Error)
                    &Error);
 }
 
-// The name SQLite knows the attached schema file by.
-std::string SchemaAlias(const std::string& User)
-{
-    std::string quoted = SqliteName(User);
-    std::string name;
-    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
-        name += quoted[i];
-        if (quoted[i] == '"')
-            ++i;
-    }
-    return name;
-}
-
 // The catalog of a stand-in database: users, properties and the dictionary's base tables, with
 // the indexes the dictionary views' joins and orders use.
 const char kCatalog[] = R"SQL(
@@ -745,7 +732,7 @@ sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::st
 
 bool SchemaAttached(const TSession& S)
 {
-    return S.Db && sqlite3_db_filename(S.Db, SchemaAlias(S.User).c_str()) != nullptr;
+    return S.Db && sqlite3_db_filename(S.Db, Unquoted(SqliteName(S.User)).c_str()) != nullptr;
 }
 
 sb4 UseSchema(TSession& S)
