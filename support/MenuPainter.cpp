@@ -114,14 +114,18 @@ TMenuPainter::TMenuPainter(TComponent* AOwner) : TComponent(AOwner)
     UpdateColors(ScreenDepth());
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
-    if (GetVersionExA(&version)) {
-        FIsWinNT = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-        // "Or later": an exact test would treat every newer version (Wine says 6.1) as older.
-        FIsWin2000 = FIsWinNT && version.dwMajorVersion >= 5;
-        FIsWinXP = FIsWinNT && (version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion >= 1));
-    }
+    if (GetVersionExA(&version))
+        UseWindowsVersion(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
     if (!MenuPainterManager)
         MenuPainterManager = new TMenuPainterManager();
+}
+
+void TMenuPainter::UseWindowsVersion(DWORD PlatformId, DWORD Major, DWORD Minor)
+{
+    FIsWinNT = PlatformId == VER_PLATFORM_WIN32_NT;
+    // "Or later": an exact test would treat every newer version (Wine says 6.1) as older.
+    FIsWin2000 = FIsWinNT && Major >= 5;
+    FIsWinXP = FIsWinNT && (Major > 5 || (Major == 5 && Minor >= 1));
 }
 
 TMenuPainter::~TMenuPainter()
@@ -439,10 +443,13 @@ void TMenuPainter::MenuMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
     std::string text = item->Caption();
     if (item->ShortCut() != scNone)
         text += ShortCutToText(item->ShortCut()) + "WWW";
-    ACanvas->Font()->Assign(FFont);
-    int width = ACanvas->TextWidth(text) + 5;
+    // Measured with the painter's font on its own bitmap: the same text metrics as on the
+    // menu's DC, without a font made per item.
+    TCanvas* canvas = Buffer(1, 1);
+    canvas->Font()->Assign(FFont);
+    int width = canvas->TextWidth(text) + 5;
     if (item->Caption().find('&') != std::string::npos)
-        width -= ACanvas->TextWidth("&");
+        width -= canvas->TextWidth("&");
     if (popup && item->Count() > 0)
         width += 6;
     SIZE glyph = ItemImageSize(item, popup);
@@ -452,12 +459,22 @@ void TMenuPainter::MenuMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
         Height = 4;
         return;
     }
-    int textHeight = ACanvas->TextHeight(text);
+    int textHeight = canvas->TextHeight(text);
     int height = std::max<int>(textHeight + RoundPercent(75 * textHeight), glyph.cy + 6);
     Height = std::max(Height, height);
 }
 
 // ---- Drawing -----------------------------------------------------------------------------
+
+TCanvas* TMenuPainter::Buffer(int Width, int Height)
+{
+    if (!FBuffer)
+        FBuffer = std::make_unique<TBitmap>(Width, Height);
+    // Grown as needed, never shrunk: the items of a menu are drawn on its top-left part.
+    else if (Width > FBuffer->Width() || Height > FBuffer->Height())
+        FBuffer->SetSize(std::max(Width, FBuffer->Width()), std::max(Height, FBuffer->Height()));
+    return FBuffer->Canvas();
+}
 
 void TMenuPainter::MenuDrawItem(TObject* Sender, TCanvas* ACanvas, const RECT& ARect, bool Selected)
 {
@@ -510,8 +527,7 @@ void TMenuPainter::DrawMenuItem(TMenuItem* Item, TCanvas* ACanvas, const RECT& A
     int width = target.right - target.left, height = target.bottom - target.top;
     if (width <= 0 || height <= 0)
         return;
-    TBitmap buffer(width, height);
-    TCanvas* c = buffer.Canvas();
+    TCanvas* c = Buffer(width, height);
     // 2. Colours and font.
     if (FColorsChanged)
         UpdateColors(GetDeviceCaps(ACanvas->Handle(), BITSPIXEL) * GetDeviceCaps(ACanvas->Handle(), PLANES));

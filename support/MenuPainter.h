@@ -9,6 +9,7 @@
 #include "framework/Graphics.h"
 #include "framework/Menus.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,9 @@ public:
     bool IsWinNT() const { return FIsWinNT; }
     bool IsWin2000() const { return FIsWin2000; }
     bool IsWinXP() const { return FIsWinXP; }
+    // Sets the platform flags from a version as GetVersionEx reports it (done at construction);
+    // "Windows 2000" and "XP" mean that version or later.
+    void UseWindowsVersion(DWORD PlatformId, DWORD Major, DWORD Minor);
 
     // Derives the drawing colours for a display of this depth (true colour above 15 bits).
     void UpdateColors(int BitsPerPixel);
@@ -193,6 +197,10 @@ private:
     bool FTrueColor = true;
     bool FDrawingBorder = false;
     TMenuPainterColors FColors{};
+    // The off-screen bitmap items are drawn on (and measured with), kept between items so
+    // that its font is made once.
+    std::unique_ptr<TBitmap> FBuffer;
+    TCanvas* Buffer(int Width, int Height);
 };
 
 // Lists the painters, the forms painted and waiting, and the painter whose role it is to
