@@ -5,29 +5,12 @@
 //   encoding_bench INPUT OUTPUT
 //
 // Writes the decoded text to OUTPUT as UTF-16 LE without mark. Prints "name: value" lines.
+#include "BenchClock.h"
 #include "editor/FileEncoding.h"
 #include "support/UniClasses.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
-
-namespace {
-
-double NowMs()
-{
-    static const double ticksPerMs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER v;
-    QueryPerformanceCounter(&v);
-    return static_cast<double>(v.QuadPart) / ticksPerMs;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,13 +25,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "encoding_bench: %s\n", e.Message().c_str());
         return 1;
     }
-    const double t0 = NowMs();
+    const double t0 = 1000 * Seconds();
     const int code = DetectFileCode(&stream, true);
-    const double t1 = NowMs();
+    const double t1 = 1000 * Seconds();
     stream.SetPosition(0);
     SkipBOM(&stream, code);
     const std::wstring text = DecodeStream(&stream, code);
-    const double t2 = NowMs();
+    const double t2 = 1000 * Seconds();
     try {
         TMemoryStream out;
         out.WriteBuffer(text.data(), text.size() * sizeof(wchar_t));
