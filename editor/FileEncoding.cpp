@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 std::function<void(size_t Decoded)> DecodeStreamBlockHook;
 
@@ -281,35 +282,102 @@ private:
     size_t FUsed = 0;
 };
 
-void Widen(std::string_view Bytes, UINT CodePage, DWORD Flags, TWideOutput& Out)
+// The system's conversion into room for Bytes.size() characters; the count written.
+size_t SystemWiden(std::string_view Bytes, UINT CodePage, DWORD Flags, wchar_t* Out)
 {
-    if (Bytes.empty())
-        return;
     if (Bytes.size() > INT_MAX)
         throw TDecodeFailed();
-    const int n = MultiByteToWideChar(CodePage, Flags, Bytes.data(), static_cast<int>(Bytes.size()),
-                                      Out.Room(Bytes.size()), static_cast<int>(Bytes.size()));
+    const int n = MultiByteToWideChar(CodePage, Flags, Bytes.data(), static_cast<int>(Bytes.size()), Out,
+                                      static_cast<int>(Bytes.size()));
     if (n == 0)
         throw TDecodeFailed();
-    Out.Wrote(static_cast<size_t>(n));
+    return static_cast<size_t>(n);
+}
+
+void Widen(std::string_view Bytes, UINT CodePage, DWORD Flags, TWideOutput& Out)
+{
+    if (!Bytes.empty())
+        Out.Wrote(SystemWiden(Bytes, CodePage, Flags, Out.Room(Bytes.size())));
+}
+
+// The ANSI code page's own answer for every single byte and every double-byte pair, asked
+// once: the system's conversion call is several times slower than a table under Wine. A
+// pair the code page does not define is 0 here; a block holding one goes to the system.
+class TAnsiTable
+{
+public:
+    TAnsiTable() : FPairs(256 * 256, 0)
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char single = static_cast<char>(b);
+            wchar_t w = 0;
+            FSingle[b] = !IsLeadByte(static_cast<uchar>(b)) && MultiByteToWideChar(CP_ACP, 0, &single, 1, &w, 1) == 1
+                             ? w
+                             : 0;
+            if (!IsLeadByte(static_cast<uchar>(b)))
+                continue;
+            for (int t = 1; t < 256; ++t) {
+                const char pair[2] = {static_cast<char>(b), static_cast<char>(t)};
+                if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pair, 2, &w, 1) == 1)
+                    FPairs[b << 8 | t] = w;
+            }
+        }
+    }
+
+    // False when Bytes holds anything but whole defined characters (NUL included).
+    bool Widen(std::string_view Bytes, wchar_t* Out, size_t& Count) const
+    {
+        const auto* p = reinterpret_cast<const uchar*>(Bytes.data());
+        const auto* end = p + Bytes.size();
+        wchar_t* o = Out;
+        while (p < end) {
+            wchar_t w = FSingle[*p];
+            if (w) {
+                ++p;
+            } else {
+                if (end - p < 2 || !(w = FPairs[p[0] << 8 | p[1]]))
+                    return false;
+                p += 2;
+            }
+            *o++ = w;
+        }
+        Count = static_cast<size_t>(o - Out);
+        return true;
+    }
+
+private:
+    wchar_t FSingle[256];
+    std::vector<wchar_t> FPairs;
+};
+
+void WidenAnsi(std::string_view Bytes, TWideOutput& Out)
+{
+    static const TAnsiTable table;
+    if (Bytes.empty())
+        return;
+    wchar_t* room = Out.Room(Bytes.size());
+    size_t n = 0;
+    if (!table.Widen(Bytes, room, n))
+        n = SystemWiden(Bytes, CP_ACP, 0, room);
+    Out.Wrote(n);
 }
 
 // Blocks end on a character boundary; Cut moves a block end back onto one.
-template <class TCut>
-void WidenInBlocks(std::string_view Bytes, UINT CodePage, DWORD Flags, TCut Cut, TWideOutput& Out)
+template <class TCut, class TWiden>
+void InBlocks(std::string_view Bytes, size_t Block, TCut Cut, TWiden WidenBlock)
 {
     size_t start = 0;
     while (start < Bytes.size()) {
         size_t end = Bytes.size();
-        if (end - start > DecodeBlock)
-            end = Cut(Bytes, start + DecodeBlock);
-        Widen(Bytes.substr(start, end - start), CodePage, Flags, Out);
+        if (end - start > Block)
+            end = Cut(Bytes, start, start + Block);
+        WidenBlock(Bytes.substr(start, end - start));
         start = end;
     }
 }
 
 // A UTF-8 block does not end before a continuation byte (an invalid text may, and fails).
-size_t Utf8Cut(std::string_view Bytes, size_t End)
+size_t Utf8Cut(std::string_view Bytes, size_t, size_t End)
 {
     for (int back = 0; back < 3 && (static_cast<uchar>(Bytes[End]) & 0xC0) == 0x80; ++back)
         --End;
@@ -318,13 +386,56 @@ size_t Utf8Cut(std::string_view Bytes, size_t End)
 
 // A Shift-JIS block does not end after a lead byte: a byte that is no lead byte always ends a
 // character, so the run of lead-byte values before End is counted from there.
-size_t SJisCut(std::string_view Bytes, size_t End)
+size_t SJisCut(std::string_view Bytes, size_t, size_t End)
 {
     size_t leads = 0;
     while (leads < End && IsLeadByte(static_cast<uchar>(Bytes[End - 1 - leads])))
         ++leads;
     return leads % 2 ? End - 1 : End;
 }
+
+// EUC-JP has no shift states: a block may end after any byte below $80 (the last one before
+// End, else the first after it).
+size_t EucCut(std::string_view Bytes, size_t Start, size_t End)
+{
+    for (size_t i = End; i > Start + 1; --i)
+        if (static_cast<uchar>(Bytes[i - 1]) < 0x80)
+            return i;
+    for (size_t i = End; i < Bytes.size(); ++i)
+        if (static_cast<uchar>(Bytes[i]) < 0x80)
+            return i + 1;
+    return Bytes.size();
+}
+
+// An escape that sets the state whatever it was, and that no escape before it takes in (an
+// escape is at most four bytes).
+bool IsJisShift(std::string_view Bytes, size_t i)
+{
+    if (Bytes[i] != 0x1B || i + 2 >= Bytes.size() ||
+        !IsJisEscape(static_cast<uchar>(Bytes[i + 1]), static_cast<uchar>(Bytes[i + 2])))
+        return false;
+    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
+        if (Bytes[k] == 0x1B)
+            return false;
+    return true;
+}
+
+// ISO-2022-JP: a block may begin at an escape that sets the state (the last one before End,
+// else the first after it), as the text begins.
+size_t JisCut(std::string_view Bytes, size_t Start, size_t End)
+{
+    for (size_t i = End; i > Start + 1; --i)
+        if (IsJisShift(Bytes, i - 1))
+            return i - 1;
+    for (size_t i = End; i < Bytes.size(); ++i)
+        if (IsJisShift(Bytes, i))
+            return i;
+    return Bytes.size();
+}
+
+// The conversions to Shift-JIS go in blocks small enough for the heap to reuse their memory:
+// fresh pages cost more under Wine than the conversion itself.
+const size_t ConvertBlock = 0x40000;
 
 void DecodeUtf16(std::string_view Bytes, bool Swap, TWideOutput& Out)
 {
@@ -348,7 +459,8 @@ void Decode(TMemoryStream* Stream, int Code, TWideOutput& Out)
     case ecUTF8:
     case ecUTF8N:
         Out.Reserve(rest.size());
-        WidenInBlocks(rest, CP_UTF8, MB_ERR_INVALID_CHARS, Utf8Cut, Out);
+        InBlocks(rest, DecodeBlock, Utf8Cut,
+                 [&Out](std::string_view Block) { Widen(Block, CP_UTF8, MB_ERR_INVALID_CHARS, Out); });
         return;
     case ecUTF16LE:
     case ecUTF16BE:
@@ -360,18 +472,21 @@ void Decode(TMemoryStream* Stream, int Code, TWideOutput& Out)
         return;
     case ecSJIS:
         Out.Reserve(all.size());
-        WidenInBlocks(all, CP_ACP, 0, SJisCut, Out);
+        InBlocks(all, DecodeBlock, SJisCut, [&Out](std::string_view Block) { WidenAnsi(Block, Out); });
         return;
     }
-    std::string sjis;
-    if (Code == ecJIS || Code == ecJISRoman)
-        sjis = JisToSJis(all);
-    else if (Code == ecEUC)
-        sjis = EucToSJis(all);
-    else
-        sjis = ConvertJCode(all, jcSJIS);
+    if (Code == ecJIS || Code == ecJISRoman || Code == ecEUC) {
+        const bool jis = Code != ecEUC;
+        Out.Reserve(all.size());
+        InBlocks(all, ConvertBlock, jis ? JisCut : EucCut, [&Out, jis](std::string_view Block) {
+            WidenAnsi(jis ? JisToSJis(Block) : EucToSJis(Block), Out);
+        });
+        return;
+    }
+    // The detection needs the whole text.
+    const std::string sjis = ConvertJCode(all, jcSJIS);
     Out.Reserve(sjis.size());
-    WidenInBlocks(sjis, CP_ACP, 0, SJisCut, Out);
+    InBlocks(sjis, DecodeBlock, SJisCut, [&Out](std::string_view Block) { WidenAnsi(Block, Out); });
 }
 
 std::wstring Ansi(const char* Text)
