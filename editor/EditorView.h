@@ -5,8 +5,51 @@
 #include "editor/EdUtils.h"
 #include "editor/EditorRows.h"
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
+
+class TEditorCaret;
+class TEditorMargin;
+class TEditorRuler;
+class TEditorLeftbar;
+class TEditorImagebar;
+class TEditorSpeed;
+class TFountain;
+
+// How a search hit shows: selected, drawn in the hit colours, or as a caret as wide as the hit.
+enum TEditorHitStyle { hsSelect, hsDraw, hsCaret };
+
+// The editor's selection or search hit. Rows are display rows, bytes count within a row,
+// columns are display columns.
+struct TEditorSelection
+{
+    // 0 none, 1 started (anchor set, nothing selected yet), 2 selected, 3 search hit.
+    int State = 0;
+    // False: stream selection; True: box (rectangular) selection.
+    bool BoxMode = false;
+    int AnchorRow = 0;
+    int AnchorByte = 0;
+    int AnchorColumn = 0;
+    int StartRow = 0;
+    int EndRow = 0;
+    // The first selected byte in StartRow and the last in EndRow, both inclusive; EndByte is
+    // -1 when the selection ends at the start of EndRow.
+    int StartByte = 0;
+    int EndByte = 0;
+    // Left edge and the column behind the right edge: the rectangle in box mode, clipped to
+    // the row ends in stream mode.
+    int StartColumn = 0;
+    int EndColumn = 0;
+    // Rows and columns before the last change, so that only the difference is repainted.
+    int PrevStartRow = 0;
+    int PrevEndRow = 0;
+    int PrevStartColumn = 0;
+    int PrevEndColumn = 0;
+    // Bytes of the last search hit (0 when none).
+    int HitLength = 0;
+};
 
 // Carries the parser state from the start of one row to the start of the next. It gets the
 // rows, not only the row's text: a wrapped row is scanned with the next row's text behind it.
@@ -61,9 +104,68 @@ public:
     virtual bool Focused() const = 0;
     virtual bool InitBracketsFull() const = 0;
     virtual int RowHeight() const = 0;
+    // CaretOptions().TabSpaceCount().
     virtual int TabSpaceCount() const = 0;
     virtual const TByteSet& Delimiters() const = 0;
     virtual std::unique_ptr<TRowParser> CreateParser() = 0;
+
+    // Options. ActiveFountain is the editor's own fountain, else its view's; none for a
+    // text without colouring.
+    virtual TEditorCaret& CaretOptions() const = 0;
+    virtual TEditorMargin& MarginOptions() const = 0;
+    virtual TEditorRuler& RulerOptions() const = 0;
+    virtual TEditorLeftbar& LeftbarOptions() const = 0;
+    virtual TEditorImagebar& ImagebarOptions() const = 0;
+    virtual TEditorSpeed& SpeedOptions() const = 0;
+    virtual TFountain* ActiveFountain() const = 0;
+
+    // Editor state. Overwrite: typing replaces. SkipEmptyRows: block indents leave empty
+    // rows alone (on after creation). SpaceIndentMode: 0 the blank key indents a block by
+    // a tab width in spaces, 1 by one blank. KeyRepeating: a key is held and repeats.
+    virtual bool ReadOnly() const = 0;
+    virtual bool Overwrite() const = 0;
+    virtual bool SkipEmptyRows() const = 0;
+    virtual int SpaceIndentMode() const = 0;
+    virtual bool KeyRepeating() const = 0;
+
+    // SetCaretRow, then the column off trail and TAB filler columns to the left, then
+    // SetCaretColumn.
+    virtual void SetCaret(int Row, int Col) = 0;
+
+    // The editor stores a selection given and repaints what differs.
+    virtual const TEditorSelection& Selection() const = 0;
+    virtual void SetSelection(const TEditorSelection& Value) = 0;
+    // Anchor at the caret (state 1).
+    virtual void StartSelection() = 0;
+    // From the anchor to the caret (state 2, or 3 for a drawn hit).
+    virtual void ExtendSelection() = 0;
+    // Selects Bytes bytes from the caret (0 or less: ends the selection at its start).
+    virtual void SetSelLength(int Bytes) = 0;
+    // Removes the selected text (one undoable change) and puts the caret at its start.
+    virtual void DeleteSelection() = 0;
+
+    // Geometry in client pixels.
+    virtual int VisibleRowCount() const = 0;
+    // Width of the line-number bar when it is visible.
+    virtual int LeftbarWidth() const = 0;
+    // The row and display column under a client point; either may lie outside the text.
+    virtual void PointToRowCol(POINT Point, int& Row, int& Col) const = 0;
+    // Where the caret stands.
+    virtual POINT CaretPoint() const = 0;
+    // Nested hiding of the caret row's underline.
+    virtual void HideUnderline() = 0;
+    virtual void ShowUnderline() = 0;
+    // Rows that block indents leave alone in stream mode.
+    virtual bool IsRawRow(int Row) const = 0;
+    // The marks of Row changed.
+    virtual void RowMarksChanged(int Row) = 0;
+    // Word-wise move of a position (Row, Byte); False when the result is no valid position.
+    virtual bool TokenMove(int& Row, int& Byte, bool Forward) = 0;
+
+    // Search hits.
+    virtual TEditorHitStyle HitStyle() const = 0;
+    // Scrolls the caret into view (EM_SCROLLCARET).
+    virtual void ScrollCaret() = 0;
 };
 
 // Hides the editor's caret for a scope (nothing without an editor).

@@ -635,6 +635,14 @@ unsigned SJisToJisChar(unsigned SJis)
     return (j1 & 0xFF) << 8 | (j2 & 0xFF);
 }
 
+unsigned HalfKanaToSJis(unsigned char Kana, unsigned char Mark, bool& Merged)
+{
+    Merged = false;
+    if (!IsKana(Kana))
+        return Kana;
+    return JisToSJisChar(KanaToJis(Kana, Mark, Merged));
+}
+
 // --- String converters
 
 std::string JisToEuc(std::string_view Text)

@@ -38,6 +38,10 @@ int TieBreakEUCSJIS(std::string_view Text, int S);
 unsigned JisToSJisChar(unsigned Jis);
 unsigned SJisToJisChar(unsigned SJis);
 
+// The full-width form of the half-width katakana Kana ($A1-$DF) as a Shift-JIS code. A voiced
+// ($DE) or semi-voiced ($DF) mark Mark that combines with it is taken in, and Merged tells so.
+unsigned HalfKanaToSJis(unsigned char Kana, unsigned char Mark, bool& Merged);
+
 std::string JisToEuc(std::string_view Text);
 std::string JisToSJis(std::string_view Text);
 std::string EucToSJis(std::string_view Text);

@@ -2,6 +2,7 @@
 // the text model's parser passes.
 #include "editor/EdFountain.h"
 
+#include "TextBeforeNoAccess.h"
 #include "TextModelTestSupport.h"
 
 #include <windows.h>
@@ -366,32 +367,6 @@ TEST_F(FountainRows, PassAfterAnEditStopsAtTheFirstUnchangedRow)
     EXPECT_GT(parsed, 10);
     EXPECT_EQ(rows->BracketIndex(101), 0);
 }
-
-// A text that ends right before a page no one may read.
-class TTextBeforeNoAccess
-{
-public:
-    explicit TTextBeforeNoAccess(const std::string& Text)
-    {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        const size_t page = info.dwPageSize;
-        const size_t pages = (Text.size() + page - 1) / page + 1;
-        FBase = static_cast<char*>(VirtualAlloc(nullptr, pages * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-        DWORD old;
-        if (!FBase || !VirtualProtect(FBase + (pages - 1) * page, page, PAGE_NOACCESS, &old))
-            throw std::runtime_error("no guarded page");
-        char* start = FBase + (pages - 1) * page - Text.size();
-        Text.copy(start, Text.size());
-        FView = std::string_view(start, Text.size());
-    }
-    ~TTextBeforeNoAccess() { VirtualFree(FBase, 0, MEM_RELEASE); }
-    std::string_view View() const { return FView; }
-
-private:
-    char* FBase = nullptr;
-    std::string_view FView;
-};
 
 TEST(FountainParserMends, LeadByteAtTheEndOfTheText)
 {
