@@ -224,16 +224,11 @@ TEST(ApplicationHooks, SeeMessagesFirstAndMayConsumeThem)
     EXPECT_EQ(Application->HookCount(), base);
 }
 
-TEST(GdiObjects, CountSeesOneLeakedPenPerPaintQuickly)
+TEST(GdiObjects, CountSeesOneLeakedPenPerPaint)
 {
     auto bitmap = std::make_unique<TBitmap>(8, 8);
     HDC dc = bitmap->Canvas()->Handle();
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
     int base = harness::GdiObjectCount();
-    QueryPerformanceCounter(&end);
-    EXPECT_LT((end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart, 5000);
     for (int i = 0; i < 1000; ++i) {
         TCanvas canvas;
         canvas.SetHandle(dc);

@@ -419,7 +419,7 @@ TEST_F(RowLocks, LockedRowsHoldUpNoOtherCommit)
     ASSERT_EQ(In(Other, "update EMP set SAL = 2 where EMPNO = 7499"), 0);
     DWORD start = GetTickCount();
     EXPECT_EQ(In(Other, "COMMIT"), 0);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, static_cast<DWORD>(kBusyTimeout) / 2); // no wait for the lock
     ASSERT_EQ(In(Mine, "update EMP set SAL = 3 where EMPNO = 7369"), 0);
     EXPECT_EQ(In(Other, Lock(7369)), 54);
     ASSERT_EQ(In(Mine, "ROLLBACK"), 0);

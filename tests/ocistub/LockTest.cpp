@@ -113,7 +113,7 @@ TEST_P(LockTimeoutCase, FailsWithOra54WhenTheLockOutlastsTheWait)
     // Nothing of the failed statement is left to hold up the fixture's session.
     DWORD start = GetTickCount();
     EXPECT_TRUE(EndTransaction(&Session, true));
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, static_cast<DWORD>(kBusyTimeout) / 2); // no wait for the lock
     EXPECT_EQ(Run("SELECT COUNT(*) FROM T"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 

@@ -387,6 +387,26 @@ TEST_F(OciEditing, DeletingARowAlreadyGoneSucceedsQuietly)
 
 // --- Cached updates
 
+// A cached delete of a row another user removed already is applied: the record stays gone,
+// where a refusal would bring back a row the table no longer has.
+TEST_F(OciEditing, ACachedDeleteOfARowAlreadyGoneIsApplied)
+{
+    DataSet->SetCachedUpdates(true);
+    Open();
+    const int before = DataSet->RecordCount();
+    DataSet->Delete();
+    Updater->Failing = 1u << skDelete;
+    Updater->FailCode = 100;
+    EXPECT_EQ(MessageOf([&] {
+                  DataSet->Cursor()->ApplyUpdates(nullptr);
+                  DataSet->Cursor()->CommitUpdates(nullptr);
+              }),
+              "no error");
+    EXPECT_FALSE(DataSet->UpdatesPending());
+    DataSet->Resync(0);
+    EXPECT_EQ(DataSet->RecordCount(), before - 1);
+}
+
 TEST_F(OciEditing, CachedChangesAreWrittenWhenTheCursorAppliesThem)
 {
     DataSet->SetCachedUpdates(true);

@@ -381,9 +381,11 @@ TEST_F(OciNestedColumn, AWalkedMasterLeavesNothingBehindWhenClosed)
                 EXPECT_EQ(Column(Detail), (Lines{"a" + Id->AsString(), "b" + Id->AsString()}));
         }
         // Back over the stored cursors.
-        for (Master->First(); !Master->Eof(); Master->Next())
-            if (Id->AsString() == "1")
+        for (Master->First(); !Master->Eof(); Master->Next()) {
+            if (Id->AsString() == "1") {
                 EXPECT_EQ(Column(Detail), (Lines{"apple", "pear"}));
+            }
+        }
         EXPECT_EQ(orders, 60);
         Master->Close();
         EXPECT_FALSE(Detail->Active());

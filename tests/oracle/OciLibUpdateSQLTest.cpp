@@ -6,6 +6,7 @@
 #include "oracle/OciLibBuff.h"
 #include "oracle/OciLibMsg.h"
 #include "oracle/OciLibQuery.h"
+#include "oracle/OciLibTrans.h"
 #include "oracle/OciLibUpdateSQL.h"
 
 #include <functional>
@@ -533,6 +534,33 @@ TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
         EXPECT_EQ(InOther("ROLLBACK"), 0);
         delete query;
     }
+}
+
+// Inside a transaction the caller opened, a failed lock undoes only its own level: the
+// caller's work stays, in a transaction that stays open.
+TEST_F(OciUpdateSQL, FailedLockInsideAnOpenTransactionRollsBackToItsSavepoint)
+{
+    Real = true;
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenPessimistic(generator);
+    TOCITransactionManager* tm = Database->CurrentTransactionManager();
+    tm->StartTransaction();
+    TOCIStatement insert(Database->Environment());
+    insert.Prepare("INSERT INTO NOTE VALUES ('kept', 1)");
+    insert.Execute(Database->Service(), 1, 0, false, false);
+    // The savepoint of the lock's level runs; the lock's statement meets another session's lock.
+    Standin("fault OCIStmtExecute -1 54 1 1");
+    const std::string error = Raised([&] { query->Edit(); });
+    Standin("reset");
+    Standin("log on");
+    EXPECT_EQ(error, generator->Name() + ": " + OciMsg(oaeUpsRecordLocked));
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_TRUE(tm->InTransaction());
+    EXPECT_EQ(Text1("SELECT A FROM NOTE"), "kept");
+    tm->Rollback();
+    EXPECT_FALSE(tm->InTransaction());
+    EXPECT_EQ(Text1("SELECT TO_CHAR(COUNT(*)) FROM NOTE"), "0");
+    delete query;
 }
 
 // The lock's transaction lasts from Edit to Post (committed) or Cancel (rolled back); no

@@ -260,13 +260,15 @@ TEST_P(OciCursorDefine, IsRefused)
     void* handle = nullptr;
     char text[40];
     void* value = c.Type == SQLT_RSET ? static_cast<void*>(&handle) : text;
-    if (c.Type == SQLT_RSET && strstr(c.Name, "Handle") == nullptr)
+    if (c.Type == SQLT_RSET && strstr(c.Name, "Handle") == nullptr) {
         ASSERT_EQ(Alloc(handle, OCI_HTYPE_STMT), OCI_SUCCESS);
+    }
     DefinePos(1, value, c.Type == SQLT_RSET ? sizeof(void*) : sizeof text, c.Type);
     EXPECT_EQ(Execute(1), OCI_ERROR);
     EXPECT_EQ(Record(Err, 1).Text, c.Text);
-    if (handle)
+    if (handle) {
         EXPECT_EQ(OCIHandleFree(handle, OCI_HTYPE_STMT), OCI_SUCCESS);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
