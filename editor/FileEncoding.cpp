@@ -138,6 +138,18 @@ private:
         return false;
     }
 
+    // A character of N bytes at I (0: none): a multi-byte one counts; none eliminates.
+    static void Advance(size_t N, size_t I, bool& Alive, size_t& Position, int& Counter)
+    {
+        if (N == 0) {
+            Alive = false;
+            return;
+        }
+        if (N > 1)
+            Counter += static_cast<int>(N);
+        Position = I + N;
+    }
+
     bool Cont(size_t i) const { return Has(i) && InRange(At(i), 0x80, 0xBF); }
 
     void Utf8Char(size_t i)
@@ -158,13 +170,7 @@ private:
             n = Cont(i + 1) && Cont(i + 2) && Cont(i + 3) ? 4 : 0;
         else if (b == 0xF4)
             n = Has(i + 1) && InRange(At(i + 1), 0x80, 0x8F) && Cont(i + 2) && Cont(i + 3) ? 4 : 0;
-        if (n == 0) {
-            Utf8 = false;
-            return;
-        }
-        if (n > 1)
-            C8 += static_cast<int>(n);
-        P8 = i + n;
+        Advance(n, i, Utf8, P8, C8);
     }
 
     void SJisChar(size_t i)
@@ -195,13 +201,7 @@ private:
             n = EucByte(i + 1) && EucByte(i + 2) ? 3 : 0;
         else if (b >= 0xA1)
             n = EucByte(i + 1) ? 2 : 0;
-        if (n == 0) {
-            Euc = false;
-            return;
-        }
-        if (n > 1)
-            CE += static_cast<int>(n);
-        PE = i + n;
+        Advance(n, i, Euc, PE, CE);
     }
 
     bool EarlyDecision(int& Result) const

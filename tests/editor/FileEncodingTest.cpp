@@ -3,6 +3,7 @@
 #include "editor/FileEncoding.h"
 #include "editor/jconvert.h"
 
+#include "RepeatText.h"
 #include "TestFiles.h"
 #include "TextBeforeNoAccess.h"
 
@@ -50,24 +51,6 @@ public:
         return std::string(static_cast<const char*>(Memory()), static_cast<size_t>(Size()));
     }
 };
-
-std::string Repeat(const std::string& S, size_t Times)
-{
-    std::string out;
-    out.reserve(S.size() * Times);
-    for (size_t i = 0; i < Times; ++i)
-        out += S;
-    return out;
-}
-
-std::wstring RepeatW(const std::wstring& S, size_t Times)
-{
-    std::wstring out;
-    out.reserve(S.size() * Times);
-    for (size_t i = 0; i < Times; ++i)
-        out += S;
-    return out;
-}
 
 const std::string Megabyte(JCodeDetectLimit, 'a');
 
@@ -361,8 +344,8 @@ TEST(FileEncodingDecoding, BlocksMeetOnCharacterBoundaries)
         {"a" + Repeat("\x82\xA0", n), ecSJIS, L"a" + std::wstring(n, L'\u3042')},
         {"a" + Repeat("\xA4\xA2", n), ecEUC, L"a" + std::wstring(n, L'\u3042')},
         // Conversions to Shift-JIS go in blocks of their own, cut where no state or pair is open.
-        {Repeat("\xA4\xA2\xA4\xA2\n", n / 2), ecEUC, RepeatW(L"\u3042\u3042\n", n / 2)},
-        {Repeat("\x1B$B\x24\x22\x24\x22\x1B(Bx", n / 2), ecJIS, RepeatW(L"\u3042\u3042x", n / 2)},
+        {Repeat("\xA4\xA2\xA4\xA2\n", n / 2), ecEUC, Repeat(L"\u3042\u3042\n", n / 2)},
+        {Repeat("\x1B$B\x24\x22\x24\x22\x1B(Bx", n / 2), ecJIS, Repeat(L"\u3042\u3042x", n / 2)},
         {std::string("\xFF\xFE" "a\0", 4) + Repeat("\x42\x30", n) + "z", ecUTF16LE, L"a" + std::wstring(n, L'\u3042')},
         {std::string("\xFE\xFF" "\0a", 4) + Repeat("\x30\x42", n), ecUTF16BE, L"a" + std::wstring(n, L'\u3042')},
     };
