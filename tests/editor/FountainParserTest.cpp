@@ -1,6 +1,7 @@
 // The fountain parser: tokens of one text, and the state it carries from row to row through
 // the text model's parser passes.
 #include "editor/EdFountain.h"
+#include "editor/EditorFountain.h"
 
 #include "TextModelTestSupport.h"
 
@@ -585,27 +586,14 @@ std::vector<std::string> PaintedKinds(TFountain& Fountain, const TEditorScreenSt
     return lines;
 }
 
-TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
+// Random texts, each parsed unwrapped and wrapped at 20, 37 and 80: every byte but a blank
+// paints as in the unwrapped line.
+void ExpectWrappedRowsColourAsTheirLine(TFountain& Sql, TFountain& Pas, unsigned Seed)
 {
-    auto sql = NewFountain();
-    sql->Options.Commenter = "--";
-    sql->Options.Quotes = true;
-    AddBracket(*sql, "/*", "*/");
-    AddBracket(*sql, "\"", "\"");
-    auto pas = NewFountain();
-    pas->Options.Commenter = "//";
-    pas->Options.Quotes = true;
-    AddBracket(*pas, "{", "}");
-    AddBracket(*pas, "(*", "*)");
-    TStringList words;
-    words.SetCommaText("select,from,where,begin,end,procedure");
-    sql->SetReserveWordList(&words);
-    pas->SetReserveWordList(&words);
-
-    std::mt19937 random(34);
+    std::mt19937 random(Seed);
     for (int round = 0; round < 40; ++round) {
         const bool isPascal = round % 2;
-        TParserFountain& fountain = isPascal ? *pas : *sql;
+        TFountain& fountain = isPascal ? Pas : Sql;
         const std::string text = RandomText(random, isPascal, 60);
         TParsedRows plain(&fountain, 0);
         plain.lines.SetText(text);
@@ -634,6 +622,47 @@ TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
             }
         }
     }
+}
+
+TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
+{
+    auto sql = NewFountain();
+    sql->Options.Commenter = "--";
+    sql->Options.Quotes = true;
+    AddBracket(*sql, "/*", "*/");
+    AddBracket(*sql, "\"", "\"");
+    auto pas = NewFountain();
+    pas->Options.Commenter = "//";
+    pas->Options.Quotes = true;
+    AddBracket(*pas, "{", "}");
+    AddBracket(*pas, "(*", "*)");
+    TStringList words;
+    words.SetCommaText("select,from,where,begin,end,procedure");
+    sql->SetReserveWordList(&words);
+    pas->SetReserveWordList(&words);
+    ExpectWrappedRowsColourAsTheirLine(*sql, *pas, 34);
+}
+
+// The editor fountain with the settings of the colouring benchmark.
+TEST(FountainParserGenerated, EditorFountainWrappedRowsColourAsTheirLine)
+{
+    std::unique_ptr<TEditorFountain> sql(CreateStoreComponent<TEditorFountain>(nullptr));
+    sql->SetCommenter("--");
+    sql->SetQuotation("'");
+    AddBracket(*sql, "/*", "*/");
+    AddBracket(*sql, "\"", "\"");
+    std::unique_ptr<TEditorFountain> pas(CreateStoreComponent<TEditorFountain>(nullptr));
+    pas->SetCommenter("//");
+    pas->SetQuotation("'");
+    pas->SetControlCode(true);
+    pas->SetHexPrefix("$");
+    AddBracket(*pas, "{", "}");
+    AddBracket(*pas, "(*", "*)");
+    TStringList words;
+    words.SetCommaText("select,from,where,begin,end,procedure");
+    sql->SetReserveWordList(&words);
+    pas->SetReserveWordList(&words);
+    ExpectWrappedRowsColourAsTheirLine(*sql, *pas, 35);
 }
 
 } // namespace
