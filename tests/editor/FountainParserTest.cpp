@@ -219,10 +219,15 @@ TEST(FountainParser, ReserveWordsAnswerAsTheListFinds)
                                   "\x82\x60\x82\x81", "\x82\x81\x82\x60", "\x82\x60\x82\x60", "\x8A\xBF\x8E\x9A",
                                   "\x8A\xBF", "where", "\x83\xBF\x83\xD6", "\x84\x70\x84\x91", "\x84\x7E\x84\x80",
                                   "\x84\x40\x84\x91", "\x83\x9F\x83\xD6"};
-    for (const std::string& t : tokens) {
-        int index;
-        EXPECT_EQ(fountain->IsReserveWord(t), fountain->ReserveWordList()->Find(t, index)) << t;
+    for (bool caseSensitive : {false, true}) {
+        fountain->ReserveWordList()->SetCaseSensitive(caseSensitive);
+        for (const std::string& t : tokens) {
+            int index;
+            EXPECT_EQ(fountain->IsReserveWord(t), fountain->ReserveWordList()->Find(t, index))
+                << t << (caseSensitive ? " with case" : "");
+        }
     }
+    fountain->ReserveWordList()->SetCaseSensitive(false);
     EXPECT_FALSE(fountain->IsReserveWord("where"));
     fountain->ReserveWordList()->Add("WHERE");
     EXPECT_TRUE(fountain->IsReserveWord("where")) << "a word added straight to the list";
