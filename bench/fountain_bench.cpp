@@ -21,6 +21,7 @@
 #include "editor/EditorLines.h"
 
 #include "BenchClock.h"
+#include "BenchText.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -33,27 +34,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const char* FileName)
-{
-    TMemoryStream stream;
-    stream.LoadFromFile(FileName);
-    return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-}
-
-std::vector<std::string_view> LinesOf(const std::string& Text)
-{
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < Text.size()) {
-        size_t end = Text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = Text.size();
-        lines.push_back(std::string_view(Text).substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 // The lines of Text repeated until there are Rows of them, as one CR LF text.
 std::string Repeated(const std::string& Text, int Rows)
