@@ -10,6 +10,7 @@
 #include "editor/EditorLines.h"
 
 #include "BenchClock.h"
+#include "BenchText.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -21,28 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const char* FileName)
-{
-    TMemoryStream stream;
-    stream.LoadFromFile(FileName);
-    return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
-}
-
-// The lines of a CR LF text as views into it.
-std::vector<std::string_view> LinesOf(const std::string& Text)
-{
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < Text.size()) {
-        size_t end = Text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = Text.size();
-        lines.push_back(std::string_view(Text).substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 void SaveRows(const TEditorStrings& Lines, const char* FileName)
 {

@@ -328,6 +328,9 @@ void FoldCase(std::string_view Word, std::string& Out)
 void TFountain::FoldReserveWords() const
 {
     FFoldedWords.clear();
+    std::fill(std::begin(FWordStarts), std::end(FWordStarts), false);
+    FMinWordLength = SIZE_MAX;
+    FMaxWordLength = 0;
     FWordsCaseSensitive = FReserveWordList->CaseSensitive();
     for (int i = 0; i < FReserveWordList->Count(); ++i) {
         if (FWordsCaseSensitive)
@@ -335,6 +338,15 @@ void TFountain::FoldReserveWords() const
         else
             FoldCase((*FReserveWordList)[i], FFoldBuffer);
         FFoldedWords.insert(FFoldBuffer);
+        FMinWordLength = std::min(FMinWordLength, FFoldBuffer.size());
+        FMaxWordLength = std::max(FMaxWordLength, FFoldBuffer.size());
+        if (FFoldBuffer.empty())
+            continue;
+        // Folding changes a first byte only from a small letter to its capital.
+        auto first = static_cast<unsigned char>(FFoldBuffer[0]);
+        FWordStarts[first] = true;
+        if (!FWordsCaseSensitive && first >= 'A' && first <= 'Z')
+            FWordStarts[first + 32] = true;
     }
     FWordsFolded = true;
 }
@@ -343,7 +355,9 @@ bool TFountain::IsReserveWord(std::string_view Word) const
 {
     if (!FWordsFolded || FWordsCaseSensitive != FReserveWordList->CaseSensitive())
         FoldReserveWords();
-    if (FFoldedWords.empty())
+    if (FFoldedWords.empty() || Word.size() < FMinWordLength || Word.size() > FMaxWordLength)
+        return false;
+    if (!Word.empty() && !FWordStarts[static_cast<unsigned char>(Word[0])])
         return false;
     if (FWordsCaseSensitive)
         return FFoldedWords.find(Word) != FFoldedWords.end();
@@ -491,6 +505,15 @@ void TFountainParser::Start(std::string_view Text, const TRowAttributeData& Stat
     FRemainLength = State.RemainLength;
     FContinues = false;
     FMailFailEnd = 0;
+    std::fill(std::begin(FBracketStarts), std::end(FBracketStarts), 0);
+    TFountainBracketCollection* brackets = FFountain->Brackets();
+    for (int i = 0; i < brackets->Count(); ++i) {
+        TFountainBracketItem* item = brackets->Items(i);
+        if (item->LeftBracket().empty() || item->RightBracket().empty())
+            continue;
+        auto c = static_cast<unsigned char>(item->LeftBracket()[0]);
+        FBracketStarts[c >> 6] |= uint64_t(1) << (c & 63);
+    }
 }
 
 void TFountainParser::SkipBlanks()
@@ -559,6 +582,9 @@ void TFountainParser::CheckReserved(TTokenKind& Kind)
 
 bool TFountainParser::IsBracketStart()
 {
+    const unsigned char c = At(FP);
+    if (!((FBracketStarts[c >> 6] >> (c & 63)) & 1))
+        return false;
     TFountainBracketCollection* brackets = FFountain->Brackets();
     std::string_view rest = FText.substr(FP);
     for (int i = 0; i < brackets->Count(); ++i) {
@@ -594,7 +620,7 @@ void TFountainParser::BracketProc()
             FBracketIndex = -1;
             return;
         }
-        FP += IsLeadByte(c) && WholePair(FP) ? 2 : 1;
+        FP += IsLead(c) && WholePair(FP) ? 2 : 1;
     }
 }
 
@@ -848,7 +874,7 @@ size_t SkipQuoted(std::string_view Text, size_t Pos, char Quote)
             continue;
         }
         unsigned char t = at(Pos + 1);
-        Pos += IsLeadByte(c) && !(t == 0 || t == 10 || t == 13) ? 2 : 1;
+        Pos += TFountainParser::IsLead(c) && !(t == 0 || t == 10 || t == 13) ? 2 : 1;
     }
 }
 

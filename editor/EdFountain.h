@@ -174,6 +174,11 @@ private:
 
     std::unique_ptr<TNotifyEventList> FNotifier;
     mutable std::unordered_set<std::string, TViewHash, std::equal_to<>> FFoldedWords;
+    // The first bytes and the length range of the words as they may appear in a text: most
+    // tokens are no word, and they are told so without folding and hashing them.
+    mutable bool FWordStarts[256] = {};
+    mutable size_t FMinWordLength = 0;
+    mutable size_t FMaxWordLength = 0;
     mutable std::string FFoldBuffer;
     mutable bool FWordsFolded = false;
     mutable bool FWordsCaseSensitive = false;
@@ -250,6 +255,10 @@ public:
     };
 
     explicit TFountainParser(TFountain* Fountain);
+
+    // The lead bytes of code page 932, whose ranges the method tables are built on; inline,
+    // for the scanners ask it of every byte.
+    static bool IsLead(unsigned char C) { return (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC); }
 
     virtual void InitMethodTables(TMethodTables& Tables) const;
     virtual void SkipBlanks();
@@ -355,4 +364,7 @@ protected:
 private:
     const TMethodTables* FTables = nullptr;
     std::string FRowBuffer;
+    // The first bytes of the brackets' left delimiters, taken at Start: most token starts
+    // begin no bracket, and they are told so without a walk over the items.
+    uint64_t FBracketStarts[4] = {};
 };

@@ -285,7 +285,7 @@ void TEditorParser::TokenStartProc()
 
 size_t TEditorParser::CharLength(size_t I) const
 {
-    return IsLeadByte(At(I)) && WholePair(I) && !EndsText(At(I + 1)) ? 2 : 1;
+    return IsLead(At(I)) && WholePair(I) && !EndsText(At(I + 1)) ? 2 : 1;
 }
 
 std::string_view TEditorParser::QuoteChar() const
@@ -293,11 +293,14 @@ std::string_view TEditorParser::QuoteChar() const
     std::string_view q = EditorFountain()->Quotation();
     if (q.empty())
         return q;
-    return q.substr(0, IsLeadByte(static_cast<unsigned char>(q[0])) && q.size() > 1 ? 2 : 1);
+    return q.substr(0, IsLead(static_cast<unsigned char>(q[0])) && q.size() > 1 ? 2 : 1);
 }
 
 bool TEditorParser::IsQuotationStart()
 {
+    const std::string& quotation = EditorFountain()->Quotation();
+    if (quotation.empty() || At(FP) != static_cast<unsigned char>(quotation[0]))
+        return false;
     std::string_view q = QuoteChar();
     // Whole characters only: the lead byte of a double-byte quote is the lead byte of many
     // other characters, and its trail byte may look like an ASCII quote.
@@ -333,7 +336,7 @@ void TEditorParser::QuotationProc()
 bool TEditorParser::IsCommenterStart()
 {
     const std::string& commenter = EditorFountain()->Commenter();
-    if (commenter.empty() || !FText.substr(FP).starts_with(commenter))
+    if (commenter.empty() || At(FP) != static_cast<unsigned char>(commenter[0]) || !FText.substr(FP).starts_with(commenter))
         return false;
     FP += commenter.size();
     return true;
@@ -342,7 +345,8 @@ bool TEditorParser::IsCommenterStart()
 bool TEditorParser::IsHexPrefixStart()
 {
     const std::string& prefix = EditorFountain()->HexPrefix();
-    if (prefix.empty() || FText.size() - FP < prefix.size())
+    if (prefix.empty() || FText.size() - FP < prefix.size() ||
+        UpperTable.Map[At(FP)] != UpperTable.Map[static_cast<unsigned char>(prefix[0])])
         return false;
     for (size_t i = 0; i < prefix.size(); ++i)
         if (UpperTable.Map[At(FP + i)] != UpperTable.Map[static_cast<unsigned char>(prefix[i])])

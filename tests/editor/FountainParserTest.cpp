@@ -1,6 +1,7 @@
 // The fountain parser: tokens of one text, and the state it carries from row to row through
 // the text model's parser passes.
 #include "editor/EdFountain.h"
+#include "editor/EditorFountain.h"
 
 #include "TextBeforeNoAccess.h"
 #include "TextModelTestSupport.h"
@@ -219,10 +220,15 @@ TEST(FountainParser, ReserveWordsAnswerAsTheListFinds)
                                   "\x82\x60\x82\x81", "\x82\x81\x82\x60", "\x82\x60\x82\x60", "\x8A\xBF\x8E\x9A",
                                   "\x8A\xBF", "where", "\x83\xBF\x83\xD6", "\x84\x70\x84\x91", "\x84\x7E\x84\x80",
                                   "\x84\x40\x84\x91", "\x83\x9F\x83\xD6"};
-    for (const std::string& t : tokens) {
-        int index;
-        EXPECT_EQ(fountain->IsReserveWord(t), fountain->ReserveWordList()->Find(t, index)) << t;
+    for (bool caseSensitive : {false, true}) {
+        fountain->ReserveWordList()->SetCaseSensitive(caseSensitive);
+        for (const std::string& t : tokens) {
+            int index;
+            EXPECT_EQ(fountain->IsReserveWord(t), fountain->ReserveWordList()->Find(t, index))
+                << t << (caseSensitive ? " with case" : "");
+        }
     }
+    fountain->ReserveWordList()->SetCaseSensitive(false);
     EXPECT_FALSE(fountain->IsReserveWord("where"));
     fountain->ReserveWordList()->Add("WHERE");
     EXPECT_TRUE(fountain->IsReserveWord("where")) << "a word added straight to the list";
@@ -560,27 +566,14 @@ std::vector<std::string> PaintedKinds(TFountain& Fountain, const TEditorScreenSt
     return lines;
 }
 
-TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
+// Random texts, each parsed unwrapped and wrapped at 20, 37 and 80: every byte but a blank
+// paints as in the unwrapped line.
+void ExpectWrappedRowsColourAsTheirLine(TFountain& Sql, TFountain& Pas, unsigned Seed)
 {
-    auto sql = NewFountain();
-    sql->Options.Commenter = "--";
-    sql->Options.Quotes = true;
-    AddBracket(*sql, "/*", "*/");
-    AddBracket(*sql, "\"", "\"");
-    auto pas = NewFountain();
-    pas->Options.Commenter = "//";
-    pas->Options.Quotes = true;
-    AddBracket(*pas, "{", "}");
-    AddBracket(*pas, "(*", "*)");
-    TStringList words;
-    words.SetCommaText("select,from,where,begin,end,procedure");
-    sql->SetReserveWordList(&words);
-    pas->SetReserveWordList(&words);
-
-    std::mt19937 random(34);
+    std::mt19937 random(Seed);
     for (int round = 0; round < 40; ++round) {
         const bool isPascal = round % 2;
-        TParserFountain& fountain = isPascal ? *pas : *sql;
+        TFountain& fountain = isPascal ? Pas : Sql;
         const std::string text = RandomText(random, isPascal, 60);
         TParsedRows plain(&fountain, 0);
         plain.lines.SetText(text);
@@ -609,6 +602,47 @@ TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
             }
         }
     }
+}
+
+TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
+{
+    auto sql = NewFountain();
+    sql->Options.Commenter = "--";
+    sql->Options.Quotes = true;
+    AddBracket(*sql, "/*", "*/");
+    AddBracket(*sql, "\"", "\"");
+    auto pas = NewFountain();
+    pas->Options.Commenter = "//";
+    pas->Options.Quotes = true;
+    AddBracket(*pas, "{", "}");
+    AddBracket(*pas, "(*", "*)");
+    TStringList words;
+    words.SetCommaText("select,from,where,begin,end,procedure");
+    sql->SetReserveWordList(&words);
+    pas->SetReserveWordList(&words);
+    ExpectWrappedRowsColourAsTheirLine(*sql, *pas, 34);
+}
+
+// The editor fountain with the settings of the colouring benchmark.
+TEST(FountainParserGenerated, EditorFountainWrappedRowsColourAsTheirLine)
+{
+    std::unique_ptr<TEditorFountain> sql(CreateStoreComponent<TEditorFountain>(nullptr));
+    sql->SetCommenter("--");
+    sql->SetQuotation("'");
+    AddBracket(*sql, "/*", "*/");
+    AddBracket(*sql, "\"", "\"");
+    std::unique_ptr<TEditorFountain> pas(CreateStoreComponent<TEditorFountain>(nullptr));
+    pas->SetCommenter("//");
+    pas->SetQuotation("'");
+    pas->SetControlCode(true);
+    pas->SetHexPrefix("$");
+    AddBracket(*pas, "{", "}");
+    AddBracket(*pas, "(*", "*)");
+    TStringList words;
+    words.SetCommaText("select,from,where,begin,end,procedure");
+    sql->SetReserveWordList(&words);
+    pas->SetReserveWordList(&words);
+    ExpectWrappedRowsColourAsTheirLine(*sql, *pas, 35);
 }
 
 } // namespace
