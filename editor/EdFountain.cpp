@@ -506,8 +506,9 @@ void TFountainParser::Start(std::string_view Text, const TRowAttributeData& Stat
     FContinues = false;
     FMailFailEnd = 0;
     std::fill(std::begin(FBracketStarts), std::end(FBracketStarts), 0);
-    TFountainBracketCollection* brackets = FFountain->Brackets();
-    for (int i = 0; i < brackets->Count(); ++i) {
+    // A parser made without a fountain (the token walker's) has no brackets.
+    TFountainBracketCollection* brackets = FFountain ? FFountain->Brackets() : nullptr;
+    for (int i = 0; brackets && i < brackets->Count(); ++i) {
         TFountainBracketItem* item = brackets->Items(i);
         if (item->LeftBracket().empty() || item->RightBracket().empty())
             continue;
