@@ -136,6 +136,10 @@ int TEditorStrings::Add(const std::string& S)
     TCaretHidden hidden(FOwner);
     std::string_view value = UpToNul(S);
     int rows = FRows->Count();
+    if (FRows->AppendLine(value)) {
+        SetCaretByte(rows, static_cast<int>(value.size() + 2));
+        return result;
+    }
     std::string text;
     int first;
     if (rows > 0 && FRows->RowKind(rows - 1) != rkLineEnd) {

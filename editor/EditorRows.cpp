@@ -73,19 +73,26 @@ void TheStringList::SetUpdateState(bool Updating)
 
 void TheStringList::Grow()
 {
-    size_t cap = FItems.capacity();
+    size_t cap = FCapacity;
     size_t delta = cap > 64 ? cap / 4 : cap > 8 ? 16 : 4;
-    FItems.reserve(cap + delta);
+    FCapacity = cap + delta;
+    // The storage at least doubles: each move of a long list touches fresh memory, which
+    // under Wine costs more than the rows themselves (a list filled line by line).
+    if (FItems.capacity() < FCapacity)
+        FItems.reserve(std::max(FCapacity, 2 * FItems.capacity()));
 }
 
 void TheStringList::SetCapacity(int NewCapacity)
 {
     if (NewCapacity < GetCount())
         throw EStringListError(kListIndexError);
-    if (static_cast<size_t>(NewCapacity) > FItems.capacity())
-        FItems.reserve(NewCapacity);
-    else if (static_cast<size_t>(NewCapacity) < FItems.capacity())
+    if (static_cast<size_t>(NewCapacity) > FCapacity) {
+        FCapacity = NewCapacity;
+        FItems.reserve(FCapacity);
+    } else if (static_cast<size_t>(NewCapacity) < FCapacity) {
         FItems.shrink_to_fit();
+        FCapacity = FItems.capacity();
+    }
 }
 
 void TheStringList::InvalidateLines(int Row) const
@@ -146,7 +153,7 @@ void TheStringList::Insert(int Index, const std::string& S)
     if (Index != GetCount())
         CheckIndex(Index);
     Changing();
-    if (FItems.size() == FItems.capacity())
+    if (FItems.size() >= FCapacity)
         Grow();
     TheStringItem item;
     item.Text = S;
@@ -187,6 +194,7 @@ void TheStringList::Clear()
         return;
     Changing();
     std::vector<TheStringItem>().swap(FItems);
+    FCapacity = 0;
     Recount();
     Changed();
 }
@@ -197,7 +205,7 @@ void TheStringList::InsertItems(int Index, int Count)
         CheckIndex(Index);
     if (Count <= 0)
         return;
-    while (FItems.capacity() < FItems.size() + Count)
+    while (FCapacity < FItems.size() + Count)
         Grow();
     FItems.insert(FItems.begin() + Index, static_cast<size_t>(Count), TheStringItem());
     InvalidateLines(Index);
@@ -218,6 +226,7 @@ void TheStringList::EraseItems(int Index, int Count)
 void TheStringList::ReplaceAllItems(std::vector<TheStringItem>&& Items)
 {
     FItems.swap(Items);
+    FCapacity = FItems.capacity();
     Recount();
 }
 
@@ -225,6 +234,7 @@ std::vector<TheStringItem> TheStringList::TakeItems()
 {
     std::vector<TheStringItem> items;
     items.swap(FItems);
+    FCapacity = FItems.capacity();
     Recount();
     return items;
 }
@@ -241,7 +251,7 @@ void TheStringList::SetItem(int Index, TheStringItem&& Item)
 
 void TheStringList::AppendItem(TheStringItem&& Item)
 {
-    if (FItems.size() == FItems.capacity())
+    if (FItems.size() >= FCapacity)
         Grow();
     FWrappedRows += IsWrapped(Item);
     FItems.push_back(std::move(Item));

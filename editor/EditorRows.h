@@ -84,7 +84,7 @@ public:
 protected:
     std::string Get(int Index) const override { return Item(Index).Text; }
     int GetCount() const override { return static_cast<int>(FItems.size()); }
-    int GetCapacity() const override { return static_cast<int>(FItems.capacity()); }
+    int GetCapacity() const override { return static_cast<int>(FCapacity); }
     void Put(int Index, const std::string& S) override;
     void SetUpdateState(bool Updating) override;
     virtual void Changed();
@@ -113,6 +113,8 @@ private:
     void Recount();
 
     std::vector<TheStringItem> FItems;
+    // The capacity the list reports and grows by; the storage may hold more.
+    size_t FCapacity = 0;
     int FUpdateCount = 0;
     TNotifyEvent FOnChange;
     TNotifyEvent FOnChanging;

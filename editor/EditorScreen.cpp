@@ -24,6 +24,13 @@ bool EndsWithBreak(const std::string& Text)
     return !Text.empty() && (Text.back() == '\n' || Text.back() == '\r');
 }
 
+// Rows without an editor parse nothing; one parser serves them all.
+TRowParser& NullParser()
+{
+    static TNullRowParser parser;
+    return parser;
+}
+
 } // namespace
 
 TEditorScreenStrings::TEditorScreenStrings()
@@ -311,6 +318,28 @@ void TEditorScreenStrings::ReplaceRowsWithList(int FirstRow, int RowCount, TEdit
         SetItem(R + k, std::move(items[k]));
 }
 
+bool TEditorScreenStrings::AppendLine(std::string_view Line)
+{
+    const int R = Count();
+    if (FWordWrap || (R > 0 && RowKind(R - 1) != rkLineEnd) || Line.find_first_of("\r\n") != std::string_view::npos)
+        return false;
+    // What ReplaceRows(R, 0, Line + CR LF) does, without its scratch rows: nothing before the
+    // new row is re-wrapped, and the step takes out that one row.
+    TStringsUpdate update(this);
+    TUndoData* step = FUndoObj.NewStep();
+    step->FirstRow = R;
+    step->LastKind = rkNone;
+    step->Text.clear();
+    step->RowCount = 1;
+    TheStringItem item;
+    item.Text.assign(Line);
+    item.Word1 = rkLineEnd;
+    AppendItem(std::move(item));
+    int parsed = ReparseFrom(R, true);
+    FLastChange = {R, 0, 1, parsed, true};
+    return true;
+}
+
 void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::string& Text, TRowKind EndKind)
 {
     const int R = FirstRow, N = RowCount;
@@ -409,9 +438,8 @@ int TEditorScreenStrings::ReparseFrom(int Row, bool MarkChanged)
     if (Row < 0 || Row >= rows)
         return 0;
     TEditorView* first = FirstEditor();
-    std::unique_ptr<TRowParser> parser = first ? first->CreateParser() : nullptr;
-    if (!parser)
-        parser = std::make_unique<TNullRowParser>();
+    std::unique_ptr<TRowParser> own = first ? first->CreateParser() : nullptr;
+    TRowParser* parser = own ? own.get() : &NullParser();
 
     int start = Row - 1;
     while (start >= 0 && BracketIndex(start) == -2)
@@ -460,9 +488,8 @@ void TEditorScreenStrings::ReparseAll()
         return;
     int D = first && first->InitBracketsFull() ? rows - 1
                                                 : std::min(rows - 1, ParseReach() + (first ? first->TopRow() : 0));
-    std::unique_ptr<TRowParser> parser = first ? first->CreateParser() : nullptr;
-    if (!parser)
-        parser = std::make_unique<TNullRowParser>();
+    std::unique_ptr<TRowParser> own = first ? first->CreateParser() : nullptr;
+    TRowParser* parser = own ? own.get() : &NullParser();
     TRowAttributeData state;
     for (int r = 0; r <= D; ++r) {
         SetRowAttributeData(r, state);

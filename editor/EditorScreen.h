@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the last change went; set while the rows notify the editors of it.
@@ -54,6 +55,10 @@ public:
     // row of that kind instead of deleting the rows. A text that is to end in an empty line
     // without break cannot say so by its bytes.
     void ReplaceRows(int FirstRow, int RowCount, const std::string& Text, TRowKind EndKind);
+    // ReplaceRows(Count(), 0, Line + CR LF) when that re-wraps nothing: no word wrap, the
+    // last row ends its line and Line holds no line break. Returns false, changing nothing,
+    // otherwise.
+    bool AppendLine(std::string_view Line);
     // Puts the rows of List in place of RowCount rows; List is emptied.
     void ReplaceRowsWithList(int FirstRow, int RowCount, TEditorStringList& List);
     // Removes rows; returns the union of their marks.

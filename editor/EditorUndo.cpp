@@ -32,7 +32,19 @@ TUndoData* TEditorUndoObj::NewStep()
         FScratch = std::move(step);
         return &FScratch;
     }
-    FUndoList.push_back(std::make_unique<TUndoData>(std::move(step)));
+    // A full list hands its oldest step over to the new one: under Wine's heap a fresh block
+    // per change costs more than the change itself (a line list filled line by line).
+    std::unique_ptr<TUndoData> slot;
+    if (FUndoList.size() >= static_cast<size_t>(FUndoListMax)) {
+        slot = std::move(FUndoList.front());
+        FUndoList.pop_front();
+        step.Text.swap(slot->Text);
+        step.Text.clear();
+        *slot = std::move(step);
+    } else {
+        slot = std::make_unique<TUndoData>(std::move(step));
+    }
+    FUndoList.push_back(std::move(slot));
     TUndoData* result = FUndoList.back().get();
     Trim();
     return result;
