@@ -8,6 +8,8 @@
 // triggers, views and stored code, then runs the six dictionary queries five times each: every
 // column defined, 100 rows a fetch, LONG values in 4000-byte pieces. The rows of each kind go to
 // ROWS_FOLDER\kindN.txt, one line a row, the values separated by a TAB, a NULL as nothing.
+// Then times a logon of the schema's user (best of five), alone and with one row read from one
+// of its tables.
 // Prints "name: value" lines; times are seconds measured in the process.
 #include "StandinControl.h"
 #include "oracle/OciIntf.h"
@@ -431,6 +433,32 @@ int Run(int argc, char** argv)
         printf("kind%zu_ms: %.3f\n", k + 1, 1000 * best);
         fflush(stdout);
     }
+
+    // The logon on this schema: a new session's attach and begin; then the same and one row of
+    // one of the user's tables, which needs the user's schema file as SQLite reads it whole.
+    session.Execute("INSERT INTO T0001 (ID, CODE) VALUES (1, 'ONE')");
+    const std::string oneRow = "SELECT ID, CODE FROM T0001 WHERE ID = 1";
+    double bestLogon = 1e30, bestFirstRow = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        double start = Seconds();
+        auto logon = std::make_unique<TSession>(oci, connect, "BENCH", "BENCH");
+        double took = Seconds() - start;
+        if (took < bestLogon)
+            bestLogon = took;
+        logon.reset();
+        start = Seconds();
+        logon = std::make_unique<TSession>(oci, connect, "BENCH", "BENCH");
+        size_t rows = 0;
+        std::string row = logon->Query(oneRow, rows);
+        took = Seconds() - start;
+        if (rows != 1 || row != "1\tONE\n")
+            throw std::runtime_error("the row of T0001 came back as " + row);
+        if (took < bestFirstRow)
+            bestFirstRow = took;
+    }
+    printf("logon_ms: %.3f\n", 1000 * bestLogon);
+    printf("logon_one_row_ms: %.3f\n", 1000 * bestFirstRow);
+    fflush(stdout);
     return 0;
 }
 

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-DECLARE_EXCEPTION(EAssertionFailed, Exception);
-
 // The registry key of the program's settings below the current user.
 extern const char kLumvarRegistryKey[];
 // How many logins the history keeps.

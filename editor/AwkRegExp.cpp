@@ -783,6 +783,46 @@ void TRE_DFA::Run()
             throw ERegExpParser(SRegExpTooComplex, 0);
         FStates[current].Next = std::move(next);
     }
+    FindPrefix(FNFA->LTailCode());
+}
+
+void TRE_DFA::FindPrefix(TRECode EndLine)
+{
+    // A text's codes: one byte that is no lead byte, or a lead byte and a trail byte. The line
+    // markers (from CONST_BOL on) and a lone lead byte (only before a text's end) are none.
+    const auto textCode = [](TRECode C) {
+        if (C == 0 || C >= CONST_BOL)
+            return false;
+        if (C < 256)
+            return !IsLeadByte(static_cast<unsigned char>(C));
+        return IsLeadByte(static_cast<unsigned char>(C >> 8)) && (C & 0xFF) != 0;
+    };
+    const TState& start = FStates[0];
+    FStartIsDead = !start.Accepted;
+    for (const TTransition& t : start.Next)
+        if (t.Low < CONST_BOL || (t.Low <= EndLine && EndLine <= t.High))
+            FStartIsDead = false;
+
+    FPrefix.clear();
+    for (int s = 0, steps = 0; steps < MaxStates; ++steps) {
+        const TState& state = FStates[static_cast<size_t>(s)];
+        if (state.Accepted || state.Next.size() != 1)
+            break;
+        const TTransition& t = state.Next[0];
+        if (t.Low != t.High || !textCode(t.Low))
+            break;
+        const size_t bytes = t.Low < 256 ? 1 : 2;
+        if (FPrefix.size() + bytes > 255)
+            break;
+        if (bytes == 2)
+            FPrefix += static_cast<char>(t.Low >> 8);
+        FPrefix += static_cast<char>(t.Low & 0xFF);
+        s = t.Target;
+    }
+    const size_t m = FPrefix.size();
+    FPrefixShift.fill(static_cast<unsigned char>(m));
+    for (size_t i = 0; i + 1 < m; ++i)
+        FPrefixShift[static_cast<unsigned char>(FPrefix[i])] = static_cast<unsigned char>(m - 1 - i);
 }
 
 int TRE_DFA::Step(int State, TRECode Code) const

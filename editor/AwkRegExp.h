@@ -9,6 +9,7 @@
 
 #include "framework/Classes.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -259,6 +260,7 @@ public:
     const std::vector<TTransition>& Transitions(int State) const { return FStates[static_cast<size_t>(State)]; }
     bool LHeadFound() const { return FLHeadFound; }
     bool LTailFound() const { return FLTailFound; }
+    TRECode LTailCode() const { return FLTailCode; }
     static constexpr int StartState = 0;
     static constexpr int FinalState = 1;
 
@@ -304,6 +306,14 @@ public:
     bool LTailFound() const { return FLTailFound; }
     // The state after Code, or -1.
     int Step(int State, TRECode Code) const;
+    // The bytes every match begins with: whole characters of a chain of states that each
+    // leave by one character only and accept nothing on the way; "" when there is none.
+    const std::string& LiteralPrefix() const { return FPrefix; }
+    // Horspool's shift for each byte at the prefix's last position.
+    const std::array<unsigned char, 256>& PrefixShift() const { return FPrefixShift; }
+    // No character of a text leads out of the start and the start matches nothing by itself:
+    // a match can begin only at a line's start.
+    bool StartIsDead() const { return FStartIsDead; }
 
     // Beyond these the construction stops: exponential subset growth and sets that grow
     // with the square of the pattern both end here instead of in memory exhaustion.
@@ -313,6 +323,7 @@ public:
 private:
     void EpsilonClosure(TRE_NFAStateSet& Set);
     int FindOrAddState(TRE_NFAStateSet&& Set);
+    void FindPrefix(TRECode EndLine);
 
     TRE_NFA* FNFA;
     std::vector<TState> FStates;
@@ -321,6 +332,9 @@ private:
     unsigned FEpoch = 0;
     size_t FSetBytes = 0;
     bool FLHeadFound = false, FLTailFound = false;
+    std::string FPrefix;
+    std::array<unsigned char, 256> FPrefixShift{};
+    bool FStartIsDead = false;
 };
 
 class TRegularExpression : public TComponent

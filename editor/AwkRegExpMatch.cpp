@@ -3,6 +3,8 @@
 
 #include "framework/SysUtils.h"
 
+#include <cstring>
+
 namespace {
 
 // One code of the text at P and its length in bytes; the terminating NUL is code 0 of
@@ -20,6 +22,53 @@ inline TRECode TextCode(const char* P, int& Len)
     }
     Len = 1;
     return b;
+}
+
+// Whether P, inside a text whose byte From is a character's first, is one too. A byte that is
+// no lead byte ends a character (alone or as a trail byte), so the bytes between the last such
+// byte before P and P are all lead bytes and pair up from there: P starts a character when
+// their number is even.
+inline bool StartsCharacter(const char* From, const char* P)
+{
+    size_t leads = 0;
+    while (P > From && IsLeadByte(static_cast<unsigned char>(P[-1]))) {
+        --P;
+        ++leads;
+    }
+    return leads % 2 == 0;
+}
+
+// The first character at or after From (a character's first byte) where the DFA's literal
+// prefix stands, or nullptr: Horspool's search over [From, End), each hit checked for a
+// character's start.
+const char* FindPrefix(const TRE_DFA& Dfa, const char* From, const char* End)
+{
+    const std::string& prefix = Dfa.LiteralPrefix();
+    const size_t m = prefix.size();
+    const auto& shift = Dfa.PrefixShift();
+    const char* const needle = prefix.data();
+    const unsigned char last = static_cast<unsigned char>(needle[m - 1]);
+    for (const char* p = From; static_cast<size_t>(End - p) >= m;) {
+        const unsigned char b = static_cast<unsigned char>(p[m - 1]);
+        if (b == last && memcmp(p, needle, m - 1) == 0 && StartsCharacter(From, p))
+            return p;
+        p += shift[b];  // safe whether or not this place matched
+    }
+    return nullptr;
+}
+
+// For the anchored search: the first character at or after From (a character's first byte)
+// where a match may start, by the literal prefix or after a line feed, or End.
+const char* NextStart(const TRE_DFA& Dfa, const char* From, const char* End)
+{
+    const char* next = End;
+    if (Dfa.LHeadFound())
+        if (const void* lf = memchr(From, '\n', static_cast<size_t>(End - From)))
+            next = static_cast<const char*>(lf);  // a line feed is never a trail byte
+    if (!Dfa.LiteralPrefix().empty())
+        if (const char* p = FindPrefix(Dfa, From, End); p && p < next)
+            next = p;
+    return next;
 }
 
 // Groups in comma text; each line is one group.
@@ -123,7 +172,12 @@ TMatchCORE::TMatch TMatchCORE::MatchAtLineStart(const char* Str)
 TMatchCORE::TMatch TMatchCORE::MatchEX(const char* Str)
 {
     const TRE_DFA& dfa = *CurrentDFA();
+    // With a literal prefix no match starts where it does not stand: those starts are skipped.
+    const bool skip = !dfa.LiteralPrefix().empty();
+    const char* const end = skip ? Str + strlen(Str) : nullptr;
     for (const char* start = Str;;) {
+        if (skip && !(start = FindPrefix(dfa, start, end)))
+            return {};
         const char* last = nullptr;
         int state = 0;
         int len = 0;
@@ -149,8 +203,16 @@ TMatchCORE::TMatch TMatchCORE::MatchEX_Anchored(const char* Str)
     const TRE_DFA& dfa = *CurrentDFA();
     if (const TMatch m = MatchAtLineStart(Str))
         return m;
+    // Starts where neither the literal prefix stands nor a line begins match nothing from the
+    // start state: they are skipped.
+    const bool skip = !dfa.LiteralPrefix().empty() || dfa.StartIsDead();
+    const char* const end = skip ? Str + strlen(Str) : nullptr;
     const char* p = Str;
-    for (int len; TextCode(p, len), len > 0; p += len) {
+    for (int len;; p += len) {
+        if (skip)
+            p = NextStart(dfa, p, end);
+        if (TextCode(p, len), len == 0)
+            break;
         if (const TMatch m = LongestFrom(p, 0))
             return m;
         if (*p == '\n' && dfa.LHeadFound())

@@ -17,6 +17,7 @@
 
 struct TPropInfo;
 using TPropList = std::vector<TPropInfo>;
+class TFiler;
 
 class TPersistent : public TObject
 {
@@ -30,6 +31,9 @@ public:
     // The published properties: the base class's, then the class's own in declaration order.
     // A class without published properties of its own inherits its base's list.
     virtual const TPropList& PublishedProperties() const;
+    // Stored values beyond the published properties: each is named to Filer through
+    // DefineProperty (framework/Streaming.h).
+    virtual void DefineProperties(TFiler* Filer) {}
 
 protected:
     virtual void AssignTo(TPersistent* Dest);
@@ -62,21 +66,24 @@ protected:
 // a TStrings (stored as its lines) or a TCollection (stored as its items); its setter, when
 // given, receives a loaded string list to assign.
 
-enum TTypeKind { tkInteger, tkBoolean, tkEnumeration, tkSet, tkString, tkClass };
+enum TTypeKind { tkInteger, tkBoolean, tkEnumeration, tkSet, tkString, tkClass, tkWString, tkWChar };
 // A set of kinds: bit (1 << kind).
 using TTypeKinds = unsigned;
 constexpr TTypeKinds KindSet(TTypeKind Kind) { return 1u << Kind; }
-constexpr TTypeKinds tkAny = 0x3F;
+constexpr TTypeKinds tkAny = 0xFF;
 
 struct TPropInfo
 {
     std::string Name;
     TTypeKind Kind = tkInteger;
-    // Integer, Boolean (0/1), enumeration (the ordinal) and set (bit i = Identifiers[i]).
+    // Integer, Boolean (0/1), enumeration (the ordinal), set (bit i = Identifiers[i]) and
+    // wide character (its code).
     std::function<int64_t(TPersistent*)> GetOrd;
     std::function<void(TPersistent*, int64_t)> SetOrd;
     std::function<std::string(TPersistent*)> GetStr;
     std::function<void(TPersistent*, const std::string&)> SetStr;
+    std::function<std::wstring(TPersistent*)> GetWStr;
+    std::function<void(TPersistent*, const std::wstring&)> SetWStr;
     std::function<TPersistent*(TPersistent*)> GetObj;
     std::function<void(TPersistent*, TPersistent*)> SetObj;
     // The names of an enumeration's values or a set's elements.
@@ -86,11 +93,15 @@ struct TPropInfo
     int64_t MaxValue = INT64_MAX;
     std::optional<int64_t> OrdDefault;
     std::optional<std::string> StrDefault;
+    std::optional<std::wstring> WStrDefault;
     // An integer with names (a cursor, say) is stored by name when ToIdent knows the value.
     std::function<bool(int64_t Value, std::string& Ident)> ToIdent;
     std::function<bool(const std::string& Ident, int64_t& Value)> FromIdent;
 
-    bool ReadOnly() const { return Kind == tkClass ? !GetObj : Kind == tkString ? !SetStr : !SetOrd; }
+    bool ReadOnly() const
+    {
+        return Kind == tkClass ? !GetObj : Kind == tkString ? !SetStr : Kind == tkWString ? !SetWStr : !SetOrd;
+    }
 };
 
 // The base's list followed by Own.
@@ -173,6 +184,27 @@ TPropInfo StringProp(std::string Name, G Get, S Set, std::optional<std::string> 
         p.SetStr = [Set](TPersistent* Obj, const std::string& Value) { std::invoke(Set, static_cast<T&>(*Obj), Value); };
     p.StrDefault = std::move(Default);
     return p;
+}
+
+template <class T, class G, class S>
+TPropInfo WideStringProp(std::string Name, G Get, S Set, std::optional<std::wstring> Default = std::nullopt)
+{
+    TPropInfo p;
+    p.Name = std::move(Name);
+    p.Kind = tkWString;
+    p.GetWStr = [Get](TPersistent* Obj) { return std::wstring(std::invoke(Get, static_cast<T&>(*Obj))); };
+    if constexpr (!std::is_null_pointer_v<S>)
+        p.SetWStr = [Set](TPersistent* Obj, const std::wstring& Value) { std::invoke(Set, static_cast<T&>(*Obj), Value); };
+    p.WStrDefault = std::move(Default);
+    return p;
+}
+
+// A wchar_t property.
+template <class T, class G, class S>
+TPropInfo WideCharProp(std::string Name, G Get, S Set, std::optional<wchar_t> Default = std::nullopt)
+{
+    return PropDetail::Ordinal<T>(std::move(Name), tkWChar, Get, Set,
+                                  Default ? std::optional<int64_t>(*Default) : std::nullopt);
 }
 
 // Get answers the owned object (a pointer to a TPersistent or a descendant).

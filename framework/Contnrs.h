@@ -32,3 +32,31 @@ protected:
 private:
     bool FOwnsObjects;
 };
+
+// A list of components that drops a component when it is freed (through free notification).
+// Freeing the list frees the components it owns, as a TObjectList does.
+class TComponentList : public TObjectList
+{
+public:
+    explicit TComponentList(bool AOwnsObjects = true) : TObjectList(AOwnsObjects) {}
+    ~TComponentList() override;
+    std::string ClassName() const override { return "TComponentList"; }
+
+    int Add(TComponent* AComponent) { return TObjectList::Add(AComponent); }
+    void Insert(int Index, TComponent* AComponent) { TObjectList::Insert(Index, AComponent); }
+    TComponent* Items(int Index) const { return static_cast<TComponent*>(TObjectList::Items(Index)); }
+    TComponent* operator[](int Index) const { return Items(Index); }
+    int Remove(TComponent* AComponent) { return TObjectList::Remove(AComponent); }
+    TComponent* Extract(TComponent* Item) { return static_cast<TComponent*>(TObjectList::Extract(Item)); }
+    int IndexOf(TComponent* AComponent) const { return TObjectList::IndexOf(AComponent); }
+    TComponent* First() const { return static_cast<TComponent*>(TObjectList::First()); }
+    TComponent* Last() const { return static_cast<TComponent*>(TObjectList::Last()); }
+
+protected:
+    void Notify(void* Ptr, TListNotification Action) override;
+
+private:
+    class TNexus;
+    // Hears of the listed components' destruction; made with the first component listed.
+    TNexus* FNexus = nullptr;
+};

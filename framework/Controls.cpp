@@ -74,6 +74,15 @@ TShiftState MouseShiftState(WPARAM Keys)
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>())
 {
     FFont->SetOnChange([this](TObject*) { FontChangedInternal(); });
+    SetWindowProc(nullptr);
+}
+
+void TControl::SetWindowProc(TWndMethod Value)
+{
+    if (Value)
+        FWindowProc = std::move(Value);
+    else
+        FWindowProc = [this](TMessage& Message) { WndProc(Message); };
 }
 
 TControl::~TControl()
@@ -146,6 +155,7 @@ void TControl::SetEnabled(bool Value)
     if (Value != FEnabled) {
         FEnabled = Value;
         Invalidate();
+        Perform(CM_ENABLEDCHANGED, Value ? 1 : 0);
     }
 }
 
@@ -183,6 +193,7 @@ void TControl::ParentColorChanged()
     FFollowingParent = true;
     SetColor(FParent->Color());
     FFollowingParent = false;
+    Perform(CM_PARENTCOLORCHANGED);
 }
 
 void TControl::SetParentFont(bool Value)
@@ -233,7 +244,9 @@ void TControl::SetText(const std::string& Value)
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     TMessage message{Msg, WParam, LParam, 0};
-    WndProc(message);
+    // A copy: the procedure may replace itself while it runs.
+    TWndMethod proc = FWindowProc;
+    proc(message);
     return message.Result;
 }
 
@@ -572,7 +585,8 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPAR
     if (!control)
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
     TMessage message{Msg, WParam, LParam, 0};
-    CallAtBoundary(control, [&] { control->WndProc(message); });
+    TWndMethod proc = control->FWindowProc; // a copy: the procedure may replace itself
+    CallAtBoundary(control, [&] { proc(message); });
     // The control may be gone now (a form that freed itself): touch nothing of it here.
     return message.Result;
 }
@@ -618,11 +632,32 @@ void TWinControl::WndProc(TMessage& Message)
         if (TCustomForm* form = GetParentForm(this))
             if (form != this)
                 form->FocusChanged(this);
+        Perform(CM_FOCUSCHANGED);
         DoEnter();
         return;
     case WM_KILLFOCUS:
         DefaultHandler(Message);
+        Perform(CM_FOCUSCHANGED);
+        Perform(CM_EXIT);
         DoExit();
+        return;
+    case WM_MOUSEMOVE:
+        TrackMouseEnter();
+        TControl::WndProc(Message);
+        return;
+    case WM_MOUSELEAVE:
+        MouseLeft();
+        DefaultHandler(Message);
+        return;
+    case CM_FOCUSCHANGED:
+    case CM_PARENTCOLORCHANGED:
+    case CM_ENABLEDCHANGED:
+    case CM_CTL3DCHANGED:
+    case CM_TEXTCHANGED:
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+    case CM_EXIT:
+        Message.Result = 0; // notifications: not for the system's window procedure
         return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
@@ -727,6 +762,7 @@ void TWinControl::WMNCDestroy(TMessage& Message)
     if (wnd)
         RemovePropA(wnd, kControlProp);
     FHandle = nullptr;
+    FMouseInside = false;
 }
 
 void TWinControl::PaintBuffered(HDC DC, const RECT& Area)
@@ -1009,6 +1045,27 @@ void TWinControl::SetText(const std::string& Value)
     TControl::SetText(Value);
     if (FHandle)
         SetWindowTextA(FHandle, Value.c_str());
+    Perform(CM_TEXTCHANGED);
+}
+
+void TWinControl::TrackMouseEnter(HWND Wnd)
+{
+    HWND target = Wnd ? Wnd : FHandle;
+    if (FMouseInside || !target)
+        return;
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, target, 0};
+    if (!TrackMouseEvent(&track))
+        return;
+    FMouseInside = true;
+    Perform(CM_MOUSEENTER);
+}
+
+void TWinControl::MouseLeft()
+{
+    if (!FMouseInside)
+        return;
+    FMouseInside = false;
+    Perform(CM_MOUSELEAVE);
 }
 
 void TWinControl::SetTabStop(bool Value)

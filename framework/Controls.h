@@ -37,6 +37,16 @@ using TBorderStyle = TFormBorderStyle;
 // Messages between the framework's controls.
 constexpr UINT CM_DIALOGKEY = CM_BASE + 50;  // WParam key, LParam key data; 1 = handled
 constexpr UINT CM_DIALOGCHAR = CM_BASE + 51; // WParam character (Alt+letter); 1 = handled
+// Notifications a control receives through its WindowProc where the framework knows the
+// event; WParam and LParam are 0 unless noted.
+constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;        // the control got or lost the focus
+constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;  // the control follows its parent's new colour
+constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;     // WParam the new state (1 enabled)
+constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;       // the control's 3-D look changed
+constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;        // the text was set
+constexpr UINT CM_MOUSEENTER = CM_BASE + 19;         // the mouse came over the control
+constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;         // and left it
+constexpr UINT CM_EXIT = CM_BASE + 27;               // the focus left the control (before OnExit)
 // A parent's notifications reflected back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
@@ -187,9 +197,15 @@ public:
         Update();
     }
     void Refresh() { Repaint(); }
-    // Sends a message straight to the control's WndProc.
+    // Sends a message straight to the control's WindowProc.
     LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
     virtual void WndProc(TMessage& Message);
+    // The procedure every message of the control goes through (its window's and Perform's):
+    // WndProc unless replaced. It belongs to the control, so it outlives a recreated window.
+    // A replacement saves the one it replaces and passes messages on to it.
+    const TWndMethod& WindowProc() const { return FWindowProc; }
+    // nullptr puts back the default.
+    void SetWindowProc(TWndMethod Value);
     virtual void DefaultHandler(TMessage& Message) { Message.Result = 0; }
 
     const TNotifyEvent& OnClick() const { return FOnClick; }
@@ -266,6 +282,7 @@ private:
     TMouseMoveEvent FOnMouseMove;
     TMouseWheelEvent FOnMouseWheel;
     TMouseWheelUpDownEvent FOnMouseWheelDown, FOnMouseWheelUp;
+    TWndMethod FWindowProc;
 };
 
 // A control with a window of its own. The window is created on demand (Handle) with the
@@ -378,7 +395,17 @@ private:
     void WMCommand(TMessage& Message);
     bool IsSubclassed() const { return FDefWndProc != DefWindowProcA; }
 
+protected:
+    // Mouse enter and leave: the first WM_MOUSEMOVE (over the control's window, or over
+    // Wnd, a window that is part of it) asks for WM_MOUSELEAVE and sends CM_MOUSEENTER;
+    // WM_MOUSELEAVE calls MouseLeft, which sends CM_MOUSELEAVE.
+    void TrackMouseEnter(HWND Wnd = nullptr);
+    virtual void MouseLeft();
+    bool MouseInside() const { return FMouseInside; }
+
+private:
     WNDPROC FDefWndProc = DefWindowProcA;
+    bool FMouseInside = false;
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;

@@ -24,6 +24,14 @@ void TGraphicsObject::FreeHandle()
     }
 }
 
+void TGraphicsObject::Notify()
+{
+    if (FOnChange) {
+        TNotifyEvent handler = FOnChange;
+        handler(this);
+    }
+}
+
 void TGraphicsObject::Changed()
 {
     // Listeners (canvases) let go of the old handle before it is deleted.
@@ -76,6 +84,12 @@ void TFont::Assign(TPersistent* Source)
     if (auto* font = dynamic_cast<TFont*>(Source)) {
         if (font == this)
             return;
+        // The same face: the handle stays, a colour is only the DC's text colour.
+        if (FName == font->FName && FHeight == font->FHeight && FStyle == font->FStyle &&
+            FCharset == font->FCharset && FPitch == font->FPitch) {
+            SetColor(font->FColor);
+            return;
+        }
         FName = font->FName;
         FHeight = font->FHeight;
         FStyle = font->FStyle;
@@ -157,7 +171,7 @@ void TFont::SetColor(TColor Value)
 {
     if (Value != FColor) {
         FColor = Value;
-        Changed();
+        Notify(); // the colour is not part of the font's handle
     }
 }
 

@@ -68,6 +68,8 @@ public:
 protected:
     // Drops the cached handle and fires OnChange.
     void Changed();
+    // Fires OnChange and keeps the handle (a change the handle does not carry).
+    void Notify();
     void FreeHandle();
     HGDIOBJ FHandle = nullptr;
 

@@ -77,7 +77,47 @@ void TCustomEdit::CreateParams(TCreateParams& Params)
         Params.Style |= ES_PASSWORD;
     if (FReadOnly)
         Params.Style |= ES_READONLY;
-    Params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (FBorderStyle == bsSingle) {
+        if (FCtl3D)
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            Params.Style |= WS_BORDER;
+    }
+}
+
+void TCustomEdit::SetCtl3D(bool Value)
+{
+    if (Value == FCtl3D)
+        return;
+    FCtl3D = Value;
+    FrameChanged();
+    Perform(CM_CTL3DCHANGED);
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value == FBorderStyle)
+        return;
+    FBorderStyle = Value;
+    FrameChanged();
+}
+
+void TCustomEdit::FrameChanged()
+{
+    if (!FHandle)
+        return;
+    LONG_PTR style = GetWindowLongPtrA(FHandle, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_BORDER);
+    LONG_PTR exStyle = GetWindowLongPtrA(FHandle, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE);
+    if (FBorderStyle == bsSingle) {
+        if (FCtl3D)
+            exStyle |= WS_EX_CLIENTEDGE;
+        else
+            style |= WS_BORDER;
+    }
+    SetWindowLongPtrA(FHandle, GWL_STYLE, style);
+    SetWindowLongPtrA(FHandle, GWL_EXSTYLE, exStyle);
+    SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TCustomEdit::CreateWnd()
@@ -543,28 +583,48 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner)
     SetBounds(0, 0, 97, 17);
 }
 
+namespace {
+
+WPARAM CheckOf(TCheckBoxState State)
+{
+    return State == cbChecked ? BST_CHECKED : State == cbGrayed ? BST_INDETERMINATE : BST_UNCHECKED;
+}
+
+} // namespace
+
 void TCheckBox::CreateParams(TCreateParams& Params)
 {
     TButtonControl::CreateParams(Params);
-    Params.Style |= BS_CHECKBOX;
+    // Three states in the window always: the grayed state can be set from code.
+    Params.Style |= BS_3STATE;
 }
 
 void TCheckBox::CreateWnd()
 {
     TButtonControl::CreateWnd();
-    SendMessageA(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageA(FHandle, BM_SETCHECK, CheckOf(FState), 0);
 }
 
-void TCheckBox::SetChecked(bool Value)
+void TCheckBox::SetState(TCheckBoxState Value)
 {
-    FChecked = Value;
+    FState = Value;
     if (HandleAllocated())
-        SendMessageA(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageA(FHandle, BM_SETCHECK, CheckOf(Value), 0);
+}
+
+void TCheckBox::SetAllowGrayed(bool Value)
+{
+    FAllowGrayed = Value;
 }
 
 void TCheckBox::Clicked()
 {
-    SetChecked(!FChecked);
+    if (FState == cbUnchecked)
+        SetState(cbChecked);
+    else if (FState == cbChecked && FAllowGrayed)
+        SetState(cbGrayed);
+    else
+        SetState(cbUnchecked);
     Click();
 }
 
@@ -864,6 +924,21 @@ LRESULT CALLBACK TComboBox::EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARA
     return def ? CallWindowProcA(def, Wnd, Msg, WParam, LParam) : 0;
 }
 
+void TComboBox::MouseLeft()
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HWND under = WindowFromPoint(cursor);
+    if (under && (under == FHandle || under == FEditHandle)) {
+        // Moved between the box and its edit: still inside; the window under the cursor
+        // reports the next leave.
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, under, 0};
+        TrackMouseEvent(&track);
+        return;
+    }
+    TWinControl::MouseLeft();
+}
+
 LRESULT TComboBox::EditMessage(UINT Msg, WPARAM WParam, LPARAM LParam)
 {
     HWND edit = FEditHandle;
@@ -893,14 +968,23 @@ LRESULT TComboBox::EditMessage(UINT Msg, WPARAM WParam, LPARAM LParam)
         LRESULT result = forward(WParam);
         if (TCustomForm* form = GetParentForm(this))
             form->FocusChanged(this);
+        Perform(CM_FOCUSCHANGED);
         DoEnter();
         return result;
     }
     case WM_KILLFOCUS: {
         LRESULT result = forward(WParam);
+        Perform(CM_FOCUSCHANGED);
+        Perform(CM_EXIT);
         DoExit();
         return result;
     }
+    case WM_MOUSEMOVE:
+        TrackMouseEnter(edit);
+        return forward(WParam);
+    case WM_MOUSELEAVE:
+        MouseLeft();
+        return forward(WParam);
     case WM_NCDESTROY:
         SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(def));
         RemovePropA(edit, kComboProp);

@@ -36,6 +36,12 @@ public:
     void SetReadOnly(bool Value);
     bool Modified();
     void SetModified(bool Value);
+    // The frame: with bsSingle a sunken 3-D edge (Ctl3D, the default) or a flat line;
+    // nothing with bsNone. Changed on the window as it is, by a frame change.
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
 
     const TNotifyEvent& OnChange() const { return FOnChange; }
     void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
@@ -49,6 +55,10 @@ protected:
     virtual void Change();
 
 private:
+    void FrameChanged();
+
+    bool FCtl3D = true;
+    TBorderStyle FBorderStyle = bsSingle;
     int FMaxLength = 0;
     char FPasswordChar = 0;
     // A lead byte typed as WM_CHAR, waiting for its trail byte.
@@ -188,13 +198,21 @@ private:
     int FSpacing = 4;
 };
 
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// With AllowGrayed a click goes from unchecked to checked to grayed; State can be grayed
+// without it.
 class TCheckBox : public TButtonControl
 {
 public:
     explicit TCheckBox(TComponent* AOwner);
     std::string ClassName() const override { return "TCheckBox"; }
-    bool Checked() const { return FChecked; }
-    void SetChecked(bool Value);
+    bool Checked() const { return FState == cbChecked; }
+    void SetChecked(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
+    TCheckBoxState State() const { return FState; }
+    void SetState(TCheckBoxState Value);
+    bool AllowGrayed() const { return FAllowGrayed; }
+    void SetAllowGrayed(bool Value);
 
 protected:
     void Clicked() override;
@@ -202,7 +220,8 @@ protected:
     void CreateWnd() override;
 
 private:
-    bool FChecked = false;
+    TCheckBoxState FState = cbUnchecked;
+    bool FAllowGrayed = false;
 };
 
 // Checking one radio button unchecks the others of the same parent. Only the checked one
@@ -275,6 +294,8 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     virtual void Change();
+    // The mouse has left only when it is over neither the box nor its edit.
+    void MouseLeft() override;
 
 private:
     static LRESULT CALLBACK EditWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);

@@ -2,9 +2,13 @@
 
 #include "framework/SysUtils.h"
 
+#include <algorithm>
 #include <memory>
-#include <unordered_set>
 #include <vector>
+
+#include <windows.h>
+
+const char SInvalidPropertyValue[] = "不正なプロパティの値です";
 
 namespace {
 
@@ -14,177 +18,273 @@ const unsigned char FormatVersion = 1;
 // than the stack holds.
 const int MaxNesting = 32;
 
-enum TValueTag : unsigned char {
-    vaEnd = 0,
-    vaInt = 1,
-    vaFalse = 2,
-    vaTrue = 3,
-    vaIdent = 4,
-    vaSet = 5,
-    vaString = 6,
-    vaObject = 7,
-    vaStrings = 8,
-    vaCollection = 9,
-};
+std::wstring AnsiWide(const std::string& S)
+{
+    if (S.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, S.data(), static_cast<int>(S.size()), w.data(), n);
+    return w;
+}
+
+std::string WideAnsi(const std::wstring& W)
+{
+    if (W.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_ACP, 0, W.data(), static_cast<int>(W.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(n, '\0');
+    WideCharToMultiByte(CP_ACP, 0, W.data(), static_cast<int>(W.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+[[noreturn]] void WriteError(TPersistent* Obj, const std::string& Name, const std::string& What)
+{
+    throw EWriteError("Cannot write the property " + Obj->ClassName() + "." + Name + ": " + What);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-class TFormWriter
+void TWriter::Byte(unsigned char B)
 {
-public:
-    std::string Out;
+    FOut.push_back(static_cast<char>(B));
+}
 
-    void Byte(unsigned char B) { Out.push_back(static_cast<char>(B)); }
-    void U32(uint32_t V)
-    {
-        for (int i = 0; i < 4; ++i)
-            Byte(static_cast<unsigned char>(V >> (8 * i)));
-    }
-    void I64(int64_t V)
-    {
-        for (int i = 0; i < 8; ++i)
-            Byte(static_cast<unsigned char>(static_cast<uint64_t>(V) >> (8 * i)));
-    }
-    void Str(const std::string& S)
-    {
-        U32(static_cast<uint32_t>(S.size()));
-        Out += S;
-    }
+void TWriter::U32(uint32_t V)
+{
+    for (int i = 0; i < 4; ++i)
+        Byte(static_cast<unsigned char>(V >> (8 * i)));
+}
 
-    void Properties(TPersistent* Obj)
-    {
-        // Objects that lead back to one already being written are not written again.
-        if (!FPath.insert(Obj).second) {
-            Byte(vaEnd);
-            return;
-        }
-        for (const TPropInfo& p : Obj->PublishedProperties())
-            Property(Obj, p);
-        Byte(vaEnd);
-        FPath.erase(Obj);
-    }
+void TWriter::Str(const std::string& S)
+{
+    U32(static_cast<uint32_t>(S.size()));
+    FOut += S;
+}
 
-private:
-    void Head(unsigned char Tag, const TPropInfo& P)
-    {
-        Byte(Tag);
-        Str(P.Name);
-    }
+void TWriter::WriteHeader(const std::string& ClassName, const std::string& Name)
+{
+    FOut.append(Signature, sizeof Signature);
+    Byte(FormatVersion);
+    Str(ClassName);
+    Str(Name);
+}
 
-    [[noreturn]] static void Error(TPersistent* Obj, const TPropInfo& P, const std::string& What)
-    {
-        throw EWriteError("Cannot write the property " + Obj->ClassName() + "." + P.Name + ": " + What);
-    }
+void TWriter::WritePropName(const std::string& Name)
+{
+    if (FNamed)
+        throw EWriteError("The property " + FPropName + " has no value");
+    FPropName = Name;
+    FNamed = true;
+}
 
-    void Property(TPersistent* Obj, const TPropInfo& P)
-    {
-        if (P.ReadOnly())
-            return;
-        if (P.Kind == tkString) {
-            std::string value = P.GetStr(Obj);
-            if (P.StrDefault && value == *P.StrDefault)
-                return;
-            Head(vaString, P);
-            Str(value);
-            return;
-        }
-        if (P.Kind == tkClass) {
-            ObjectProperty(Obj, P);
-            return;
-        }
-        int64_t value = P.GetOrd(Obj);
-        if (P.OrdDefault && value == *P.OrdDefault)
-            return;
-        switch (P.Kind) {
-        case tkInteger: {
-            std::string ident;
-            if (P.ToIdent && P.ToIdent(value, ident)) {
-                Head(vaIdent, P);
-                Str(ident);
-            } else {
-                Head(vaInt, P);
-                I64(value);
-            }
-            break;
-        }
-        case tkBoolean:
-            Head(value ? vaTrue : vaFalse, P);
-            break;
-        case tkEnumeration:
-            if (value < 0 || value >= static_cast<int64_t>(P.Identifiers.size()))
-                Error(Obj, P, "no identifier for " + IntToStr(static_cast<int>(value)));
-            Head(vaIdent, P);
-            Str(P.Identifiers[static_cast<size_t>(value)]);
-            break;
-        case tkSet: {
-            uint64_t bits = static_cast<uint64_t>(value);
-            size_t n = P.Identifiers.size();
-            if (n < 64 && (bits >> n) != 0)
-                Error(Obj, P, "an element without identifier");
-            std::vector<const std::string*> names;
-            for (size_t i = 0; i < n; ++i)
-                if (bits & (uint64_t(1) << i))
-                    names.push_back(&P.Identifiers[i]);
-            Head(vaSet, P);
-            U32(static_cast<uint32_t>(names.size()));
-            for (const std::string* name : names)
-                Str(*name);
-            break;
-        }
-        default:
-            break;
-        }
-    }
+void TWriter::Head(TValueType Tag)
+{
+    if (!FNamed)
+        throw EWriteError("A value without a property name");
+    Byte(Tag);
+    Str(FPropName);
+    FNamed = false;
+}
 
-    void ObjectProperty(TPersistent* Obj, const TPropInfo& P)
-    {
-        TPersistent* value = P.GetObj(Obj);
-        if (!value || FPath.count(value))
-            return;
-        if (auto* lines = dynamic_cast<TStrings*>(value)) {
-            if (lines->Count() == 0)
-                return;
-            Head(vaStrings, P);
-            U32(static_cast<uint32_t>(lines->Count()));
-            for (int i = 0; i < lines->Count(); ++i)
-                Str(lines->Strings(i));
-            return;
-        }
-        if (auto* collection = dynamic_cast<TCollection*>(value)) {
-            if (collection->Count() == 0)
-                return;
-            Head(vaCollection, P);
-            U32(static_cast<uint32_t>(collection->Count()));
-            for (int i = 0; i < collection->Count(); ++i)
-                Properties(collection->Items(i));
-            return;
-        }
-        size_t mark = Out.size();
-        Head(vaObject, P);
-        size_t start = Out.size();
-        Properties(value);
-        if (Out.size() == start + 1)
-            Out.resize(mark);
-    }
+void TWriter::WriteInteger(int64_t Value)
+{
+    Head(vaInt);
+    for (int i = 0; i < 8; ++i)
+        Byte(static_cast<unsigned char>(static_cast<uint64_t>(Value) >> (8 * i)));
+}
 
-    std::unordered_set<TPersistent*> FPath;
-};
+void TWriter::WriteBoolean(bool Value)
+{
+    Head(Value ? vaTrue : vaFalse);
+}
+
+void TWriter::WriteIdent(const std::string& Ident)
+{
+    Head(vaIdent);
+    Str(Ident);
+}
+
+void TWriter::WriteString(const std::string& Value)
+{
+    Head(vaString);
+    Str(Value);
+}
+
+void TWriter::WriteWideString(const std::wstring& Value)
+{
+    Head(vaWString);
+    U32(static_cast<uint32_t>(Value.size()));
+    for (wchar_t c : Value) {
+        Byte(static_cast<unsigned char>(c & 0xFF));
+        Byte(static_cast<unsigned char>((c >> 8) & 0xFF));
+    }
+}
+
+void TWriter::WriteListEnd()
+{
+    if (FNamed)
+        throw EWriteError("The property " + FPropName + " has no value");
+    Byte(vaNull);
+}
+
+void TWriter::FlushBuffer()
+{
+    FStream->WriteBuffer(FOut.data(), FOut.size());
+    FOut.clear();
+}
+
+void TWriter::WriteProperties(TPersistent* Obj)
+{
+    // Objects that lead back to one already being written are not written again.
+    if (std::find(FPath.begin(), FPath.end(), Obj) != FPath.end()) {
+        WriteListEnd();
+        return;
+    }
+    FPath.push_back(Obj);
+    for (const TPropInfo& p : Obj->PublishedProperties())
+        Property(Obj, p);
+    Obj->DefineProperties(this);
+    WriteListEnd();
+    FPath.pop_back();
+}
+
+void TWriter::DefineProperty(const std::string& Name, const TReaderProc& ReadData,
+                             const TWriterProc& WriteData, bool HasData)
+{
+    if (!HasData || !WriteData)
+        return;
+    WritePropName(Name);
+    WriteData(this);
+    if (FNamed)
+        throw EWriteError("The defined property " + Name + " wrote no value");
+}
+
+void TWriter::Property(TPersistent* Obj, const TPropInfo& P)
+{
+    if (P.ReadOnly())
+        return;
+    if (P.Kind == tkString) {
+        std::string value = P.GetStr(Obj);
+        if (P.StrDefault && value == *P.StrDefault)
+            return;
+        WritePropName(P.Name);
+        WriteString(value);
+        return;
+    }
+    if (P.Kind == tkWString) {
+        std::wstring value = P.GetWStr(Obj);
+        if (P.WStrDefault && value == *P.WStrDefault)
+            return;
+        WritePropName(P.Name);
+        WriteWideString(value);
+        return;
+    }
+    if (P.Kind == tkClass) {
+        ObjectProperty(Obj, P);
+        return;
+    }
+    int64_t value = P.GetOrd(Obj);
+    if (P.OrdDefault && value == *P.OrdDefault)
+        return;
+    WritePropName(P.Name);
+    switch (P.Kind) {
+    case tkInteger: {
+        std::string ident;
+        if (P.ToIdent && P.ToIdent(value, ident))
+            WriteIdent(ident);
+        else
+            WriteInteger(value);
+        break;
+    }
+    case tkBoolean:
+        WriteBoolean(value != 0);
+        break;
+    case tkEnumeration:
+        if (value < 0 || value >= static_cast<int64_t>(P.Identifiers.size()))
+            WriteError(Obj, P.Name, "no identifier for " + IntToStr(static_cast<int>(value)));
+        WriteIdent(P.Identifiers[static_cast<size_t>(value)]);
+        break;
+    case tkSet: {
+        uint64_t bits = static_cast<uint64_t>(value);
+        size_t n = P.Identifiers.size();
+        if (n < 64 && (bits >> n) != 0)
+            WriteError(Obj, P.Name, "an element without identifier");
+        std::vector<const std::string*> names;
+        for (size_t i = 0; i < n; ++i)
+            if (bits & (uint64_t(1) << i))
+                names.push_back(&P.Identifiers[i]);
+        Head(vaSet);
+        U32(static_cast<uint32_t>(names.size()));
+        for (const std::string* name : names)
+            Str(*name);
+        break;
+    }
+    case tkWChar:
+        WriteWideString(std::wstring(1, static_cast<wchar_t>(value)));
+        break;
+    default:
+        FNamed = false;
+        break;
+    }
+}
+
+void TWriter::ObjectProperty(TPersistent* Obj, const TPropInfo& P)
+{
+    TPersistent* value = P.GetObj(Obj);
+    if (!value || std::find(FPath.begin(), FPath.end(), value) != FPath.end())
+        return;
+    if (auto* lines = dynamic_cast<TStrings*>(value)) {
+        if (lines->Count() == 0)
+            return;
+        WritePropName(P.Name);
+        Head(vaStrings);
+        U32(static_cast<uint32_t>(lines->Count()));
+        for (int i = 0; i < lines->Count(); ++i)
+            Str(lines->Strings(i));
+        return;
+    }
+    if (auto* collection = dynamic_cast<TCollection*>(value)) {
+        if (collection->Count() == 0)
+            return;
+        WritePropName(P.Name);
+        Head(vaCollection);
+        U32(static_cast<uint32_t>(collection->Count()));
+        for (int i = 0; i < collection->Count(); ++i)
+            WriteProperties(collection->Items(i));
+        return;
+    }
+    size_t mark = FOut.size();
+    WritePropName(P.Name);
+    Head(vaObject);
+    size_t start = FOut.size();
+    WriteProperties(value);
+    if (FOut.size() == start + 1)
+        FOut.resize(mark);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading: the whole form is parsed into values first, checked against the bytes left and the
 // descriptions of the objects it will go into; only then are the values set.
 
+// A value as read; Prop is null for a value the object defines itself (DefinedName).
 struct TStoredValue
 {
     const TPropInfo* Prop = nullptr;
-    unsigned char Tag = vaEnd;
+    std::string DefinedName;
+    unsigned char Tag = vaNull;
     int64_t Ord = 0;
     std::string Str;
+    std::wstring WStr;
     std::vector<std::string> Lines;
     std::vector<TStoredValue> Props;
     std::vector<std::vector<TStoredValue>> Items;
 };
+
+namespace {
 
 using TStoredList = std::vector<TStoredValue>;
 
@@ -192,6 +292,22 @@ using TStoredList = std::vector<TStoredValue>;
 {
     throw EReadError("Invalid component stream: " + What);
 }
+
+// Whether Shape defines a value of that name (asked before anything is read into it).
+class TDefinedNameProbe : public TFiler
+{
+public:
+    explicit TDefinedNameProbe(const std::string& Name) : FName(Name) {}
+    bool Found = false;
+    void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc&, bool) override
+    {
+        if (ReadData && SameText(Name, FName))
+            Found = true;
+    }
+
+private:
+    const std::string& FName;
+};
 
 class TFormParser
 {
@@ -222,6 +338,20 @@ public:
         for (int i = 7; i >= 0; --i)
             v = v << 8 | b[i];
         return static_cast<int64_t>(v);
+    }
+    std::wstring WStr(const char* What)
+    {
+        uint32_t n = U32(What);
+        if (uint64_t(n) * 2 > FLeft)
+            ReadError(std::string("the length of ") + What + " (" + IntToStr(static_cast<int>(n & 0x7FFFFFFF)) +
+                      ") reaches beyond the end of the stream");
+        std::string bytes(size_t(n) * 2, '\0');
+        Bytes(bytes.data(), n * 2, What);
+        std::wstring w(n, L'\0');
+        for (uint32_t i = 0; i < n; ++i)
+            w[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        return w;
     }
     std::string Str(const char* What)
     {
@@ -256,12 +386,18 @@ public:
         TStoredList list;
         for (;;) {
             unsigned char tag = Byte();
-            if (tag == vaEnd)
+            if (tag == vaNull)
                 return list;
             std::string name = Str("a property name");
             const TPropInfo* prop = FindPropInfo(Shape, name);
-            if (!prop)
-                ReadError("unknown property " + Shape->ClassName() + "." + name);
+            if (!prop) {
+                TDefinedNameProbe probe(name);
+                Shape->DefineProperties(&probe);
+                if (!probe.Found)
+                    ReadError("unknown property " + Shape->ClassName() + "." + name);
+                list.push_back(DefinedValue(name, tag));
+                continue;
+            }
             if (prop->ReadOnly())
                 ReadError("the property " + Shape->ClassName() + "." + name + " is read-only");
             list.push_back(Value(Shape, *prop, tag, Depth));
@@ -269,6 +405,33 @@ public:
     }
 
 private:
+    // A value the object defines: one plain value, kept for its ReadData.
+    TStoredValue DefinedValue(const std::string& Name, unsigned char Tag)
+    {
+        TStoredValue v;
+        v.DefinedName = Name;
+        v.Tag = Tag;
+        switch (Tag) {
+        case vaInt:
+            v.Ord = I64();
+            break;
+        case vaFalse:
+        case vaTrue:
+            v.Ord = Tag == vaTrue;
+            break;
+        case vaIdent:
+        case vaString:
+            v.Str = Str("a string");
+            break;
+        case vaWString:
+            v.WStr = WStr("a wide string");
+            break;
+        default:
+            ReadError("the stored value of " + Name + " is of no kind a defined property holds");
+        }
+        return v;
+    }
+
     [[noreturn]] static void KindError(TPersistent* Shape, const TPropInfo& P)
     {
         ReadError("the stored value does not fit the property " + Shape->ClassName() + "." + P.Name);
@@ -326,6 +489,27 @@ private:
                 KindError(Shape, P);
             v.Str = Str("a string");
             break;
+        case tkWString:
+            if (Tag == vaWString)
+                v.WStr = WStr("a wide string");
+            else if (Tag == vaString)
+                v.WStr = AnsiWide(Str("a string"));
+            else
+                KindError(Shape, P);
+            break;
+        case tkWChar: {
+            std::wstring w;
+            if (Tag == vaWString)
+                w = WStr("a wide character");
+            else if (Tag == vaString)
+                w = AnsiWide(Str("a character"));
+            else
+                KindError(Shape, P);
+            if (w.size() != 1)
+                KindError(Shape, P);
+            v.Ord = static_cast<uint16_t>(w[0]);
+            break;
+        }
         case tkClass:
             ObjectValue(Shape, P, v, Depth);
             break;
@@ -402,10 +586,20 @@ private:
 void Apply(TPersistent* Obj, const TStoredList& List)
 {
     for (const TStoredValue& v : List) {
+        if (!v.Prop) {
+            TReader reader(v);
+            Obj->DefineProperties(&reader);
+            if (!reader.Handled())
+                ReadError("unknown property " + Obj->ClassName() + "." + v.DefinedName);
+            continue;
+        }
         const TPropInfo& p = *v.Prop;
         switch (p.Kind) {
         case tkString:
             p.SetStr(Obj, v.Str);
+            break;
+        case tkWString:
+            p.SetWStr(Obj, v.WStr);
             break;
         case tkClass: {
             TPersistent* target = p.GetObj(Obj);
@@ -425,7 +619,7 @@ void Apply(TPersistent* Obj, const TStoredList& List)
                     TCollectionItem* added = collection->Add();
                     // An Add that makes items of another class than the collection's factory.
                     for (const TStoredValue& iv : item)
-                        if (FindPropInfo(added, iv.Prop->Name) != iv.Prop)
+                        if (iv.Prop && FindPropInfo(added, iv.Prop->Name) != iv.Prop)
                             ReadError("unknown property " + added->ClassName() + "." + iv.Prop->Name);
                     Apply(added, item);
                 }
@@ -443,15 +637,80 @@ void Apply(TPersistent* Obj, const TStoredList& List)
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// TReader
+
+void TReader::PropertyValueError()
+{
+    throw EReadError(SInvalidPropertyValue);
+}
+
+TValueType TReader::NextValue() const
+{
+    return FRead ? vaNull : static_cast<TValueType>(FValue.Tag);
+}
+
+const TStoredValue& TReader::Take()
+{
+    if (FRead)
+        PropertyValueError();
+    FRead = true;
+    return FValue;
+}
+
+int64_t TReader::ReadInteger()
+{
+    if (NextValue() != vaInt)
+        PropertyValueError();
+    return Take().Ord;
+}
+
+bool TReader::ReadBoolean()
+{
+    if (NextValue() != vaFalse && NextValue() != vaTrue)
+        PropertyValueError();
+    return Take().Ord != 0;
+}
+
+std::string TReader::ReadIdent()
+{
+    if (NextValue() != vaIdent)
+        PropertyValueError();
+    return Take().Str;
+}
+
+std::string TReader::ReadString()
+{
+    if (NextValue() == vaWString)
+        return WideAnsi(Take().WStr);
+    if (NextValue() != vaString)
+        PropertyValueError();
+    return Take().Str;
+}
+
+std::wstring TReader::ReadWideString()
+{
+    if (NextValue() == vaString)
+        return AnsiWide(Take().Str);
+    if (NextValue() != vaWString)
+        PropertyValueError();
+    return Take().WStr;
+}
+
+void TReader::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc&, bool)
+{
+    if (FHandled || !ReadData || !SameText(Name, FValue.DefinedName))
+        return;
+    FHandled = true;
+    ReadData(this);
+}
+
 void WriteComponent(TStream* Stream, TComponent* Component)
 {
-    TFormWriter w;
-    w.Out.append(Signature, sizeof Signature);
-    w.Byte(FormatVersion);
-    w.Str(Component->ClassName());
-    w.Str(Component->Name());
-    w.Properties(Component);
-    Stream->WriteBuffer(w.Out.data(), w.Out.size());
+    TWriter w(Stream);
+    w.WriteHeader(Component->ClassName(), Component->Name());
+    w.WriteProperties(Component);
+    w.FlushBuffer();
 }
 
 void ReadComponent(TStream* Stream, TComponent* Component)

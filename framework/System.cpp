@@ -108,6 +108,13 @@ void WithCurrentException(const std::function<void(const Exception& E)>& Fn)
     }
 }
 
+void Assert(bool Condition, const std::string& Message, std::source_location Where)
+{
+    if (!Condition)
+        throw EAssertionFailed(Message + " (" + Where.file_name() + ", line " +
+                               std::to_string(Where.line()) + ")");
+}
+
 void Abort()
 {
     throw EAbort("Operation aborted");

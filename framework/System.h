@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -67,6 +68,12 @@ DECLARE_EXCEPTION(EFCreateError, EStreamError);
 DECLARE_EXCEPTION(EFOpenError, EStreamError);
 DECLARE_EXCEPTION(EReadError, EStreamError);
 DECLARE_EXCEPTION(EWriteError, EStreamError);
+
+// A failed Assert: Message, then the source file and line in brackets.
+DECLARE_EXCEPTION(EAssertionFailed, Exception);
+// Raises EAssertionFailed when Condition is false.
+void Assert(bool Condition, const std::string& Message,
+            std::source_location Where = std::source_location::current());
 
 // The silent exception: it unwinds like any other, but the application never shows it.
 DECLARE_EXCEPTION(EAbort, Exception);

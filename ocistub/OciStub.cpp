@@ -124,10 +124,12 @@ std::string Text(const OraText* P, sb4 Len)
 
 } // namespace
 
+// The detail is built only while a test logs the calls or has faults waiting: a fetch of
+// many rows makes several calls a row.
 #define CALL_BEGIN(name, detail, errhp)                                                        \
     TGuard guard(Lock());                                                                      \
     sword injected = OCI_SUCCESS;                                                              \
-    if (BeginCall(name, detail, errhp, injected))                                              \
+    if (CallsWatched() ? BeginCall(name, detail, errhp, injected) : BeginQuietCall(name, errhp)) \
         return injected;
 
 // No exception may unwind into the caller, which is C: the body of every entry point is a
@@ -798,6 +800,9 @@ try {
             return RaiseOra(errhp, 24757);
         if (session->InTransaction)
             return RaiseOra(errhp, 24776);
+        // A branch keeps its reads and savepoints: the schema file comes before it.
+        if (sb4 code = UseSchema(*session))
+            return RaiseOra(errhp, code);
         if (!BeginTransaction(session, flags))
             return RaiseOra(errhp, 3113);
         Branches()[key] = {bsActive, session};

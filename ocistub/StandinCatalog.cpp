@@ -231,16 +231,24 @@ std::string SchemaFile(const std::string& Path, const std::string& User)
 
 namespace {
 
-bool Attach(sqlite3* Db, const std::string& Path, const std::string& User, std::string& Error)
+// The connection may not create files, so a user's first schema file is made at the logon.
+bool MakeSchemaFile(const std::string& Path, const std::string& User, std::string& Error)
 {
-    // The connection may not create files, so a user's first schema file is made here. SQLite
-    // scans a file's schema table after each CREATE in it: a cache that holds a large schema
-    // keeps that off the disk.
     TDb schema;
-    if (!Open(SchemaFile(Path, User), true, schema, Error))
-        return false;
-    return ExecSql(Db, "ATTACH DATABASE " + Lit(Utf8FileName(SchemaFile(Path, User))) + " AS " +
-                           SqliteName(User) + "; PRAGMA " + SqliteName(User) + ".cache_size = -65536",
+    return Open(SchemaFile(Path, User), true, schema, Error);
+}
+
+// Attaches the schema file beside the connection's main file (SQLite names files in UTF-8).
+bool Attach(sqlite3* Db, const std::string& User, std::string& Error)
+{
+    std::string file = sqlite3_db_filename(Db, "main");
+    if (file.size() > 3 && UpperName(file.substr(file.size() - 3)) == ".DB")
+        file.resize(file.size() - 3);
+    file += Utf8FileName("." + User + ".db");
+    // SQLite scans a file's schema table after each CREATE in it: a cache that holds a large
+    // schema keeps that off the disk.
+    return ExecSql(Db, "ATTACH DATABASE " + Lit(file) + " AS " + SqliteName(User) + "; PRAGMA " +
+                           SqliteName(User) + ".cache_size = -65536",
                    &Error);
 }
 
@@ -698,11 +706,15 @@ sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::st
 {
     TDb db;
     std::string user = NormalUser(User);
-    if (!Open(Path, false, db, Error) || !Attach(db.Db, Path, user, Error))
+    if (!Open(Path, false, db, Error) || !MakeSchemaFile(Path, user, Error))
         return nullptr;
     RegisterFunctions(db.Db);
     RegisterDictionaryFunctions(db.Db);
-    std::string sql = "CREATE TEMP TABLE DUAL (DUMMY);\n"
+    // SQLite's sorter keeps as much in memory as the main file's cache may hold, and writes
+    // the rest to temporary files that it merges again: with the default 2 MiB a sort of
+    // 100 000 rows went through Wine's file calls.
+    std::string sql = "PRAGMA main.cache_size = -65536;\n"
+                      "CREATE TEMP TABLE DUAL (DUMMY);\n"
                       "INSERT INTO temp.DUAL VALUES ('X');\n";
     for (const TDictView& view : DictionaryViews()) {
         std::string columns;
@@ -716,6 +728,33 @@ sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::st
     sqlite3* result = db.Db;
     db.Db = nullptr;
     return result;
+}
+
+bool SchemaAttached(const TSession& S)
+{
+    return S.Db && sqlite3_db_filename(S.Db, Unquoted(SqliteName(S.User)).c_str()) != nullptr;
+}
+
+sb4 UseSchema(TSession& S)
+{
+    if (!S.Db || SchemaAttached(S))
+        return 0;
+    // A transaction that must keep what it read, or that wrote, cannot be ended to attach:
+    // those attach before they begin.
+    bool reading = !sqlite3_get_autocommit(S.Db);
+    if (reading && (sqlite3_txn_state(S.Db, nullptr) == SQLITE_TXN_WRITE ||
+                    (S.InTransaction && (S.ReadOnly || !S.Branch.empty() || !S.SavepointLocks.empty()))))
+        return 3113;
+    // Only reads end here, as at the end of each call.
+    if (reading && !ExecSql(S.Db, "COMMIT") && !ExecSql(S.Db, "ROLLBACK"))
+        return 3113;
+    std::string error;
+    bool attached = Attach(S.Db, S.User, error);
+    if (reading && !ExecSql(S.Db, "BEGIN"))
+        return 3113;
+    if (!attached)
+        return error.find("database is locked") != std::string::npos ? 54 : 3113;
+    return 0;
 }
 
 } // namespace Standin

@@ -311,6 +311,8 @@ public:
     const std::vector<TColumnDesc>& Columns() const override { return FColumns; }
     uint64_t Run(const std::vector<TValue>&) override
     {
+        if (sb4 code = UseSchema(FSession))
+            throw EOra(code);
         sqlite3* db = FSession.Db;
         // Its writes are reserved before it reads: a read lock that has to grow into a write
         // lock cannot wait for another session's writes (SQLite refuses at once, since both
@@ -2244,6 +2246,8 @@ bool Describe(TSession& Session, const std::string& Owner, const std::string& Na
             found = isView = Exists(db, "SELECT 1 FROM main.STANDIN_VIEWS WHERE OWNER = ? AND VIEW_NAME = ?",
                                     {T(user), T(Name)});
         if (found) {
+            if (sb4 code = UseSchema(Session))
+                throw EOra(code);
             Object = TObjectDesc();
             Object.Owner = user;
             Object.Name = Name;

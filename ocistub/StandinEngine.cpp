@@ -211,6 +211,9 @@ bool EndTransaction(TSession* S, bool Commit)
 
 bool BeginTransaction(TSession* S, ub4 Flags)
 {
+    // A read-only transaction reads as of its start: the schema file comes before it.
+    if ((Flags & OCI_TRANS_READONLY) && UseSchema(*S) != 0)
+        return false;
     // Inside a call's read transaction the DML's transaction starts where the reads did.
     if (sqlite3_get_autocommit(S->Db) && !ExecSql(S->Db, "BEGIN"))
         return false;
@@ -331,9 +334,24 @@ bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& 
     return false;
 }
 
+bool CallsWatched()
+{
+    const TControlState& ctl = Ctl();
+    return ctl.Logging || !ctl.Faults.empty();
+}
+
+bool BeginQuietCall(const char* Name, void* Errhp)
+{
+    ThrowIfAsked(Name);
+    ClearErrors(Errhp);
+    return false;
+}
+
 void ThrowIfAsked(const char* Name)
 {
     auto& throws = Ctl().Throws;
+    if (throws.empty())
+        return;
     auto it = throws.find(Name);
     if (it == throws.end())
         return;

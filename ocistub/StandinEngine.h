@@ -196,6 +196,10 @@ std::vector<TErrorRecord>* RecordsOf(void* Hndlp, ub4 Type);
 // call must fail without doing anything (Status may also be OCI_SUCCESS_WITH_INFO, handled
 // by FinishCall).
 bool BeginCall(const char* Name, const std::string& Detail, void* Errhp, sword& Status);
+// Whether the call log is on or faults wait: only then does a call's detail matter.
+bool CallsWatched();
+// BeginCall for a call nobody watches: what it does without a log line and faults.
+bool BeginQuietCall(const char* Name, void* Errhp);
 // Throws the exception that the test control asked of the call, once.
 void ThrowIfAsked(const char* Name);
 // Fills Buf from From to its last byte with "#", no terminator, when the test control asked
@@ -252,9 +256,17 @@ bool ChangeUserPassword(const std::string& Path, const std::string& User,
                         const std::string& Password);
 // How long a connection waits for another's lock before the statement fails with ORA-00054.
 constexpr int kBusyTimeout = 5000; // ms
-// Opens a session's connection: the database file as "main", the user's schema file attached
-// under the user's name, and the user's dictionary views. nullptr on failure.
+// Opens a session's connection: the database file as "main" and the user's dictionary views;
+// the user's schema file is made if it is missing. nullptr on failure.
 sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error);
+// Attaches the user's schema file under the user's name to the session's connection, if it is
+// not yet: SQLite reads a file's whole schema when it is attached (10 000 objects for 2 000
+// tables), and a session that reads only the dictionary never needs it. Called where the
+// user's objects are first reached (a name resolved to one, DDL) and before a transaction
+// that must keep its reads (read-only, global, a savepoint). A call's read transaction is
+// ended for it and begun again. 0, or the ORA code of the failure (54 when locked).
+sb4 UseSchema(TSession& S);
+bool SchemaAttached(const TSession& S);
 void CloseSessionDb(sqlite3* Db);
 bool ExecSql(sqlite3* Db, const std::string& Sql, std::string* Error = nullptr);
 

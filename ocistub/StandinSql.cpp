@@ -123,6 +123,17 @@ bool SamePassword(const std::string& A, const std::string& B)
     return A.size() == B.size() && UpperName(A) == UpperName(B);
 }
 
+std::string Unquoted(const std::string& Quoted)
+{
+    std::string r;
+    for (size_t i = 1; i + 1 < Quoted.size(); ++i) {
+        r += Quoted[i];
+        if (Quoted[i] == '"')
+            ++i;
+    }
+    return r;
+}
+
 std::string SqliteName(const std::string& OracleName)
 {
     // An Oracle name never holds '"', so '"' before an upper-cased letter marks a lower-case

@@ -72,6 +72,8 @@ bool SamePassword(const std::string& A, const std::string& B);
 // although SQLite folds ASCII case: EMP and "emp" never meet, and every byte reaches SQLite
 // inside quotes (the trail byte 7C of ポ is no "|" there).
 std::string SqliteName(const std::string& OracleName);
+// A quoted SQLite name as SQLite itself keeps it.
+std::string Unquoted(const std::string& Quoted);
 // A SQL string literal for S, as SQLite reads it.
 std::string SqliteLiteral(const std::string& S);
 

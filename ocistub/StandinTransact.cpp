@@ -119,6 +119,8 @@ public:
         sqlite3* db = FSession.Db;
         switch (FKind) {
         case tkSavepoint:
+            if (sb4 code = UseSchema(FSession))
+                throw EOra(code);
             if (!ExecSql(db, "SAVEPOINT " + SqliteSavepoint(FName)))
                 throw SqliteError(db);
             FSession.SavepointLocks[FName] = RowLockMark();

@@ -1642,18 +1642,6 @@ std::string TranslateBody(TTranslator& Tr, TDml& D, std::vector<TColumnDesc>& Co
     return sql;
 }
 
-// A quoted SQLite name as SQLite itself keeps it.
-std::string Unquoted(const std::string& Quoted)
-{
-    std::string r;
-    for (size_t i = 1; i + 1 < Quoted.size(); ++i) {
-        r += Quoted[i];
-        if (Quoted[i] == '"')
-            ++i;
-    }
-    return r;
-}
-
 // DML with SQLite's RETURNING clause: the id of each row changed, and the values the
 // statement's own RETURNING asks for. Without a RETURNING of its own the ids come from the
 // update hook where it sees every row.

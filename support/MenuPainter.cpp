@@ -1,7 +1,9 @@
 #include "support/MenuPainter.h"
 
+#include "framework/ComCtrls.h"
 #include "framework/ExtCtrls.h"
 #include "framework/ImgList.h"
+#include "framework/StdCtrls.h"
 
 #include <algorithm>
 
@@ -114,14 +116,18 @@ TMenuPainter::TMenuPainter(TComponent* AOwner) : TComponent(AOwner)
     UpdateColors(ScreenDepth());
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
-    if (GetVersionExA(&version)) {
-        FIsWinNT = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-        // "Or later": an exact test would treat every newer version (Wine says 6.1) as older.
-        FIsWin2000 = FIsWinNT && version.dwMajorVersion >= 5;
-        FIsWinXP = FIsWinNT && (version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion >= 1));
-    }
+    if (GetVersionExA(&version))
+        UseWindowsVersion(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
     if (!MenuPainterManager)
         MenuPainterManager = new TMenuPainterManager();
+}
+
+void TMenuPainter::UseWindowsVersion(DWORD PlatformId, DWORD Major, DWORD Minor)
+{
+    FIsWinNT = PlatformId == VER_PLATFORM_WIN32_NT;
+    // "Or later": an exact test would treat every newer version (Wine says 6.1) as older.
+    FIsWin2000 = FIsWinNT && Major >= 5;
+    FIsWinXP = FIsWinNT && (Major > 5 || (Major == 5 && Minor >= 1));
 }
 
 TMenuPainter::~TMenuPainter()
@@ -252,6 +258,10 @@ void TMenuPainter::SetActive(bool Value)
         else if (Value)
             MenuPainterManager->CandidateChanged(this);
     }
+    // Every control this painter still paints (hidden ones, other forms') gets its own
+    // procedure back now, not at its next message.
+    if (!Value)
+        EndSubClasses([](TControlSubClass*) { return true; });
 }
 
 void TMenuPainter::SetDisableSubclassing(bool Value)
@@ -370,11 +380,69 @@ void TMenuPainter::ApplyToComponent(TComponent* Component, bool On, bool Repaint
             menu->SetOwnerDraw(On); // rebuilds the system menu, and redraws a menu bar
         return;
     }
-    // Step 2, painting controls, comes with the control painter (seam).
+    // Step 2: controls of the selected kinds on selected containers get a subclass; "off"
+    // ends this painter's subclass at once.
+    if (auto* control = dynamic_cast<TControl*>(Component)) {
+        TControlSubClass* sub = SubClassOf(control);
+        if (!On) {
+            delete sub;
+        } else if (!sub && SelectsControl(control)) {
+            // Not stacked: a control keeps the one subclass it has of this painter.
+            sub = new TControlSubClass(this, control);
+            if (Repaint)
+                control->Invalidate();
+        }
+    }
     // Step 3: containers whose components are processed the same way.
     bool radioGroup = dynamic_cast<TRadioGroup*>(Component) && (FXPContainers & XPSet(xccGroupBox));
     if (radioGroup || Component->ClassName() == "TDBNavigator" || dynamic_cast<TCustomForm*>(Component))
         ApplyToComponents(Component, On, Repaint);
+}
+
+bool TMenuPainter::SelectsControl(TControl* Control) const
+{
+    TWinControl* parent = Control->Parent();
+    if (!parent || Control->Tag() == 999 || parent->Tag() == 999)
+        return false;
+    auto has = [this](TXPControl Kind) { return (FXPControls & XPSet(Kind)) != 0; };
+    const std::string name = Control->ClassName();
+    bool kind = (dynamic_cast<TComboBox*>(Control) && has(xcCombo)) || (dynamic_cast<TEdit*>(Control) && has(xcEdit)) ||
+                ((name == "TMaskEdit" || name == "TDBEdit") && has(xcMaskEdit)) ||
+                (dynamic_cast<TCheckBox*>(Control) && has(xcCheckBox)) ||
+                (dynamic_cast<TRadioButton*>(Control) && has(xcRadioButton)) || (name == "TBitBtn" && has(xcBitBtn)) ||
+                ((name == "TButton" || name == "TDBNavigator" || name == "TDBLookupComboBox") && has(xcButton)) ||
+                (name == "TUpDown" && has(xcUpDown)) || (dynamic_cast<TPanel*>(Control) && has(xcPanel)) ||
+                (dynamic_cast<TGroupBox*>(Control) && has(xcGroupBox));
+    if (!kind)
+        return false;
+    auto in = [this](TXPContainer Kind) { return (FXPContainers & XPSet(Kind)) != 0; };
+    const std::string parentName = parent->ClassName();
+    return (dynamic_cast<TToolBar*>(parent) && in(xccToolbar)) || (dynamic_cast<TPanel*>(parent) && in(xccPanel)) ||
+           (dynamic_cast<TGroupBox*>(parent) && in(xccGroupBox)) || (parentName == "TdxTabSheet" && in(xccTabSheet)) ||
+           (parentName == "TDBCtrlPanel" && in(xccFrame)) || (dynamic_cast<TCustomForm*>(parent) && in(xccForm));
+}
+
+TControlSubClass* TMenuPainter::SubClassOf(TControl* Control) const
+{
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* sub = dynamic_cast<TControlSubClass*>(Components(i)); sub && sub->Control() == Control)
+            return sub;
+    return nullptr;
+}
+
+void TMenuPainter::EndSubClasses(const std::function<bool(TControlSubClass*)>& Which)
+{
+    std::vector<TControlSubClass*> ending;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* sub = dynamic_cast<TControlSubClass*>(Components(i)); sub && Which(sub))
+            ending.push_back(sub);
+    for (TControlSubClass* sub : ending)
+        delete sub;
+}
+
+void TMenuPainter::RestoreControls(TCustomForm* Form)
+{
+    EndSubClasses([Form](TControlSubClass* sub) { return sub->Control() && GetParentForm(sub->Control()) == Form; });
 }
 
 // ---- Measuring ---------------------------------------------------------------------------
@@ -439,10 +507,13 @@ void TMenuPainter::MenuMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
     std::string text = item->Caption();
     if (item->ShortCut() != scNone)
         text += ShortCutToText(item->ShortCut()) + "WWW";
-    ACanvas->Font()->Assign(FFont);
-    int width = ACanvas->TextWidth(text) + 5;
+    // Measured with the painter's font on its own bitmap: the same text metrics as on the
+    // menu's DC, without a font made per item.
+    TCanvas* canvas = Buffer(1, 1);
+    canvas->Font()->Assign(FFont);
+    int width = canvas->TextWidth(text) + 5;
     if (item->Caption().find('&') != std::string::npos)
-        width -= ACanvas->TextWidth("&");
+        width -= canvas->TextWidth("&");
     if (popup && item->Count() > 0)
         width += 6;
     SIZE glyph = ItemImageSize(item, popup);
@@ -452,12 +523,22 @@ void TMenuPainter::MenuMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
         Height = 4;
         return;
     }
-    int textHeight = ACanvas->TextHeight(text);
+    int textHeight = canvas->TextHeight(text);
     int height = std::max<int>(textHeight + RoundPercent(75 * textHeight), glyph.cy + 6);
     Height = std::max(Height, height);
 }
 
 // ---- Drawing -----------------------------------------------------------------------------
+
+TCanvas* TMenuPainter::Buffer(int Width, int Height)
+{
+    if (!FBuffer)
+        FBuffer = std::make_unique<TBitmap>(Width, Height);
+    // Grown as needed, never shrunk: the items of a menu are drawn on its top-left part.
+    else if (Width > FBuffer->Width() || Height > FBuffer->Height())
+        FBuffer->SetSize(std::max(Width, FBuffer->Width()), std::max(Height, FBuffer->Height()));
+    return FBuffer->Canvas();
+}
 
 void TMenuPainter::MenuDrawItem(TObject* Sender, TCanvas* ACanvas, const RECT& ARect, bool Selected)
 {
@@ -510,8 +591,7 @@ void TMenuPainter::DrawMenuItem(TMenuItem* Item, TCanvas* ACanvas, const RECT& A
     int width = target.right - target.left, height = target.bottom - target.top;
     if (width <= 0 || height <= 0)
         return;
-    TBitmap buffer(width, height);
-    TCanvas* c = buffer.Canvas();
+    TCanvas* c = Buffer(width, height);
     // 2. Colours and font.
     if (FColorsChanged)
         UpdateColors(GetDeviceCaps(ACanvas->Handle(), BITSPIXEL) * GetDeviceCaps(ACanvas->Handle(), PLANES));
@@ -936,11 +1016,31 @@ void TMenuPainterManager::UnregisterMenuPainter(TMenuPainter* Painter)
 
 void TMenuPainterManager::HandOverSubclassing(TMenuPainter* Leaving)
 {
-    bool roleWasEmpty = FRoleHolder == nullptr;
-    // The forms the leaving painter painted for others lose its handlers, so that none of
-    // their items calls a painter that is gone or idle.
-    std::vector<TCustomForm*> released;
-    if (!roleWasEmpty && FRoleHolder == Leaving) {
+    TMenuPainter* candidate = nullptr;
+    for (TMenuPainter* p : FPainters)
+        if (p != Leaving && IsCandidate(p)) {
+            candidate = p;
+            break;
+        }
+    if (FRoleHolder && FRoleHolder == Leaving) {
+        // Control subclasses outside the leaving painter's form move to the next holder, with
+        // their saved procedures and states; it will not stack a second one on them.
+        if (candidate) {
+            std::vector<TControlSubClass*> moving;
+            for (int i = 0; i < Leaving->ComponentCount(); ++i)
+                if (auto* sub = dynamic_cast<TControlSubClass*>(Leaving->Components(i)))
+                    if (sub->Control() && GetParentForm(sub->Control()) != Leaving->Form())
+                        moving.push_back(sub);
+            for (TControlSubClass* sub : moving) {
+                if (!candidate->SubClassOf(sub->Control()))
+                    new TControlSubClass(candidate, sub);
+                delete sub; // restores nothing when it was taken over
+            }
+        }
+        // The forms the leaving painter painted for others lose its handlers, so that none of
+        // their items calls a painter that is gone or idle; without a next holder their
+        // controls get their own procedures back at once.
+        std::vector<TCustomForm*> released;
         for (TCustomForm* form : FPaintedForms) {
             bool ownPainter = std::any_of(FPainters.begin(), FPainters.end(), [&](TMenuPainter* p) { return p->Form() == form; });
             if (form != Leaving->Form() && !ownPainter)
@@ -949,28 +1049,21 @@ void TMenuPainterManager::HandOverSubclassing(TMenuPainter* Leaving)
         for (TCustomForm* form : released) {
             try {
                 Leaving->ApplyToComponents(form, false, true);
+                Leaving->RestoreControls(form);
             } catch (...) {
             }
             FPaintedForms.erase(std::remove(FPaintedForms.begin(), FPaintedForms.end(), form), FPaintedForms.end());
         }
         FRoleHolder = nullptr;
     }
-    TMenuPainter* candidate = nullptr;
-    for (TMenuPainter* p : FPainters)
-        if (p != Leaving && IsCandidate(p)) {
-            candidate = p;
-            break;
-        }
     if (candidate) {
         FRoleHolder = candidate;
-        // Control subclasses of the old holder outside the leaving form move to the new
-        // holder with the control painter (seam); the released forms wait for it.
+        // The released forms wait for the new holder.
         QueueUnpaintedForms();
         return;
     }
     FWaitingForms.clear();
-    // Without a holder the painted forms get their controls back (RestoreControls, with the
-    // control painter: seam); only painters' own forms stay listed.
+    // Without a holder only painters' own forms stay listed as painted.
     FPaintedForms.erase(std::remove_if(FPaintedForms.begin(), FPaintedForms.end(),
                                        [&](TCustomForm* form) {
                                            return !std::any_of(FPainters.begin(), FPainters.end(),
@@ -1046,4 +1139,460 @@ void ControlBarBandPaint(TCanvas* ACanvas, TColor BandColor, const RECT& ARect)
         Line(ACanvas, ARect.left + 3, y, ARect.left + 6, y, DarkenColor(BandColor, amount));
         amount += 7;
     }
+}
+
+// ---- Control subclasses ---------------------------------------------------------------------
+
+void DrawUpDownArrow(TCanvas* ACanvas, const RECT& ARect, bool Up, TColor Color)
+{
+    int cx = (ARect.left + ARect.right) / 2, cy = (ARect.top + ARect.bottom) / 2;
+    for (int i = 0; i < 3; ++i) {
+        int y = Up ? cy - 1 + i : cy + 1 - i;
+        Line(ACanvas, cx - 2 + i, y, cx + 3 - i, y, Color);
+    }
+}
+
+void DrawCheckMarkLines(TCanvas* ACanvas, const RECT& ABox, TColor Color)
+{
+    // A tick two pixels thick over three lines: down to the right, then up.
+    int x = ABox.left + (ABox.right - ABox.left - 7) / 2, y = ABox.top + (ABox.bottom - ABox.top - 7) / 2 + 2;
+    for (int i = 0; i < 3; ++i)
+        Line(ACanvas, x, y + i, x + 2, y + 2 + i, Color);
+    for (int i = 0; i < 3; ++i)
+        Line(ACanvas, x + 2, y + 2 + i, x + 7, y - 3 + i, Color);
+}
+
+namespace {
+
+bool IsEdit(TControl* Control) { return dynamic_cast<TCustomEdit*>(Control) != nullptr; }
+
+bool Going(TControl* Control)
+{
+    if (Control->ComponentState() & csDestroying)
+        return true;
+    TCustomForm* form = GetParentForm(Control);
+    return form && (form->ComponentState() & csDestroying);
+}
+
+} // namespace
+
+void TControlSubClass::Procedure::operator()(TMessage& Message) const
+{
+    std::shared_ptr<Link> link = L; // the link outlives this call whatever the call frees
+    if (link->Sub)
+        link->Sub->ControlWindowProc(Message);
+    else if (link->Saved)
+        link->Saved(Message);
+}
+
+TControlSubClass::TControlSubClass(TMenuPainter* APainter, TControl* AControl)
+    : TComponent(APainter), FControl(AControl), FPainter(APainter)
+{
+    FLink = std::make_shared<Link>();
+    FLink->Sub = this;
+    FLink->Saved = AControl->WindowProc();
+    if (auto* edit = dynamic_cast<TCustomEdit*>(AControl)) {
+        // A flat line instead of the sunken edge, before the procedure is replaced: the frame
+        // change is not this painter's to react to.
+        FSavedCtl3D = edit->Ctl3D();
+        FSavedBorderStyle = edit->BorderStyle();
+        edit->SetCtl3D(false);
+    }
+    AControl->FreeNotification(this);
+    AControl->SetWindowProc(Procedure{FLink});
+}
+
+TControlSubClass::TControlSubClass(TMenuPainter* APainter, TControlSubClass* From)
+    : TComponent(APainter), FControl(From->FControl), FPainter(APainter)
+{
+    // The control's procedure stays: it reaches this subclass through the shared link.
+    FLink = From->FLink;
+    FLink->Sub = this;
+    From->FLink.reset();
+    FSavedCtl3D = From->FSavedCtl3D;
+    FSavedBorderStyle = From->FSavedBorderStyle;
+    FMouseInside = From->FMouseInside;
+    FButtonDown = From->FButtonDown;
+    FFocused = From->FFocused;
+    FSpaceDown = From->FSpaceDown;
+    FSpaceRepeat = From->FSpaceRepeat;
+    FSuspended = From->FSuspended;
+    FLastMessage = From->FLastMessage;
+    if (FControl) {
+        FControl->RemoveFreeNotification(From);
+        From->FControl = nullptr;
+        FControl->FreeNotification(this);
+    }
+}
+
+TControlSubClass::~TControlSubClass()
+{
+    Destroying();
+    Restore();
+}
+
+void TControlSubClass::Restore()
+{
+    if (FLink && FLink->Sub == this)
+        FLink->Sub = nullptr; // from now on the link only passes messages on
+    if (!FControl || !FLink) {
+        FLink.reset();
+        return;
+    }
+    TControl* control = FControl;
+    FControl = nullptr;
+    control->RemoveFreeNotification(this);
+    // Taken out of the chain when it is on top; below another procedure it stays a
+    // pass-through to the one it saved.
+    if (auto* top = control->WindowProc().target<Procedure>(); top && top->L == FLink)
+        control->SetWindowProc(FLink->Saved);
+    if (auto* edit = dynamic_cast<TCustomEdit*>(control); edit && !Going(control)) {
+        edit->SetCtl3D(FSavedCtl3D);
+        edit->SetBorderStyle(FSavedBorderStyle);
+    }
+    FLink.reset();
+}
+
+void TControlSubClass::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FControl) {
+        // The control is going: nothing of it may be touched any more.
+        FControl = nullptr;
+        if (FLink)
+            FLink->Sub = nullptr;
+        FLink.reset();
+        if (!(ComponentState() & csDestroying))
+            delete this;
+    }
+}
+
+void TControlSubClass::Repaint()
+{
+    PaintControl();
+}
+
+void TControlSubClass::ControlWindowProc(TMessage& Message)
+{
+    TControl* control = FControl;
+    std::shared_ptr<Link> link = FLink;
+    if (!control || !link)
+        return;
+    // 1. The lookup combo's frame is its own; everything else goes to the saved procedure.
+    if (Message.Msg == WM_NCPAINT && control->ClassName() == "TDBLookupComboBox") {
+        Message.Result = 1;
+        return;
+    }
+    if (link->Saved)
+        link->Saved(Message);
+    // Ended (or taken over) while the control handled it: nothing of this subclass is left
+    // to act.
+    if (link->Sub != this)
+        return;
+    if (FPainter->Active()) {
+        // 2. Reactions.
+        FLastMessage = Message.Msg;
+        bool enabled = control->Enabled();
+        switch (Message.Msg) {
+        case WM_DESTROY:
+            // A window recreated for a living control keeps the subclass: the procedure
+            // belongs to the control.
+            if (!FSuspended && (control->ComponentState() & csDestroying))
+                delete this;
+            return;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            FFocused = Message.Msg == WM_SETFOCUS;
+            Repaint();
+            break;
+        case WM_PAINT:
+            FSuspended = false;
+            Repaint();
+            break;
+        case WM_WINDOWPOSCHANGED:
+        case EM_GETMODIFY:
+            FSuspended = true;
+            break;
+        case BM_GETCHECK:
+        case BM_SETCHECK:
+            FMouseInside = false;
+            Repaint();
+            break;
+        case BM_SETSTATE:
+            Repaint();
+            break;
+        case WM_KEYDOWN:
+            if (Message.WParam == VK_SPACE) {
+                FSpaceDown = true;
+                // Held down, the key repeats: the control is repainted once.
+                if (!FSpaceRepeat)
+                    Repaint();
+                FSpaceRepeat = true;
+            }
+            break;
+        case WM_KEYUP:
+            if (Message.WParam == VK_SPACE) {
+                FSpaceDown = false;
+                FSpaceRepeat = false;
+                Repaint();
+            }
+            break;
+        case WM_MOUSEMOVE:
+            if (enabled && control->ClassName() == "TUpDown")
+                Repaint();
+            break;
+        case WM_LBUTTONDOWN:
+            FButtonDown = true;
+            Repaint();
+            break;
+        case WM_LBUTTONUP:
+            FButtonDown = false;
+            Repaint();
+            break;
+        case WM_LBUTTONDBLCLK:
+            // A double click on a button is a second press.
+            if (dynamic_cast<TButton*>(control) || dynamic_cast<TCheckBox*>(control))
+                control->Perform(WM_LBUTTONDOWN, Message.WParam, Message.LParam);
+            break;
+        case CM_ENABLEDCHANGED:
+            if (Message.WParam == 0)
+                FMouseInside = false;
+            Repaint();
+            break;
+        case CM_FOCUSCHANGED:
+        case CM_PARENTCOLORCHANGED:
+        case CM_TEXTCHANGED:
+            Repaint();
+            break;
+        case CM_CTL3DCHANGED:
+            FSuspended = true;
+            break;
+        case CM_MOUSEENTER:
+        case CM_MOUSELEAVE:
+            if (enabled) {
+                FMouseInside = Message.Msg == CM_MOUSEENTER;
+                Repaint();
+            }
+            break;
+        case CM_EXIT:
+            FMouseInside = false;
+            Repaint();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    // 3. The painter went inactive: the control gets its own procedure back. The message
+    // keeps the answer the control gave.
+    delete this;
+}
+
+void TControlSubClass::PaintControl()
+{
+    TControl* control = FControl;
+    auto* win = dynamic_cast<TWinControl*>(control);
+    if (!win || FSuspended || !win->HandleAllocated() || !FPainter->Active() || !control->Parent())
+        return;
+    HWND wnd = win->Handle();
+    if (!IsWindowVisible(wnd))
+        return;
+    FFocused = GetFocus() == wnd || IsChild(wnd, GetFocus());
+    HDC dc = GetWindowDC(wnd);
+    if (!dc)
+        return;
+    try {
+        if (FPainter->FColorsChanged)
+            FPainter->UpdateColors(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES));
+        RECT window;
+        GetWindowRect(wnd, &window);
+        RECT r{0, 0, window.right - window.left, window.bottom - window.top};
+        TColor parentColor = ColorToRGB(control->Parent()->Color());
+        TColor controlColor = ColorToRGB(control->Color());
+        TCanvas c;
+        c.SetHandle(dc);
+        const std::string name = control->ClassName();
+        if (dynamic_cast<TComboBox*>(control)) {
+            PaintCombo(&c, r, parentColor, controlColor);
+        } else if (name == "TDBLookupComboBox") {
+            RECT client;
+            GetClientRect(wnd, &client);
+            PaintCombo(&c, client, parentColor, controlColor);
+            InflateRect(&client, -1, -1);
+            PaintCombo(&c, client, parentColor, controlColor);
+        } else if (IsEdit(control)) {
+            PaintEdit(&c, r, parentColor, controlColor);
+        } else if (dynamic_cast<TCheckBox*>(control)) {
+            PaintCheck(&c, r, parentColor, false);
+        } else if (dynamic_cast<TRadioButton*>(control)) {
+            PaintCheck(&c, r, parentColor, true);
+        } else if (name == "TButton") {
+            PaintButton(&c, r, parentColor);
+        } else if (dynamic_cast<TGroupBox*>(control)) {
+            if (FLastMessage == WM_PAINT)
+                PaintGroupBox(&c, r, controlColor);
+        } else if (dynamic_cast<TPanel*>(control)) {
+            if (FLastMessage == WM_PAINT)
+                PaintPanel(&c, r, controlColor);
+        }
+        // The up-down, bitmap button and the other kinds have no painter of their own.
+        c.SetHandle(nullptr);
+    } catch (...) {
+    }
+    ReleaseDC(wnd, dc);
+}
+
+void TControlSubClass::PaintCombo(TCanvas* C, const RECT& R, TColor ParentColor, TColor ControlColor)
+{
+    const TMenuPainterColors& k = FPainter->Colors();
+    bool hot = FMouseInside || FFocused;
+    RECT r = R;
+    FrameRectColor(C, r, ParentColor);
+    InflateRect(&r, -1, -1);
+    FrameRectColor(C, r, hot ? k.SelectBorder : DarkenColor(ParentColor, 60));
+    InflateRect(&r, -1, -1);
+    FrameRectColor(C, r, ControlColor);
+    // The drop-down button inside the frames.
+    int thumb = GetSystemMetrics(SM_CXHTHUMB);
+    bool rtl = (GetWindowLongPtrA(static_cast<TWinControl*>(FControl)->Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    RECT button = rtl ? RECT{r.left, r.top, r.left + thumb, r.bottom} : RECT{r.right - thumb, r.top, r.right, r.bottom};
+    bool dropped = SendMessageA(static_cast<TWinControl*>(FControl)->Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+    TColor face = FControl->Tag() == 1000 ? LightenColor(ParentColor, 16) : ColorToRGB(clBtnFace);
+    TColor fill = FMouseInside ? k.SelectFill : dropped ? k.CheckedFill : face;
+    FillRectColor(C, button, fill);
+    // A strip in the control colour beside the button, and the line between them.
+    RECT strip = rtl ? RECT{button.right, r.top, button.right + 5, r.bottom} : RECT{button.left - 5, r.top, button.left, r.bottom};
+    FillRectColor(C, strip, ControlColor);
+    int lineX = rtl ? button.right : button.left;
+    Line(C, lineX, r.top, lineX, r.bottom, hot ? k.SelectBorder : DarkenColor(ParentColor, 60));
+    DrawUpDownArrow(C, button, false, FControl->Enabled() ? clBlack : clWhite);
+}
+
+void TControlSubClass::PaintEdit(TCanvas* C, const RECT& R, TColor ParentColor, TColor ControlColor)
+{
+    auto* edit = dynamic_cast<TCustomEdit*>(FControl);
+    const TMenuPainterColors& k = FPainter->Colors();
+    bool hot = FMouseInside || FFocused;
+    TColor frame;
+    if (edit && edit->BorderStyle() == bsNone) {
+        TColor both[] = {ControlColor, ParentColor};
+        frame = FMouseInside && !FFocused ? LightenColor(MixColors(both, 2), 40) : ControlColor;
+    } else {
+        frame = hot ? LightenColor(k.SelectBorder, 60) : DarkenColor(ParentColor, 60);
+    }
+    FrameRectColor(C, R, frame);
+}
+
+void TControlSubClass::PaintCheck(TCanvas* C, const RECT& R, TColor ParentColor, bool Radio)
+{
+    const TMenuPainterColors& k = FPainter->Colors();
+    bool hot = FMouseInside || FFocused;
+    bool pressed = FButtonDown || FSpaceDown;
+    bool enabled = FControl->Enabled();
+    HWND wnd = static_cast<TWinControl*>(FControl)->Handle();
+    bool right = (GetWindowLongPtrA(wnd, GWL_STYLE) & BS_LEFTTEXT) || (GetWindowLongPtrA(wnd, GWL_EXSTYLE) & WS_EX_RIGHT);
+    int size = GetSystemMetrics(SM_CXHTHUMB);
+    int top = R.top + (R.bottom - R.top - size) / 2;
+    RECT box = right ? RECT{R.right - size, top, R.right, top + size} : RECT{R.left, top, R.left + size, top + size};
+    FillRectColor(C, box, ParentColor);
+    InflateRect(&box, -2, -2);
+    // From the control, not BM_GETCHECK: that message comes back through this subclass.
+    auto* checkBox = dynamic_cast<TCheckBox*>(FControl);
+    auto* radio = dynamic_cast<TRadioButton*>(FControl);
+    UINT check = checkBox ? (checkBox->State() == cbChecked ? BST_CHECKED : checkBox->State() == cbGrayed ? BST_INDETERMINATE : BST_UNCHECKED)
+                          : radio && radio->Checked() ? BST_CHECKED : BST_UNCHECKED;
+    bool grayed = !Radio && check == BST_INDETERMINATE;
+    TColor frame = hot ? k.SelectBorder : ColorToRGB(clBtnShadow);
+    TColor fill = grayed ? ColorToRGB(clSilver) : pressed ? k.CheckedFill : hot ? k.SelectFill : ColorToRGB(clWindow);
+    C->Pen()->SetColor(frame);
+    C->Brush()->SetColor(fill);
+    if (Radio) {
+        C->Ellipse(box.left, box.top, box.right, box.bottom);
+        if (check == BST_CHECKED) {
+            TColor mark = enabled ? ColorToRGB(clHighlight) : k.Disabled;
+            C->Pen()->SetColor(mark);
+            C->Brush()->SetColor(mark);
+            C->Ellipse(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2);
+        }
+        return;
+    }
+    C->Rectangle(box.left, box.top, box.right, box.bottom);
+    if (check == BST_CHECKED || grayed) {
+        TColor mark = !enabled ? k.Disabled : pressed ? ColorToRGB(clWindowText) : grayed ? ColorToRGB(clGray)
+                                                                                              : ColorToRGB(clHighlight);
+        DrawCheckMarkLines(C, box, mark);
+    }
+}
+
+void TControlSubClass::PaintButton(TCanvas* C, const RECT& R, TColor ParentColor)
+{
+    const TMenuPainterColors& k = FPainter->Colors();
+    bool hot = FMouseInside || FFocused;
+    bool pressed = FButtonDown || FSpaceDown;
+    TColor base = FControl->Tag() == 1000 ? ParentColor : FPainter->UseSystemColors() ? ColorToRGB(clBtnFace) : k.IconBack;
+    TColor face = LightenColor(base, FMouseInside ? k.FacePercent2 : k.FacePercent1);
+    TColor frame = hot ? LightenColor(k.SelectBorder, 60) : ColorToRGB(clBtnShadow);
+    FillRectColor(C, R, ParentColor);
+    C->Pen()->SetColor(LightenColor(frame, 30));
+    C->Brush()->SetColor(face);
+    C->RoundRect(R.left, R.top, R.right, R.bottom, 4, 4);
+    if (FControl->Enabled()) {
+        TColor bevel = DarkenColor(frame, 50);
+        if (pressed) {
+            Line(C, R.left + 1, R.top + 2, R.left + 1, R.bottom - 2, bevel);
+            Line(C, R.left + 2, R.top + 1, R.right - 2, R.top + 1, bevel);
+        } else {
+            Line(C, R.right - 2, R.top + 2, R.right - 2, R.bottom - 2, bevel);
+            Line(C, R.left + 2, R.bottom - 2, R.right - 2, R.bottom - 2, bevel);
+        }
+    }
+    // The caption centred, in the painter's text colours.
+    auto* win = static_cast<TWinControl*>(FControl);
+    C->Font()->Assign(win->Font());
+    std::string caption = FControl->Text();
+    SIZE extent{};
+    std::string shown;
+    for (size_t i = 0; i < caption.size(); ++i)
+        if (caption[i] != '&' || (i + 1 < caption.size() && caption[i + 1] == '&' && ++i))
+            shown += caption[i];
+    extent.cx = C->TextWidth(shown);
+    RECT text = R;
+    text.left = R.left + std::max(0L, (R.right - R.left - extent.cx) / 2);
+    if (pressed)
+        OffsetRect(&text, 1, 1);
+    FPainter->DrawMenuItemText(nullptr, C, caption, "", text, false, FControl->Enabled(), false, false, false);
+}
+
+void TControlSubClass::PaintGroupBox(TCanvas* C, const RECT& R, TColor ControlColor)
+{
+    auto* win = static_cast<TWinControl*>(FControl);
+    C->Font()->Assign(win->Font());
+    std::string caption = FControl->Text();
+    int textHeight = C->TextHeight(caption.empty() ? std::string("W") : caption);
+    int top = R.top + textHeight / 2;
+    // The etched frame as two flat lines.
+    FrameRectColor(C, RECT{R.left, top, R.right - 1, R.bottom - 1}, DarkenColor(ControlColor, 60));
+    FrameRectColor(C, RECT{R.left + 1, top + 1, R.right, R.bottom}, LightenColor(ControlColor, 60));
+    if (caption.empty())
+        return;
+    RECT text{R.left + 9, R.top, R.left + 9 + C->TextWidth(caption) + 4, R.top + textHeight};
+    FillRectColor(C, text, ControlColor);
+    C->Font()->SetColor(FControl->Enabled() ? win->Font()->Color() : clGrayText);
+    C->Brush()->SetStyle(bsClear);
+    text.left += 2;
+    C->DrawTextEx(caption, text, DT_SINGLELINE | DT_LEFT | DT_TOP);
+}
+
+void TControlSubClass::PaintPanel(TCanvas* C, const RECT& R, TColor ControlColor)
+{
+    auto* panel = dynamic_cast<TPanel*>(FControl);
+    if (!panel || panel->BevelOuter() == bvNone)
+        return;
+    bool raised = panel->BevelOuter() == bvRaised;
+    TColor light = LightenColor(ControlColor, 60), dark = DarkenColor(ControlColor, 60);
+    TColor topLeft = raised ? light : dark, bottomRight = raised ? dark : light;
+    Line(C, R.left, R.bottom - 1, R.left, R.top, topLeft);
+    Line(C, R.left, R.top, R.right - 1, R.top, topLeft);
+    Line(C, R.right - 1, R.top, R.right - 1, R.bottom - 1, bottomRight);
+    Line(C, R.right - 1, R.bottom - 1, R.left - 1, R.bottom - 1, bottomRight);
 }

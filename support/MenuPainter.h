@@ -5,10 +5,12 @@
 #pragma once
 
 #include "framework/Classes.h"
+#include "framework/Controls.h"
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
 #include "framework/Menus.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,7 @@ struct TMenuPainterColors
 };
 
 class TMenuPainter;
+class TControlSubClass;
 
 // The painter's item handlers: a type of their own, so that a handler an item holds can be
 // told to be this painter's (std::function::target).
@@ -127,6 +130,9 @@ public:
     bool IsWinNT() const { return FIsWinNT; }
     bool IsWin2000() const { return FIsWin2000; }
     bool IsWinXP() const { return FIsWinXP; }
+    // Sets the platform flags from a version as GetVersionEx reports it (done at construction);
+    // "Windows 2000" and "XP" mean that version or later.
+    void UseWindowsVersion(DWORD PlatformId, DWORD Major, DWORD Minor);
 
     // Derives the drawing colours for a display of this depth (true colour above 15 bits).
     void UpdateColors(int BitsPerPixel);
@@ -146,11 +152,21 @@ public:
     // Frames a popup menu window flatly, with a shadow before Windows XP.
     void DrawPopupBorder(HWND Wnd, bool RightToLeft);
 
+    // Whether a control is of a kind and on a container this painter paints.
+    bool SelectsControl(TControl* Control) const;
+    // This painter's subclass of the control, or nullptr.
+    TControlSubClass* SubClassOf(TControl* Control) const;
+    // Ends this painter's subclasses of the form's controls: they get their own procedures
+    // (and edits their frames) back.
+    void RestoreControls(TCustomForm* Form);
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     friend class TMenuPainterManager;
+    friend class TControlSubClass;
+    void EndSubClasses(const std::function<bool(TControlSubClass*)>& Which);
     void SetColorValue(TColor& Field, TColor Value);
     void RedrawOwnerMenuBar();
     void Reapply();
@@ -193,7 +209,81 @@ private:
     bool FTrueColor = true;
     bool FDrawingBorder = false;
     TMenuPainterColors FColors{};
+    // The off-screen bitmap items are drawn on (and measured with), kept between items so
+    // that its font is made once.
+    std::unique_ptr<TBitmap> FBuffer;
+    TCanvas* Buffer(int Width, int Height);
 };
+
+// Replaces the window procedure of a control that a TMenuPainter paints: the control paints
+// itself, then flat frames, boxes and buttons are drawn over it in the painter's colours.
+// Owned by its painter. Ending it (freeing it, the painter going inactive) gives the control
+// its procedure back, and an edit its frame; when another procedure was installed above it
+// meanwhile, its own stays in that chain as a plain pass-through. It follows the control's
+// destruction by free notification.
+class TControlSubClass : public TComponent
+{
+public:
+    // Installs itself as the control's window procedure.
+    TControlSubClass(TMenuPainter* APainter, TControl* AControl);
+    // Takes over another painter's subclass of the same control, with its saved procedure
+    // and states; the other restores nothing when it is freed.
+    TControlSubClass(TMenuPainter* APainter, TControlSubClass* From);
+    ~TControlSubClass() override;
+    std::string ClassName() const override { return "TControlSubClass"; }
+
+    TControl* Control() const { return FControl; }
+    TMenuPainter* Painter() const { return FPainter; }
+    bool MouseInside() const { return FMouseInside; }
+    bool Focused() const { return FFocused; }
+    bool Pressed() const { return FButtonDown || FSpaceDown; }
+    bool Suspended() const { return FSuspended; }
+
+    void ControlWindowProc(TMessage& Message);
+    // Draws over the control by its kind; nothing while painting is suspended.
+    void PaintControl();
+
+    // What the control's procedure refers to: the subclass while it lives, and the procedure
+    // it saved, so that the link can pass messages on after the subclass is gone.
+    struct Link
+    {
+        TControlSubClass* Sub = nullptr;
+        TWndMethod Saved;
+    };
+    // The procedure installed in the control (the type tells it from others).
+    struct Procedure
+    {
+        std::shared_ptr<Link> L;
+        void operator()(TMessage& Message) const;
+    };
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void Restore();
+    void Repaint();
+    void PaintCombo(TCanvas* C, const RECT& R, TColor ParentColor, TColor ControlColor);
+    void PaintEdit(TCanvas* C, const RECT& R, TColor ParentColor, TColor ControlColor);
+    void PaintCheck(TCanvas* C, const RECT& R, TColor ParentColor, bool Radio);
+    void PaintButton(TCanvas* C, const RECT& R, TColor ParentColor);
+    void PaintGroupBox(TCanvas* C, const RECT& R, TColor ControlColor);
+    void PaintPanel(TCanvas* C, const RECT& R, TColor ControlColor);
+
+    std::shared_ptr<Link> FLink;
+    TControl* FControl = nullptr;
+    TMenuPainter* FPainter = nullptr;
+    bool FSavedCtl3D = true;
+    TBorderStyle FSavedBorderStyle = bsSingle;
+    bool FMouseInside = false, FButtonDown = false, FFocused = false;
+    bool FSpaceDown = false, FSpaceRepeat = false, FSuspended = false;
+    UINT FLastMessage = 0;
+};
+
+// The shared pieces of the control painters: an arrow of three lines (5, 3 and 1 pixels)
+// centred in a rectangle, and the check mark's three lines.
+void DrawUpDownArrow(TCanvas* ACanvas, const RECT& ARect, bool Up, TColor Color);
+void DrawCheckMarkLines(TCanvas* ACanvas, const RECT& ABox, TColor Color);
 
 // Lists the painters, the forms painted and waiting, and the painter whose role it is to
 // paint forms without a painter of their own; hooks the application's window while it exists.

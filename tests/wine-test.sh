@@ -3,6 +3,7 @@
 # programs running side by side never share a registry, a temporary folder, a Wine server or a
 # screen. CTest's command for every test.
 # Usage: tests/wine-test.sh TEMPLATE PREFIX PROGRAM [ARGUMENTS...]
+# WINE_TEST_SCREEN sets the screen (default 1280x1024x24).
 # PREFIX is made afresh as a copy of the prefix TEMPLATE and removed after the run.
 set -u
 template=$1 prefix=$2
@@ -33,7 +34,7 @@ mkdir -p "$prefix" || exit 1
 tar -C "$template" --exclude=./drive_c/windows/system32 -cf - . | tar -C "$prefix" -xf - || exit 1
 cp -al "$template/drive_c/windows/system32" "$prefix/drive_c/windows/" || exit 1
 
-desktop_start 1280x1024x24 || exit 1
+desktop_start "${WINE_TEST_SCREEN:-1280x1024x24}" || exit 1
 # Wine's services start now, detached from CTest's output pipe, which they would otherwise
 # hold open after the test ends.
 wineserver -p </dev/null >/dev/null 2>&1

@@ -12,6 +12,7 @@
 
 #include "TestFiles.h"
 #include "TestIsolation.h"
+#include "support/SystemColours.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -780,15 +781,37 @@ TEST_F(StartForm, PaintsItsMenusWithTheFormValues)
     TTestForm1* form = Open();
     TMenuPainter* p = form->MenuPainter1;
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->Active());
-    EXPECT_EQ(p->XPControls(), XPSet(xcMainMenu) | XPSet(xcPopupMenu) | XPSet(xcToolbar));
+    const struct { const char* name; long long got, want; } values[] = {
+        {"Active", p->Active(), true},
+        {"XPControls", p->XPControls(), XPSet(xcMainMenu) | XPSet(xcPopupMenu) | XPSet(xcToolbar)},
+        {"XPContainers", p->XPContainers(), 0x3FF},
+        {"Font height", p->Font()->Height(), -12},
+        {"Font colour", p->Font()->Color(), clMenuText},
+        {"IconWidth", p->IconWidth(), 24},
+        {"DimLevel", p->DimLevel(), 30},
+        {"GrayLevel", p->GrayLevel(), 20},
+        {"Color", p->Color(), clBtnFace},
+        {"IconBackColor", p->IconBackColor(), clBtnFace},
+        {"MenuBarColor", p->MenuBarColor(), clBtnFace},
+        {"SeparatorColor", p->SeparatorColor(), clBtnFace},
+        {"SelectColor", p->SelectColor(), clHighlight},
+        {"SelectBorderColor", p->SelectBorderColor(), clHighlight},
+        {"CheckedColor", p->CheckedColor(), clHighlight},
+        {"SelectFontColor", p->SelectFontColor(), clMenuText},
+        {"DisabledColor", p->DisabledColor(), clInactiveCaption},
+        {"DrawSelect", p->DrawSelect(), true},
+        {"UseSystemColors", p->UseSystemColors(), true},
+        {"DrawMenuBar", p->DrawMenuBar(), false},
+        {"UseDimColor", p->UseDimColor(), false},
+        {"OverrideOwnerDraw", p->OverrideOwnerDraw(), false},
+        {"Gradient", p->Gradient(), false},
+        {"FlatMenu", p->FlatMenu(), false},
+        {"AutoDetect", p->AutoDetect(), false},
+        {"DisableSubclassing", p->DisableSubclassing(), false},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(v.got, v.want) << v.name;
     EXPECT_EQ(p->Font()->Name(), "MS UI Gothic");
-    EXPECT_EQ(p->Font()->Height(), -12);
-    EXPECT_EQ(p->GrayLevel(), 20);
-    EXPECT_EQ(p->DisabledColor(), clInactiveCaption);
-    EXPECT_TRUE(p->DrawSelect() && p->UseSystemColors());
-    EXPECT_FALSE(p->DrawMenuBar() || p->UseDimColor() || p->OverrideOwnerDraw() || p->Gradient() || p->FlatMenu() ||
-                 p->AutoDetect());
     EXPECT_EQ(MenuPainterManager->RoleHolder(), p);
     EXPECT_TRUE(form->MainMenu1->OwnerDraw());
     for (TMenuItem* item : {form->F1, form->N1, form->O1})
@@ -811,11 +834,50 @@ TEST_F(StartForm, PaintsItsMenusWithTheFormValues)
     auto shot = harness::CaptureWindow(form->Handle());
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->Pixel(bar.left - window.left + 1, bar.top - window.top + 1), harness::Rgb(clBtnFace));
+    // Beyond the last item the system draws the bar in its own colour.
+    RECT last{};
+    ASSERT_TRUE(GetMenuItemRect(form->Handle(), form->MainMenu1->Handle(), 1, &last));
+    EXPECT_EQ(shot->Pixel(last.right - window.left + 30, last.top - window.top + 2), GetSysColor(COLOR_MENU) & 0xFFFFFF);
     bool text = false;
     for (int y = bar.top; y < bar.bottom - 1; ++y)
         for (int x = bar.left; x < bar.right; ++x)
             text |= shot->Pixel(x - window.left, y - window.top) == harness::Rgb(clMenuText);
     EXPECT_TRUE(text);
+}
+
+// The popups of the start form as the keyboard opens them: "ファイル(&F)" is painted (its icon
+// column is clBtnFace lightened by 16); the history items that came later have no handlers.
+TEST_F(StartForm, AltOpensPaintedMenusAndTheHistoryIsDrawnByTheDefault)
+{
+    SystemColours colours; // button face $F0F0F0: the values below are worked out from it
+    WriteHistory({"SCOTT/TIGER@ORCL", "SYSTEM/MANAGER@DEMO.WORLD", "A/B@C"});
+    TTestForm1* form = Open();
+    form->Show();
+    harness::Settle(form->Handle());
+    // The pixel 8 in from an item's left edge, in its top row (a selection leaves that row out).
+    auto openAndProbe = [&](char key, int position) {
+        std::unique_ptr<TBitmap> shot;
+        RECT item{};
+        EXPECT_TRUE(harness::InMenuLoop(form->Handle(), key, {[&] {
+            shot = harness::CapturePopupMenu();
+            RECT menu;
+            HWND popup = harness::PopupMenuWindow();
+            GetWindowRect(popup, &menu);
+            // The shown menu's own handle: opening the history menu fills it anew.
+            auto shown = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+            GetMenuItemRect(form->Handle(), shown, static_cast<UINT>(position), &item);
+            OffsetRect(&item, -menu.left, -menu.top);
+        }}));
+        EXPECT_TRUE(shot);
+        if (!shot)
+            return TColor(clNone);
+        harness::SavePng(*shot, std::string("start-menu-") + key + ".png");
+        return shot->Pixel(item.left + 8, item.top);
+    };
+    // 240 + round(15 x 0.16) = 242.
+    EXPECT_EQ(openAndProbe('f', 0), 0xF2F2F2);
+    ASSERT_GE(form->O1->Count(), 2);
+    EXPECT_FALSE(form->O1->Items(1)->OnDrawItem());
 }
 
 TEST_F(StartForm, ResultWindowsGetAllTheirMenusPaintedThroughTheManager)
@@ -831,6 +893,27 @@ TEST_F(StartForm, ResultWindowsGetAllTheirMenusPaintedThroughTheManager)
     });
     EXPECT_GT(items, 10);
     EXPECT_TRUE(result->MainMenu1->OwnerDraw());
+    // The hidden menus too.
+    for (TMenuItem* hidden : {result->mnuOptions, result->mnuActions, result->mnuHelp}) {
+        EXPECT_FALSE(hidden->Visible());
+        EXPECT_TRUE(PaintedBy(hidden, form->MenuPainter1)) << hidden->Caption();
+        EXPECT_TRUE(PaintedBy(hidden->Items(0), form->MenuPainter1)) << hidden->Caption();
+    }
+    // WM_MENUCHAR answers from the captions: the visible bar item with the mnemonic, an item
+    // of a popup, nothing for a key without an item.
+    int searchPosition = 0;
+    for (int i = 0; i < result->MainMenu1->Items()->Count() && result->MainMenu1->Items()->Items(i) != result->mnuSearch; ++i)
+        searchPosition += result->MainMenu1->Items()->Items(i)->Visible();
+    const struct { WPARAM key; HMENU menu; LRESULT want; } chars[] = {
+        {'s', result->MainMenu1->Handle(), MAKELRESULT(searchPosition, MNC_EXECUTE)},
+        {'S', result->MainMenu1->Handle(), MAKELRESULT(searchPosition, MNC_EXECUTE)},
+        {'q', result->MainMenu1->Handle(), MAKELRESULT(0, MNC_IGNORE)},
+        {'o', result->mnuEdit->Handle(), MAKELRESULT(0, MNC_EXECUTE)},
+    };
+    for (const auto& c : chars)
+        EXPECT_EQ(SendMessageA(result->Handle(), WM_MENUCHAR, MAKEWPARAM(c.key, MF_POPUP), reinterpret_cast<LPARAM>(c.menu)),
+                  c.want)
+            << static_cast<char>(c.key);
     // The mnemonic still opens "検索(&S)".
     result->Show();
     harness::Settle(result->Handle());

@@ -577,6 +577,60 @@ TEST(AwkRegExpMatch, FuzzyCharacters)
     EXPECT_EQ(Find(awk, "xa").Pos, 2);
 }
 
+// A pattern's literal prefix is searched for, and only a hit at a character's start counts:
+// its bytes standing across two characters, or inside a run of lead bytes of odd length
+// before it, are no match. 亜 88 9F, ％ 81 93, 東 93 8C, ャ 83 61 (trail byte "a").
+TEST(AwkRegExpMatch, LiteralPrefixStartsAtCharacters)
+{
+    RunMatchCases({
+        {"trail byte a is not the prefix", "ab", "\x83\x61" "bab", 4, 2},
+        {"prefix after a lead-byte pair", "ab", "\x88\x88" "ab", 3, 2},
+        {"prefix as the trail of an odd run", "ab", "\x88\x88\x88" "ab", 0, 0},
+        {"prefix after two characters", "ab", "亜亜ab", 5, 2},
+        {"prefix as a trail after a character", "ab", "亜\x88" "ab", 0, 0},
+        {"double-byte prefix across two characters", "東", "％\x8C\x40東", 5, 2},
+        {"double-byte prefix not found", "東", "％\x8C", 0, 0},
+        {"overlapping hits", "aab", "aaaab", 3, 3},
+        {"prefix then the rest fails, later hit", "東京都", "東京駅東京都", 7, 6},
+        {"prefix then a class", "第[0-9]+条", "第x第12条", 4, 6},
+        {"anchored prefix at the end", "東京$", "東京x東京", 6, 4},
+        {"anchored prefix before CR LF", "ab$", "ab ab\r\n", 4, 2},
+        {"caret after LF, prefix before it", "^b|xb", "xa\nb", 4, 1, mcls_LF},
+        {"caret only after a line feed", "^第", "x第\n第", 5, 2, mcls_LF},
+        {"caret pattern never mid-line", "^第", "x第y第", 0, 0},
+        {"caret on a later line after a trail byte", "^a", "\x83\x61\na", 4, 1, mcls_LF},
+        {"prefix with a line feed", "a\\nb", "xa\nb", 2, 3, mcls_LF},
+    });
+}
+
+// The prefix is what every match must begin with; none where the start accepts or branches.
+TEST(AwkRegExpCompile, LiteralPrefix)
+{
+    const struct
+    {
+        std::string Pattern, Prefix;
+        bool StartIsDead;
+    } cases[] = {
+        {"東京都", "東京都", false},
+        {"ORACLE", "ORACLE", false},
+        {"ab|ac", "a", false},
+        {"第[0-9]+条", "第", false},
+        {"a*b", "", false},
+        {"(株|有)?会社", "", false},
+        {"^第[0-9]+条", "", true},
+        {"^a|b", "", false},
+        {"$", "", false},
+        {"b\\0b", "b", false},
+    };
+    TAWKStr awk(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pattern);
+        awk.SetRegExp(c.Pattern);
+        EXPECT_EQ(awk.CurrentDFA()->LiteralPrefix(), c.Prefix);
+        EXPECT_EQ(awk.CurrentDFA()->StartIsDead(), c.StartIsDead);
+    }
+}
+
 // The end of the text ends every walk, also for patterns that take code 0 and for a lead
 // byte right before the NUL.
 TEST(AwkRegExpMatch, TextEndsAtItsNul)

@@ -1,5 +1,6 @@
 #include "editor/jconvert.h"
 
+#include "RepeatText.h"
 #include "TestFiles.h"
 #include "TextBeforeNoAccess.h"
 
@@ -94,15 +95,6 @@ std::string ToRoman(std::string Jis)
     for (size_t at = Jis.find("\x1b(B"); at != std::string::npos; at = Jis.find("\x1b(B", at))
         Jis[at + 2] = 'J';
     return Jis;
-}
-
-std::string Repeat(const std::string& S, size_t Times)
-{
-    std::string out;
-    out.reserve(S.size() * Times);
-    for (size_t i = 0; i < Times; ++i)
-        out += S;
-    return out;
 }
 
 const std::string SJisNihongo = "日本語";

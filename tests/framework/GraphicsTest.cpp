@@ -125,3 +125,35 @@ TEST(Graphics, PngWriterChecksums)
     EXPECT_EQ(png[1], 'P');
     EXPECT_EQ(std::string(png.end() - 8, png.end() - 4), "IEND");
 }
+
+// A colour is the DC's text colour, not part of the font: changing it, or assigning a font of
+// the same face, keeps the handle; a canvas still draws in the new colour.
+TEST(Graphics, FontColourKeepsTheHandle)
+{
+    TFont font;
+    HFONT handle = font.Handle();
+    font.SetColor(clRed);
+    EXPECT_EQ(font.Handle(), handle);
+    TFont blue;
+    blue.SetColor(clBlue);
+    font.Assign(&blue);
+    EXPECT_EQ(font.Handle(), handle);
+    EXPECT_EQ(font.Color(), clBlue);
+    blue.SetHeight(font.Height() - 4);
+    font.Assign(&blue);
+    EXPECT_NE(font.Handle(), nullptr);
+    TBitmap bitmap(40, 20);
+    TCanvas* c = bitmap.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(RECT{0, 0, 40, 20});
+    c->Font()->SetColor(clBlack);
+    c->TextOut(0, 0, "W");
+    c->Font()->SetColor(clRed); // after the font was selected
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(20, 0, "W");
+    bool red = false;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            red |= (bitmap.Pixel(x, y) & 0xFF) > 0x80 && ((bitmap.Pixel(x, y) >> 8) & 0xFF) < 0x60;
+    EXPECT_TRUE(red);
+}

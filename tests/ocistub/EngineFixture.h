@@ -106,10 +106,12 @@ protected:
         return 0;
     }
     // Rows of a query run straight on the session's SQLite connection, each value as text
-    // ("" for NULL): the catalog and the dictionary views without the statement layer.
+    // ("" for NULL): the catalog, the dictionary views and the user's schema file (attached
+    // first, as a statement on the user's objects does) without the statement layer.
     std::vector<std::vector<std::string>> Sqlite(const std::string& Sql)
     {
         std::vector<std::vector<std::string>> rows;
+        EXPECT_EQ(Standin::UseSchema(Session), 0);
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(Session.Db, Sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
             ADD_FAILURE() << Sql << "\n" << sqlite3_errmsg(Session.Db);
@@ -130,6 +132,7 @@ protected:
     // The server's message for a statement run straight on the connection ("" when it runs).
     std::string SqliteFails(const std::string& Sql)
     {
+        EXPECT_EQ(Standin::UseSchema(Session), 0);
         if (Standin::ExecSql(Session.Db, Sql))
             return std::string();
         return Standin::SqliteError(Session.Db).what();

@@ -1,0 +1,174 @@
+// Times a popup menu of 100 items drawn three ways in one run: by the system (no painter), by
+// an active TMenuPainter, and by one with FlatMenu and Gradient. Each variant opens the menu 20
+// times, timed from TrackPopupMenu to the menu loop's first WM_ENTERIDLE (the menu is shown and
+// painted by then), and walks it with 30 Down moves, timed until a message posted after the
+// keys is dispatched by the loop. Prints one row per variant with the GDI object count before
+// and after.
+//
+//   menu_bench
+#include "support/MenuPainter.h"
+
+#include "framework/Forms.h"
+#include "framework/ImgList.h"
+#include "framework/Menus.h"
+
+#include "BenchClock.h"
+#include "WindowHarness.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kItems = 100, kOpenings = 20, kDowns = 30;
+
+class BenchForm : public TForm
+{
+public:
+    explicit BenchForm(TComponent* AOwner) : TForm(AOwner)
+    {
+        Images = new TImageList(this);
+        Images->SetSize(16, 16);
+        const TColor colours[] = {clRed, clGreen, clBlue, clNavy};
+        for (TColor c : colours)
+            Images->AddPattern({"................", "...xxxxxxxxxx...", "..xx........xx..", "..x..xxxxxx..x..",
+                                "..x.xx....xx.x..", "..x.x......x.x..", "..x.x..xx..x.x..", "..x.x..xx..x.x..",
+                                "..x.x......x.x..", "..x.xx....xx.x..", "..x..xxxxxx..x..", "..xx........xx..",
+                                "...xxxxxxxxxx...", "................", "................", "................"},
+                               {{'x', c}});
+        Popup = new TPopupMenu(this);
+        Popup->SetImages(Images);
+        // Shift-JIS words (項目, 編集, 検索, 設定, 比較) and digits: captions of 10 to 30 bytes.
+        const char* words[] = {"\x8D\x80\x96\xDA", "\x95\xD2\x8F\x57", "\x8C\x9F\x8D\xF5", "\x90\xDD\x92\xE8",
+                               "\x94\xE4\x8A\x72"};
+        for (int i = 0; i < kItems; ++i) {
+            auto* item = new TMenuItem(this);
+            if (i % 10 == 9) {
+                item->SetCaption("-");
+            } else {
+                size_t length = 10 + (i * 7) % 21;
+                std::string caption = std::to_string(i) + " ";
+                for (int w = i; caption.size() + 4 <= length; ++w)
+                    caption += words[w % 5];
+                while (caption.size() < length)
+                    caption += static_cast<char>('a' + caption.size() % 26);
+                item->SetCaption(caption);
+                if (i % 3 == 0)
+                    item->SetShortCut(static_cast<TShortCut>(i % 2 ? scCtrl | ('A' + i % 26) : VK_F1 + i % 12));
+                if (i % 3 == 1)
+                    item->SetImageIndex(i % 4);
+                item->SetChecked(i % 7 == 0 || i % 11 == 4);
+                item->SetRadioItem(i % 11 == 4);
+                item->SetEnabled(i % 13 != 5);
+            }
+            Popup->Items()->Add(item);
+        }
+    }
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == WM_DRAWITEM)
+            ++Draws;
+        if (!IsDestroying() && Popup && Popup->DispatchMessage(Message))
+            return;
+        if (Message.Msg == WM_ENTERIDLE && OnIdle) {
+            std::function<void()> idle;
+            idle.swap(OnIdle); // the first idle of a loop only
+            idle();
+        }
+        TForm::WndProc(Message);
+    }
+    // Runs the menu loop once; Idle runs at its first WM_ENTERIDLE and must end the menu (now
+    // or later).
+    void Track(std::function<void()> Idle)
+    {
+        OnIdle = std::move(Idle);
+        TrackPopupMenu(Popup->Handle(), TPM_LEFTALIGN | TPM_TOPALIGN, 0, 0, 0, Handle(), nullptr);
+        OnIdle = nullptr;
+        harness::Pump();
+    }
+    TImageList* Images;
+    TPopupMenu* Popup;
+    std::function<void()> OnIdle;
+    int Draws = 0;
+};
+
+struct Result
+{
+    double Median = 0, Worst = 0, Downs = 0;
+    int Drawn = 0, GdiBefore = 0, GdiAfter = 0;
+};
+
+Result Measure(BenchForm* Form)
+{
+    Result r;
+    Form->Track([] { EndMenu(); }); // first opening: caches, fonts
+    r.GdiBefore = harness::GdiObjectCount();
+    Form->Draws = 0;
+    std::vector<double> times;
+    for (int i = 0; i < kOpenings; ++i) {
+        double start = Seconds();
+        double shown = 0;
+        Form->Track([&] {
+            shown = Seconds();
+            EndMenu();
+        });
+        times.push_back(shown - start);
+    }
+    std::sort(times.begin(), times.end());
+    r.Median = (times[kOpenings / 2 - 1] + times[kOpenings / 2]) / 2;
+    r.Worst = times.back();
+    double keysPosted = 0, walked = 0;
+    harness::LoopAction done([&] {
+        walked = Seconds();
+        EndMenu();
+    });
+    Form->Track([&] {
+        keysPosted = Seconds();
+        for (int i = 0; i < kDowns; ++i)
+            harness::PressMenuKey(VK_DOWN);
+        done.Post(); // dispatched by the loop after the keys before it
+    });
+    r.Downs = walked - keysPosted;
+    r.Drawn = Form->Draws;
+    r.GdiAfter = harness::GdiObjectCount();
+    return r;
+}
+
+} // namespace
+
+int main()
+{
+    Application->Initialize();
+    auto* form = CreateForm<BenchForm>(Application);
+    form->SetBounds(600, 0, 300, 200);
+    form->Show();
+    harness::Settle(form->Handle());
+    SetForegroundWindow(form->Handle());
+
+    const char* names[] = {"system", "painter", "painter flat+gradient"};
+    Result results[3];
+    results[0] = Measure(form);
+    auto* painter = new TMenuPainter(form);
+    painter->SetActive(true);
+    painter->Loaded();
+    results[1] = Measure(form);
+    painter->SetFlatMenu(true);
+    painter->SetGradient(true);
+    results[2] = Measure(form);
+
+    std::printf("%-22s %9s %9s %8s %9s %9s %7s %10s %9s\n", "variant", "open_ms", "worst_ms", "ratio", "down30_ms",
+                "ratio", "drawn", "gdi_before", "gdi_after");
+    for (int i = 0; i < 3; ++i) {
+        const Result& r = results[i];
+        std::printf("%-22s %9.1f %9.1f %8.2f %9.1f %9.2f %7d %10d %9d\n", names[i], r.Median * 1000, r.Worst * 1000,
+                    r.Median / results[0].Median, r.Downs * 1000, r.Downs / results[0].Downs, r.Drawn, r.GdiBefore,
+                    r.GdiAfter);
+    }
+    delete form;
+    return 0;
+}
