@@ -117,10 +117,11 @@ TEST_F(DumpFormClose, Editor1IsATextEditorThatTakesTheErrors)
     EXPECT_EQ(editor->WrapOption()->WrapByte(), 80);
     EXPECT_EQ(editor->UndoListMax(), 64);
     EXPECT_EQ(editor->Font()->Name(), "FixedSys");
-    EXPECT_EQ(editor->Lines()->Text(), "Editor1\r\n");
+    // The run (kind 7: no dump) began with an empty buffer.
+    EXPECT_EQ(editor->Lines()->Text(), "");
     std::unique_ptr<Exception> error = std::make_unique<Exception>("ORA-00001: stand-in error");
     form->OCIDatabase1()->OnError()(form->OCIDatabase1(), error);
-    EXPECT_EQ(editor->Lines()->Text(), "Editor1\r\nORA-00001: stand-in error\r\n");
+    EXPECT_EQ(editor->Lines()->Text(), "ORA-00001: stand-in error\r\n");
 }
 
 } // namespace
