@@ -115,10 +115,16 @@ TForm1::TForm1(TComponent* AOwner, std::vector<std::string> Arguments)
     FDataSource1->SetDataSet(FOCIQuery1);
     FDBMemo1 = new TDBMemo(this);
 
-    FEditor1Lines = std::make_unique<TEditorStrings>();
-    FEditor1Lines->SetWordWrap(false);
-    FEditor1Lines->Rows().WrapOption().SetWrapByte(80);
-    FEditor1Lines->Rows().UndoObj().SetUndoListMax(64);
+    // The editor's window comes with the form's, over whatever the lines hold by then.
+    FEditor1 = CreateTextEditor<TTextEditor>(this);
+    FEditor1->SetParent(this);
+    FEditor1->SetReadOnly(true);
+    FEditor1->SetWordWrap(false);
+    FEditor1->WrapOption()->SetWrapByte(80);
+    FEditor1->SetUndoListMax(64);
+    FEditor1->Font()->SetName("FixedSys");
+    FEditor1Lines = FEditor1->Lines();
+    FEditor1Lines->Clear();
     FEditor1Lines->Add("Editor1");
 
     // Whatever leaves the creation is shown as the application shows an error, and the

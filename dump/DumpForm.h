@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dump/DictionaryDump.h"
+#include "editor/control/EdEditor.h"
 #include "framework/Forms.h"
 
 #include <memory>
@@ -73,6 +74,7 @@ public:
     TOCIQuery* OCIQuery1() const { return FOCIQuery1; }
     TDataSource* DataSource1() const { return FDataSource1; }
     TDBMemo* DBMemo1() const { return FDBMemo1; }
+    TTextEditor* Editor1() const { return FEditor1; }
     // Editor1.Lines: the line buffer that becomes the work file.
     TEditorStrings& Editor1Lines() const { return *FEditor1Lines; }
     const TDumpSettings& Settings() const { return FSettings; }
@@ -111,7 +113,8 @@ private:
     TOCIQuery* FOCIQuery1;
     TDataSource* FDataSource1;
     TDBMemo* FDBMemo1;
-    std::unique_ptr<TEditorStrings> FEditor1Lines;
+    TTextEditor* FEditor1 = nullptr;
+    TEditorStrings* FEditor1Lines = nullptr;
     int FExitCode = 0;
 };
 

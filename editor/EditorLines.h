@@ -20,6 +20,8 @@ public:
     TEditorScreenStrings& Rows() const { return *FRows; }
     const std::shared_ptr<TEditorScreenStrings>& SharedRows() const { return FRows; }
     TEditorView* Owner() const { return FOwner; }
+    // Works on other rows from now on (an editor that shares another's text).
+    void SetRows(std::shared_ptr<TEditorScreenStrings> Rows) { FRows = std::move(Rows); }
     // Word wrap of the rows.
     bool WordWrap() const { return FRows->WordWrap(); }
     void SetWordWrap(bool Value) { FRows->SetWordWrap(Value); }

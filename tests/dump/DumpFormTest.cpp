@@ -102,4 +102,26 @@ TEST_F(DumpFormClose, EachDumpRoutineWritesItsKind)
     EXPECT_EQ(form->ExitCode(), 0);
 }
 
+// Editor1 is the editor control, hidden on the 0 by 0 form, holding the buffer's values.
+TEST_F(DumpFormClose, Editor1IsATextEditorThatTakesTheErrors)
+{
+    std::unique_ptr<DumpProgram::TForm1> form(
+        CreateForm<DumpProgram::TForm1>(nullptr, std::vector<std::string>{"SCOTT", "TIGER", "ORCL", "1", "7"}));
+    TTextEditor* editor = form->Editor1();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Owner(), form.get());
+    EXPECT_EQ(editor->Parent(), form.get());
+    EXPECT_EQ(&form->Editor1Lines(), editor->Lines());
+    EXPECT_TRUE(editor->ReadOnly());
+    EXPECT_FALSE(editor->WordWrap());
+    EXPECT_EQ(editor->WrapOption()->WrapByte(), 80);
+    EXPECT_EQ(editor->UndoListMax(), 64);
+    EXPECT_EQ(editor->Font()->Name(), "FixedSys");
+    // The run (kind 7: no dump) began with an empty buffer.
+    EXPECT_EQ(editor->Lines()->Text(), "");
+    std::unique_ptr<Exception> error = std::make_unique<Exception>("ORA-00001: stand-in error");
+    form->OCIDatabase1()->OnError()(form->OCIDatabase1(), error);
+    EXPECT_EQ(editor->Lines()->Text(), "ORA-00001: stand-in error\r\n");
+}
+
 } // namespace
