@@ -173,12 +173,17 @@ std::unique_ptr<TBitmap> CapturePopupMenu()
     // Read from the window's own surface: Wine copies a surface to the display only when the
     // thread next waits for messages, which a menu loop step does not.
     UpdateWindow(menu);
+    return WindowSurface(menu);
+}
+
+std::unique_ptr<TBitmap> WindowSurface(HWND Wnd)
+{
     RECT rect;
-    GetWindowRect(menu, &rect);
+    GetWindowRect(Wnd, &rect);
     auto bitmap = std::make_unique<TBitmap>(rect.right - rect.left, rect.bottom - rect.top);
-    HDC dc = GetWindowDC(menu);
+    HDC dc = GetWindowDC(Wnd);
     BitBlt(bitmap->Canvas()->Handle(), 0, 0, bitmap->Width(), bitmap->Height(), dc, 0, 0, SRCCOPY);
-    ReleaseDC(menu, dc);
+    ReleaseDC(Wnd, dc);
     return bitmap;
 }
 

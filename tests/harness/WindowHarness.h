@@ -97,6 +97,8 @@ bool InMenuLoop(HWND Wnd, char Mnemonic, const std::vector<std::function<void()>
 // Posts a key for the open menu; its loop reads it from the thread's queue.
 void PressMenuKey(WORD Key);
 
+// The whole window, frame included, as its own surface holds it.
+std::unique_ptr<TBitmap> WindowSurface(HWND Wnd);
 // The client area as it was painted on the screen (the window must be shown).
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);
 // The client area as the window paints it on request (WM_PRINTCLIENT into a bitmap).

@@ -55,14 +55,7 @@ public:
 std::unique_ptr<TBitmap> Surface(TWinControl* Control)
 {
     harness::Pump();
-    HWND wnd = Control->Handle();
-    RECT r;
-    GetWindowRect(wnd, &r);
-    auto bitmap = std::make_unique<TBitmap>(r.right - r.left, r.bottom - r.top);
-    HDC dc = GetWindowDC(wnd);
-    BitBlt(bitmap->Canvas()->Handle(), 0, 0, bitmap->Width(), bitmap->Height(), dc, 0, 0, SRCCOPY);
-    ReleaseDC(wnd, dc);
-    return bitmap;
+    return harness::WindowSurface(Control->Handle());
 }
 
 // The mouse over a control, as the system reports it: the cursor is put there and the control

@@ -550,16 +550,7 @@ namespace {
 
 // A window's surface, non-client area included, as it is now: read from the window's own DC,
 // because inside a menu loop Wine has not yet copied it to the display.
-std::unique_ptr<TBitmap> WindowSurface(HWND Wnd)
-{
-    RECT rect;
-    GetWindowRect(Wnd, &rect);
-    auto bitmap = std::make_unique<TBitmap>(rect.right - rect.left, rect.bottom - rect.top);
-    HDC dc = GetWindowDC(Wnd);
-    BitBlt(bitmap->Canvas()->Handle(), 0, 0, bitmap->Width(), bitmap->Height(), dc, 0, 0, SRCCOPY);
-    ReleaseDC(Wnd, dc);
-    return bitmap;
-}
+using harness::WindowSurface;
 
 // A 16 x 16 glyph: a square of 0x0000C0 at 4..11 on white, which the bottom-left pixel makes
 // transparent.
