@@ -568,12 +568,12 @@ std::vector<std::string> PaintedKinds(TFountain& Fountain, const TEditorScreenSt
 
 // Random texts, each parsed unwrapped and wrapped at 20, 37 and 80: every byte but a blank
 // paints as in the unwrapped line.
-void ExpectWrappedRowsColourAsTheirLine(TFountain& Sql, TFountain& Pas, unsigned Seed)
+void ExpectWrappedRowsColourAsTheirLine(TFountain& Sql, TFountain& Pascal, unsigned Start)
 {
-    std::mt19937 random(Seed);
+    std::mt19937 random(Start);
     for (int round = 0; round < 40; ++round) {
         const bool isPascal = round % 2;
-        TFountain& fountain = isPascal ? Pas : Sql;
+        TFountain& fountain = isPascal ? Pascal : Sql;
         const std::string text = RandomText(random, isPascal, 60);
         TParsedRows plain(&fountain, 0);
         plain.lines.SetText(text);

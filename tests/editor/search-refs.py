@@ -17,20 +17,19 @@ form (U+FF01 to U+FF5E, the space U+3000) and half-width katakana full-width by 
 mark joining the kana before it). The texts and patterns are taken from the regular-expression
 tests' corpora, with words of the other scripts the search folds added.
 """
-import importlib.util
 import os
 import random
+import runpy
 import sys
+import types
 import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def load_grep_refs():
-    spec = importlib.util.spec_from_file_location("grep_refs", os.path.join(HERE, "grep-refs.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The regular-expression references' corpus builder (its file name is no module name).
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "grep-refs.py")))
 
 
 # Words of the scripts the regular-expression corpora lack: half-width katakana with marks

@@ -5,6 +5,7 @@
 #include "framework/StdCtrls.h"
 
 #include "WindowHarness.h"
+#include "MenuTestForm.h"
 
 #include <gtest/gtest.h>
 
@@ -30,38 +31,17 @@ std::string MenuString(HMENU Menu, int Position)
 }
 
 // A form whose menu bar gets its messages, as the program's forms route them.
-class MenuForm : public TForm
+class MenuForm : public harness::TMenuTestForm
 {
 public:
-    explicit MenuForm(TComponent* AOwner) : TForm(AOwner)
+    explicit MenuForm(TComponent* AOwner) : TMenuTestForm(AOwner)
     {
-        Menu = new TMainMenu(this);
         File = Add(Menu->Items(), "&File");
         Open = Add(File, "&Open", scCtrl | 'O');
         Separator = Add(File, "-");
         Quit = Add(File, "&Quit");
         SetBounds(60, 60, 300, 200);
     }
-    TMenuItem* Add(TMenuItem* Parent, const std::string& Caption, TShortCut Key = scNone)
-    {
-        auto* item = new TMenuItem(this);
-        item->SetCaption(Caption);
-        item->SetShortCut(Key);
-        Parent->Add(item);
-        return item;
-    }
-    void CreateWnd() override
-    {
-        TForm::CreateWnd();
-        Menu->SetWindow(FHandle);
-    }
-    void WndProc(TMessage& Message) override
-    {
-        if (!IsDestroying() && Menu && Menu->DispatchMessage(Message))
-            return;
-        TForm::WndProc(Message);
-    }
-    TMainMenu* Menu;
     TMenuItem *File, *Open, *Separator, *Quit;
 };
 

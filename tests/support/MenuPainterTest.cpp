@@ -6,6 +6,7 @@
 
 #include "SystemColours.h"
 #include "WindowHarness.h"
+#include "MenuTestForm.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,12 @@
 namespace {
 
 // A form with a menu bar and a popup menu, routing their messages as the program's forms do.
-class PaintedForm : public TForm
+class PaintedForm : public harness::TMenuTestForm
 {
 public:
-    explicit PaintedForm(TComponent* AOwner, intptr_t ATag = 0) : TForm(AOwner)
+    explicit PaintedForm(TComponent* AOwner, intptr_t ATag = 0) : TMenuTestForm(AOwner)
     {
         SetTag(ATag);
-        Menu = new TMainMenu(this);
         File = Add(Menu->Items(), "&File");
         Find = Add(File, "&Find", scCtrl | 'F');
         Separator = Add(File, "-");
@@ -32,26 +32,6 @@ public:
         Copy = Add(Popup->Items(), "&Copy");
         SetBounds(80, 80, 320, 220);
     }
-    TMenuItem* Add(TMenuItem* Parent, const std::string& Caption, TShortCut Key = scNone)
-    {
-        auto* item = new TMenuItem(this);
-        item->SetCaption(Caption);
-        item->SetShortCut(Key);
-        Parent->Add(item);
-        return item;
-    }
-    void CreateWnd() override
-    {
-        TForm::CreateWnd();
-        Menu->SetWindow(FHandle);
-    }
-    void WndProc(TMessage& Message) override
-    {
-        if (!IsDestroying() && Menu && Menu->DispatchMessage(Message))
-            return;
-        TForm::WndProc(Message);
-    }
-    TMainMenu* Menu;
     TPopupMenu* Popup;
     TMenuItem *File, *Find, *Separator, *Quit, *Copy;
 };
