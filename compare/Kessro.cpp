@@ -92,9 +92,21 @@ void TKessro::Execute()
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
-                        nullptr, nullptr, &startup, &info)) {
-        DoError("Cannot start " + FProgramPath + ": " + SysErrorMessage(GetLastError()));
+    // ERROR_INTERNAL_ERROR is the system's own passing trouble (Wine gives it on a loaded
+    // machine), not a fault of the program or its arguments: try again before giving up.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+        if (attempt > 1)
+            Sleep(200 * attempt);
+        started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
+                                 nullptr, nullptr, &startup, &info);
+        error = started ? 0 : GetLastError();
+        if (error != ERROR_INTERNAL_ERROR)
+            break;
+    }
+    if (!started) {
+        DoError("Cannot start " + FProgramPath + ": " + SysErrorMessage(error));
         return;
     }
     TKernelHandle process(info.hProcess);

@@ -8,6 +8,24 @@
 #include <cstdlib>
 #include <string>
 
+// CreateProcessA that tries again when Wine, on a loaded machine, refuses a start with
+// ERROR_INTERNAL_ERROR: that refusal says nothing about the program or its arguments.
+inline BOOL CreateProcessRetrying(const char* Application, char* CommandLine, BOOL Inherit, DWORD Flags,
+                                  void* Environment, const char* Folder, STARTUPINFOA* Startup,
+                                  PROCESS_INFORMATION* Process)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(Application, CommandLine, nullptr, nullptr, Inherit, Flags, Environment, Folder,
+                           Startup, Process))
+            return TRUE;
+        DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 5)
+            return FALSE;
+        Sleep(200 * attempt);
+        SetLastError(error);
+    }
+}
+
 // Removes Dir (with or without a trailing "\") and everything in it.
 inline void RemoveTestTree(const std::wstring& Dir)
 {

@@ -104,8 +104,8 @@ protected:
         line.push_back('\0');
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                      (Dir + "\\app").c_str(), &startup, &Process);
+        BOOL started = CreateProcessRetrying(nullptr, line.data(), FALSE, 0, nullptr, (Dir + "\\app").c_str(), &startup,
+                                             &Process);
         SetEnvironmentVariableA("PATH", path.c_str());
         SetEnvironmentVariableA("DUMPFAKE_GATE", nullptr);
         if (!started) {

@@ -128,8 +128,8 @@ TDumpRun RunDumpProgram(const TDumpRunOptions& O)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    run.Started = CreateProcessA(O.Program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, env.data(),
-                                 folder.c_str(), &startup, &process);
+    run.Started = CreateProcessRetrying(O.Program.c_str(), command.data(), FALSE, 0, env.data(), folder.c_str(),
+                                        &startup, &process);
     if (!run.Started) {
         DWORD error = GetLastError();
         run.StartError = SysErrorMessage(error) + " (" + std::to_string(error) + ")";

@@ -61,8 +61,7 @@ protected:
         line.push_back('\0');
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, App.c_str(),
-                                      &startup, &Process);
+        BOOL started = CreateProcessRetrying(nullptr, line.data(), FALSE, 0, nullptr, App.c_str(), &startup, &Process);
         SetPath({});
         ASSERT_TRUE(started) << command;
         ASSERT_TRUE(harness::WaitUntil(

@@ -141,8 +141,8 @@ void OciHomeTest::RunStandinSql(const std::string& Arguments)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = output.Get();
     PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                  nullptr, Root.c_str(), &startup, &process);
+    BOOL started = CreateProcessRetrying(nullptr, command.data(), TRUE, DETACHED_PROCESS, nullptr, Root.c_str(),
+                                         &startup, &process);
     DWORD error = GetLastError();
     ASSERT_TRUE(started) << command << "\n" << SysErrorMessage(error) << " (" << error << ")\n" << ReadFileBytes(log);
     TKernelHandle processHandle(process.hProcess), thread(process.hThread);

@@ -63,8 +63,8 @@ protected:
         startup.hStdOutput = outFile.Get();
         startup.hStdError = errFile.Get();
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                            Root.c_str(), &startup, &process)) {
+        if (!CreateProcessRetrying(nullptr, command.data(), TRUE, DETACHED_PROCESS, nullptr, Root.c_str(),
+                                   &startup, &process)) {
             ADD_FAILURE() << "cannot start " << command;
             return r;
         }
