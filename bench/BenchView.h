@@ -32,7 +32,7 @@ public:
     int RowHeight() const override { return 16; }
     int TabSpaceCount() const override { return FCaret->TabSpaceCount(); }
     const TByteSet& Delimiters() const override { return DefaultDelimiters(); }
-    std::unique_ptr<TRowParser> CreateParser() override { return nullptr; }
+    TRowParser* CreateParser() override { return nullptr; }
     TEditorCaret& CaretOptions() const override { return *FCaret; }
     TEditorMargin& MarginOptions() const override { return *FMargin; }
     TEditorRuler& RulerOptions() const override { return *FRuler; }

@@ -60,10 +60,17 @@ public:
     bool Focused() const override { return false; }
     bool InitBracketsFull() const override { return BracketsFull; }
     int TabSpaceCount() const override { return 8; }
-    std::unique_ptr<TRowParser> CreateParser() override
+    TRowParser* CreateParser() override
     {
-        return Fountain ? Fountain->CreateParser() : nullptr;
+        // Kept while the fountain stays, as the editor control keeps its parser.
+        if (Fountain != ParserFountain) {
+            Parser = Fountain ? Fountain->CreateParser() : nullptr;
+            ParserFountain = Fountain;
+        }
+        return Parser.get();
     }
+    std::unique_ptr<TRowParser> Parser;
+    TFountain* ParserFountain = nullptr;
 
     TFountain* Fountain = nullptr;
     bool BracketsFull = true;

@@ -3,11 +3,16 @@
 //
 //   lines_bench dump IN OUT       Clear, BeginUpdate, Add per line, EndUpdate, SaveToFile
 //   lines_bench floor IN OUT      the lines into a std::vector<std::string>, one buffered write
+//   lines_bench editor IN OUT     dump's road through a hidden editor control's Lines (its
+//                                 default fountain parses), then its window on a 0 by 0 form,
+//                                 then SaveToFile; prints window_s beside fill_s and save_s
 //   lines_bench wraptext IN OUT   Text := the file with word wrap on at 80, rows saved
 //   lines_bench wrapadd IN OUT    Add line by line with word wrap on at 80, rows saved
 //
 // IN is read whole before the clock starts; its lines end at CR LF.
 #include "editor/EditorLines.h"
+#include "editor/control/EdEditor.h"
+#include "framework/Forms.h"
 
 #include "BenchClock.h"
 #include "BenchText.h"
@@ -53,7 +58,7 @@ int main(int argc, char** argv)
     std::string input = ReadAll(argv[2]);
     std::vector<std::string_view> source = LinesOf(input);
 
-    double t0 = Seconds(), t1 = 0, t2 = 0;
+    double t0 = Seconds(), t1 = 0, t2 = 0, window = 0;
     int lines = 0, rows = 0;
     bool same = true;
     if (mode == "floor") {
@@ -84,6 +89,33 @@ int main(int argc, char** argv)
         t2 = Seconds();
         lines = list.Count();
         rows = list.Rows().Count();
+    } else if (mode == "editor") {
+        // As the dump program: the form and its editor first, the lines, then the window.
+        Application->Initialize();
+        TForm* form = CreateForm<TForm>(Application);
+        form->SetBounds(0, 0, 0, 0);
+        t0 = Seconds();
+        TTextEditor* editor = CreateTextEditor<TTextEditor>(form);
+        editor->SetReadOnly(true);
+        TEditorStrings& list = *editor->Lines();
+        list.Clear();
+        list.BeginUpdate();
+        for (std::string_view line : source)
+            list.Add(std::string(line));
+        list.EndUpdate();
+        t1 = Seconds();
+        editor->SetParent(form);
+        form->Show();
+        editor->HandleNeeded();
+        const double shown = Seconds();
+        window = shown - t1;
+        list.SaveToFile(out);
+        // fill_s, save_s and total_s leave the window out; window_s is its own.
+        t2 = Seconds() - window;
+        lines = list.Count();
+        rows = list.Rows().Count();
+        if (!editor->HandleAllocated())
+            same = false;
     } else if (mode == "wraptext" || mode == "wrapadd") {
         TEditorStrings list;
         list.Rows().WrapOption().SetWrapByte(80);
@@ -110,7 +142,7 @@ int main(int argc, char** argv)
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
     std::printf("lines: %d\nrows: %d\n", lines, rows);
-    std::printf("fill_s: %.3f\nsave_s: %.3f\ntotal_s: %.3f\n", t1 - t0, t2 - t1, t2 - t0);
+    std::printf("fill_s: %.3f\nsave_s: %.3f\ntotal_s: %.3f\nwindow_s: %.4f\n", t1 - t0, t2 - t1, t2 - t0, window);
     std::printf("text_same: %s\n", same ? "yes" : "NO");
     std::printf("peak_working_set_mb: %.1f\npeak_pagefile_mb: %.1f\n", pmc.PeakWorkingSetSize / 1048576.0,
                 pmc.PeakPagefileUsage / 1048576.0);

@@ -438,8 +438,8 @@ int TEditorScreenStrings::ReparseFrom(int Row, bool MarkChanged)
     if (Row < 0 || Row >= rows)
         return 0;
     TEditorView* first = FirstEditor();
-    std::unique_ptr<TRowParser> own = first ? first->CreateParser() : nullptr;
-    TRowParser* parser = own ? own.get() : &NullParser();
+    TRowParser* own = first ? first->CreateParser() : nullptr;
+    TRowParser* parser = own ? own : &NullParser();
 
     int start = Row - 1;
     while (start >= 0 && BracketIndex(start) == -2)
@@ -488,8 +488,8 @@ void TEditorScreenStrings::ReparseAll()
         return;
     int D = first && first->InitBracketsFull() ? rows - 1
                                                 : std::min(rows - 1, ParseReach() + (first ? first->TopRow() : 0));
-    std::unique_ptr<TRowParser> own = first ? first->CreateParser() : nullptr;
-    TRowParser* parser = own ? own.get() : &NullParser();
+    TRowParser* own = first ? first->CreateParser() : nullptr;
+    TRowParser* parser = own ? own : &NullParser();
     TRowAttributeData state;
     for (int r = 0; r <= D; ++r) {
         SetRowAttributeData(r, state);

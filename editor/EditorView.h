@@ -107,7 +107,9 @@ public:
     // CaretOptions().TabSpaceCount().
     virtual int TabSpaceCount() const = 0;
     virtual const TByteSet& Delimiters() const = 0;
-    virtual std::unique_ptr<TRowParser> CreateParser() = 0;
+    // The parser of the rows, kept by the view (the rows ask on every change): valid until the
+    // next call; nullptr for a text without colouring.
+    virtual TRowParser* CreateParser() = 0;
 
     // Options. ActiveFountain is the editor's own fountain, else its view's; none for a
     // text without colouring.

@@ -1,5 +1,7 @@
 // The comparison program: the start form, and from it the dump program and the result window.
 #include "compare/Unit1.h"
+// The editor control's unit starts with the program, as the hidden report editor needs it.
+#include "editor/control/EdEditor.h"
 
 #include "framework/Forms.h"
 

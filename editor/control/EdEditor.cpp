@@ -1,27 +1,31 @@
 #include "editor/control/EdEditor.h"
 
+#include "framework/Streaming.h"
+
 #include <algorithm>
 
 namespace {
 
-// The drawing bound: the width of the virtual screen, read once per process before the
-// first editor is made.
+// Constant-initialised, so they hold before any file's start-up runs.
 int gUnitStarts = 0;
-int gVirtualScreenWidth = 0;
-
-void StartUnit()
-{
-    if (gUnitStarts++ == 0)
-        gVirtualScreenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-}
-
-void EndUnit()
-{
-    if (--gUnitStarts == 0)
-        gVirtualScreenWidth = 0;
-}
+int gScreenWidthBound = 0;
 
 } // namespace
+
+TEdEditorUnit::TEdEditorUnit()
+{
+    if (gUnitStarts++ == 0)
+        gScreenWidthBound = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+}
+
+TEdEditorUnit::~TEdEditorUnit()
+{
+    if (--gUnitStarts == 0)
+        gScreenWidthBound = 0;
+}
+
+int EdEditorUnitStarts() { return gUnitStarts; }
+int ScreenWidthBound() { return gScreenWidthBound; }
 
 void TEditorScreen::InvalidateRow(int Row)
 {
@@ -52,7 +56,6 @@ void TEditorScreen::Update()
 
 TTextEditor::TTextEditor(TComponent* AOwner) : TCustomControl(AOwner)
 {
-    StartUnit();
     SetBounds(Left(), Top(), 185, 89);
     SetCursor(crIBeam);
     SetTabStop(true);
@@ -78,7 +81,10 @@ void TTextEditor::AfterConstruction()
     FRuler = CreateRuler();
     CreateBitmaps();
     FSpeed = CreateSpeed();
+    if (!(ComponentState() & csDesigning))
+        SetPopupMenu(CreatePopupMenu());
     FOperations = std::make_unique<TEditorOperations>(*FRows, *this);
+    FLeftbarDigits = LeftbarDigits();
 }
 
 TTextEditor::~TTextEditor()
@@ -98,7 +104,6 @@ TTextEditor::~TTextEditor()
     FreeBitmaps();
     FSpeed.reset();
     FOperations.reset();
-    EndUnit();
 }
 
 // --- Factories ---
@@ -130,6 +135,72 @@ std::unique_ptr<TEditorImagebar> TTextEditor::CreateImagebar() { return Wired(st
 std::unique_ptr<TEditorLeftbar> TTextEditor::CreateLeftbar() { return Wired(std::make_unique<TEditorLeftbar>()); }
 std::unique_ptr<TEditorRuler> TTextEditor::CreateRuler() { return Wired(std::make_unique<TEditorRuler>()); }
 std::unique_ptr<TEditorSpeed> TTextEditor::CreateSpeed() { return std::make_unique<TEditorSpeed>(); }
+TEditorPopupMenu* TTextEditor::CreatePopupMenu() { return new TEditorPopupMenu(this, this); }
+
+void TTextEditor::CreateBitmaps()
+{
+    for (auto* b : {&FBitmaps.Background, &FBitmaps.LeftbarEdge, &FBitmaps.RulerEdge, &FBitmaps.RulerGauge,
+                    &FBitmaps.Ruler, &FBitmaps.RulerMark, &FBitmaps.RulerDigits, &FBitmaps.RulerDigitsColor,
+                    &FBitmaps.RulerDigitsMark})
+        *b = std::make_unique<TBitmap>();
+}
+
+void TTextEditor::FreeBitmaps()
+{
+    FBitmaps = TBitmaps();
+}
+
+// --- Storage ---
+
+// Stream defaults: BorderStyle bsSingle, Color white, TabStop True, the rest as constructed.
+const TPropList& TTextEditor::PublishedProperties() const
+{
+    using C = TTextEditor;
+    static const TPropList List = InheritProperties(TCustomControl::PublishedProperties(), {
+        EnumProp<C>("Align", &C::Align, &C::SetAlign,
+                    {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}, alNone),
+        EnumProp<C>("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, {"bsNone", "bsSingle"}, bsSingle),
+        ObjectProp<C>("Caret", &C::Caret, &C::SetCaretOptions),
+        IntegerProp<C>("Color", &C::Color, &C::SetColor, 0xFFFFFF),
+        BoolProp<C>("Ctl3D", &C::Ctl3D, &C::SetCtl3D, true),
+        BoolProp<C>("Enabled", &C::Enabled, &C::SetEnabled, true),
+        ObjectProp<C>("Font", &C::Font, &C::SetFont),
+        IntegerProp<C>("Height", &C::Height, &C::SetHeight, 89),
+        EnumProp<C>("HitStyle", &C::HitStyle, &C::SetHitStyle, {"hsSelect", "hsDraw", "hsCaret"}, hsSelect),
+        ObjectProp<C>("Imagebar", &C::Imagebar, &C::SetImagebar),
+        EnumProp<C>("ImeMode", &C::ImeMode, &C::SetImeMode,
+                    {"imDisable", "imClose", "imOpen", "imDontCare", "imSAlpha", "imAlpha", "imHira", "imSKata",
+                     "imKata", "imChinese", "imSHanguel", "imHanguel"},
+                    imDontCare),
+        IntegerProp<C>("Left", &C::Left, &C::SetLeft, 0),
+        ObjectProp<C>("Leftbar", &C::Leftbar, &C::SetLeftbar),
+        ObjectProp<C>("Lines", [](C& E) -> TStrings* { return E.Lines(); }, &C::SetLines),
+        ObjectProp<C>("Margin", &C::Margin, &C::SetMargin),
+        ObjectProp<C>("Marks", &C::Marks, &C::SetMarks),
+        BoolProp<C>("ParentFont", &C::ParentFont, &C::SetParentFont, false),
+        BoolProp<C>("ReadOnly", &C::ReadOnly, &C::SetReadOnly, false),
+        ObjectProp<C>("ReserveWordList", [](C& E) -> TStrings* { return E.ReserveWordList(); },
+                      &C::SetReserveWordList),
+        IntegerProp<C>("RowMargin", &C::RowMargin, &C::SetRowMargin, 0),
+        ObjectProp<C>("Ruler", &C::Ruler, &C::SetRuler),
+        EnumProp<C>("ScrollBars", &C::ScrollBars, &C::SetScrollBars,
+                    {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}, ssNone),
+        EnumProp<C>("ScrollbarSumOption", &C::ScrollbarSumOption, &C::SetScrollbarSumOption,
+                    {"tsFixSize", "tsAutoSize"}, tsAutoSize),
+        ObjectProp<C>("Speed", &C::Speed, &C::SetSpeed),
+        BoolProp<C>("TabStop", &C::TabStop, &C::SetTabStop, true),
+        IntegerProp<C>("Top", &C::Top, &C::SetTop, 0),
+        IntegerProp<C>("UndoListMax", &C::UndoListMax, &C::SetUndoListMax, 64),
+        ObjectProp<C>("View", &C::View, &C::SetView),
+        BoolProp<C>("Visible", &C::Visible, &C::SetVisible, true),
+        BoolProp<C>("WantReturns", &C::WantReturns, &C::SetWantReturns, true),
+        BoolProp<C>("WantTabs", &C::WantTabs, &C::SetWantTabs, true),
+        IntegerProp<C>("Width", &C::Width, &C::SetWidth, 185),
+        BoolProp<C>("WordWrap", &C::WordWrap, &C::SetWordWrap, false),
+        ObjectProp<C>("WrapOption", &C::WrapOption, &C::SetWrapOption),
+    });
+    return List;
+}
 
 // --- Rows ---
 
@@ -182,7 +253,74 @@ void TTextEditor::SetUndoListMax(int Value)
 
 void TTextEditor::SetReadOnly(bool Value)
 {
+    if (SelDragging() || Value == FReadOnly)
+        return;
     FReadOnly = Value;
+    if (Value && FSelection.State == 2)
+        SetCursor(FCaret->Cursors()->DefaultCursor());
+}
+
+void TTextEditor::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value == FBorderStyle)
+        return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TTextEditor::Ctl3DChanged()
+{
+    if (FBorderStyle == bsSingle)
+        RecreateWnd();
+}
+
+void TTextEditor::SetScrollBars(TScrollStyle Value)
+{
+    if (Value == FScrollBars)
+        return;
+    FScrollBars = Value;
+    RecreateWnd();
+}
+
+void TTextEditor::SetImageDigits(TImageList* Value)
+{
+    if (Value == FImageDigits)
+        return;
+    if (FImageDigits)
+        FImageDigits->RemoveFreeNotification(this);
+    FImageDigits = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    if (FImagebar->Visible())
+        Repaint();
+}
+
+void TTextEditor::SetImageMarks(TImageList* Value)
+{
+    if (Value == FImageMarks)
+        return;
+    if (FImageMarks)
+        FImageMarks->RemoveFreeNotification(this);
+    FImageMarks = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    if (FImagebar->Visible())
+        Repaint();
+}
+
+TStringList* TTextEditor::ReserveWordList() const
+{
+    return FView->Fountain()->ReserveWordList();
+}
+
+void TTextEditor::SetReserveWordList(TStrings* Value)
+{
+    TStringList* list = ReserveWordList();
+    if (!Value || list->Equals(Value))
+        return;
+    list->Assign(Value);
+    FRows->ReparseAll();
+    Repaint();
 }
 
 void TTextEditor::SetScrollbarSumOption(TEditorScrollbarSumOption Value)
@@ -230,6 +368,9 @@ void TTextEditor::SetFountain(TFountain* Value)
 
 void TTextEditor::UseFountain(TFountain* Value)
 {
+    // A new fountain may come at a freed one's address: the kept parser goes with the old.
+    FParser.reset();
+    FParserFountain = nullptr;
     FFountain = Value;
     if (FFountain) {
         FFountain->Notifier()->AddHandler(this, [this](TObject*) { OptionChanged(FFountain); });
@@ -241,12 +382,14 @@ void TTextEditor::UseFountain(TFountain* Value)
     Repaint();
 }
 
-std::unique_ptr<TRowParser> TTextEditor::CreateParser()
+TRowParser* TTextEditor::CreateParser()
 {
     TFountain* fountain = ActiveFountain();
-    if (!fountain)
-        return nullptr;
-    return fountain->CreateParser();
+    if (fountain != FParserFountain || !FParser) {
+        FParser = fountain ? fountain->CreateParser() : nullptr;
+        FParserFountain = fountain;
+    }
+    return FParser.get();
 }
 
 // --- Changes ---
@@ -259,9 +402,27 @@ void TTextEditor::OptionChanged(TObject* Sender)
         FRows->ReparseAll();
     if (!HandleAllocated())
         return;
+    UpdateMetrics();
+    UpdateScrollRanges();
+    if (dynamic_cast<TEditorLeftbar*>(Sender)) {
+        FLeftbarDigits = LeftbarDigits();
+        UpdateLeftbarWidth();
+        InitLeftbarEdge();
+        InitBackground();
+    } else if (dynamic_cast<TEditorMargin*>(Sender) || dynamic_cast<TEditorRuler*>(Sender)) {
+        InitRuler();
+        InitBackground();
+    } else if (dynamic_cast<TEditorImagebar*>(Sender)) {
+        InitBackground();
+    }
     Repaint();
-    if (dynamic_cast<TEditorCaret*>(Sender))
+    if (dynamic_cast<TEditorCaret*>(Sender)) {
         FRows->UndoObj().Clear();
+        UpdateCaret();
+    } else {
+        ScrollToCaret();
+        SetCaretPosition();
+    }
 }
 
 void TTextEditor::DoChange()
@@ -271,6 +432,17 @@ void TTextEditor::DoChange()
         FRows->ReparseAll();
     }
     FScreen->Update();
+    if (HandleAllocated()) {
+        // The left bar widens or narrows with the digits of its largest number.
+        const int digits = LeftbarDigits();
+        if (digits != FLeftbarDigits && FLeftbar->Visible() && FLeftbar->ShowNumber()) {
+            FLeftbarDigits = digits;
+            UpdateLeftbarWidth();
+            InitBackground();
+            Repaint();
+        }
+        UpdateScrollRanges();
+    }
     if (FRows->LastChange().Set) {
         FModified = true;
         if (OnChange)
@@ -282,6 +454,48 @@ void TTextEditor::DoWordWrapChanged()
 {
     if (OnWordWrapChanged)
         OnWordWrapChanged(this);
+}
+
+void TTextEditor::DoCaretMoved()
+{
+    if (OnCaretMoved)
+        OnCaretMoved(this);
+}
+
+void TTextEditor::DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected)
+{
+    if (OnDrawLine)
+        OnDrawLine(this, LineStr, X, Y, Index, ARect, Selected);
+}
+
+void TTextEditor::DoSelectionChange(bool Selected)
+{
+    if (OnSelectionChange)
+        OnSelectionChange(this, Selected);
+}
+
+void TTextEditor::DoSelectionModeChange()
+{
+    if (OnSelectionModeChange)
+        OnSelectionModeChange(this);
+}
+
+void TTextEditor::DoTopColChange()
+{
+    if (OnTopColChange)
+        OnTopColChange(this);
+}
+
+void TTextEditor::DoTopRowChange()
+{
+    if (OnTopRowChange)
+        OnTopRowChange(this);
+}
+
+void TTextEditor::DoRowChange(int OldRow, int NewRow)
+{
+    if (OnRowChange)
+        OnRowChange(this, OldRow, NewRow);
 }
 
 void TTextEditor::Loaded()
@@ -298,14 +512,88 @@ void TTextEditor::Notification(TComponent* AComponent, TOperation Operation)
     TCustomControl::Notification(AComponent, Operation);
     // As SetFountain(none): the rows lose the states of the fountain that goes.
     // A fountain that goes has lost its notifier already: only its use ends here.
-    if (Operation == opRemove && AComponent == FFountain)
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FFountain)
         UseFountain(nullptr);
+    if (AComponent == FImageDigits || AComponent == FImageMarks) {
+        if (AComponent == FImageDigits)
+            FImageDigits = nullptr;
+        if (AComponent == FImageMarks)
+            FImageMarks = nullptr;
+        Repaint();
+    }
 }
 
 void TTextEditor::CreateParams(TCreateParams& Params)
 {
     TCustomControl::CreateParams(Params);
+    if (FBorderStyle == bsSingle) {
+        if (Ctl3D())
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            Params.Style |= WS_BORDER;
+    }
+    if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
+        Params.Style |= WS_HSCROLL;
+    if (FScrollBars == ssVertical || FScrollBars == ssBoth)
+        Params.Style |= WS_VSCROLL;
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TTextEditor::CreateWindowHandle(const TCreateParams& Params)
+{
+    TCreateParams params = Params;
+    params.Caption.clear();
+    TCustomControl::CreateWindowHandle(params);
+    if (HandleAllocated() && !Params.Caption.empty())
+        SendMessageA(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Params.Caption.c_str()));
+}
+
+void TTextEditor::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    UpdateMetrics();
+    UpdateScrollRanges();
+    FLeftbarDigits = LeftbarDigits();
+    InitLeftbarEdge();
+    InitRuler();
+    InitBackground();
+}
+
+void TTextEditor::FontChanged()
+{
+    TCustomControl::FontChanged();
+    if (!HandleAllocated())
+        return;
+    UpdateMetrics();
+    UpdateScrollRanges();
+    InitRuler();
+    InitBackground();
+    UpdateCaret();
+    Repaint();
+}
+
+void TTextEditor::ColorChanged()
+{
+    TCustomControl::ColorChanged();
+    if (!HandleAllocated())
+        return;
+    InitRuler();
+    InitBackground();
+    Repaint();
+}
+
+int TTextEditor::LeftbarDigits() const
+{
+    const int numbered = FLeftbar->ShowNumberMode() == nmLine ? FLines->Count() : FRows->Count();
+    int largest = numbered - (FLeftbar->ZeroBase() ? 1 : 0);
+    if (FRows->Count() > 0 && FRows->RowKind(FRows->Count() - 1) == rkLineEnd)
+        ++largest;
+    int digits = 1;
+    for (; largest >= 10; largest /= 10)
+        ++digits;
+    return std::min(8, std::max(FLeftbar->Column(), digits));
 }
 
 void TTextEditor::RefreshLayout()
@@ -402,10 +690,8 @@ void TTextEditor::SetCaretRow(int Value)
         return;
     const int old = FCaretRow;
     FCaretRow = Value;
-    if (OnRowChange)
-        OnRowChange(this, old, Value);
-    if (OnCaretMoved)
-        OnCaretMoved(this);
+    DoRowChange(old, Value);
+    DoCaretMoved();
 }
 
 void TTextEditor::SetCaretColumn(int Value)
@@ -418,8 +704,7 @@ void TTextEditor::SetCaretColumn(int Value)
     if (Value == FCaretColumn)
         return;
     FCaretColumn = Value;
-    if (OnCaretMoved)
-        OnCaretMoved(this);
+    DoCaretMoved();
 }
 
 void TTextEditor::SetCaret(int Row, int Col)
@@ -457,8 +742,7 @@ void TTextEditor::SetTopRow(int Value)
         return;
     FTopRow = Value;
     Repaint();
-    if (OnTopRowChange)
-        OnTopRowChange(this);
+    DoTopRowChange();
 }
 
 void TTextEditor::SetSelection(const TEditorSelection& Value)
@@ -466,8 +750,8 @@ void TTextEditor::SetSelection(const TEditorSelection& Value)
     const bool was = FSelection.State == 2;
     FSelection = Value;
     Repaint();
-    if (was != (Value.State == 2) && OnSelectionChange)
-        OnSelectionChange(this, Value.State == 2);
+    if (was != (Value.State == 2))
+        DoSelectionChange(Value.State == 2);
 }
 
 void TTextEditor::StartSelection()

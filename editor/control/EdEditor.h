@@ -9,11 +9,27 @@
 #include "editor/EditorOperations.h"
 #include "editor/EditorOptions.h"
 #include "framework/Controls.h"
+#include "framework/ImgList.h"
+#include "framework/Menus.h"
 
 #include <memory>
 #include <string>
 
 class TTextEditor;
+
+// The unit's start-up: every file that includes this header counts one, so it runs once per
+// process before the first editor is made (whatever the order of the files' start-ups) and
+// is undone at exit by the last.
+struct TEdEditorUnit
+{
+    TEdEditorUnit();
+    ~TEdEditorUnit();
+};
+static const TEdEditorUnit EdEditorUnitStart;
+// How many files of the process hold the start-up now.
+int EdEditorUnitStarts();
+// The drawing bound: the width of the virtual screen; no text is drawn beyond it.
+int ScreenWidthBound();
 
 using TDrawLineEvent = std::function<void(TObject* Sender, const std::string& LineStr, int X, int Y, int Index,
                                           RECT ARect, bool Selected)>;
@@ -21,6 +37,20 @@ using TSelectionChangeEvent = std::function<void(TObject* Sender, bool Selected)
 using TRowChangeEvent = std::function<void(TObject* Sender, int OldRow, int NewRow)>;
 
 enum TEditorScrollbarSumOption { tsFixSize, tsAutoSize };
+// Which scroll bars the window shows.
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// The editor's context menu: it knows its editor; its commands act on it.
+class TEditorPopupMenu : public TPopupMenu
+{
+public:
+    TEditorPopupMenu(TComponent* AOwner, TTextEditor* Editor) : TPopupMenu(AOwner), FEditor(Editor) {}
+    std::string ClassName() const override { return "TEditorPopupMenu"; }
+    TTextEditor* Editor() const { return FEditor; }
+
+private:
+    TTextEditor* FEditor;
+};
 
 // The editor's window part for its rows: repaints rows of the view. Nothing without a window
 // or for a row outside the view.
@@ -43,6 +73,7 @@ public:
     explicit TTextEditor(TComponent* AOwner);
     ~TTextEditor() override;
     std::string ClassName() const override { return "TTextEditor"; }
+    const TPropList& PublishedProperties() const override;
 
     // The construction steps that call the virtual factories; run once by CreateTextEditor.
     virtual void AfterConstruction();
@@ -92,6 +123,23 @@ public:
     bool bHScrollMax() const { return FHScrollMax; }
     void SetbHScrollMax(bool Value);
     void SetHitStyle(TEditorHitStyle Value);
+    // A change recreates the window.
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    // Stored with free notification; the image bar repaints when visible.
+    TImageList* ImageDigits() const { return FImageDigits; }
+    void SetImageDigits(TImageList* Value);
+    TImageList* ImageMarks() const { return FImageMarks; }
+    void SetImageMarks(TImageList* Value);
+    // The view fountain's reserved words; a different list re-parses every row.
+    TStringList* ReserveWordList() const;
+    void SetReserveWordList(TStrings* Value);
     // The editor's Color.
     TColor RowBackColor() const { return Color(); }
     // Row marks are not compared between editors.
@@ -141,6 +189,15 @@ public:
     int Col() const { return FCaretColumn; }
     void SetCol(int Value) { SetCaretColumn(Value); }
 
+    // The event operations: each fires its event when assigned.
+    virtual void DoCaretMoved();
+    virtual void DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected);
+    virtual void DoSelectionChange(bool Selected);
+    virtual void DoSelectionModeChange();
+    virtual void DoTopColChange();
+    virtual void DoTopRowChange();
+    virtual void DoRowChange(int OldRow, int NewRow);
+
     // Empty hooks the later operations call.
     virtual void DoKeyRepeatEnd() {}
     virtual void ReservedHook() {}
@@ -172,7 +229,8 @@ public:
     int RowHeight() const override { return FRowHeight; }
     int TabSpaceCount() const override { return FCaret->TabSpaceCount(); }
     const TByteSet& Delimiters() const override { return FDelimiters; }
-    std::unique_ptr<TRowParser> CreateParser() override;
+    // One parser, renewed when the active fountain changes.
+    TRowParser* CreateParser() override;
     TEditorCaret& CaretOptions() const override { return *FCaret; }
     TEditorMargin& MarginOptions() const override { return *FMargin; }
     TEditorRuler& RulerOptions() const override { return *FRuler; }
@@ -218,8 +276,11 @@ protected:
     virtual std::unique_ptr<TEditorLeftbar> CreateLeftbar();
     virtual std::unique_ptr<TEditorRuler> CreateRuler();
     virtual std::unique_ptr<TEditorSpeed> CreateSpeed();
-    virtual void CreateBitmaps() {}
-    virtual void FreeBitmaps() {}
+    // Owned by the editor as a component.
+    virtual TEditorPopupMenu* CreatePopupMenu();
+    // The nine off-screen bitmaps, empty until painting sizes and fills them.
+    virtual void CreateBitmaps();
+    virtual void FreeBitmaps();
     virtual void GetDelimiters() { FDelimiters = DefaultDelimiters(); }
 
     // By Sender's class: marks set the underline allowance, the view and fountains re-parse;
@@ -229,6 +290,36 @@ protected:
     virtual void DoWordWrapChanged();
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
+    // Without a window name; the caption follows by WM_SETTEXT.
+    void CreateWindowHandle(const TCreateParams& Params) override;
+    // Then metrics, ranges and the bitmaps of the bars and the ruler.
+    void CreateWnd() override;
+    void FontChanged() override;
+    void ColorChanged() override;
+    void Ctl3DChanged() override;
+
+    // Set while the mouse drags the selection: ReadOnly holds still then.
+    virtual bool SelDragging() const { return false; }
+    // The left bar's digit columns for the rows as they are: min(8, max(Column, digits)).
+    int LeftbarDigits() const;
+
+    struct TBitmaps
+    {
+        std::unique_ptr<TBitmap> Background, LeftbarEdge, RulerEdge, RulerGauge, Ruler, RulerMark, RulerDigits,
+            RulerDigitsColor, RulerDigitsMark;
+    };
+    TBitmaps FBitmaps;
+
+    // Later operations the core calls; painting, caret and scrolling give them their work.
+    virtual void UpdateMetrics() {}
+    virtual void UpdateScrollRanges() {}
+    virtual void UpdateLeftbarWidth() {}
+    virtual void InitLeftbarEdge() {}
+    virtual void InitBackground() {}
+    virtual void InitRuler() {}
+    virtual void UpdateCaret() {}
+    virtual void ScrollToCaret() {}
+    virtual void SetCaretPosition() {}
 
     // Wires an option object's OnChange to OptionChanged with the object as sender.
     template <class T>
@@ -263,6 +354,16 @@ private:
     std::unique_ptr<TEditorOperations> FOperations;
     TByteSet FDelimiters;
     TFountain* FFountain = nullptr;
+    // The one parser the rows get while the active fountain stays.
+    TFountain* FParserFountain = nullptr;
+    std::unique_ptr<TFountainParser> FParser;
+    TImageList* FImageDigits = nullptr;
+    TImageList* FImageMarks = nullptr;
+    TBorderStyle FBorderStyle = bsNone;
+    TScrollStyle FScrollBars = ssNone;
+    bool FWantReturns = true;
+    bool FWantTabs = true;
+    int FLeftbarDigits = 0;
     TEditorSelection FSelection;
     TEditorHitStyle FHitStyle = hsSelect;
     TEditorScrollbarSumOption FScrollbarSumOption = tsAutoSize;

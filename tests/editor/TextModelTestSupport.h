@@ -79,12 +79,15 @@ public:
     int RowHeight() const override { return 16; }
     int TabSpaceCount() const override { return Caret->TabSpaceCount(); }
     const TByteSet& Delimiters() const override { return DefaultDelimiters(); }
-    std::unique_ptr<TRowParser> CreateParser() override
+    TRowParser* CreateParser() override
     {
         if (Fountain)
-            return Fountain->CreateParser();
-        return CountBraces ? std::make_unique<TBraceCounter>() : nullptr;
+            Parser = Fountain->CreateParser();
+        else
+            Parser = CountBraces ? std::make_unique<TBraceCounter>() : nullptr;
+        return Parser.get();
     }
+    std::unique_ptr<TRowParser> Parser;
 
     TEditorCaret& CaretOptions() const override { return *Caret; }
     TEditorMargin& MarginOptions() const override { return *Margin; }

@@ -1,6 +1,7 @@
 #include "editor/control/EdEditor.h"
 
 #include "framework/Forms.h"
+#include "framework/Streaming.h"
 
 #include "TestFiles.h"
 #include "WindowHarness.h"
@@ -118,7 +119,33 @@ TEST(TextEditorConstruction, ValuesAfterConstruction)
     EXPECT_EQ(&editor->Lines()->Rows(), &editor->ScreenStrings());
     EXPECT_EQ(editor->ScreenStrings().FirstEditor(), static_cast<TEditorView*>(editor.Editor));
     EXPECT_EQ(editor->Delimiters(), DefaultDelimiters());
+    EXPECT_EQ(editor->BorderStyle(), bsNone);
+    EXPECT_TRUE(editor->Ctl3D());
+    EXPECT_EQ(editor->ScrollBars(), ssNone);
+    EXPECT_TRUE(editor->WantReturns());
+    EXPECT_TRUE(editor->WantTabs());
+    EXPECT_EQ(editor->ImeMode(), imDontCare);
+    EXPECT_EQ(editor->ImageDigits(), nullptr);
+    EXPECT_EQ(editor->ImageMarks(), nullptr);
+    EXPECT_EQ(editor->ReserveWordList(), editor->View()->Fountain()->ReserveWordList());
+    auto* popup = dynamic_cast<TEditorPopupMenu*>(editor->PopupMenu());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Editor(), editor.Editor);
+    EXPECT_EQ(popup->Owner(), editor.Editor);
     EXPECT_FALSE(editor->HandleAllocated());
+}
+
+TEST(TextEditorConstruction, TheUnitStartedBeforeAnyEditor)
+{
+    EXPECT_GE(EdEditorUnitStarts(), 1);
+    EXPECT_EQ(ScreenWidthBound(), GetSystemMetrics(SM_CXVIRTUALSCREEN));
+}
+
+TEST(TextEditorConstruction, AFreedPopupMenuLeavesTheEditor)
+{
+    TEditorGuard editor;
+    delete editor->PopupMenu();
+    EXPECT_EQ(editor->PopupMenu(), nullptr);
 }
 
 TEST(TextEditorConstruction, UndoListMaxHasAFloorOf64)
@@ -237,6 +264,92 @@ TEST(TextEditorFountains, AFreedFountainLeavesTheViewsStates)
     EXPECT_EQ(StatesOf(editor->ScreenStrings()), StatesOf(reference->ScreenStrings()));
 }
 
+TEST(TextEditorFountains, OneParserUntilTheActiveFountainChanges)
+{
+    TEditorGuard editor;
+    TRowParser* first = editor->CreateParser();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<TFountainParser*>(first)->Fountain(), editor->View()->Fountain());
+    editor->Lines()->Add("a");
+    editor->Lines()->Add("b");
+    EXPECT_EQ(editor->CreateParser(), first);
+    auto* fountain = CreateStoreComponent<TEditorFountain>(nullptr);
+    editor->SetFountain(fountain);
+    TRowParser* own = editor->CreateParser();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(static_cast<TFountainParser*>(own)->Fountain(), fountain);
+    EXPECT_EQ(editor->CreateParser(), own);
+    delete fountain;
+    EXPECT_EQ(static_cast<TFountainParser*>(editor->CreateParser())->Fountain(), editor->View()->Fountain());
+}
+
+TEST(TextEditorFountains, AReservedWordColourReachesTheEditorOnce)
+{
+    std::unique_ptr<TCaretEditor> editor(CreateTextEditor<TCaretEditor>(nullptr));
+    auto* fountain = CreateStoreComponent<TEditorFountain>(nullptr);
+    editor->SetFountain(fountain);
+    editor->Senders.clear();
+    fountain->Reserve()->SetColor(clRed);
+    ASSERT_EQ(editor->Senders.size(), 1u);
+    EXPECT_EQ(editor->Senders[0], fountain);
+    editor.reset();
+    delete fountain;
+}
+
+TEST(TextEditorFountains, ADifferentReservedWordListReparses)
+{
+    TEditorGuard editor;
+    editor->Lines()->Add("alpha beta");
+    TStringList words;
+    words.Add("alpha");
+    TStringList* own = editor->ReserveWordList();
+    editor->SetReserveWordList(&words);
+    EXPECT_EQ(own, editor->ReserveWordList());
+    EXPECT_TRUE(editor->ReserveWordList()->Equals(&words));
+}
+
+TEST(TextEditorImages, AFreedImageListLeavesTheEditor)
+{
+    struct Case
+    {
+        const char* Name;
+        void (TTextEditor::*Set)(TImageList*);
+        TImageList* (TTextEditor::*Get)() const;
+    };
+    const Case cases[] = {
+        {"digits", &TTextEditor::SetImageDigits, &TTextEditor::ImageDigits},
+        {"marks", &TTextEditor::SetImageMarks, &TTextEditor::ImageMarks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorGuard editor(true);
+        editor->HandleNeeded();
+        auto* images = new TImageList(nullptr);
+        auto* kept = new TImageList(nullptr);
+        (editor.Editor->*c.Set)(kept);
+        (editor.Editor->*c.Set)(images);
+        delete kept;
+        EXPECT_EQ((editor.Editor->*c.Get)(), images);
+        delete images;
+        EXPECT_EQ((editor.Editor->*c.Get)(), nullptr);
+    }
+}
+
+TEST(TextEditorProperties, ReadOnlyWithTextSelectedPutsTheDefaultCursorBack)
+{
+    TEditorGuard editor;
+    editor->Lines()->Add("some text");
+    editor->Caret()->Cursors()->SetDefaultCursor(crArrow);
+    editor->SetCaret(0, 0);
+    editor->StartSelection();
+    editor->SetCaret(0, 4);
+    editor->ExtendSelection();
+    editor->SetCursor(crDrag);
+    editor->SetReadOnly(true);
+    EXPECT_TRUE(editor->ReadOnly());
+    EXPECT_EQ(editor->Cursor(), crArrow);
+}
+
 TEST(TextEditorFountains, TwoEditorsOnOneFountain)
 {
     auto* fountain = CreateStoreComponent<TEditorFountain>(nullptr);
@@ -343,6 +456,136 @@ TEST(TextEditorChanges, LoadedWrapsAndClearsModified)
     editor->Loaded();
     EXPECT_EQ(editor->ScreenStrings().Count(), 3);
     EXPECT_FALSE(editor->Modified());
+}
+
+// The stored form of an editor.
+std::string Stored(TTextEditor* Editor)
+{
+    TMemoryStream stream;
+    WriteComponent(&stream, Editor);
+    return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+TEST(TextEditorStorage, BorderStyleIsStoredUnlessSingleAndReadsBackEqual)
+{
+    TEditorGuard none;
+    EXPECT_NE(Stored(none.Editor).find("BorderStyle"), std::string::npos);
+    TEditorGuard single;
+    single->SetBorderStyle(bsSingle);
+    EXPECT_EQ(Stored(single.Editor).find("BorderStyle"), std::string::npos);
+
+    TEditorGuard source;
+    source->Lines()->Add("one");
+    source->Lines()->Add("two");
+    source->SetReadOnly(true);
+    source->SetScrollBars(ssBoth);
+    source->SetWantTabs(false);
+    source->SetUndoListMax(100);
+    source->Caret()->SetStyle(csBrief);
+    source->WrapOption()->SetWrapByte(40);
+    source->SetWordWrap(true);
+    source->Leftbar()->SetVisible(true);
+    const std::string stored = Stored(source.Editor);
+    TMemoryStream stream;
+    stream.Write(stored.data(), static_cast<int>(stored.size()));
+    stream.SetPosition(0);
+    TEditorGuard copy;
+    ReadComponent(&stream, copy.Editor);
+    EXPECT_EQ(Stored(copy.Editor), stored);
+    EXPECT_EQ(copy->Lines()->Text(), "one\r\ntwo\r\n");
+    EXPECT_EQ(copy->BorderStyle(), bsNone);
+    EXPECT_FALSE(copy->Modified());
+}
+
+// Style bits of the editor's real window for one border and scroll-bar setting.
+TEST(TextEditorWindow, StylesFollowBorderCtl3DAndScrollBars)
+{
+    struct Case
+    {
+        TBorderStyle Border;
+        bool Ctl3D;
+        TScrollStyle Bars;
+        DWORD Style;   // of WS_BORDER | WS_HSCROLL | WS_VSCROLL
+        DWORD ExStyle; // of WS_EX_CLIENTEDGE
+    };
+    const Case cases[] = {
+        {bsSingle, true, ssNone, 0, WS_EX_CLIENTEDGE},
+        {bsSingle, false, ssNone, WS_BORDER, 0},
+        {bsNone, true, ssNone, 0, 0},
+        {bsNone, false, ssHorizontal, WS_HSCROLL, 0},
+        {bsNone, true, ssVertical, WS_VSCROLL, 0},
+        {bsSingle, true, ssBoth, WS_HSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Border) + " " + std::to_string(c.Ctl3D) + " " + std::to_string(c.Bars));
+        TEditorGuard editor(true);
+        editor->SetBorderStyle(c.Border);
+        editor->SetCtl3D(c.Ctl3D);
+        editor->SetScrollBars(c.Bars);
+        const HWND wnd = editor->Handle();
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)) & (WS_BORDER | WS_HSCROLL | WS_VSCROLL), c.Style);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE, c.ExStyle);
+    }
+}
+
+TEST(TextEditorWindow, ARecreatedWindowKeepsTextCaretTopRowAndOptions)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TTextEditor*)> Change;
+    };
+    const Case cases[] = {
+        {"border", [](TTextEditor* E) { E->SetBorderStyle(bsSingle); }},
+        {"3-D look with a border", [](TTextEditor* E) { E->SetCtl3D(false); }},
+        {"scroll bars", [](TTextEditor* E) { E->SetScrollBars(ssVertical); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorGuard editor(true);
+        if (std::string(c.Name) == "3-D look with a border")
+            editor->SetBorderStyle(bsSingle);
+        editor->SetText("caption");
+        for (int i = 0; i < 100; ++i)
+            editor->Lines()->Add("line " + std::to_string(i));
+        editor->Caret()->SetStyle(csBrief);
+        editor->SetReadOnly(true);
+        const HWND before = editor->Handle();
+        editor->SetTopRow(40);
+        editor->SetCaret(50, 3);
+        c.Change(editor.Editor);
+        const HWND after = editor->Handle();
+        EXPECT_FALSE(IsWindow(before));
+        EXPECT_TRUE(IsWindow(after));
+        EXPECT_EQ(editor->Lines()->Count(), 100);
+        EXPECT_EQ(editor->Lines()->Strings(99), "line 99");
+        EXPECT_EQ(editor->Row(), 50);
+        EXPECT_EQ(editor->Col(), 3);
+        EXPECT_EQ(editor->TopRow(), 40);
+        EXPECT_EQ(editor->Caret()->Style(), csBrief);
+        EXPECT_TRUE(editor->ReadOnly());
+        EXPECT_EQ(harness::WindowText(after), "caption");
+    }
+}
+
+TEST(TextEditorWindow, MadeWithoutANameThenGivenTheCaption)
+{
+    TEditorGuard editor;
+    editor->SetText("caption");
+    std::vector<std::string> names;
+    TWndMethod previous = editor->WindowProc();
+    editor->SetWindowProc([&](TMessage& M) {
+        if (M.Msg == WM_NCCREATE || M.Msg == WM_CREATE) {
+            const char* name = reinterpret_cast<CREATESTRUCTA*>(M.LParam)->lpszName;
+            names.push_back(name ? name : "");
+        }
+        previous(M);
+    });
+    editor->SetParent(harness::HostForm());
+    editor->HandleNeeded();
+    editor->SetWindowProc(nullptr);
+    EXPECT_EQ(names, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(harness::WindowText(editor->Handle()), "caption");
 }
 
 TEST(TextEditorWindow, NoRedrawOnResizeInTheClass)
