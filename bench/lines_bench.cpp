@@ -45,6 +45,16 @@ void SaveRows(const TEditorStrings& Lines, const char* FileName)
     out.WriteBuffer(buffer.data(), buffer.size());
 }
 
+// The dump program's road into a line list.
+void FillDump(TEditorStrings& List, const std::vector<std::string_view>& Source)
+{
+    List.Clear();
+    List.BeginUpdate();
+    for (std::string_view line : Source)
+        List.Add(std::string(line));
+    List.EndUpdate();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,11 +89,7 @@ int main(int argc, char** argv)
         lines = rows = static_cast<int>(kept.size());
     } else if (mode == "dump") {
         TEditorStrings list;
-        list.Clear();
-        list.BeginUpdate();
-        for (std::string_view line : source)
-            list.Add(std::string(line));
-        list.EndUpdate();
+        FillDump(list, source);
         t1 = Seconds();
         list.SaveToFile(out);
         t2 = Seconds();
@@ -98,11 +104,7 @@ int main(int argc, char** argv)
         TTextEditor* editor = CreateTextEditor<TTextEditor>(form);
         editor->SetReadOnly(true);
         TEditorStrings& list = *editor->Lines();
-        list.Clear();
-        list.BeginUpdate();
-        for (std::string_view line : source)
-            list.Add(std::string(line));
-        list.EndUpdate();
+        FillDump(list, source);
         t1 = Seconds();
         editor->SetParent(form);
         form->Show();

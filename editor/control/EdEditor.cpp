@@ -284,24 +284,23 @@ void TTextEditor::SetScrollBars(TScrollStyle Value)
 
 void TTextEditor::SetImageDigits(TImageList* Value)
 {
-    if (Value == FImageDigits)
-        return;
-    if (FImageDigits)
-        FImageDigits->RemoveFreeNotification(this);
-    FImageDigits = Value;
-    if (Value)
-        Value->FreeNotification(this);
-    if (FImagebar->Visible())
-        Repaint();
+    SetImageList(FImageDigits, Value);
 }
 
 void TTextEditor::SetImageMarks(TImageList* Value)
 {
-    if (Value == FImageMarks)
+    SetImageList(FImageMarks, Value);
+}
+
+void TTextEditor::SetImageList(TImageList*& Field, TImageList* Value)
+{
+    if (Value == Field)
         return;
-    if (FImageMarks)
-        FImageMarks->RemoveFreeNotification(this);
-    FImageMarks = Value;
+    // The other property may hold the same list: its notification stays then.
+    TImageList* other = &Field == &FImageDigits ? FImageMarks : FImageDigits;
+    if (Field && Field != other)
+        Field->RemoveFreeNotification(this);
+    Field = Value;
     if (Value)
         Value->FreeNotification(this);
     if (FImagebar->Visible())

@@ -336,6 +336,7 @@ private:
     void DetachRows();
     // Stores the fountain, joins its notifier, re-parses and repaints.
     void UseFountain(TFountain* Value);
+    void SetImageList(TImageList*& Field, TImageList* Value);
     void Repaint();
     int ColumnOfByte(int Row, int Byte) const;
     int ByteOfColumn(int Row, int Col) const;

@@ -335,6 +335,17 @@ TEST(TextEditorImages, AFreedImageListLeavesTheEditor)
     }
 }
 
+TEST(TextEditorImages, OneListForBothStaysWatchedWhileEitherHoldsIt)
+{
+    TEditorGuard editor;
+    auto* images = new TImageList(nullptr);
+    editor->SetImageDigits(images);
+    editor->SetImageMarks(images);
+    editor->SetImageDigits(nullptr);
+    delete images;
+    EXPECT_EQ(editor->ImageMarks(), nullptr);
+}
+
 TEST(TextEditorProperties, ReadOnlyWithTextSelectedPutsTheDefaultCursorBack)
 {
     TEditorGuard editor;
