@@ -10,6 +10,7 @@
 #include "editor/EditorOptions.h"
 #include "framework/Controls.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,13 @@ public:
     TColor RowBackColor() const { return Color(); }
     // Row marks are not compared between editors.
     virtual bool FindMarkDiffers() const { return false; }
+
+    // --- Scroll bars and reserved words, as the property holder copies them ---
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value) { FScrollBars = Value; }
+    // The view's fountain's list.
+    TStringList* ReserveWordList() const { return FView->Fountain()->ReserveWordList(); }
+    void SetReserveWordList(TStringList* Value) { ReserveWordList()->Assign(Value); }
 
     // Shows and edits Other's rows; nothing when they are this editor's already.
     void ShareScreenStrings(TTextEditor* Other);
@@ -205,6 +213,83 @@ public:
     TEditorHitStyle HitStyle() const override { return FHitStyle; }
     void ScrollCaret() override {}
 
+    // --- Mouse, selection dragging and the mouse cursors (EdEditorMouse.cpp) ---
+    // Left presses within 100 ms after the focus came are ignored, and moves with the button
+    // held do nothing meanwhile. Off after construction.
+    bool FocusClickSuppression() const { return FFocusClickSuppression; }
+    void SetFocusClickSuppression(bool Value) { FFocusClickSuppression = Value; }
+    // The clock the suppression reads, in milliseconds (GetTickCount unless a test sets one).
+    void SetTickSource(std::function<DWORD()> Value) { FTickSource = std::move(Value); }
+    // 0 none, 1 armed (the press fell inside a draggable selection), 2 dragging.
+    int DragState() const { return FDragState; }
+    bool SelectionDragArmed() const { return FDragState == 1; }
+    bool SelectionDragging() const { return FDragState == 2; }
+    // The left button went down on the control and has not come up (nor lost the capture).
+    bool MouseButtonHeld() const { return FButtonHeld; }
+    // 0 default, 1 left margin, 2 top margin, 3 in selection, 4 drag, 5 drag copy.
+    int CursorKind() const { return FCursorKind; }
+    void SetCursorKind(int Kind);
+    // Ends an armed or running drag as Escape does: nothing moves, the selection goes.
+    void CancelSelectionDrag();
+    // While dragging: the drag-copy cursor with Ctrl down, else the drag cursor.
+    void UpdateDragCursor(bool CtrlDown);
+    // Inserts a copy of the selected text at the caret and ends the selection.
+    virtual void DropCopy();
+    // Moves the selected text to the caret as one undoable change of the rows it touches.
+    virtual void DropMove();
+    // The mouse messages handled before the framework's processing (focus, capture, the keys
+    // of a running drag); true when the message is done.
+    bool MouseMessage(TMessage& Message);
+
+protected:
+    // A subclass takes a press or a release by answering true; MouseUpHandled completes it.
+    virtual bool MouseDownHook() { return false; }
+    virtual bool MouseUpHook() { return false; }
+    virtual void MouseUpHandled() {}
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    // Row and display column under a client point; above the text area the row before the
+    // top row. Round takes the nearer column boundary.
+    void MouseRowCol(int X, int Y, bool Round, int& Row, int& Col) const;
+    bool PointInDraggableSelection(int X, int Y) const;
+    // SetCaret, and a free caret past the row's end.
+    void MouseSetCaret(int Row, int Col);
+    // Whole rows from the first row-selected row to Row.
+    void SelectRows(int Row);
+    // The caret placed at the end of Row's selection in whole rows.
+    void RowSelectionEnd(int Row, int& CaretRow, int& CaretCol) const;
+    void EndDrag();
+    bool CtrlDown() const;
+
+    bool FFocusClickSuppression = false;
+    bool FFocusClickArmed = false;
+    DWORD FFocusTick = 0;
+    std::function<DWORD()> FTickSource = [] { return GetTickCount(); };
+    POINT FPressPoint{};
+    int FDragState = 0;
+    bool FRowSelecting = false;
+    int FRowSelectFirst = 0;
+    int FRowSelectEnd = 0;
+    bool FRowSelectLastNoLineEnd = false;
+    bool FInSelection = false;
+    bool FButtonHeld = false;
+    // The real button-up is on its way: its capture release is no loss.
+    bool FReleasing = false;
+    int FCursorKind = 0;
+
+    // --- Interim: what the caret, painting and keyboard branches provide ---
+public:
+    virtual bool PosInSelection(int Row, int Col) const;
+    virtual bool CanDragSelection() const;
+    void WndProc(TMessage& Message) override;
+
+private:
+    // Column width and row height in pixels (measured from the font with a window).
+    void MouseCellSize(int& ColWidth, int& RowHeight) const;
+
 protected:
     // Factories: a descendant's object is used everywhere.
     virtual std::shared_ptr<TEditorScreenStrings> CreateScreenStrings();
@@ -282,6 +367,7 @@ private:
     bool FKeyRepeating = false;
     bool FModified = false;
     bool FDestroying = false;
+    TScrollStyle FScrollBars = ssNone;
 };
 
 // A new T (a TTextEditor) with its factories run.
