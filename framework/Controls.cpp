@@ -1,6 +1,7 @@
 #include "framework/Controls.h"
 
 #include "framework/Forms.h"
+#include "framework/Menus.h"
 
 #include <windowsx.h>
 
@@ -91,6 +92,24 @@ TControl::~TControl()
     FFont->SetOnChange(nullptr);
     if (FParent)
         FParent->RemoveControl(this);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value)
+{
+    if (Value == FPopupMenu)
+        return;
+    if (FPopupMenu)
+        FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPopupMenu)
+        FPopupMenu = nullptr;
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
@@ -1066,6 +1085,15 @@ void TWinControl::MouseLeft()
         return;
     FMouseInside = false;
     Perform(CM_MOUSELEAVE);
+}
+
+void TWinControl::SetCtl3D(bool Value)
+{
+    if (Value == FCtl3D)
+        return;
+    FCtl3D = Value;
+    Ctl3DChanged();
+    Perform(CM_CTL3DCHANGED);
 }
 
 void TWinControl::SetTabStop(bool Value)

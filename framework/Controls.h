@@ -131,6 +131,11 @@ struct TCreateParams
 };
 
 class TWinControl;
+class TPopupMenu;
+
+// What the input method does while a control has the focus; stored only.
+enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
+                imChinese, imSHanguel, imHanguel };
 
 class TControl : public TComponent
 {
@@ -185,6 +190,9 @@ public:
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
     const std::string& Text() const { return FText; }
     virtual void SetText(const std::string& Value);
+    // The control's context menu; cleared when the menu is freed.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
     // Wheel movement not yet spent on whole notches.
     int WheelAccumulator() const { return FWheelAccumulator; }
     void SetWheelAccumulator(int Value) { FWheelAccumulator = Value; }
@@ -248,6 +256,7 @@ protected:
     // Takes the distances to the parent's right and bottom edges again.
     void UpdateAnchorRules();
     bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
 
@@ -276,6 +285,7 @@ private:
     TCursor FCursor = crDefault;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
     std::string FText;
+    TPopupMenu* FPopupMenu = nullptr;
     int FWheelAccumulator = 0;
     TNotifyEvent FOnClick, FOnDblClick, FOnResize;
     TMouseEvent FOnMouseDown, FOnMouseUp;
@@ -319,6 +329,12 @@ public:
     void GetTabOrderList(std::vector<TWinControl*>& List) const;
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+    // The sunken 3-D look of a bordered control (the default) rather than a flat line. A
+    // change calls Ctl3DChanged, then sends CM_CTL3DCHANGED.
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode Value) { FImeMode = Value; }
     bool Focused() const;
     bool CanFocus() const;
     virtual void SetFocus();
@@ -372,6 +388,8 @@ protected:
     // Paints the client area into DC (WM_PAINT and WM_PRINTCLIENT); the default does nothing.
     virtual void PaintWindow(HDC DC) {}
     virtual bool WantsPaint() const { return false; }
+    // Ctl3D changed: a control with a border shows the new look.
+    virtual void Ctl3DChanged() {}
     void FontChanged() override;
     void ColorChanged() override;
 
@@ -410,6 +428,8 @@ private:
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;
     bool FDoubleBuffered = false;
+    bool FCtl3D = true;
+    TImeMode FImeMode = imDontCare;
     int FAlignLevel = 0;
     TNotifyEvent FOnEnter, FOnExit;
     TKeyEvent FOnKeyDown, FOnKeyUp;

@@ -78,20 +78,11 @@ void TCustomEdit::CreateParams(TCreateParams& Params)
     if (FReadOnly)
         Params.Style |= ES_READONLY;
     if (FBorderStyle == bsSingle) {
-        if (FCtl3D)
+        if (Ctl3D())
             Params.ExStyle |= WS_EX_CLIENTEDGE;
         else
             Params.Style |= WS_BORDER;
     }
-}
-
-void TCustomEdit::SetCtl3D(bool Value)
-{
-    if (Value == FCtl3D)
-        return;
-    FCtl3D = Value;
-    FrameChanged();
-    Perform(CM_CTL3DCHANGED);
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle Value)
@@ -109,7 +100,7 @@ void TCustomEdit::FrameChanged()
     LONG_PTR style = GetWindowLongPtrA(FHandle, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_BORDER);
     LONG_PTR exStyle = GetWindowLongPtrA(FHandle, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE);
     if (FBorderStyle == bsSingle) {
-        if (FCtl3D)
+        if (Ctl3D())
             exStyle |= WS_EX_CLIENTEDGE;
         else
             style |= WS_BORDER;

@@ -38,8 +38,6 @@ public:
     void SetModified(bool Value);
     // The frame: with bsSingle a sunken 3-D edge (Ctl3D, the default) or a flat line;
     // nothing with bsNone. Changed on the window as it is, by a frame change.
-    bool Ctl3D() const { return FCtl3D; }
-    void SetCtl3D(bool Value);
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
 
@@ -53,11 +51,11 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     virtual void Change();
+    void Ctl3DChanged() override { FrameChanged(); }
 
 private:
     void FrameChanged();
 
-    bool FCtl3D = true;
     TBorderStyle FBorderStyle = bsSingle;
     int FMaxLength = 0;
     char FPasswordChar = 0;

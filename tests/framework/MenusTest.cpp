@@ -192,3 +192,24 @@ TEST(Menus, ItemsOfAHiddenMenuChangeWithoutRebuildingTheBar)
     f.menu->SetWindow(nullptr);
     DestroyWindow(wnd);
 }
+
+namespace {
+
+TEST(Menus, AControlForgetsItsPopupMenuWhenTheMenuGoes)
+{
+    TControl first(nullptr);
+    TControl second(nullptr);
+    auto* menu = new TPopupMenu(nullptr);
+    auto* other = new TPopupMenu(nullptr);
+    first.SetPopupMenu(menu);
+    second.SetPopupMenu(menu);
+    first.SetPopupMenu(other);
+    first.SetPopupMenu(menu);
+    delete other;
+    EXPECT_EQ(first.PopupMenu(), menu);
+    delete menu;
+    EXPECT_EQ(first.PopupMenu(), nullptr);
+    EXPECT_EQ(second.PopupMenu(), nullptr);
+}
+
+} // namespace
