@@ -11,7 +11,6 @@
 #include "framework/Controls.h"
 
 #include <imm.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,9 +23,6 @@ using TSelectionChangeEvent = std::function<void(TObject* Sender, bool Selected)
 using TRowChangeEvent = std::function<void(TObject* Sender, int OldRow, int NewRow)>;
 
 enum TEditorScrollbarSumOption { tsFixSize, tsAutoSize };
-
-// Scrolling and keyboard: the window scroll bars an editor shows.
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // Reads an input-method result: ImmGetCompositionStringA by default, replaced by tests
 // (no input method under test can complete a composition).

@@ -2,6 +2,8 @@
 // character messages, and the input method's results and candidate window.
 #include "editor/control/EdEditor.h"
 
+#include "framework/Handles.h"
+
 #include <algorithm>
 
 namespace {
@@ -622,13 +624,14 @@ void TTextEditor::WMImeComposition(TMessage& Message)
     TCustomControl::WndProc(Message);
     if (!(Message.LParam & GCS_RESULTSTR) || FReadOnly)
         return;
-    HIMC context = ImmGetContext(Handle());
     std::string result, reading;
-    const bool got = CompositionString(context, GCS_RESULTSTR, result);
-    if (got)
-        CompositionString(context, GCS_RESULTREADSTR, reading);
-    ImmReleaseContext(Handle(), context);
-    if (!got || result.empty())
+    {
+        TImeContext context(Handle());
+        if (!CompositionString(context.Get(), GCS_RESULTSTR, result))
+            return;
+        CompositionString(context.Get(), GCS_RESULTREADSTR, reading);
+    }
+    if (result.empty())
         return;
     FResultReading = reading;
     FPendingResult = result;
@@ -671,15 +674,14 @@ void TTextEditor::PlaceCompositionWindow()
     FCompositionMoveDeferred = false;
     if (!HandleAllocated())
         return;
-    HIMC context = ImmGetContext(Handle());
+    TImeContext context(Handle());
     if (!context)
         return;
     COMPOSITIONFORM form{};
     form.dwStyle = CFS_POINT;
     form.ptCurrentPos = CaretPoint();
-    ImmSetCompositionWindow(context, &form);
+    ImmSetCompositionWindow(context.Get(), &form);
     LOGFONTA font{};
     if (GetObjectA(Font()->Handle(), sizeof font, &font))
-        ImmSetCompositionFontA(context, &font);
-    ImmReleaseContext(Handle(), context);
+        ImmSetCompositionFontA(context.Get(), &font);
 }
