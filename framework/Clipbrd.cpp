@@ -118,6 +118,29 @@ void TClipboard::SetAsText(const std::string& Value)
     SetBuffer(CF_LOCALE, &locale, sizeof(locale));
 }
 
+std::string TClipboard::FormatBytes(UINT Format)
+{
+    TClipboardScope scope(this);
+    HANDLE data = GetClipboardData(Format);
+    if (!data)
+        return std::string();
+    const char* bytes = static_cast<const char*>(GlobalLock(data));
+    if (!bytes)
+        return std::string();
+    TScopeExit unlock([data] { GlobalUnlock(data); });
+    return std::string(bytes, GlobalSize(data));
+}
+
+void TClipboard::SetFormatBytes(UINT Format, const std::string& Bytes)
+{
+    TClipboardScope scope(this);
+    if (!FEmptied) {
+        EmptyClipboard();
+        FEmptied = true;
+    }
+    SetBuffer(Format, Bytes.data(), Bytes.size());
+}
+
 TClipboard* Clipboard()
 {
     static std::unique_ptr<TClipboard> clipboard = std::make_unique<TClipboard>();

@@ -23,6 +23,11 @@ void EndUnit()
 
 } // namespace
 
+void TTextEditor::ReadScreenBound()
+{
+    gVirtualScreenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+}
+
 void TEditorScreen::InvalidateRow(int Row)
 {
     if (!FEditor.HandleAllocated() || FEditor.RowHeight() <= 0)
@@ -259,6 +264,8 @@ void TTextEditor::OptionChanged(TObject* Sender)
         FRows->ReparseAll();
     if (!HandleAllocated())
         return;
+    MeasureMetrics();
+    UpdateScrollRanges();
     Repaint();
     if (dynamic_cast<TEditorCaret*>(Sender))
         FRows->UndoObj().Clear();
@@ -271,6 +278,7 @@ void TTextEditor::DoChange()
         FRows->ReparseAll();
     }
     FScreen->Update();
+    UpdateScrollRanges();
     if (FRows->LastChange().Set) {
         FModified = true;
         if (OnChange)
@@ -312,6 +320,8 @@ void TTextEditor::RefreshLayout()
 {
     if (!HandleAllocated())
         return;
+    MeasureMetrics();
+    UpdateScrollRanges();
     Repaint();
 }
 
@@ -448,19 +458,6 @@ void TTextEditor::SetCaretByte(int Row, int Offset)
     SetCaretColumn(ColumnOfByte(r, Offset));
 }
 
-void TTextEditor::SetTopRow(int Value)
-{
-    if (!HandleAllocated())
-        return;
-    Value = std::clamp(Value, 0, std::max(FRows->Count() - 1, 0));
-    if (Value == FTopRow)
-        return;
-    FTopRow = Value;
-    Repaint();
-    if (OnTopRowChange)
-        OnTopRowChange(this);
-}
-
 void TTextEditor::SetSelection(const TEditorSelection& Value)
 {
     const bool was = FSelection.State == 2;
@@ -514,13 +511,6 @@ void TTextEditor::SetSelLength(int Bytes)
 }
 
 // --- Geometry (measured once the font is, with a window) ---
-
-int TTextEditor::VisibleRowCount() const
-{
-    if (!HandleAllocated() || FRowHeight <= 0)
-        return 0;
-    return std::max(0, (Height() - FOperations->TextTop()) / FRowHeight);
-}
 
 void TTextEditor::PointToRowCol(POINT Point, int& Row, int& Col) const
 {

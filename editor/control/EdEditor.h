@@ -10,6 +10,8 @@
 #include "editor/EditorOptions.h"
 #include "framework/Controls.h"
 
+#include <imm.h>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,10 @@ using TSelectionChangeEvent = std::function<void(TObject* Sender, bool Selected)
 using TRowChangeEvent = std::function<void(TObject* Sender, int OldRow, int NewRow)>;
 
 enum TEditorScrollbarSumOption { tsFixSize, tsAutoSize };
+
+// Reads an input-method result: ImmGetCompositionStringA by default, replaced by tests
+// (no input method under test can complete a composition).
+using TCompositionStringReader = LONG (*)(HIMC Context, DWORD Index, LPVOID Buffer, DWORD Size);
 
 // The editor's window part for its rows: repaints rows of the view. Nothing without a window
 // or for a row outside the view.
@@ -98,9 +104,7 @@ public:
     // Row marks are not compared between editors.
     virtual bool FindMarkDiffers() const { return false; }
 
-    // --- Scroll bars and reserved words, as the property holder copies them ---
-    TScrollStyle ScrollBars() const { return FScrollBars; }
-    void SetScrollBars(TScrollStyle Value) { FScrollBars = Value; }
+    // --- Reserved words, as the property holder copies them ---
     // The view's fountain's list.
     TStringList* ReserveWordList() const { return FView->Fountain()->ReserveWordList(); }
     void SetReserveWordList(TStringList* Value) { ReserveWordList()->Assign(Value); }
@@ -155,6 +159,74 @@ public:
     virtual void SetFindMarkVisible(bool Value) {}
     virtual void DoIMEChange() {}
     virtual void RepaintLeftbar();
+
+    // --- Scrolling and the edit-control messages (EdEditorScroll.cpp) ---
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    // Shows the window's scroll bars of the style and recomputes metrics and ranges.
+    void SetScrollBars(TScrollStyle Value);
+    int TopCol() const { return FTopCol; }
+    virtual void SetTopCol(int Value);
+    // Whole columns the text area shows (at least 1 with a window).
+    int VisibleColCount() const;
+    // The vertical bar's largest value: with a page of the visible rows its thumb reaches
+    // TopRow = row count.
+    virtual int MaxTopRow() const;
+    virtual int ClampTopRow(int Value) const;
+    // A subclass may change or veto a scroll by rows.
+    virtual int AdjustScrollRows(int Rows) { return Rows; }
+    int VisibleMaxWidth() const { return FOperations->VisibleMaxWidth(); }
+    // The largest column the view scrolls to, the horizontal extent and the largest TopCol.
+    int LargestColumn() const;
+    int HScrollRange() const;
+    int HScrollMax() const;
+    void UpdateScrollRanges();
+    void ScrollRows(int Rows);
+    void ScrollPage(int Rows);
+    // Moves the pixels of ScrollRect (clipped to ClipRect) by DX, DY and paints what is
+    // uncovered at once.
+    virtual void ScrollText(int DX, int DY, const RECT* ScrollRect, const RECT* ClipRect);
+    // The text's horizontal pixel offset: TopCol × column width.
+    int TextOffset() const { return FTextOffset; }
+    // Byte positions of the saved text (CR LF behind every rkLineEnd row).
+    int64_t RowPosition(int Row) const;
+    // The row that holds a position and the byte in it; below 0 counts as 0, beyond the
+    // text as its end.
+    void PositionToRowByte(int64_t Position, int& Row, int& Byte) const;
+
+    // --- Keyboard, characters and the input method (EdEditorKeys.cpp) ---
+    void SetOverwrite(bool Value) { FOverwrite = Value; }
+    bool SmartHome() const { return FSmartHome; }
+    void SetSmartHome(bool Value) { FSmartHome = Value; }
+    bool KeepIndent() const { return FKeepIndent; }
+    void SetKeepIndent(bool Value) { FKeepIndent = Value; }
+    // The reading of the last input-method result and whether it was not empty.
+    virtual bool HasResultReading() const { return FHasResultReading; }
+    const std::string& ResultReading() const { return FResultReading; }
+    virtual void ReconvertSelection() {}
+    // Places the composition window at the caret with the control's font; deferred while a
+    // key repeats.
+    void MoveCompositionWindow();
+    // The reader used from now on (nullptr: the system's); the previous one is returned.
+    static TCompositionStringReader SetCompositionStringReader(TCompositionStringReader Reader);
+
+    // --- Interim until the core, painting and mouse branches land (EdEditorInterim.cpp) ---
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+    int ColWidth() const { return FColWidth; }
+    int CharHeight() const { return FCharHeight; }
+    void MeasureMetrics();
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelStart(int Value);
+    std::string SelText() const;
+    void SelectAll();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void Cut();
+    void Delete();
+    virtual void EraseRulerMark() {}
 
     // --- TEditorView ---
     void ClearSelection() override;
@@ -211,7 +283,7 @@ public:
     void RowMarksChanged(int Row) override { InvalidateRow(Row); }
     bool TokenMove(int& Row, int& Byte, bool Forward) override { return false; }
     TEditorHitStyle HitStyle() const override { return FHitStyle; }
-    void ScrollCaret() override {}
+    void ScrollCaret() override;
 
     // --- Mouse, selection dragging and the mouse cursors (EdEditorMouse.cpp) ---
     // Left presses within 100 ms after the focus came are ignored, and moves with the button
@@ -237,8 +309,8 @@ public:
     virtual void DropCopy();
     // Moves the selected text to the caret as one undoable change of the rows it touches.
     virtual void DropMove();
-    // The mouse messages handled before the framework's processing (focus, capture, the keys
-    // of a running drag); true when the message is done.
+    // The messages the mouse watches before the window procedure's filter (focus, capture,
+    // the keys of a running drag); true when the message is done.
     bool MouseMessage(TMessage& Message);
 
 protected:
@@ -284,11 +356,6 @@ private:
 public:
     virtual bool PosInSelection(int Row, int Col) const;
     virtual bool CanDragSelection() const;
-    void WndProc(TMessage& Message) override;
-
-private:
-    // Column width and row height in pixels (measured from the font with a window).
-    void MouseCellSize(int& ColWidth, int& RowHeight) const;
 
 protected:
     // Factories: a descendant's object is used everywhere.
@@ -314,6 +381,11 @@ protected:
     virtual void DoWordWrapChanged();
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
+
+    // --- Scrolling, keyboard and the input method ---
+    void WndProc(TMessage& Message) override;
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) override;
+    void DefaultHandler(TMessage& Message) override;
 
     // Wires an option object's OnChange to OptionChanged with the object as sender.
     template <class T>
@@ -367,7 +439,60 @@ private:
     bool FKeyRepeating = false;
     bool FModified = false;
     bool FDestroying = false;
+
+    // --- Scrolling and the edit-control messages ---
+    bool ScrollMessage(TMessage& Message);
+    bool EditMessage(TMessage& Message);
+    void WMVScroll(TMessage& Message);
+    void WMHScroll(TMessage& Message);
+    void WMGetText(TMessage& Message);
+    void WMCharFromPos(TMessage& Message);
+    void ReadScreenBound();
     TScrollStyle FScrollBars = ssNone;
+    int FTopCol = 0;
+    int FTextOffset = 0;
+    bool FUpdatingRanges = false;
+
+    // --- Keyboard, characters and the input method ---
+    // Swallows what must not reach a control whose left button is held or whose
+    // selection is dragged; true when the message is done.
+    bool FilterMessage(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void WMKeyUp(TMessage& Message);
+    void WMChar(TMessage& Message);
+    void WMImeComposition(TMessage& Message);
+    void WMImeNotify(TMessage& Message);
+    void TypeBytes(const std::string& Bytes);
+    void DeleteKey();
+    void BackspaceKey();
+    void TabCharKey(TShiftState Shift);
+    void SpaceKey(TShiftState Shift);
+    void EnterKey(TShiftState Shift);
+    bool SelectionHoldsLineBreak() const;
+    void EndHit();
+    // Puts Text in place of Rows rows from First (one undo step) and the caret Offset bytes
+    // behind the start of First.
+    void ReplaceLine(int First, int Rows, const std::string& Text, int Offset);
+    void UnindentAtCaret();
+    void EndPendingInput();
+    void DoDeferredCompositionMove();
+    void PlaceCompositionWindow();
+    bool FSmartHome = false;
+    bool FKeepIndent = false;
+    bool FLeftHeld = false;
+    bool FHasResultReading = false;
+    std::string FResultReading;
+    int FPendingComposition = 0;
+    std::string FPendingResult;
+    int FHeldLead = -1;
+    int FCandidateLocks = 0;
+    bool FCompositionMoveDeferred = false;
+
+    // --- Interim ---
+    bool FWantTabs = true;
+    bool FWantReturns = true;
+    int FColWidth = 0;
+    int FCharHeight = 0;
 };
 
 // A new T (a TTextEditor) with its factories run.

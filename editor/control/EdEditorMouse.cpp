@@ -63,11 +63,10 @@ bool TTextEditor::CtrlDown() const
 
 void TTextEditor::MouseRowCol(int X, int Y, bool Round, int& Row, int& Col) const
 {
-    int colWidth, rowHeight;
-    MouseCellSize(colWidth, rowHeight);
+    const int colWidth = std::max(ColWidth(), 1), rowHeight = std::max(RowHeight(), 1);
     const int top = FOperations->TextTop();
     Row = Y < top ? FTopRow - 1 : FTopRow + (Y - top) / rowHeight;
-    const int x = std::max(X - FOperations->TextLeft(), 0);
+    const int x = std::max(X - FOperations->TextLeft() + FTextOffset, 0);
     Col = (x + (Round ? colWidth / 2 : 0)) / colWidth;
     Row = std::clamp(Row, 0, std::max(FRows->Count() - 1, 0));
 }
@@ -174,8 +173,7 @@ void TTextEditor::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 void TTextEditor::MouseMove(TShiftState Shift, int X, int Y)
 {
     TCustomControl::MouseMove(Shift, X, Y);
-    int colWidth, rowHeight;
-    MouseCellSize(colWidth, rowHeight);
+    const int colWidth = ColWidth();
     const bool moved = std::abs(X - FPressPoint.x) >= colWidth / 2 || std::abs(Y - FPressPoint.y) >= colWidth / 2;
     int row, col;
     if (FDragState == 1) {
@@ -386,26 +384,4 @@ bool TTextEditor::PosInSelection(int Row, int Col) const
 bool TTextEditor::CanDragSelection() const
 {
     return !FReadOnly && FSelection.State == 2 && !FSelection.BoxMode && FCaret->SelMove();
-}
-
-void TTextEditor::WndProc(TMessage& Message)
-{
-    if (!MouseMessage(Message))
-        TCustomControl::WndProc(Message);
-}
-
-void TTextEditor::MouseCellSize(int& ColWidth, int& RowHeight) const
-{
-    ColWidth = 8;
-    RowHeight = 16;
-    if (!HandleAllocated())
-        return;
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font()->Handle());
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    ColWidth = std::max<int>(tm.tmAveCharWidth + FMargin->Character(), 1);
-    RowHeight = std::max<int>(tm.tmHeight + FMargin->Line() + FMargin->Underline(), 1);
 }

@@ -55,15 +55,9 @@ public:
         W = E->Handle();
         E->SetFocus();
         harness::Pump();
-        // The cell the editor measures: the font's average width and height with the margins.
-        HDC dc = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, E->Font()->Handle());
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(nullptr, dc);
-        ColWidth = tm.tmAveCharWidth + E->Margin()->Character();
-        RowHeight = tm.tmHeight + E->Margin()->Line() + E->Margin()->Underline();
+        ColWidth = E->ColWidth();
+        RowHeight = E->RowHeight();
+        ASSERT_GT(ColWidth, 1);
     }
 
     // A client point just inside the cell of a row and column.

@@ -76,6 +76,21 @@ void PressKey(HWND Wnd, WORD Key)
     Pump();
 }
 
+HeldKeys::HeldKeys(const std::vector<BYTE>& Keys)
+{
+    GetKeyboardState(FSaved);
+    BYTE keys[256];
+    std::copy(std::begin(FSaved), std::end(FSaved), keys);
+    for (BYTE key : Keys)
+        keys[key] = 0x80;
+    SetKeyboardState(keys);
+}
+
+HeldKeys::~HeldKeys()
+{
+    SetKeyboardState(FSaved);
+}
+
 void Click(HWND Wnd, int X, int Y, bool Double)
 {
     LPARAM at = MAKELPARAM(X, Y);
