@@ -114,9 +114,10 @@ TEST(TextEditorPaint, ACommentCutByTheWrapKeepsItsColour)
     auto picture = editor.Picture("editor-wrapped-comment");
     EXPECT_TRUE(Shows(*picture, editor.Cell(0, 16), kCommentBk));
     EXPECT_TRUE(Shows(*picture, editor.Cell(0, 19), kCommentBk));
-    EXPECT_TRUE(Shows(*picture, editor.Cell(1, 0), kCommentBk));
-    EXPECT_TRUE(Shows(*picture, editor.Cell(1, 5), kCommentBk));
-    EXPECT_TRUE(Shows(*picture, editor.Cell(2, 0), kWhite));
+    EXPECT_TRUE(Shows(*picture, editor.Cell(1, 1), kCommentBk));
+    EXPECT_TRUE(Shows(*picture, editor.Cell(1, 19), kCommentBk));
+    EXPECT_TRUE(Shows(*picture, editor.Cell(2, 0), kCommentBk));
+    EXPECT_TRUE(Shows(*picture, editor.Cell(3, 1), kWhite));
 }
 
 TEST(TextEditorPaint, SelectionsAndHits)
@@ -180,9 +181,9 @@ TEST(TextEditorPaint, EndMarksWhereTheirGeometryPutsThem)
     editor->Marks()->EofMark()->SetColor(eof);
     for (TEditorMark* m : {editor->Marks()->RetMark(), editor->Marks()->WrapMark(), editor->Marks()->EofMark()})
         m->SetVisible(true);
-    editor->WrapOption()->SetWrapByte(10);
+    editor->WrapOption()->SetWrapByte(20);
     editor->SetWordWrap(true);
-    editor->Lines()->SetText("ab\r\n0123456789xyz");
+    editor->Lines()->SetText("ab\r\n01234567890123456789xyz");
     ASSERT_EQ(editor->ScreenStrings().RowKind(1), rkWrapped);
     auto picture = editor.Picture("editor-end-marks");
     const int cw = editor->ColWidth(), ch = editor->CharHeight();
@@ -194,7 +195,7 @@ TEST(TextEditorPaint, EndMarksWhereTheirGeometryPutsThem)
         EXPECT_EQ(picture->Canvas()->Pixel(cx, y) & 0xFFFFFF, harness::Rgb(ret)) << y;
     EXPECT_EQ(picture->Canvas()->Pixel(cx, arrow.top + 2 * d - 1) & 0xFFFFFF, harness::Rgb(kWhite));
     // The wrap mark's tip e pixels left of the column's right edge, at mid height.
-    const RECT w = editor.Cell(1, 10);
+    const RECT w = editor.Cell(1, 20);
     const int e = std::max(2, cw * 3 / 5);
     EXPECT_EQ(picture->Canvas()->Pixel(w.right - 1 - e, w.top + ch / 2) & 0xFFFFFF, harness::Rgb(wrap));
     EXPECT_EQ(picture->Canvas()->Pixel(w.right - 2 - e, w.top + ch / 2) & 0xFFFFFF, harness::Rgb(kWhite));
@@ -254,11 +255,14 @@ TEST(TextEditorPaint, LeftBarNumbers)
     const TEditorLeftbar& bar = *editor->Leftbar();
     const int width = bar.LeftMargin() + 3 * editor->ColWidth() + bar.RightMargin() + 2;
     EXPECT_EQ(editor->LeftbarWidth(), width);
-    EXPECT_EQ(editor->Operations().TextLeft(), editor->Margin()->Left() + width);
+    const TEditorImagebar& image = *editor->Imagebar();
+    const int imageWidth =
+        image.Visible() ? image.LeftMargin() + image.DigitWidth() + image.MarkWidth() + image.RightMargin() : 0;
+    EXPECT_EQ(editor->Operations().TextLeft(), editor->Margin()->Left() + imageWidth + width);
 
     // Digits by row: numbers right-aligned in three columns.
     auto ink = [&](TBitmap& P, int Row, int DigitCol) {
-        const int x = bar.LeftMargin() + DigitCol * editor->ColWidth();
+        const int x = imageWidth + bar.LeftMargin() + DigitCol * editor->ColWidth();
         const int y = editor->Operations().TextTop() + (Row - editor->TopRow()) * editor->RowHeight();
         return Count(P, {x, y, x + editor->ColWidth(), y + editor->CharHeight()}, clBlack);
     };
@@ -278,15 +282,16 @@ TEST(TextEditorPaint, LeftBarNumbers)
     // By line: continuation rows of a wrapped line stay empty.
     editor->Leftbar()->SetZeroLead(false);
     editor->Leftbar()->SetShowNumberMode(nmLine);
-    editor->WrapOption()->SetWrapByte(10);
+    editor->WrapOption()->SetWrapByte(20);
     editor->SetWordWrap(true);
-    editor->Lines()->SetText("0123456789abcdefghij012\r\nx");
+    editor->Lines()->SetText("0123456789abcdefghij0123456789abcdefghij012\r\nx");
     editor->SetTopRow(0);
     auto lines = editor.Picture("editor-leftbar-lines");
-    EXPECT_GT(ink(*lines, 0, 2), 0);
-    EXPECT_EQ(ink(*lines, 1, 2), 0);
-    EXPECT_EQ(ink(*lines, 2, 2), 0);
-    EXPECT_GT(ink(*lines, 3, 2), 0);
+    const int units = editor->LeftbarColumn() - 1;
+    EXPECT_GT(ink(*lines, 0, units), 0);
+    EXPECT_EQ(ink(*lines, 1, units), 0);
+    EXPECT_EQ(ink(*lines, 2, units), 0);
+    EXPECT_GT(ink(*lines, 3, units), 0);
 }
 
 TEST(TextEditorPaint, ImageBarMarks)
@@ -332,11 +337,12 @@ TEST(TextEditorPaint, RulerTicksNumbersAndCaretMark)
         const TColor fore = editor->Ruler()->Color() == clNone ? clBlack : editor->Ruler()->Color();
         const int left = editor->Operations().TextLeft();
         const int cw = editor->ColWidth();
+        const TColor back = editor->Ruler()->BkColor() == clNone ? editor->Color() : editor->Ruler()->BkColor();
         // Full ticks at the periods, half ones from 3 pixels down, the others from 6.
         EXPECT_EQ(picture->Canvas()->Pixel(left + range * cw, 0) & 0xFFFFFF, harness::Rgb(fore));
-        EXPECT_NE(picture->Canvas()->Pixel(left + (range / 2) * cw, 2) & 0xFFFFFF, harness::Rgb(fore));
+        EXPECT_EQ(picture->Canvas()->Pixel(left + (range / 2) * cw, 2) & 0xFFFFFF, harness::Rgb(back));
         EXPECT_EQ(picture->Canvas()->Pixel(left + (range / 2) * cw, 3) & 0xFFFFFF, harness::Rgb(fore));
-        EXPECT_EQ(picture->Canvas()->Pixel(left + 1 * cw, 5) & 0xFFFFFF, harness::Rgb(kWhite));
+        EXPECT_EQ(picture->Canvas()->Pixel(left + 1 * cw, 5) & 0xFFFFFF, harness::Rgb(back));
         EXPECT_EQ(picture->Canvas()->Pixel(left + 1 * cw, 6) & 0xFFFFFF, harness::Rgb(fore));
         // The period's number written after its tick.
         EXPECT_GT(Count(*picture, {left + range * cw + 1, 0, left + range * cw + 14, 9}, fore), 8);
