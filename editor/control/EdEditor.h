@@ -408,6 +408,7 @@ protected:
 
     // The left bar's width follows the digits of its largest number.
     void FollowLeftbarDigits();
+    void SetImageList(TImageList*& Field, TImageList* Value);
 
 private:
     // Client rectangle of a row of the view.

@@ -87,6 +87,12 @@ void TTextEditor::SetCaretColumn(int Value)
 
 void TTextEditor::NormalizeColumn(int Direction, bool RowChanged)
 {
+    // Column 0 needs none of the rules: the line buffer's caret moves stay cheap.
+    if (FCaretColumn == 0 && !(RowChanged && FKeepColumnSet)) {
+        if (FCaretBatch == 0)
+            UpdateCaret();
+        return;
+    }
     const TEditorCaret& options = *FCaret;
     const TWrapRules rules = Rules();
     std::string attrs = FCaretRow < FRows->Count() ? ColumnAttributes(FRows->Text(FCaretRow), rules) : std::string();

@@ -39,81 +39,56 @@ void Line(HDC DC, int X1, int Y1, int X2, int Y2, TColor Color)
     SetPixel(DC, X2, Y2, Ref(Color));
 }
 
-// The ruler's digits, 5 x 9 each (the 1 is 3 wide), our own design: one string per row, a
-// '#' per set pixel.
-const char* const kRulerDigits[10][9] = {
-    {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
-    {".#.", "##.", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", "###"},
-    {".###.", "#...#", "....#", "....#", "...#.", "..#..", ".#...", "#....", "#####"},
-    {".###.", "#...#", "....#", "....#", "..##.", "....#", "....#", "#...#", ".###."},
-    {"...#.", "..##.", ".#.#.", ".#.#.", "#..#.", "#####", "...#.", "...#.", "...#."},
-    {"#####", "#....", "#....", "####.", "....#", "....#", "....#", "#...#", ".###."},
-    {".###.", "#....", "#....", "####.", "#...#", "#...#", "#...#", "#...#", ".###."},
-    {"#####", "....#", "...#.", "...#.", "..#..", "..#..", "..#..", ".#...", ".#..."},
-    {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", "#...#", "#...#", ".###."},
-    {".###.", "#...#", "#...#", "#...#", ".####", "....#", "....#", "....#", ".###."},
-};
-
-int RulerDigitWidth(int Digit)
-{
-    return Digit == 1 ? 3 : 5;
-}
-
-// Built-in row-mark images, our own design: digits 0-9 (8 x 11) and six marks (11 x 11).
-std::unique_ptr<TImageList> MakeDigitImages()
+// The built-in images are resources of the executable (EdEditorImages.rc): the row-mark digits
+// "DD00" to "DD09" (8 x 11, transparent red), the marks "DM00" to "DM05" (11 x 11, transparent
+// white) and the ruler's digit font "RULERDIGITS" (digit d at x = 5 d, 5 x 9, the 1 3 wide).
+std::unique_ptr<TImageList> LoadImages(const char* Prefix, int Count, int Width, int Height, TColor Transparent)
 {
     auto list = std::make_unique<TImageList>(nullptr);
-    list->SetSize(8, 11);
-    for (int d = 0; d < 10; ++d) {
-        std::vector<std::string> rows(11, std::string(8, '.'));
-        for (int x = 0; x < 8; ++x)
-            rows[0][x] = rows[10][x] = 'b';
-        for (int y = 0; y < 11; ++y)
-            rows[y][0] = rows[y][7] = 'b';
-        for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 5 && kRulerDigits[d][y][x]; ++x)
-                if (kRulerDigits[d][y][x] == '#')
-                    rows[1 + y][(d == 1 ? 3 : 2) + x - 0] = 'k';
-        for (int y = 1; y < 10; ++y)
-            for (int x = 1; x < 7; ++x)
-                if (rows[y][x] == '.')
-                    rows[y][x] = 'w';
-        list->AddPattern(rows, {{'b', static_cast<TColor>(0x008000)}, {'k', clBlack}, {'w', static_cast<TColor>(0xFFFFFF)}});
-    }
-    return list;
-}
-
-std::unique_ptr<TImageList> MakeMarkImages()
-{
-    auto list = std::make_unique<TImageList>(nullptr);
-    list->SetSize(11, 11);
-    const TColor colors[6] = {static_cast<TColor>(0x0000FF), static_cast<TColor>(0x00A000), static_cast<TColor>(0xFF0000),
-                              static_cast<TColor>(0x00C0C0), static_cast<TColor>(0xC000C0), static_cast<TColor>(0xC0C000)};
-    for (int m = 0; m < 6; ++m) {
-        std::vector<std::string> rows(11, std::string(11, '.'));
-        // A filled disc with a dark rim; the mark's number of dots inside tells them apart.
-        for (int y = 0; y < 11; ++y)
-            for (int x = 0; x < 11; ++x) {
-                const int dx = x - 5, dy = y - 5, d2 = dx * dx + dy * dy;
-                rows[y][x] = d2 <= 16 ? 'c' : (d2 <= 27 ? 'k' : '.');
-            }
-        for (int i = 0; i <= m; ++i)
-            rows[2 + (i / 3) * 4][2 + (i % 3) * 3] = 'w';
-        list->AddPattern(rows, {{'c', colors[m]}, {'k', clBlack}, {'w', static_cast<TColor>(0xFFFFFF)}});
+    list->SetSize(Width, Height);
+    for (int i = 0; i < Count; ++i) {
+        TBitmap image;
+        char name[8];
+        snprintf(name, sizeof(name), "%s%02d", Prefix, i);
+        if (!image.LoadFromResourceName(GetModuleHandleA(nullptr), name))
+            break;
+        list->Add(&image, Transparent);
     }
     return list;
 }
 
 TImageList* BuiltInDigits()
 {
-    static std::unique_ptr<TImageList> list = MakeDigitImages();
+    static std::unique_ptr<TImageList> list = LoadImages("DD", 10, 8, 11, static_cast<TColor>(0x0000FF));
     return list.get();
 }
 
 TImageList* BuiltInMarks()
 {
-    static std::unique_ptr<TImageList> list = MakeMarkImages();
+    static std::unique_ptr<TImageList> list = LoadImages("DM", 6, 11, 11, static_cast<TColor>(0xFFFFFF));
     return list.get();
+}
+
+const TBitmap& RulerFont()
+{
+    static const std::unique_ptr<TBitmap> font = [] {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->LoadFromResourceName(GetModuleHandleA(nullptr), "RULERDIGITS");
+        return bitmap;
+    }();
+    return *font;
+}
+
+bool RulerGlyphPixel(int Digit, int X, int Y)
+{
+    const TBitmap& font = RulerFont();
+    const int x = 5 * Digit + X;
+    return x < font.Width() && Y < font.Height() && (font.Pixel(x, Y) & 0xFFFFFF) != 0;
+}
+
+int RulerDigitWidth(int Digit)
+{
+    return Digit == 1 ? 3 : 5;
 }
 
 // The virtual screen's width: no text is drawn beyond it.
@@ -241,20 +216,19 @@ void TTextEditor::FreeBitmaps() {}
 
 void TTextEditor::SetImageDigits(TImageList* Value)
 {
-    if (FImageDigits == Value)
-        return;
-    FImageDigits = Value;
-    if (Value)
-        Value->FreeNotification(this);
-    if (FImagebar->Visible())
-        Repaint();
+    SetImageList(FImageDigits, Value);
 }
 
 void TTextEditor::SetImageMarks(TImageList* Value)
 {
-    if (FImageMarks == Value)
+    SetImageList(FImageMarks, Value);
+}
+
+void TTextEditor::SetImageList(TImageList*& Field, TImageList* Value)
+{
+    if (Field == Value)
         return;
-    FImageMarks = Value;
+    Field = Value;
     if (Value)
         Value->FreeNotification(this);
     if (FImagebar->Visible())
@@ -710,14 +684,16 @@ void TTextEditor::PaintImagebar(int FirstRow, int LastRow)
         for (int bit = 0; bit < 10; ++bit)
             if (marks & (1u << bit)) {
                 TImageList* list = FImageDigits && FImageDigits->Count() > bit ? FImageDigits : BuiltInDigits();
-                list->Draw(Canvas(), bar.LeftMargin(), y + 2, bit);
+                if (list->Count() > bit)
+                    list->Draw(Canvas(), bar.LeftMargin(), y + 2, bit);
                 break;
             }
         for (int bit = 10; bit < 16; ++bit)
             if (marks & (1u << bit)) {
                 const int index = bit - 10;
                 TImageList* list = FImageMarks && FImageMarks->Count() > index ? FImageMarks : BuiltInMarks();
-                list->Draw(Canvas(), bar.LeftMargin() + bar.DigitWidth(), y + 2, index);
+                if (list->Count() > index)
+                    list->Draw(Canvas(), bar.LeftMargin() + bar.DigitWidth(), y + 2, index);
                 break;
             }
     }
@@ -792,8 +768,8 @@ void TTextEditor::DrawRulerNumbers(HDC DC, int FirstCol, int LastCol, TColor Col
         for (char ch : std::to_string(c)) {
             const int d = ch - '0';
             for (int y = 0; y < 9; ++y)
-                for (int i = 0; kRulerDigits[d][y][i]; ++i)
-                    if (kRulerDigits[d][y][i] == '#') {
+                for (int i = 0; i < RulerDigitWidth(d); ++i)
+                    if (RulerGlyphPixel(d, i, y)) {
                         const int px = x + i;
                         const bool marked = FTopCol + (px - textLeft) / std::max(FColWidth, 1) == FRulerMarkCol;
                         SetPixel(DC, px, y, Ref(marked ? BkColor : Color));

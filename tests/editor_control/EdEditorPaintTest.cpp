@@ -317,8 +317,17 @@ TEST(TextEditorPaint, ImageBarMarks)
             EXPECT_EQ(n, 121) << row;
         else
             EXPECT_EQ(n, 0) << row;
-        EXPECT_LT(Count(*picture, {x, y, x + 11, y + 11}, kWhite), 121) << row;
+        // The built-in images (a disc with a dark rim) for the bits the list does not hold.
+        if (row >= 3)
+            EXPECT_GT(Count(*picture, {x, y, x + 11, y + 11}, clBlack), 10) << row;
     }
+    // A digit mark from the built-in digit images (framed in green) at the bar's left margin.
+    editor->PutRowMark(6, 4);
+    auto digits = editor.Picture("editor-imagebar-digit");
+    const int y6 = editor->Operations().TextTop() + 6 * editor->RowHeight() + 2;
+    const RECT digit{bar.LeftMargin(), y6, bar.LeftMargin() + 8, y6 + 11};
+    EXPECT_GT(Count(*digits, digit, static_cast<TColor>(0x008000)), 20);
+    EXPECT_GT(Count(*digits, digit, clBlack), 5);
     editor->SetImageMarks(nullptr);
 }
 
