@@ -80,15 +80,8 @@ bool TClipboard::HasFormat(UINT Format) const
 
 std::string TClipboard::AsText()
 {
-    TClipboardScope scope(this);
-    HANDLE data = GetClipboardData(CF_TEXT);
-    if (!data)
-        return std::string();
-    const char* text = static_cast<const char*>(GlobalLock(data));
-    if (!text)
-        return std::string();
-    TScopeExit unlock([data] { GlobalUnlock(data); });
-    return std::string(text, strnlen(text, GlobalSize(data)));
+    const std::string bytes = FormatBytes(CF_TEXT);
+    return bytes.substr(0, strnlen(bytes.data(), bytes.size()));
 }
 
 void TClipboard::SetBuffer(UINT Format, const void* Data, size_t Size)

@@ -264,11 +264,16 @@ void TTextEditor::OptionChanged(TObject* Sender)
         FRows->ReparseAll();
     if (!HandleAllocated())
         return;
-    MeasureMetrics();
+    UpdateMetrics();
     UpdateScrollRanges();
     Repaint();
-    if (dynamic_cast<TEditorCaret*>(Sender))
+    if (dynamic_cast<TEditorCaret*>(Sender)) {
         FRows->UndoObj().Clear();
+        UpdateCaret();
+    } else {
+        ScrollToCaret();
+        SetCaretPosition();
+    }
 }
 
 void TTextEditor::DoChange()
@@ -278,6 +283,7 @@ void TTextEditor::DoChange()
         FRows->ReparseAll();
     }
     FScreen->Update();
+    FollowLeftbarDigits();
     UpdateScrollRanges();
     if (FRows->LastChange().Set) {
         FModified = true;
@@ -308,6 +314,10 @@ void TTextEditor::Notification(TComponent* AComponent, TOperation Operation)
     // A fountain that goes has lost its notifier already: only its use ends here.
     if (Operation == opRemove && AComponent == FFountain)
         UseFountain(nullptr);
+    if (Operation == opRemove && (AComponent == FImageDigits || AComponent == FImageMarks)) {
+        (AComponent == FImageDigits ? FImageDigits : FImageMarks) = nullptr;
+        Repaint();
+    }
 }
 
 void TTextEditor::CreateParams(TCreateParams& Params)
@@ -320,7 +330,7 @@ void TTextEditor::RefreshLayout()
 {
     if (!HandleAllocated())
         return;
-    MeasureMetrics();
+    UpdateMetrics();
     UpdateScrollRanges();
     Repaint();
 }
@@ -366,25 +376,6 @@ int TTextEditor::ByteOfColumn(int Row, int Col) const
     return Col - fillers;
 }
 
-void TTextEditor::ClearSelection()
-{
-    FSelection.State = 0;
-    FSelection.HitLength = 0;
-    Repaint();
-}
-
-void TTextEditor::ShowCaret()
-{
-    if (FCaretLocks > 0)
-        --FCaretLocks;
-}
-
-void TTextEditor::ShowUnderline()
-{
-    if (FUnderlineLocks > 0)
-        --FUnderlineLocks;
-}
-
 void TTextEditor::BeginLinesUpdate()
 {
     if (FLinesUpdates++ == 0) {
@@ -402,123 +393,3 @@ void TTextEditor::EndLinesUpdate()
     RefreshLayout();
 }
 
-void TTextEditor::SetCaretRow(int Value)
-{
-    const int count = FRows->Count();
-    Value = std::clamp(Value, 0, count);
-    if (Value == count && count > 0 && FRows->RowKind(count - 1) != rkLineEnd)
-        Value = count - 1;
-    if (Value == FCaretRow)
-        return;
-    const int old = FCaretRow;
-    FCaretRow = Value;
-    if (OnRowChange)
-        OnRowChange(this, old, Value);
-    if (OnCaretMoved)
-        OnCaretMoved(this);
-}
-
-void TTextEditor::SetCaretColumn(int Value)
-{
-    Value = std::clamp(Value, 0, MaxDrawColumn);
-    if (!FCaret->FreeCaret()) {
-        const int width = FCaretRow < FRows->Count() ? DisplayWidth(FRows->Text(FCaretRow), Rules()) : 0;
-        Value = std::min(Value, width);
-    }
-    if (Value == FCaretColumn)
-        return;
-    FCaretColumn = Value;
-    if (OnCaretMoved)
-        OnCaretMoved(this);
-}
-
-void TTextEditor::SetCaret(int Row, int Col)
-{
-    SetCaretRow(Row);
-    SetCaretColumn(ColumnOfByte(FCaretRow, ByteOfColumn(FCaretRow, Col)));
-}
-
-void TTextEditor::SetCaretByte(int Row, int Offset)
-{
-    const int count = FRows->Count();
-    if (count == 0) {
-        FCaretRow = 0;
-        FCaretColumn = 0;
-        return;
-    }
-    int r = std::clamp(Row, 0, count - 1);
-    for (;; ++r) {
-        const TRowKind kind = FRows->RowKind(r);
-        const int size = static_cast<int>(FRows->Text(r).size()) + (kind == rkLineEnd ? 2 : 0);
-        if (size > Offset || r == count - 1)
-            break;
-        Offset -= size;
-    }
-    SetCaretRow(r);
-    SetCaretColumn(ColumnOfByte(r, Offset));
-}
-
-void TTextEditor::SetSelection(const TEditorSelection& Value)
-{
-    const bool was = FSelection.State == 2;
-    FSelection = Value;
-    Repaint();
-    if (was != (Value.State == 2) && OnSelectionChange)
-        OnSelectionChange(this, Value.State == 2);
-}
-
-void TTextEditor::StartSelection()
-{
-    ClearSelection();
-    if (FRows->Count() == 0)
-        return;
-    TEditorSelection s = FSelection;
-    s.State = 1;
-    s.AnchorRow = FCaretRow;
-    s.AnchorByte = ByteOfColumn(FCaretRow, FCaretColumn);
-    s.AnchorColumn = FCaretColumn;
-    SetSelection(s);
-}
-
-void TTextEditor::ExtendSelection()
-{
-    TEditorSelection s = FSelection;
-    if (s.State == 1)
-        s.State = 2;
-    if (s.State < 2)
-        return;
-    const int caretByte = ByteOfColumn(FCaretRow, FCaretColumn);
-    const bool anchorFirst = std::make_pair(s.AnchorRow, s.AnchorByte) <= std::make_pair(FCaretRow, caretByte);
-    s.StartRow = anchorFirst ? s.AnchorRow : FCaretRow;
-    s.EndRow = anchorFirst ? FCaretRow : s.AnchorRow;
-    s.StartByte = anchorFirst ? s.AnchorByte : caretByte;
-    s.EndByte = (anchorFirst ? caretByte : s.AnchorByte) - 1;
-    s.StartColumn = s.BoxMode ? std::min(s.AnchorColumn, FCaretColumn) : (anchorFirst ? s.AnchorColumn : FCaretColumn);
-    s.EndColumn = s.BoxMode ? std::max(s.AnchorColumn, FCaretColumn) : (anchorFirst ? FCaretColumn : s.AnchorColumn);
-    SetSelection(s);
-}
-
-void TTextEditor::SetSelLength(int Bytes)
-{
-    if (Bytes <= 0 || FRows->Count() == 0) {
-        ClearSelection();
-        return;
-    }
-    FSelection.BoxMode = false;
-    StartSelection();
-    SetCaretByte(FCaretRow, ByteOfColumn(FCaretRow, FCaretColumn) + Bytes);
-    ExtendSelection();
-}
-
-// --- Geometry (measured once the font is, with a window) ---
-
-void TTextEditor::PointToRowCol(POINT Point, int& Row, int& Col) const
-{
-    Row = FTopRow;
-    Col = 0;
-}
-
-POINT TTextEditor::CaretPoint() const
-{
-    return {FOperations->TextLeft(), FOperations->TextTop()};
-}

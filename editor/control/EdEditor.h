@@ -9,12 +9,14 @@
 #include "editor/EditorOperations.h"
 #include "editor/EditorOptions.h"
 #include "framework/Controls.h"
+#include "framework/ImgList.h"
 
 #include <imm.h>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TTextEditor;
 
@@ -164,10 +166,6 @@ public:
     TScrollStyle ScrollBars() const { return FScrollBars; }
     // Shows the window's scroll bars of the style and recomputes metrics and ranges.
     void SetScrollBars(TScrollStyle Value);
-    int TopCol() const { return FTopCol; }
-    virtual void SetTopCol(int Value);
-    // Whole columns the text area shows (at least 1 with a window).
-    int VisibleColCount() const;
     // The vertical bar's largest value: with a page of the visible rows its thumb reaches
     // TopRow = row count.
     virtual int MaxTopRow() const;
@@ -194,7 +192,6 @@ public:
     void PositionToRowByte(int64_t Position, int& Row, int& Byte) const;
 
     // --- Keyboard, characters and the input method (EdEditorKeys.cpp) ---
-    void SetOverwrite(bool Value) { FOverwrite = Value; }
     bool SmartHome() const { return FSmartHome; }
     void SetSmartHome(bool Value) { FSmartHome = Value; }
     bool KeepIndent() const { return FKeepIndent; }
@@ -209,28 +206,15 @@ public:
     // The reader used from now on (nullptr: the system's); the previous one is returned.
     static TCompositionStringReader SetCompositionStringReader(TCompositionStringReader Reader);
 
-    // --- Interim until the core, painting and mouse branches land (EdEditorInterim.cpp) ---
+    // --- Interim until the core and mouse branches land ---
     bool WantTabs() const { return FWantTabs; }
     void SetWantTabs(bool Value) { FWantTabs = Value; }
     bool WantReturns() const { return FWantReturns; }
     void SetWantReturns(bool Value) { FWantReturns = Value; }
-    int ColWidth() const { return FColWidth; }
-    int CharHeight() const { return FCharHeight; }
-    void MeasureMetrics();
-    int SelStart() const;
-    int SelLength() const;
-    void SetSelStart(int Value);
-    std::string SelText() const;
-    void SelectAll();
-    void CopyToClipboard();
-    void PasteFromClipboard();
-    void Cut();
-    void Delete();
-    virtual void EraseRulerMark() {}
 
     // --- TEditorView ---
     void ClearSelection() override;
-    void HideCaret() override { ++FCaretLocks; }
+    void HideCaret() override { LockCaret(); }
     void ShowCaret() override;
     void BeginLinesUpdate() override;
     void EndLinesUpdate() override;
@@ -274,14 +258,14 @@ public:
     void SetSelLength(int Bytes) override;
     void DeleteSelection() override { FOperations->DeleteSelection(); }
     int VisibleRowCount() const override;
-    int LeftbarWidth() const override { return 0; }
+    int LeftbarWidth() const override;
     void PointToRowCol(POINT Point, int& Row, int& Col) const override;
     POINT CaretPoint() const override;
-    void HideUnderline() override { ++FUnderlineLocks; }
+    void HideUnderline() override;
     void ShowUnderline() override;
     bool IsRawRow(int Row) const override { return false; }
-    void RowMarksChanged(int Row) override { InvalidateRow(Row); }
-    bool TokenMove(int& Row, int& Byte, bool Forward) override { return false; }
+    void RowMarksChanged(int Row) override;
+    bool TokenMove(int& Row, int& Byte, bool Forward) override;
     TEditorHitStyle HitStyle() const override { return FHitStyle; }
     void ScrollCaret() override;
 
@@ -352,11 +336,6 @@ private:
     bool FReleasing = false;
     int FCursorKind = 0;
 
-    // --- Interim: what the caret, painting and keyboard branches provide ---
-public:
-    virtual bool PosInSelection(int Row, int Col) const;
-    virtual bool CanDragSelection() const;
-
 protected:
     // Factories: a descendant's object is used everywhere.
     virtual std::shared_ptr<TEditorScreenStrings> CreateScreenStrings();
@@ -370,8 +349,8 @@ protected:
     virtual std::unique_ptr<TEditorLeftbar> CreateLeftbar();
     virtual std::unique_ptr<TEditorRuler> CreateRuler();
     virtual std::unique_ptr<TEditorSpeed> CreateSpeed();
-    virtual void CreateBitmaps() {}
-    virtual void FreeBitmaps() {}
+    virtual void CreateBitmaps();
+    virtual void FreeBitmaps();
     virtual void GetDelimiters() { FDelimiters = DefaultDelimiters(); }
 
     // By Sender's class: marks set the underline allowance, the view and fountains re-parse;
@@ -449,7 +428,6 @@ private:
     void WMCharFromPos(TMessage& Message);
     void ReadScreenBound();
     TScrollStyle FScrollBars = ssNone;
-    int FTopCol = 0;
     int FTextOffset = 0;
     bool FUpdatingRanges = false;
 
@@ -491,8 +469,157 @@ private:
     // --- Interim ---
     bool FWantTabs = true;
     bool FWantReturns = true;
+
+    // --- Caret, selection and clipboard (EdEditorCaret.cpp) ---
+public:
+    int TopCol() const { return FTopCol; }
+    virtual void SetTopCol(int Value);
+    void SetOverwrite(bool Value);
+    virtual void LockCaret();
+    virtual void UnlockCaret();
+    virtual void HideEditorCaret();
+    virtual void ShowEditorCaret();
+    virtual bool CaretOutOfView() const;
+    virtual void SetCaretPosition();
+    virtual void InitCaretShape();
+    virtual void ScrollToCaret();
+    virtual void UpdateCaret();
+    // The system caret is shown.
+    bool CaretShown() const { return FCaretShown; }
+    // The row and column under a client point; Round: the column boundary nearer to it.
+    void PointToRowCol(POINT Point, int& Row, int& Col, bool Round) const;
+    // From the anchor to the caret; repaints what changed and reports the range.
+    virtual void UpdateSelection();
+    bool BoxMode() const { return FSelection.BoxMode; }
+    void SetBoxMode(bool Value);
+    // Byte counts of the saved text (a line end counts 2).
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const;
+    std::string SelText() const;
+    // The selected rows (box) or lines (stream).
+    void GetSelStrings(TStrings* List) const;
+    virtual void HitToSelection();
+    virtual void CopyToClipboard();
+    virtual void PasteFromClipboard();
+    void Cut();
+    void Delete() { DeleteSelection(); }
+    virtual void SelectAll();
+    virtual bool PosInSelection(int Row, int Col) const;
+    virtual bool CanDragSelection() const;
+    virtual bool SelectionInactive() const;
+    // The clipboard formats of box text.
+    static UINT BoxClipboardFormat();
+    static UINT MSDevColumnFormat();
+    static bool HasBoxClipboard();
+    // Event operations.
+    virtual void DoCaretMoved();
+    virtual void DoSelectionChange(bool Selected);
+    virtual void DoSelectionModeChange();
+    virtual void DoRowChange(int OldRow, int NewRow);
+    virtual void DoTopColChange();
+
+protected:
+    void DoEnter() override;
+    void DoExit() override;
+    // Column normalisation after a caret move; Direction < 0 left, > 0 right.
+    void NormalizeColumn(int Direction, bool RowChanged);
+    // The mouse drags a selection: the free-row rule does not apply.
+    bool FMouseDrag = false;
+    // A caret move outside ScrollToCaret's reach: normalisation does not update the caret.
+    int FCaretBatch = 0;
+
+private:
+    int RowLength(int Row) const;
+    int RowEndColumn(int Row) const;
+    // Of a box row: the first byte and the byte behind the characters whose first column
+    // lies between the box edges.
+    void BoxBytes(int Row, int& Start, int& End) const;
+    std::string BoxRowText(int Row) const;
+    void RepaintSelectionRows(int FirstRow, int LastRow);
+    int FTopCol = 0;
+    int FPrevRow = 0;
+    int FKeepColumn = 0;
+    bool FKeepColumnSet = false;
+    bool FCaretShown = false;
+    int FHitCaretWidth = 0;
+
+    // --- Layout and painting (EdEditorPaint.cpp) ---
+public:
+    int ColWidth() const { return FColWidth; }
+    int CharHeight() const { return FCharHeight; }
+    int VisibleColCount() const;
+    // Digit columns of the left bar.
+    int LeftbarColumn() const { return FLeftbarColumn; }
+    // Rows are drawn token by token with transparent backgrounds (an italic font or fountain).
+    bool PerTokenMode() const { return FPerToken; }
+    TImageList* ImageDigits() const { return FImageDigits; }
+    void SetImageDigits(TImageList* Value);
+    TImageList* ImageMarks() const { return FImageMarks; }
+    void SetImageMarks(TImageList* Value);
+    // Recomputes the metrics from the font and the options (with a window).
+    virtual void UpdateMetrics();
+    virtual void UpdateImagebarWidth();
+    virtual void UpdateLeftbarColumn();
+    virtual void UpdateLeftbarWidth();
+    virtual void UpdateRulerHeight();
+    virtual void InvalidateLeftbar(int FirstRow, int LastRow);
+    virtual void PaintLeftbar(int FirstRow, int LastRow);
+    virtual void PaintImagebar(int FirstRow, int LastRow);
+    virtual void PaintRuler();
+    virtual void DrawRulerNumbers(HDC DC, int FirstCol, int LastCol, TColor Color, TColor BkColor);
+    virtual void DrawRulerMark();
+    virtual void EraseRulerMark();
+    virtual void PaintRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
+    virtual void PaintRowBackground(const RECT& Rect, int X, int Row, const std::string& Text, int Y);
+    virtual void PaintSelectedRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text,
+                                  int Y);
+    virtual void DrawTextOut(const RECT& Rect, int X, UINT Options, const std::string& Text, int Y);
+    virtual void DrawEofMark(int X, int Y, TColor BkColor);
+    virtual void DrawRetMark(int X, int Y, TColor Color);
+    virtual void DrawWrapMark(int X, int Y, TColor Color);
+    virtual void DrawHideMark(int X, int Y, TColor Color);
+    virtual void DrawUnderline();
+    virtual void EraseUnderline();
+    // Bottom of the caret row's character cell, where its underline runs.
+    virtual int UnderlineTop() const;
+    virtual void DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected);
+
+protected:
+    void CreateWnd() override;
+    void Resize() override;
+    void FontChanged() override;
+    void Paint() override;
+
+    // The left bar's width follows the digits of its largest number.
+    void FollowLeftbarDigits();
+    void SetImageList(TImageList*& Field, TImageList* Value);
+
+private:
+    // Client rectangle of a row of the view.
+    RECT RowRect(int Row) const;
+    // Pixel x of column 0 of the rows.
+    int ColumnZeroX() const { return FOperations->TextLeft() - FTopCol * FColWidth; }
+    // A font of the control's with another style.
+    HFONT StyledFont(TFontStyles Style);
+    // The row's tokens drawn over the background; Selected: only the font style changes.
+    void PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
+                     TColor SelectedColor);
+    void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
+    void DrawRulerCells(HDC DC, int FirstCol, int LastCol, int MarkCol);
     int FColWidth = 0;
     int FCharHeight = 0;
+    int FLeftbarColumn = 0;
+    int FLeftbarWidthPx = 0;
+    int FImagebarWidthPx = 0;
+    bool FPerToken = false;
+    std::vector<int> FAdvance;
+    TFont FStyledFonts[16];
+    TImageList* FImageDigits = nullptr;
+    TImageList* FImageMarks = nullptr;
+    // The row whose underline is drawn, -1 when none is.
+    int FUnderlineRow = -1;
+    int FRulerMarkCol = -1;
 };
 
 // A new T (a TTextEditor) with its factories run.

@@ -111,7 +111,7 @@ void TTextEditor::WndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_CREATE:
         TCustomControl::WndProc(Message);
-        MeasureMetrics();
+        UpdateMetrics();
         if (FScrollBars != ssNone) {
             ShowScrollBar(Handle(), SB_HORZ, FScrollBars == ssHorizontal || FScrollBars == ssBoth);
             ShowScrollBar(Handle(), SB_VERT, FScrollBars == ssVertical || FScrollBars == ssBoth);

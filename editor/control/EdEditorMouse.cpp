@@ -133,6 +133,7 @@ void TTextEditor::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     if (Button != mbLeft || MouseDownHook() || (Shift & ssDouble))
         return TCustomControl::MouseDown(Button, Shift, X, Y);
     FButtonHeld = true;
+    FMouseDrag = true;
     int row, col;
     if (Shift & ssShift) {
         if (FSelection.State < 2)
@@ -151,6 +152,7 @@ void TTextEditor::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             Perform(WM_LBUTTONUP, 0, MAKELPARAM(X, Y));
         FDragState = 1;
         FButtonHeld = true;
+        FMouseDrag = true;
         if (HandleAllocated())
             SetMouseCapture(true);
     } else if (X < FOperations->TextLeft() && FCaret->RowSelect() && FRows->Count() > 0) {
@@ -186,7 +188,7 @@ void TTextEditor::MouseMove(TShiftState Shift, int X, int Y)
     if (FDragState == 2) {
         MouseRowCol(X, Y, false, row, col);
         MouseSetCaret(row, col);
-        ScrollCaret();
+        ScrollToCaret();
         return;
     }
     if (Shift & ssLeft) {
@@ -202,13 +204,13 @@ void TTextEditor::MouseMove(TShiftState Shift, int X, int Y)
         if (FRowSelecting) {
             if (row != FRowSelectEnd)
                 SelectRows(row);
-            ScrollCaret();
+            ScrollToCaret();
             return;
         }
         SetCaret(row, col);
         if (FSelection.State == 2 || (FSelection.State == 1 && moved))
             ExtendSelection();
-        ScrollCaret();
+        ScrollToCaret();
         return;
     }
     if (X < FOperations->TextLeft())
@@ -226,6 +228,7 @@ void TTextEditor::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         return;
     FReleasing = false;
     FButtonHeld = false;
+    FMouseDrag = false;
     if (FDragState == 2) {
         EndDrag();
         RECT client = ClientRect();
@@ -288,6 +291,7 @@ bool TTextEditor::MouseMessage(TMessage& Message)
         if (!FReleasing) {
             CancelSelectionDrag();
             FButtonHeld = false;
+            FMouseDrag = false;
             FRowSelecting = false;
             FInSelection = false;
         }
@@ -369,19 +373,4 @@ void TTextEditor::DropMove()
     FRows->ReplaceRows(first, rows, result, lastKind == rkNoLineEnd ? rkNoLineEnd : rkNone);
     SetCaretByte(first, caret);
     ShowCaret();
-}
-
-// --- Interim ---
-
-bool TTextEditor::PosInSelection(int Row, int Col) const
-{
-    const TEditorSelection& s = FSelection;
-    if (s.State < 2 || s.BoxMode || Row < s.StartRow || Row > s.EndRow)
-        return false;
-    return !(Row == s.StartRow && Col < s.StartColumn) && !(Row == s.EndRow && Col >= s.EndColumn);
-}
-
-bool TTextEditor::CanDragSelection() const
-{
-    return !FReadOnly && FSelection.State == 2 && !FSelection.BoxMode && FCaret->SelMove();
 }

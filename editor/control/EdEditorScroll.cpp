@@ -110,7 +110,7 @@ void TTextEditor::SetScrollBars(TScrollStyle Value)
         return;
     ShowScrollBar(Handle(), SB_HORZ, HasHorizontalBar(Value));
     ShowScrollBar(Handle(), SB_VERT, HasVerticalBar(Value));
-    MeasureMetrics();
+    UpdateMetrics();
     UpdateScrollRanges();
     Repaint();
 }
@@ -156,8 +156,7 @@ void TTextEditor::SetTopCol(int Value)
         ScrollText((old - value) * FColWidth, 0, &area, &area);
         SetScrollPos(Handle(), SB_HORZ, FTopCol, TRUE);
         MoveCompositionWindow();
-        if (OnTopColChange)
-            OnTopColChange(this);
+        DoTopColChange();
     }
     if (FHScrollMax)
         UpdateScrollRanges();
@@ -285,7 +284,7 @@ bool TTextEditor::ScrollMessage(TMessage& Message)
     case WM_HSCROLL: WMHScroll(Message); return true;
     case WM_SIZE:
         TCustomControl::WndProc(Message);
-        MeasureMetrics();
+        UpdateMetrics();
         UpdateScrollRanges();
         Repaint();
         return true;

@@ -10,6 +10,10 @@ namespace {
 
 using Held = harness::HeldKeys;
 
+// The narrowest wrap: a row of 20 columns.
+const std::string kTwenty = "0123456789ABCDEFGHIJ";
+const std::string kLong = kTwenty + "abcdefghijklmnopqrst";
+
 // One case of a key table: a text, where the caret stands, what is done and what follows.
 struct TKeyCase
 {
@@ -87,10 +91,8 @@ TEST(TextEditorKeys, CaretKeysAndDelete)
 {
     const std::string a = "\x83\x41"; // ア
     RunCases({
-        {"Home to the start of the logical line", "0123456789abcdefghij", 1, 5, Press(VK_HOME), "0123456789abcdefghij", 0, 0,
-         WrapAt(10)},
-        {"End to the end of the caret's row", "0123456789abcdefghij\r\nx", 0, 2, Press(VK_END), "0123456789abcdefghij\r\nx", 0,
-         10, WrapAt(10)},
+        {"Home to the start of the logical line", kLong, 1, 5, Press(VK_HOME), kLong, 0, 0, WrapAt(20)},
+        {"End to the end of the caret's row", kLong + "\r\nx", 0, 2, Press(VK_END), kLong + "\r\nx", 0, 19, WrapAt(20)},
         {"Ctrl+End after a final break", "ab\r\ncd\r\n", 0, 1, Press(VK_END, {VK_CONTROL}), "ab\r\ncd\r\n", 2, 0},
         {"Ctrl+Home", "ab\r\ncd", 1, 1, Press(VK_HOME, {VK_CONTROL}), "ab\r\ncd", 0, 0},
         {"Delete on a lead column", "a" + a + "b", 0, 1, Press(VK_DELETE), "ab", 0, 1},
@@ -98,7 +100,8 @@ TEST(TextEditorKeys, CaretKeysAndDelete)
          [](TShownEditor& E) { E->Caret()->SetInTab(true); }},
         {"Delete joins after blanks", "ab\r\ncd", 0, 5, Press(VK_DELETE), "ab   cd", 0, 5},
         {"Delete at the end of the last row", "ab\r\ncd", 1, 2, Press(VK_DELETE), "ab\r\ncd", 1, 2},
-        {"Delete at a wrapped row's end", "0123456789abc", 0, 10, Press(VK_DELETE), "0123456789bc", 1, 0, WrapAt(10)},
+        {"Delete at a wrapped row's last column", kTwenty + "abc", 0, 19, Press(VK_DELETE), kTwenty.substr(0, 19) + "abc", 0,
+         19, WrapAt(20)},
     });
 }
 
@@ -106,9 +109,9 @@ TEST(TextEditorKeys, SmartHomeAndShiftSelections)
 {
     TShownEditor editor;
     editor->SetFocus();
-    editor->WrapOption()->SetWrapByte(10);
+    editor->WrapOption()->SetWrapByte(20);
     editor->SetWordWrap(true);
-    editor.SetText("    abcdefghij\r\nxyz");
+    editor.SetText("    abcdefghijklmnopqrstuvwxyz\r\nxyz");
     editor->SetRow(0);
     editor->SetSmartHome(true);
     editor->SetCaret(0, 6);
@@ -118,12 +121,14 @@ TEST(TextEditorKeys, SmartHomeAndShiftSelections)
     EXPECT_EQ(editor->Col(), 0);
     editor.Key(VK_HOME);
     EXPECT_EQ(editor->Col(), 4);
-    // Shift+End on the wrapped line selects to the end of the caret's row only.
+    // Shift+End on the wrapped line selects to the end of the caret's row only (the caret
+    // stands on a wrapped row's last column at most).
     {
         Held shift{VK_SHIFT};
         editor.Key(VK_END);
     }
-    EXPECT_EQ(editor->SelText(), "abcdef");
+    EXPECT_EQ(editor->Row(), 0);
+    EXPECT_EQ(editor->SelText(), "abcdefghijklmno");
     // The arrows with Shift extend; without, the selection ends.
     editor->ClearSelection();
     editor->SetCaret(2, 0);
@@ -159,8 +164,7 @@ TEST(TextEditorChars, TypedBytes)
     const std::string kanji = "\xE0\x40";
     RunCases({
         {"a posted pair", "abc", 0, 0, Type(kanji), kanji + "abc", 0, 2},
-        {"a lead before a byte that is no trail", "abc", 0, 1, Type("\xE0!"), "a!bc", 0, 2},
-        {"plain bytes and half-width kana", "", 0, 0, Type("x\xB1y"), "x\xB1y", 0, 3},
+        {"a half-width kana", "xy", 0, 1, Type("\xB1"), "x\xB1y", 0, 2},
         {"control bytes are not typed", "ab", 0, 1, Type("\x01\x7F"), "ab", 0, 1},
         {"free caret beyond the end", "ab", 0, 5, Type("x"), "ab   x", 0, 6},
     });
@@ -191,7 +195,7 @@ TEST(TextEditorChars, BackspaceTabAndSpace)
     const auto soft = [](TShownEditor& E) { E->Caret()->SetSoftTab(true); };
     const auto unindent = [](TShownEditor& E) { E->Caret()->SetBackSpaceUnIndent(true); };
     RunCases({
-        {"Backspace at a continuation row", "0123456789abc", 1, 0, Type("\b"), "012345678abc", 0, 9, WrapAt(10)},
+        {"Backspace at a continuation row", kTwenty + "abc", 1, 0, Type("\b"), kTwenty.substr(0, 19) + "abc", 0, 19, WrapAt(20)},
         {"Backspace after a double-byte character", "x" + a + "y", 0, 3, Type("\b"), "xy", 0, 1},
         {"Backspace after a TAB", "\ty", 0, 8, Type("\b"), "y", 0, 0,
          [](TShownEditor& E) { E->Caret()->SetBackSpaceUnIndent(false); }},

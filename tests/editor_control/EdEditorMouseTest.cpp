@@ -414,4 +414,109 @@ TEST_F(EditorMouse, TheCursorFollowsThePlaceAndTheDrag)
     EXPECT_EQ(ScreenCursor(), crDefault);
 }
 
+TEST_F(EditorMouse, DraggingAboveTheTextAreaScrollsUpARowPerMove)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "row " + std::to_string(i) + "\r\n";
+    E->Lines()->SetText(text);
+    E->SetFocus();
+    E->SetTopRow(10);
+    ASSERT_EQ(E->TopRow(), 10);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, At(2, 1));
+    for (int expected : {9, 8, 7}) {
+        Send(WM_MOUSEMOVE, MK_LBUTTON, {At(0, 1).x, 0});
+        EXPECT_EQ(E->TopRow(), expected);
+        EXPECT_EQ(E->CaretRow(), expected);
+    }
+    Send(WM_LBUTTONUP, 0, {At(0, 1).x, 0});
+    EXPECT_TRUE(Selected());
+    EXPECT_EQ(E->Selection().StartRow, 7);
+    EXPECT_EQ(E->Selection().EndRow, 12);
+}
+
+// Pixels that differ between two pictures of one size.
+int Differing(TBitmap& A, TBitmap& B)
+{
+    int n = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x)
+            n += (A.Canvas()->Pixel(x, y) & 0xFFFFFF) != (B.Canvas()->Pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
+// Pixels of a colour within a rectangle.
+int CountColor(TBitmap& Picture, RECT R, TColor Color)
+{
+    int n = 0;
+    for (int y = R.top; y < R.bottom; ++y)
+        for (int x = R.left; x < R.right; ++x)
+            n += (Picture.Canvas()->Pixel(x, y) & 0xFFFFFF) == harness::Rgb(Color);
+    return n;
+}
+
+TEST_F(EditorMouse, TheScreenAfterADropIsWhatAFullRedrawPaints)
+{
+    struct Case
+    {
+        const char* Name;
+        int Row1, Col1, Row2, Col2;
+        int DropRow, DropCol;
+        const char* After;
+        int MovedRow, MovedCol; // a character of the moved text in its new place
+    };
+    const Case cases[] = {
+        {"after it on its row", 0, 3, 0, 7, 0, 13, "one three two\r\nfour five\r\nsix\r\n", 0, 11},
+        {"into a later row", 0, 0, 0, 4, 2, 3, "two three\r\nfour five\r\nsixone \r\n", 2, 3},
+        {"before it, from another row", 1, 5, 1, 9, 0, 0, "fiveone two three\r\nfour \r\nsix\r\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        E->Lines()->SetText("one two three\r\nfour five\r\nsix\r\n");
+        harness::CaptureClient(W);
+        Select(c.Row1, c.Col1, c.Row2, c.Col2);
+        const POINT drop = At(c.DropRow, c.DropCol);
+        DragThrough({At(c.Row1, c.Col1 + 1), drop, drop});
+        ASSERT_EQ(Text(), c.After);
+        E->HideCaret();
+        auto standing = harness::CaptureClientAsItStands(W);
+        auto full = harness::CaptureClient(W);
+        E->ShowCaret();
+        const int differ = Differing(*standing, *full);
+        EXPECT_EQ(differ, 0);
+        if (differ) {
+            harness::SavePng(*standing, std::string("editor-drop-") + c.Name + ".png");
+            harness::SavePng(*full, std::string("editor-drop-full-") + c.Name + ".png");
+        }
+        // The moved text is drawn at its new place: its cell holds more than the background.
+        const POINT moved = At(c.MovedRow, c.MovedCol);
+        const RECT cell{moved.x - 1, moved.y - RowHeight / 2, moved.x - 1 + ColWidth, moved.y - RowHeight / 2 + RowHeight};
+        const int area = ColWidth * RowHeight;
+        EXPECT_LT(CountColor(*standing, cell, E->Color()), area);
+    }
+}
+
+TEST_F(EditorMouse, ASelectionDraggedOverThreeRowsShowsWhileTheButtonIsDown)
+{
+    E->Lines()->SetText("alpha\r\nbravo\r\ncharlie\r\ndelta\r\n");
+    harness::CaptureClient(W);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, At(0, 1));
+    Send(WM_MOUSEMOVE, MK_LBUTTON, At(1, 3));
+    Send(WM_MOUSEMOVE, MK_LBUTTON, At(2, 4));
+    harness::Pump();
+    auto picture = harness::CaptureClientAsItStands(W);
+    harness::SavePng(*picture, "editor-mouse-selection.png");
+    const TColor back = E->View()->Colors()->Select()->BkColor();
+    auto row = [&](int Row, int FromCol, int ToCol) {
+        const POINT a = At(Row, FromCol), b = At(Row, ToCol);
+        return RECT{a.x - 1, a.y - RowHeight / 2, b.x - 1, a.y - RowHeight / 2 + RowHeight};
+    };
+    EXPECT_GT(CountColor(*picture, row(0, 1, 5), back), 0);
+    EXPECT_GT(CountColor(*picture, row(1, 0, 5), back), 0);
+    EXPECT_GT(CountColor(*picture, row(2, 0, 4), back), 0);
+    EXPECT_EQ(CountColor(*picture, row(0, 0, 1), back), 0);
+    EXPECT_EQ(CountColor(*picture, row(3, 0, 5), back), 0);
+    Send(WM_LBUTTONUP, 0, At(2, 4));
+}
+
 } // namespace

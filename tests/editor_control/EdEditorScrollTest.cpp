@@ -167,6 +167,7 @@ TEST(TextEditorScroll, PageKeys)
     editor.ShowRows(20);
     editor->Speed()->SetPageVerticalRange(2);
     editor->Speed()->SetPageVerticalRangeAc(4);
+    editor->SetCaret(0, 0);
     // Page Down asks for (20 - 1) div 2 × 2 = 18 rows and keeps three.
     editor.Key(VK_NEXT);
     EXPECT_EQ(editor->TopRow(), 15);
@@ -241,8 +242,8 @@ TEST(TextEditorMessages, Selection)
 TEST(TextEditorMessages, Lines)
 {
     TShownEditor editor;
-    editor->WrapOption()->SetWrapByte(10);
-    editor.SetText("abc\r\ndef\r\n0123456789abcde");
+    editor->WrapOption()->SetWrapByte(20);
+    editor.SetText("abc\r\ndef\r\n0123456789ABCDEFGHIJabcde");
     editor->SetWordWrap(true);
     ASSERT_EQ(Send(editor, EM_GETLINECOUNT, 0), 4);
     editor->SetCaret(1, 1);
@@ -255,12 +256,12 @@ TEST(TextEditorMessages, Lines)
     };
     const Case cases[] = {
         {"index of row 1", EM_LINEINDEX, 1, 5},
-        {"index of a continuation row", EM_LINEINDEX, 3, 20},
+        {"index of a continuation row", EM_LINEINDEX, 3, 30},
         {"index of the caret row", EM_LINEINDEX, -1, 5},
         {"index beyond the rows", EM_LINEINDEX, 4, -1},
         {"index of a negative row", EM_LINEINDEX, -5, -1},
         {"length of the caret row", EM_LINELENGTH, -1, 3},
-        {"length at a position", EM_LINELENGTH, 12, 10},
+        {"length at a position", EM_LINELENGTH, 12, 20},
         {"length beyond the text", EM_LINELENGTH, 1000, 5},
         {"length before the text", EM_LINELENGTH, -7, 3},
         {"line of a position", EM_LINEFROMCHAR, 6, 1},

@@ -127,7 +127,13 @@ int GdiObjectCount()
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd)
 {
     RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return CaptureClientAsItStands(Wnd);
+}
+
+std::unique_ptr<TBitmap> CaptureClientAsItStands(HWND Wnd)
+{
     Pump();
+    UpdateWindow(Wnd);
     RECT client;
     GetClientRect(Wnd, &client);
     auto bitmap = std::make_unique<TBitmap>(client.right, client.bottom);

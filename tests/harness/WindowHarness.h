@@ -117,6 +117,9 @@ void PressMenuKey(WORD Key);
 std::unique_ptr<TBitmap> WindowSurface(HWND Wnd);
 // The client area as it was painted on the screen (the window must be shown).
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);
+// The client area as it stands after the queue is pumped: nothing is redrawn first, so that
+// what a window's own partial repaints left is what is captured.
+std::unique_ptr<TBitmap> CaptureClientAsItStands(HWND Wnd);
 // The client area as the window paints it on request (WM_PRINTCLIENT into a bitmap).
 std::unique_ptr<TBitmap> PrintClient(HWND Wnd);
 
