@@ -1,5 +1,6 @@
 #include "dump/DumpForm.h"
 
+#include "dump/EdProp.h"
 #include "dump/WorkFile.h"
 #include "editor/EditorLines.h"
 #include "framework/DBCtrls.h"
@@ -126,6 +127,7 @@ TForm1::TForm1(TComponent* AOwner, std::vector<std::string> Arguments)
     FEditor1Lines = FEditor1->Lines();
     FEditor1Lines->Clear();
     FEditor1Lines->Add("Editor1");
+    FEditorProp1 = CreateStoreComponent<TEditorProp>(this);
 
     // Whatever leaves the creation is shown as the application shows an error, and the
     // run goes on to save and close.

@@ -14,6 +14,7 @@
 
 class TDataSource;
 class TDBMemo;
+class TEditorProp;
 class TEditorStrings;
 class TOCIDatabase;
 class TOCIQuery;
@@ -77,6 +78,8 @@ public:
     TTextEditor* Editor1() const { return FEditor1; }
     // Editor1.Lines: the line buffer that becomes the work file.
     TEditorStrings& Editor1Lines() const { return *FEditor1Lines; }
+    // Display settings for the editor, at their defaults; nothing reads them.
+    TEditorProp* EditorProp1() const { return FEditorProp1; }
     const TDumpSettings& Settings() const { return FSettings; }
     // 0 when the run showed no error, else 1: the caller cannot tell a failed dump from a good
     // one by the work file, which holds the error text.
@@ -115,6 +118,7 @@ private:
     TDBMemo* FDBMemo1;
     TTextEditor* FEditor1 = nullptr;
     TEditorStrings* FEditor1Lines = nullptr;
+    TEditorProp* FEditorProp1 = nullptr;
     int FExitCode = 0;
 };
 

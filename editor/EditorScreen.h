@@ -77,7 +77,8 @@ public:
     int ReparseFrom(int Row, bool MarkChanged);
     void ReparseAll();
     void RefreshEditors();
-    void WrapAll();
+    // Virtual so that a descendant can watch the whole text being wrapped.
+    virtual void WrapAll();
     void UnwrapAll();
     // Brings every editor's caret row and top row back inside the rows.
     void KeepCaretsInside();

@@ -14,6 +14,22 @@ TEditorWrapOption::TEditorWrapOption()
 {
 }
 
+const TPropList& TEditorWrapOption::PublishedProperties() const
+{
+    using W = TEditorWrapOption;
+    static const TPropList List = InheritProperties(TNotifyPersistent::PublishedProperties(), {
+        BoolProp<W>("FollowRetMark", &W::FollowRetMark, &W::SetFollowRetMark, false),
+        BoolProp<W>("FollowPunctuation", &W::FollowPunctuation, &W::SetFollowPunctuation, false),
+        StringProp<W>("FollowStr", &W::FollowStr, &W::SetFollowStr),
+        BoolProp<W>("Leading", &W::Leading, &W::SetLeading, false),
+        StringProp<W>("LeadStr", &W::LeadStr, &W::SetLeadStr),
+        StringProp<W>("PunctuationStr", &W::PunctuationStr, &W::SetPunctuationStr),
+        BoolProp<W>("WordBreak", &W::WordBreak, &W::SetWordBreak, false),
+        IntegerProp<W>("WrapByte", &W::WrapByte, &W::SetWrapByte, 80),
+    });
+    return List;
+}
+
 template <typename T>
 void TEditorWrapOption::Store(T& Field, const T& Value)
 {

@@ -15,6 +15,7 @@ class TEditorWrapOption : public TNotifyPersistent
 public:
     TEditorWrapOption();
     std::string ClassName() const override { return "TEditorWrapOption"; }
+    const TPropList& PublishedProperties() const override;
     void Assign(TPersistent* Source) override;
 
     // A line that exactly fills its last row keeps its line end there (else an empty row follows).

@@ -80,15 +80,8 @@ bool TClipboard::HasFormat(UINT Format) const
 
 std::string TClipboard::AsText()
 {
-    TClipboardScope scope(this);
-    HANDLE data = GetClipboardData(CF_TEXT);
-    if (!data)
-        return std::string();
-    const char* text = static_cast<const char*>(GlobalLock(data));
-    if (!text)
-        return std::string();
-    TScopeExit unlock([data] { GlobalUnlock(data); });
-    return std::string(text, strnlen(text, GlobalSize(data)));
+    const std::string bytes = FormatBytes(CF_TEXT);
+    return bytes.substr(0, strnlen(bytes.data(), bytes.size()));
 }
 
 void TClipboard::SetBuffer(UINT Format, const void* Data, size_t Size)
@@ -116,6 +109,29 @@ void TClipboard::SetAsText(const std::string& Value)
     SetBuffer(CF_TEXT, Value.c_str(), Value.size() + 1);
     LCID locale = kJapaneseLocale;
     SetBuffer(CF_LOCALE, &locale, sizeof(locale));
+}
+
+std::string TClipboard::FormatBytes(UINT Format)
+{
+    TClipboardScope scope(this);
+    HANDLE data = GetClipboardData(Format);
+    if (!data)
+        return std::string();
+    const char* bytes = static_cast<const char*>(GlobalLock(data));
+    if (!bytes)
+        return std::string();
+    TScopeExit unlock([data] { GlobalUnlock(data); });
+    return std::string(bytes, GlobalSize(data));
+}
+
+void TClipboard::SetFormatBytes(UINT Format, const std::string& Bytes)
+{
+    TClipboardScope scope(this);
+    if (!FEmptied) {
+        EmptyClipboard();
+        FEmptied = true;
+    }
+    SetBuffer(Format, Bytes.data(), Bytes.size());
 }
 
 TClipboard* Clipboard()

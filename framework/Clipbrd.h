@@ -26,6 +26,10 @@ public:
     // The text on the clipboard (up to its first NUL), or "" when it holds no text.
     std::string AsText();
     void SetAsText(const std::string& Value);
+    // The bytes held under a format (a registered one too), "" when it is not there.
+    std::string FormatBytes(UINT Format);
+    // Puts the bytes under Format; within one opening beside the text, as for box text.
+    void SetFormatBytes(UINT Format, const std::string& Bytes);
 
 private:
     void SetBuffer(UINT Format, const void* Data, size_t Size);

@@ -90,6 +90,8 @@ constexpr TCursor crNo = -18;
 constexpr TCursor crHandPoint = -21;
 // Whether a control starts dragging by itself when the left button goes down on it.
 enum TDragMode { dmManual, dmAutomatic };
+// Which window scroll bars a control shows.
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // The system cursor that stands for a screen cursor number.
 HCURSOR CursorHandle(TCursor Cursor);

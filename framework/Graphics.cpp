@@ -1,5 +1,7 @@
 #include "framework/Graphics.h"
 
+#include "framework/Handles.h"
+
 #include <vector>
 
 TColor ColorToRGB(TColor Color)
@@ -526,6 +528,24 @@ void TBitmap::Release()
     }
     FBits = nullptr;
     FWidth = FHeight = 0;
+}
+
+bool TBitmap::LoadFromResourceName(HINSTANCE Instance, const std::string& Name)
+{
+    TGdiObject loaded(LoadImageA(Instance, Name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    BITMAP info{};
+    if (!loaded || !GetObjectA(loaded.Get(), sizeof(info), &info))
+        return false;
+    SetSize(info.bmWidth, info.bmHeight);
+    HDC source = CreateCompatibleDC(nullptr);
+    if (!source)
+        throw EOutOfResources("Cannot create device context");
+    HGDIOBJ old = SelectObject(source, loaded.Get());
+    BitBlt(FDC, 0, 0, FWidth, FHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    GdiFlush();
+    return true;
 }
 
 void TBitmap::SetSize(int AWidth, int AHeight)

@@ -244,6 +244,8 @@ public:
     const uint32_t* Bits() const { return FBits; }
     // The bitmap file form: file header, info header and the 32-bit rows, bottom row first.
     void SaveToStream(TStream* Stream) const;
+    // Takes the pixels of a BITMAP resource of the module; false when it has none of that name.
+    bool LoadFromResourceName(HINSTANCE Instance, const std::string& Name);
 
 private:
     void Release();

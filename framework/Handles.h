@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <imm.h>
 
 #include <utility>
 
@@ -100,6 +101,26 @@ public:
 private:
     HWND FWnd;
     HDC FDC;
+};
+
+// A window's input context, released with the window.
+class TImeContext
+{
+public:
+    explicit TImeContext(HWND Wnd) : FWnd(Wnd), FContext(ImmGetContext(Wnd)) {}
+    TImeContext(const TImeContext&) = delete;
+    TImeContext& operator=(const TImeContext&) = delete;
+    ~TImeContext()
+    {
+        if (FContext)
+            ImmReleaseContext(FWnd, FContext);
+    }
+    HIMC Get() const { return FContext; }
+    explicit operator bool() const { return FContext != nullptr; }
+
+private:
+    HWND FWnd;
+    HIMC FContext;
 };
 
 // Selects a GDI object into a device context and selects the previous one back.

@@ -27,6 +27,11 @@ TEdEditorUnit::~TEdEditorUnit()
 int EdEditorUnitStarts() { return gUnitStarts; }
 int ScreenWidthBound() { return gScreenWidthBound; }
 
+void TTextEditor::ReadScreenBound()
+{
+    gScreenWidthBound = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+}
+
 void TEditorScreen::InvalidateRow(int Row)
 {
     if (!FEditor.HandleAllocated() || FEditor.RowHeight() <= 0)
@@ -84,7 +89,6 @@ void TTextEditor::AfterConstruction()
     if (!(ComponentState() & csDesigning))
         SetPopupMenu(CreatePopupMenu());
     FOperations = std::make_unique<TEditorOperations>(*FRows, *this);
-    FLeftbarDigits = LeftbarDigits();
 }
 
 TTextEditor::~TTextEditor()
@@ -404,7 +408,7 @@ void TTextEditor::OptionChanged(TObject* Sender)
     UpdateMetrics();
     UpdateScrollRanges();
     if (dynamic_cast<TEditorLeftbar*>(Sender)) {
-        FLeftbarDigits = LeftbarDigits();
+        UpdateLeftbarColumn();
         UpdateLeftbarWidth();
         InitLeftbarEdge();
         InitBackground();
@@ -431,17 +435,8 @@ void TTextEditor::DoChange()
         FRows->ReparseAll();
     }
     FScreen->Update();
-    if (HandleAllocated()) {
-        // The left bar widens or narrows with the digits of its largest number.
-        const int digits = LeftbarDigits();
-        if (digits != FLeftbarDigits && FLeftbar->Visible() && FLeftbar->ShowNumber()) {
-            FLeftbarDigits = digits;
-            UpdateLeftbarWidth();
-            InitBackground();
-            Repaint();
-        }
-        UpdateScrollRanges();
-    }
+    FollowLeftbarDigits();
+    UpdateScrollRanges();
     if (FRows->LastChange().Set) {
         FModified = true;
         if (OnChange)
@@ -549,30 +544,6 @@ void TTextEditor::CreateWindowHandle(const TCreateParams& Params)
         SendMessageA(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Params.Caption.c_str()));
 }
 
-void TTextEditor::CreateWnd()
-{
-    TCustomControl::CreateWnd();
-    UpdateMetrics();
-    UpdateScrollRanges();
-    FLeftbarDigits = LeftbarDigits();
-    InitLeftbarEdge();
-    InitRuler();
-    InitBackground();
-}
-
-void TTextEditor::FontChanged()
-{
-    TCustomControl::FontChanged();
-    if (!HandleAllocated())
-        return;
-    UpdateMetrics();
-    UpdateScrollRanges();
-    InitRuler();
-    InitBackground();
-    UpdateCaret();
-    Repaint();
-}
-
 void TTextEditor::ColorChanged()
 {
     TCustomControl::ColorChanged();
@@ -583,22 +554,12 @@ void TTextEditor::ColorChanged()
     Repaint();
 }
 
-int TTextEditor::LeftbarDigits() const
-{
-    const int numbered = FLeftbar->ShowNumberMode() == nmLine ? FLines->Count() : FRows->Count();
-    int largest = numbered - (FLeftbar->ZeroBase() ? 1 : 0);
-    if (FRows->Count() > 0 && FRows->RowKind(FRows->Count() - 1) == rkLineEnd)
-        ++largest;
-    int digits = 1;
-    for (; largest >= 10; largest /= 10)
-        ++digits;
-    return std::min(8, std::max(FLeftbar->Column(), digits));
-}
-
 void TTextEditor::RefreshLayout()
 {
     if (!HandleAllocated())
         return;
+    UpdateMetrics();
+    UpdateScrollRanges();
     Repaint();
 }
 
@@ -643,25 +604,6 @@ int TTextEditor::ByteOfColumn(int Row, int Col) const
     return Col - fillers;
 }
 
-void TTextEditor::ClearSelection()
-{
-    FSelection.State = 0;
-    FSelection.HitLength = 0;
-    Repaint();
-}
-
-void TTextEditor::ShowCaret()
-{
-    if (FCaretLocks > 0)
-        --FCaretLocks;
-}
-
-void TTextEditor::ShowUnderline()
-{
-    if (FUnderlineLocks > 0)
-        --FUnderlineLocks;
-}
-
 void TTextEditor::BeginLinesUpdate()
 {
     if (FLinesUpdates++ == 0) {
@@ -679,139 +621,3 @@ void TTextEditor::EndLinesUpdate()
     RefreshLayout();
 }
 
-void TTextEditor::SetCaretRow(int Value)
-{
-    const int count = FRows->Count();
-    Value = std::clamp(Value, 0, count);
-    if (Value == count && count > 0 && FRows->RowKind(count - 1) != rkLineEnd)
-        Value = count - 1;
-    if (Value == FCaretRow)
-        return;
-    const int old = FCaretRow;
-    FCaretRow = Value;
-    DoRowChange(old, Value);
-    DoCaretMoved();
-}
-
-void TTextEditor::SetCaretColumn(int Value)
-{
-    Value = std::clamp(Value, 0, MaxDrawColumn);
-    if (!FCaret->FreeCaret()) {
-        const int width = FCaretRow < FRows->Count() ? DisplayWidth(FRows->Text(FCaretRow), Rules()) : 0;
-        Value = std::min(Value, width);
-    }
-    if (Value == FCaretColumn)
-        return;
-    FCaretColumn = Value;
-    DoCaretMoved();
-}
-
-void TTextEditor::SetCaret(int Row, int Col)
-{
-    SetCaretRow(Row);
-    SetCaretColumn(ColumnOfByte(FCaretRow, ByteOfColumn(FCaretRow, Col)));
-}
-
-void TTextEditor::SetCaretByte(int Row, int Offset)
-{
-    const int count = FRows->Count();
-    if (count == 0) {
-        FCaretRow = 0;
-        FCaretColumn = 0;
-        return;
-    }
-    int r = std::clamp(Row, 0, count - 1);
-    for (;; ++r) {
-        const TRowKind kind = FRows->RowKind(r);
-        const int size = static_cast<int>(FRows->Text(r).size()) + (kind == rkLineEnd ? 2 : 0);
-        if (size > Offset || r == count - 1)
-            break;
-        Offset -= size;
-    }
-    SetCaretRow(r);
-    SetCaretColumn(ColumnOfByte(r, Offset));
-}
-
-void TTextEditor::SetTopRow(int Value)
-{
-    if (!HandleAllocated())
-        return;
-    Value = std::clamp(Value, 0, std::max(FRows->Count() - 1, 0));
-    if (Value == FTopRow)
-        return;
-    FTopRow = Value;
-    Repaint();
-    DoTopRowChange();
-}
-
-void TTextEditor::SetSelection(const TEditorSelection& Value)
-{
-    const bool was = FSelection.State == 2;
-    FSelection = Value;
-    Repaint();
-    if (was != (Value.State == 2))
-        DoSelectionChange(Value.State == 2);
-}
-
-void TTextEditor::StartSelection()
-{
-    ClearSelection();
-    if (FRows->Count() == 0)
-        return;
-    TEditorSelection s = FSelection;
-    s.State = 1;
-    s.AnchorRow = FCaretRow;
-    s.AnchorByte = ByteOfColumn(FCaretRow, FCaretColumn);
-    s.AnchorColumn = FCaretColumn;
-    SetSelection(s);
-}
-
-void TTextEditor::ExtendSelection()
-{
-    TEditorSelection s = FSelection;
-    if (s.State == 1)
-        s.State = 2;
-    if (s.State < 2)
-        return;
-    const int caretByte = ByteOfColumn(FCaretRow, FCaretColumn);
-    const bool anchorFirst = std::make_pair(s.AnchorRow, s.AnchorByte) <= std::make_pair(FCaretRow, caretByte);
-    s.StartRow = anchorFirst ? s.AnchorRow : FCaretRow;
-    s.EndRow = anchorFirst ? FCaretRow : s.AnchorRow;
-    s.StartByte = anchorFirst ? s.AnchorByte : caretByte;
-    s.EndByte = (anchorFirst ? caretByte : s.AnchorByte) - 1;
-    s.StartColumn = s.BoxMode ? std::min(s.AnchorColumn, FCaretColumn) : (anchorFirst ? s.AnchorColumn : FCaretColumn);
-    s.EndColumn = s.BoxMode ? std::max(s.AnchorColumn, FCaretColumn) : (anchorFirst ? FCaretColumn : s.AnchorColumn);
-    SetSelection(s);
-}
-
-void TTextEditor::SetSelLength(int Bytes)
-{
-    if (Bytes <= 0 || FRows->Count() == 0) {
-        ClearSelection();
-        return;
-    }
-    FSelection.BoxMode = false;
-    StartSelection();
-    SetCaretByte(FCaretRow, ByteOfColumn(FCaretRow, FCaretColumn) + Bytes);
-    ExtendSelection();
-}
-
-// --- Geometry (measured once the font is, with a window) ---
-
-int TTextEditor::VisibleRowCount() const
-{
-    if (!HandleAllocated() || FRowHeight <= 0)
-        return 0;
-    return std::max(0, (Height() - FOperations->TextTop()) / FRowHeight);
-}
-
-void TTextEditor::PointToRowCol(POINT Point, int& Row, int& Col) const
-{
-    Row = FTopRow;
-    Col = 0;
-}
-
-POINT TTextEditor::CaretPoint() const
-{
-    return {FOperations->TextLeft(), FOperations->TextTop()};
-}

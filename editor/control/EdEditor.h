@@ -12,8 +12,12 @@
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
 
+#include <imm.h>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TTextEditor;
 
@@ -51,6 +55,10 @@ public:
 private:
     TTextEditor* FEditor;
 };
+
+// Reads an input-method result: ImmGetCompositionStringA by default, replaced by tests
+// (no input method under test can complete a composition).
+using TCompositionStringReader = LONG (*)(HIMC Context, DWORD Index, LPVOID Buffer, DWORD Size);
 
 // The editor's window part for its rows: repaints rows of the view. Nothing without a window
 // or for a row outside the view.
@@ -145,6 +153,11 @@ public:
     // Row marks are not compared between editors.
     virtual bool FindMarkDiffers() const { return false; }
 
+    // --- Reserved words, as the property holder copies them ---
+    // The view's fountain's list.
+    TStringList* ReserveWordList() const { return FView->Fountain()->ReserveWordList(); }
+    void SetReserveWordList(TStringList* Value) { ReserveWordList()->Assign(Value); }
+
     // Shows and edits Other's rows; nothing when they are this editor's already.
     void ShareScreenStrings(TTextEditor* Other);
     // After reading: re-wrap, re-parse, not modified.
@@ -205,9 +218,59 @@ public:
     virtual void DoIMEChange() {}
     virtual void RepaintLeftbar();
 
+    // --- Scrolling and the edit-control messages (EdEditorScroll.cpp) ---
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    // Shows the window's scroll bars of the style and recomputes metrics and ranges.
+    void SetScrollBars(TScrollStyle Value);
+    // The vertical bar's largest value: with a page of the visible rows its thumb reaches
+    // TopRow = row count.
+    virtual int MaxTopRow() const;
+    virtual int ClampTopRow(int Value) const;
+    // A subclass may change or veto a scroll by rows.
+    virtual int AdjustScrollRows(int Rows) { return Rows; }
+    int VisibleMaxWidth() const { return FOperations->VisibleMaxWidth(); }
+    // The largest column the view scrolls to, the horizontal extent and the largest TopCol.
+    int LargestColumn() const;
+    int HScrollRange() const;
+    int HScrollMax() const;
+    void UpdateScrollRanges();
+    void ScrollRows(int Rows);
+    void ScrollPage(int Rows);
+    // Moves the pixels of ScrollRect (clipped to ClipRect) by DX, DY and paints what is
+    // uncovered at once.
+    virtual void ScrollText(int DX, int DY, const RECT* ScrollRect, const RECT* ClipRect);
+    // The text's horizontal pixel offset: TopCol × column width.
+    int TextOffset() const { return FTextOffset; }
+    // Byte positions of the saved text (CR LF behind every rkLineEnd row).
+    int64_t RowPosition(int Row) const;
+    // The row that holds a position and the byte in it; below 0 counts as 0, beyond the
+    // text as its end.
+    void PositionToRowByte(int64_t Position, int& Row, int& Byte) const;
+
+    // --- Keyboard, characters and the input method (EdEditorKeys.cpp) ---
+    bool SmartHome() const { return FSmartHome; }
+    void SetSmartHome(bool Value) { FSmartHome = Value; }
+    bool KeepIndent() const { return FKeepIndent; }
+    void SetKeepIndent(bool Value) { FKeepIndent = Value; }
+    // The reading of the last input-method result and whether it was not empty.
+    virtual bool HasResultReading() const { return FHasResultReading; }
+    const std::string& ResultReading() const { return FResultReading; }
+    virtual void ReconvertSelection() {}
+    // Places the composition window at the caret with the control's font; deferred while a
+    // key repeats.
+    void MoveCompositionWindow();
+    // The reader used from now on (nullptr: the system's); the previous one is returned.
+    static TCompositionStringReader SetCompositionStringReader(TCompositionStringReader Reader);
+
+    // --- Interim until the core and mouse branches land ---
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+
     // --- TEditorView ---
     void ClearSelection() override;
-    void HideCaret() override { ++FCaretLocks; }
+    void HideCaret() override { LockCaret(); }
     void ShowCaret() override;
     void BeginLinesUpdate() override;
     void EndLinesUpdate() override;
@@ -252,16 +315,83 @@ public:
     void SetSelLength(int Bytes) override;
     void DeleteSelection() override { FOperations->DeleteSelection(); }
     int VisibleRowCount() const override;
-    int LeftbarWidth() const override { return 0; }
+    int LeftbarWidth() const override;
     void PointToRowCol(POINT Point, int& Row, int& Col) const override;
     POINT CaretPoint() const override;
-    void HideUnderline() override { ++FUnderlineLocks; }
+    void HideUnderline() override;
     void ShowUnderline() override;
     bool IsRawRow(int Row) const override { return false; }
-    void RowMarksChanged(int Row) override { InvalidateRow(Row); }
-    bool TokenMove(int& Row, int& Byte, bool Forward) override { return false; }
+    void RowMarksChanged(int Row) override;
+    bool TokenMove(int& Row, int& Byte, bool Forward) override;
     TEditorHitStyle HitStyle() const override { return FHitStyle; }
-    void ScrollCaret() override {}
+    void ScrollCaret() override;
+
+    // --- Mouse, selection dragging and the mouse cursors (EdEditorMouse.cpp) ---
+    // Left presses within 100 ms after the focus came are ignored, and moves with the button
+    // held do nothing meanwhile. Off after construction.
+    bool FocusClickSuppression() const { return FFocusClickSuppression; }
+    void SetFocusClickSuppression(bool Value) { FFocusClickSuppression = Value; }
+    // The clock the suppression reads, in milliseconds (GetTickCount unless a test sets one).
+    void SetTickSource(std::function<DWORD()> Value) { FTickSource = std::move(Value); }
+    // 0 none, 1 armed (the press fell inside a draggable selection), 2 dragging.
+    int DragState() const { return FDragState; }
+    bool SelectionDragArmed() const { return FDragState == 1; }
+    bool SelectionDragging() const { return FDragState == 2; }
+    // The left button went down on the control and has not come up (nor lost the capture).
+    bool MouseButtonHeld() const { return FButtonHeld; }
+    // 0 default, 1 left margin, 2 top margin, 3 in selection, 4 drag, 5 drag copy.
+    int CursorKind() const { return FCursorKind; }
+    void SetCursorKind(int Kind);
+    // Ends an armed or running drag as Escape does: nothing moves, the selection goes.
+    void CancelSelectionDrag();
+    // While dragging: the drag-copy cursor with Ctrl down, else the drag cursor.
+    void UpdateDragCursor(bool CtrlDown);
+    // Inserts a copy of the selected text at the caret and ends the selection.
+    virtual void DropCopy();
+    // Moves the selected text to the caret as one undoable change of the rows it touches.
+    virtual void DropMove();
+    // The messages the mouse watches before the window procedure's filter (focus, capture,
+    // the keys of a running drag); true when the message is done.
+    bool MouseMessage(TMessage& Message);
+
+protected:
+    // A subclass takes a press or a release by answering true; MouseUpHandled completes it.
+    virtual bool MouseDownHook() { return false; }
+    virtual bool MouseUpHook() { return false; }
+    virtual void MouseUpHandled() {}
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    // Row and display column under a client point; above the text area the row before the
+    // top row. Round takes the nearer column boundary.
+    void MouseRowCol(int X, int Y, bool Round, int& Row, int& Col) const;
+    bool PointInDraggableSelection(int X, int Y) const;
+    // SetCaret, and a free caret past the row's end.
+    void MouseSetCaret(int Row, int Col);
+    // Whole rows from the first row-selected row to Row.
+    void SelectRows(int Row);
+    // The caret placed at the end of Row's selection in whole rows.
+    void RowSelectionEnd(int Row, int& CaretRow, int& CaretCol) const;
+    void EndDrag();
+    bool CtrlDown() const;
+
+    bool FFocusClickSuppression = false;
+    bool FFocusClickArmed = false;
+    DWORD FFocusTick = 0;
+    std::function<DWORD()> FTickSource = [] { return GetTickCount(); };
+    POINT FPressPoint{};
+    int FDragState = 0;
+    bool FRowSelecting = false;
+    int FRowSelectFirst = 0;
+    int FRowSelectEnd = 0;
+    bool FRowSelectLastNoLineEnd = false;
+    bool FInSelection = false;
+    bool FButtonHeld = false;
+    // The real button-up is on its way: its capture release is no loss.
+    bool FReleasing = false;
+    int FCursorKind = 0;
 
 protected:
     // Factories: a descendant's object is used everywhere.
@@ -292,16 +422,11 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     // Without a window name; the caption follows by WM_SETTEXT.
     void CreateWindowHandle(const TCreateParams& Params) override;
-    // Then metrics, ranges and the bitmaps of the bars and the ruler.
-    void CreateWnd() override;
-    void FontChanged() override;
     void ColorChanged() override;
     void Ctl3DChanged() override;
 
     // Set while the mouse drags the selection: ReadOnly holds still then.
     virtual bool SelDragging() const { return false; }
-    // The left bar's digit columns for the rows as they are: min(8, max(Column, digits)).
-    int LeftbarDigits() const;
 
     struct TBitmaps
     {
@@ -311,15 +436,14 @@ protected:
     TBitmaps FBitmaps;
 
     // Later operations the core calls; painting, caret and scrolling give them their work.
-    virtual void UpdateMetrics() {}
-    virtual void UpdateScrollRanges() {}
-    virtual void UpdateLeftbarWidth() {}
     virtual void InitLeftbarEdge() {}
     virtual void InitBackground() {}
     virtual void InitRuler() {}
-    virtual void UpdateCaret() {}
-    virtual void ScrollToCaret() {}
-    virtual void SetCaretPosition() {}
+
+    // --- Scrolling, keyboard and the input method ---
+    void WndProc(TMessage& Message) override;
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) override;
+    void DefaultHandler(TMessage& Message) override;
 
     // Wires an option object's OnChange to OptionChanged with the object as sender.
     template <class T>
@@ -364,7 +488,6 @@ private:
     TScrollStyle FScrollBars = ssNone;
     bool FWantReturns = true;
     bool FWantTabs = true;
-    int FLeftbarDigits = 0;
     TEditorSelection FSelection;
     TEditorHitStyle FHitStyle = hsSelect;
     TEditorScrollbarSumOption FScrollbarSumOption = tsAutoSize;
@@ -384,6 +507,203 @@ private:
     bool FKeyRepeating = false;
     bool FModified = false;
     bool FDestroying = false;
+
+    // --- Scrolling and the edit-control messages ---
+    bool ScrollMessage(TMessage& Message);
+    bool EditMessage(TMessage& Message);
+    void WMVScroll(TMessage& Message);
+    void WMHScroll(TMessage& Message);
+    void WMGetText(TMessage& Message);
+    void WMCharFromPos(TMessage& Message);
+    void ReadScreenBound();
+    TScrollStyle FScrollBars = ssNone;
+    int FTextOffset = 0;
+    bool FUpdatingRanges = false;
+
+    // --- Keyboard, characters and the input method ---
+    // Swallows what must not reach a control whose left button is held or whose
+    // selection is dragged; true when the message is done.
+    bool FilterMessage(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void WMKeyUp(TMessage& Message);
+    void WMChar(TMessage& Message);
+    void WMImeComposition(TMessage& Message);
+    void WMImeNotify(TMessage& Message);
+    void TypeBytes(const std::string& Bytes);
+    void DeleteKey();
+    void BackspaceKey();
+    void TabCharKey(TShiftState Shift);
+    void SpaceKey(TShiftState Shift);
+    void EnterKey(TShiftState Shift);
+    bool SelectionHoldsLineBreak() const;
+    void EndHit();
+    // Puts Text in place of Rows rows from First (one undo step) and the caret Offset bytes
+    // behind the start of First.
+    void ReplaceLine(int First, int Rows, const std::string& Text, int Offset);
+    void UnindentAtCaret();
+    void EndPendingInput();
+    void DoDeferredCompositionMove();
+    void PlaceCompositionWindow();
+    bool FSmartHome = false;
+    bool FKeepIndent = false;
+    bool FLeftHeld = false;
+    bool FHasResultReading = false;
+    std::string FResultReading;
+    int FPendingComposition = 0;
+    std::string FPendingResult;
+    int FHeldLead = -1;
+    int FCandidateLocks = 0;
+    bool FCompositionMoveDeferred = false;
+
+    // --- Interim ---
+    bool FWantTabs = true;
+    bool FWantReturns = true;
+
+    // --- Caret, selection and clipboard (EdEditorCaret.cpp) ---
+public:
+    int TopCol() const { return FTopCol; }
+    virtual void SetTopCol(int Value);
+    void SetOverwrite(bool Value);
+    virtual void LockCaret();
+    virtual void UnlockCaret();
+    virtual void HideEditorCaret();
+    virtual void ShowEditorCaret();
+    virtual bool CaretOutOfView() const;
+    virtual void SetCaretPosition();
+    virtual void InitCaretShape();
+    virtual void ScrollToCaret();
+    virtual void UpdateCaret();
+    // The system caret is shown.
+    bool CaretShown() const { return FCaretShown; }
+    // The row and column under a client point; Round: the column boundary nearer to it.
+    void PointToRowCol(POINT Point, int& Row, int& Col, bool Round) const;
+    // From the anchor to the caret; repaints what changed and reports the range.
+    virtual void UpdateSelection();
+    bool BoxMode() const { return FSelection.BoxMode; }
+    void SetBoxMode(bool Value);
+    // Byte counts of the saved text (a line end counts 2).
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const;
+    std::string SelText() const;
+    // The selected rows (box) or lines (stream).
+    void GetSelStrings(TStrings* List) const;
+    virtual void HitToSelection();
+    virtual void CopyToClipboard();
+    virtual void PasteFromClipboard();
+    void Cut();
+    void Delete() { DeleteSelection(); }
+    virtual void SelectAll();
+    virtual bool PosInSelection(int Row, int Col) const;
+    virtual bool CanDragSelection() const;
+    virtual bool SelectionInactive() const;
+    // The clipboard formats of box text.
+    static UINT BoxClipboardFormat();
+    static UINT MSDevColumnFormat();
+    static bool HasBoxClipboard();
+    // Event operations.
+    virtual void DoCaretMoved();
+    virtual void DoSelectionChange(bool Selected);
+    virtual void DoSelectionModeChange();
+    virtual void DoRowChange(int OldRow, int NewRow);
+    virtual void DoTopColChange();
+
+protected:
+    void DoEnter() override;
+    void DoExit() override;
+    // Column normalisation after a caret move; Direction < 0 left, > 0 right.
+    void NormalizeColumn(int Direction, bool RowChanged);
+    // The mouse drags a selection: the free-row rule does not apply.
+    bool FMouseDrag = false;
+    // A caret move outside ScrollToCaret's reach: normalisation does not update the caret.
+    int FCaretBatch = 0;
+
+private:
+    int RowLength(int Row) const;
+    int RowEndColumn(int Row) const;
+    // Of a box row: the first byte and the byte behind the characters whose first column
+    // lies between the box edges.
+    void BoxBytes(int Row, int& Start, int& End) const;
+    std::string BoxRowText(int Row) const;
+    void RepaintSelectionRows(int FirstRow, int LastRow);
+    int FTopCol = 0;
+    int FPrevRow = 0;
+    int FKeepColumn = 0;
+    bool FKeepColumnSet = false;
+    bool FCaretShown = false;
+    int FHitCaretWidth = 0;
+
+    // --- Layout and painting (EdEditorPaint.cpp) ---
+public:
+    int ColWidth() const { return FColWidth; }
+    int CharHeight() const { return FCharHeight; }
+    int VisibleColCount() const;
+    // Digit columns of the left bar.
+    int LeftbarColumn() const { return FLeftbarColumn; }
+    // Rows are drawn token by token with transparent backgrounds (an italic font or fountain).
+    bool PerTokenMode() const { return FPerToken; }
+    // Recomputes the metrics from the font and the options (with a window).
+    virtual void UpdateMetrics();
+    virtual void UpdateImagebarWidth();
+    virtual void UpdateLeftbarColumn();
+    virtual void UpdateLeftbarWidth();
+    virtual void UpdateRulerHeight();
+    virtual void InvalidateLeftbar(int FirstRow, int LastRow);
+    virtual void PaintLeftbar(int FirstRow, int LastRow);
+    virtual void PaintImagebar(int FirstRow, int LastRow);
+    virtual void PaintRuler();
+    virtual void DrawRulerNumbers(HDC DC, int FirstCol, int LastCol, TColor Color, TColor BkColor);
+    virtual void DrawRulerMark();
+    virtual void EraseRulerMark();
+    virtual void PaintRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
+    virtual void PaintRowBackground(const RECT& Rect, int X, int Row, const std::string& Text, int Y);
+    virtual void PaintSelectedRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text,
+                                  int Y);
+    virtual void DrawTextOut(const RECT& Rect, int X, UINT Options, const std::string& Text, int Y);
+    virtual void DrawEofMark(int X, int Y, TColor BkColor);
+    virtual void DrawRetMark(int X, int Y, TColor Color);
+    virtual void DrawWrapMark(int X, int Y, TColor Color);
+    virtual void DrawHideMark(int X, int Y, TColor Color);
+    virtual void DrawUnderline();
+    virtual void EraseUnderline();
+    // Bottom of the caret row's character cell, where its underline runs.
+    virtual int UnderlineTop() const;
+    virtual void DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected);
+
+protected:
+    void CreateWnd() override;
+    void Resize() override;
+    void FontChanged() override;
+    void Paint() override;
+
+    // The left bar's width follows the digits of its largest number.
+    void FollowLeftbarDigits();
+
+private:
+    // Client rectangle of a row of the view.
+    RECT RowRect(int Row) const;
+    // Pixel x of column 0 of the rows.
+    int ColumnZeroX() const { return FOperations->TextLeft() - FTopCol * FColWidth; }
+    // A font of the control's with another style.
+    HFONT StyledFont(TFontStyles Style);
+    // The row's tokens drawn over the background; Selected: only the font style changes.
+    void PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
+                     TColor SelectedColor);
+    void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
+    void DrawRulerCells(HDC DC, int FirstCol, int LastCol, int MarkCol);
+    int FColWidth = 0;
+    int FCharHeight = 0;
+    int FLeftbarColumn = 0;
+    int FLeftbarWidthPx = 0;
+    int FImagebarWidthPx = 0;
+    bool FPerToken = false;
+    std::vector<int> FAdvance;
+    TFont FStyledFonts[16];
+    TImageList* FImageDigits = nullptr;
+    TImageList* FImageMarks = nullptr;
+    // The row whose underline is drawn, -1 when none is.
+    int FUnderlineRow = -1;
+    int FRulerMarkCol = -1;
 };
 
 // A new T (a TTextEditor) with its factories run.

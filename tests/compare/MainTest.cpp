@@ -82,14 +82,12 @@ protected:
 // in the thread's key state when asked.
 void PressKey(WORD Key, bool Ctrl = false)
 {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    BYTE old = keys[VK_CONTROL];
-    keys[VK_CONTROL] = Ctrl ? 0x80 : 0;
-    SetKeyboardState(keys);
+    if (!Ctrl) {
+        harness::PressKey(GetFocus(), Key);
+        return;
+    }
+    harness::HeldKeys held{VK_CONTROL};
     harness::PressKey(GetFocus(), Key);
-    keys[VK_CONTROL] = old;
-    SetKeyboardState(keys);
 }
 
 class ResultWindow : public testing::Test
@@ -765,15 +763,12 @@ TEST_F(ResultWindow, KeysActThroughTheWindowsKeyHandling)
         PostMessageA(FindForm->FindEdit()->Handle(), WM_KEYDOWN, VK_RETURN, 1);
     });
     // The action is queued behind the key, so it runs inside the dialog's modal loop.
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    PostMessageA(GetFocus(), WM_KEYDOWN, 'F', 1);
-    find.Post();
-    harness::Pump();
-    keys[VK_CONTROL] = 0;
-    SetKeyboardState(keys);
+    {
+        harness::HeldKeys ctrl{VK_CONTROL};
+        PostMessageA(GetFocus(), WM_KEYDOWN, 'F', 1);
+        find.Post();
+        harness::Pump();
+    }
     ASSERT_NE(FindForm, nullptr);
     EXPECT_EQ(form->FindInfo().Pattern, "c");
     EXPECT_EQ(pane->CaretPt().y, 1);

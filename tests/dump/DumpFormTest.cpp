@@ -4,6 +4,8 @@
 
 #include "TestFiles.h"
 #include "dump/DumpForm.h"
+#include "dump/EdProp.h"
+#include "framework/Streaming.h"
 #include "editor/EditorLines.h"
 #include "oracle/OciLibDatabase.h"
 
@@ -122,6 +124,23 @@ TEST_F(DumpFormClose, Editor1IsATextEditorThatTakesTheErrors)
     std::unique_ptr<Exception> error = std::make_unique<Exception>("ORA-00001: stand-in error");
     form->OCIDatabase1()->OnError()(form->OCIDatabase1(), error);
     EXPECT_EQ(editor->Lines()->Text(), "ORA-00001: stand-in error\r\n");
+}
+
+// EditorProp1 is owned by the form and stays at the holder's defaults: nothing reads it.
+TEST_F(DumpFormClose, EditorProp1IsAHolderAtItsDefaults)
+{
+    std::unique_ptr<DumpProgram::TForm1> form(
+        CreateForm<DumpProgram::TForm1>(nullptr, std::vector<std::string>{"SCOTT", "TIGER", "ORCL", "1", "7"}));
+    TEditorProp* holder = form->EditorProp1();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Owner(), form.get());
+    std::unique_ptr<TEditorProp> fresh(CreateStoreComponent<TEditorProp>(nullptr));
+    auto streamed = [](TEditorProp* H) {
+        TMemoryStream stream;
+        WriteComponent(&stream, H);
+        return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    };
+    EXPECT_EQ(streamed(holder), streamed(fresh.get()));
 }
 
 } // namespace

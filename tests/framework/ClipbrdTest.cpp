@@ -43,3 +43,24 @@ TEST(Clipboard, NestedOpenAndClear)
     Clipboard()->SetAsText("");
     EXPECT_EQ(Clipboard()->AsText(), "");
 }
+
+TEST(Clipboard, RegisteredFormatBesideTextInOneOpening)
+{
+    const UINT format = RegisterClipboardFormatA("Clipboard test bytes");
+    ASSERT_NE(format, 0u);
+    const std::string bytes("a\x82\xA0\r\n\0", 6);
+    {
+        TClipboardScope scope(Clipboard());
+        Clipboard()->SetAsText("a\x82\xA0\r\n");
+        Clipboard()->SetFormatBytes(format, bytes);
+    }
+    EXPECT_FALSE(Clipboard()->IsOpen());
+    EXPECT_EQ(Clipboard()->AsText(), "a\x82\xA0\r\n");
+    ASSERT_TRUE(Clipboard()->HasFormat(format));
+    // The system may round the block up; the bytes put there come first.
+    EXPECT_EQ(Clipboard()->FormatBytes(format).substr(0, bytes.size()), bytes);
+
+    Clipboard()->SetAsText("plain");
+    EXPECT_FALSE(Clipboard()->HasFormat(format));
+    EXPECT_EQ(Clipboard()->FormatBytes(format), "");
+}

@@ -157,3 +157,11 @@ TEST(Graphics, FontColourKeepsTheHandle)
             red |= (bitmap.Pixel(x, y) & 0xFF) > 0x80 && ((bitmap.Pixel(x, y) >> 8) & 0xFF) < 0x60;
     EXPECT_TRUE(red);
 }
+
+TEST(Bitmap, ALoadFromAMissingResourceLeavesTheBitmap)
+{
+    TBitmap bitmap(3, 2);
+    EXPECT_FALSE(bitmap.LoadFromResourceName(GetModuleHandleA(nullptr), "NO SUCH BITMAP"));
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.Height(), 2);
+}

@@ -16,7 +16,6 @@ struct StdCtrlsWindow : testing::Test
     void SetUp() override { form = harness::HostForm(); }
     void TearDown() override
     {
-        SetShift(false);
         while (form->ControlCount() > 0)
             delete form->Controls(form->ControlCount() - 1);
         form->SetModalResult(mrNone);
@@ -32,13 +31,6 @@ struct StdCtrlsWindow : testing::Test
         if (!caption.empty())
             c->SetText(caption);
         return c;
-    }
-    static void SetShift(bool down)
-    {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[VK_SHIFT] = down ? 0x80 : 0;
-        SetKeyboardState(keys);
     }
     static TWinControl* FocusedControl() { return TWinControl::FindControl(GetFocus()); }
     void Post(TWinControl* c, UINT msg, WPARAM wparam)
@@ -154,10 +146,11 @@ TEST_F(StdCtrlsWindow, TabMovesTheFocusInTabOrder)
     EXPECT_EQ(FocusedControl(), button);
     harness::PressKey(button->Handle(), VK_TAB);
     EXPECT_EQ(FocusedControl(), first); // wrapped around
-    SetShift(true);
-    harness::PressKey(first->Handle(), VK_TAB);
-    EXPECT_EQ(FocusedControl(), button);
-    SetShift(false);
+    {
+        harness::HeldKeys shift{VK_SHIFT};
+        harness::PressKey(first->Handle(), VK_TAB);
+        EXPECT_EQ(FocusedControl(), button);
+    }
 
     // A new tab order changes the way.
     button->SetTabOrder(0);

@@ -76,6 +76,21 @@ void PressKey(HWND Wnd, WORD Key)
     Pump();
 }
 
+HeldKeys::HeldKeys(const std::vector<BYTE>& Keys)
+{
+    GetKeyboardState(FSaved);
+    BYTE keys[256];
+    std::copy(std::begin(FSaved), std::end(FSaved), keys);
+    for (BYTE key : Keys)
+        keys[key] = 0x80;
+    SetKeyboardState(keys);
+}
+
+HeldKeys::~HeldKeys()
+{
+    SetKeyboardState(FSaved);
+}
+
 void Click(HWND Wnd, int X, int Y, bool Double)
 {
     LPARAM at = MAKELPARAM(X, Y);
@@ -112,7 +127,13 @@ int GdiObjectCount()
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd)
 {
     RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return CaptureClientAsItStands(Wnd);
+}
+
+std::unique_ptr<TBitmap> CaptureClientAsItStands(HWND Wnd)
+{
     Pump();
+    UpdateWindow(Wnd);
     RECT client;
     GetClientRect(Wnd, &client);
     auto bitmap = std::make_unique<TBitmap>(client.right, client.bottom);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,21 @@ std::vector<std::string> CommandLineArguments();
 void TypeBytes(HWND Wnd, const std::string& Bytes);
 // Posts key down and key up for a virtual key and pumps.
 void PressKey(HWND Wnd, WORD Key);
+// Holds keys (VK_SHIFT, VK_CONTROL, ...) down in the thread's key state for a scope, as the
+// keyboard would while they are pressed; the state before is put back at the end.
+class HeldKeys
+{
+public:
+    HeldKeys(std::initializer_list<BYTE> Keys) : HeldKeys(std::vector<BYTE>(Keys)) {}
+    explicit HeldKeys(const std::vector<BYTE>& Keys);
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+    ~HeldKeys();
+
+private:
+    BYTE FSaved[256];
+};
+
 // Sends a left click (or double click) at a client point.
 void Click(HWND Wnd, int X, int Y, bool Double = false);
 // Sends a press at one point, a move with the button held and a release at another.
@@ -101,6 +117,9 @@ void PressMenuKey(WORD Key);
 std::unique_ptr<TBitmap> WindowSurface(HWND Wnd);
 // The client area as it was painted on the screen (the window must be shown).
 std::unique_ptr<TBitmap> CaptureClient(HWND Wnd);
+// The client area as it stands after the queue is pumped: nothing is redrawn first, so that
+// what a window's own partial repaints left is what is captured.
+std::unique_ptr<TBitmap> CaptureClientAsItStands(HWND Wnd);
 // The client area as the window paints it on request (WM_PRINTCLIENT into a bitmap).
 std::unique_ptr<TBitmap> PrintClient(HWND Wnd);
 
