@@ -278,14 +278,6 @@ void TTextEditor::Ctl3DChanged()
         RecreateWnd();
 }
 
-void TTextEditor::SetScrollBars(TScrollStyle Value)
-{
-    if (Value == FScrollBars)
-        return;
-    FScrollBars = Value;
-    RecreateWnd();
-}
-
 void TTextEditor::SetImageDigits(TImageList* Value)
 {
     SetImageList(FImageDigits, Value);

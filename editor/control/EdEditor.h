@@ -41,8 +41,6 @@ using TSelectionChangeEvent = std::function<void(TObject* Sender, bool Selected)
 using TRowChangeEvent = std::function<void(TObject* Sender, int OldRow, int NewRow)>;
 
 enum TEditorScrollbarSumOption { tsFixSize, tsAutoSize };
-// Which scroll bars the window shows.
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // The editor's context menu: it knows its editor; its commands act on it.
 class TEditorPopupMenu : public TPopupMenu
@@ -134,8 +132,6 @@ public:
     // A change recreates the window.
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    TScrollStyle ScrollBars() const { return FScrollBars; }
-    void SetScrollBars(TScrollStyle Value);
     bool WantReturns() const { return FWantReturns; }
     void SetWantReturns(bool Value) { FWantReturns = Value; }
     bool WantTabs() const { return FWantTabs; }
@@ -153,10 +149,6 @@ public:
     // Row marks are not compared between editors.
     virtual bool FindMarkDiffers() const { return false; }
 
-    // --- Reserved words, as the property holder copies them ---
-    // The view's fountain's list.
-    TStringList* ReserveWordList() const { return FView->Fountain()->ReserveWordList(); }
-    void SetReserveWordList(TStringList* Value) { ReserveWordList()->Assign(Value); }
 
     // Shows and edits Other's rows; nothing when they are this editor's already.
     void ShareScreenStrings(TTextEditor* Other);
@@ -262,11 +254,6 @@ public:
     // The reader used from now on (nullptr: the system's); the previous one is returned.
     static TCompositionStringReader SetCompositionStringReader(TCompositionStringReader Reader);
 
-    // --- Interim until the core and mouse branches land ---
-    bool WantTabs() const { return FWantTabs; }
-    void SetWantTabs(bool Value) { FWantTabs = Value; }
-    bool WantReturns() const { return FWantReturns; }
-    void SetWantReturns(bool Value) { FWantReturns = Value; }
 
     // --- TEditorView ---
     void ClearSelection() override;
@@ -485,7 +472,6 @@ private:
     TImageList* FImageDigits = nullptr;
     TImageList* FImageMarks = nullptr;
     TBorderStyle FBorderStyle = bsNone;
-    TScrollStyle FScrollBars = ssNone;
     bool FWantReturns = true;
     bool FWantTabs = true;
     TEditorSelection FSelection;
@@ -555,9 +541,6 @@ private:
     int FCandidateLocks = 0;
     bool FCompositionMoveDeferred = false;
 
-    // --- Interim ---
-    bool FWantTabs = true;
-    bool FWantReturns = true;
 
     // --- Caret, selection and clipboard (EdEditorCaret.cpp) ---
 public:
@@ -601,12 +584,6 @@ public:
     static UINT BoxClipboardFormat();
     static UINT MSDevColumnFormat();
     static bool HasBoxClipboard();
-    // Event operations.
-    virtual void DoCaretMoved();
-    virtual void DoSelectionChange(bool Selected);
-    virtual void DoSelectionModeChange();
-    virtual void DoRowChange(int OldRow, int NewRow);
-    virtual void DoTopColChange();
 
 protected:
     void DoEnter() override;
@@ -668,7 +645,6 @@ public:
     virtual void EraseUnderline();
     // Bottom of the caret row's character cell, where its underline runs.
     virtual int UnderlineTop() const;
-    virtual void DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected);
 
 protected:
     void CreateWnd() override;
@@ -699,8 +675,6 @@ private:
     bool FPerToken = false;
     std::vector<int> FAdvance;
     TFont FStyledFonts[16];
-    TImageList* FImageDigits = nullptr;
-    TImageList* FImageMarks = nullptr;
     // The row whose underline is drawn, -1 when none is.
     int FUnderlineRow = -1;
     int FRulerMarkCol = -1;

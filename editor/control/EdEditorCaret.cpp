@@ -771,34 +771,3 @@ void TTextEditor::Cut()
     DeleteSelection();
 }
 
-// --- Events ---
-
-void TTextEditor::DoCaretMoved()
-{
-    if (OnCaretMoved)
-        OnCaretMoved(this);
-}
-
-void TTextEditor::DoSelectionChange(bool Selected)
-{
-    if (OnSelectionChange)
-        OnSelectionChange(this, Selected);
-}
-
-void TTextEditor::DoSelectionModeChange()
-{
-    if (OnSelectionModeChange)
-        OnSelectionModeChange(this);
-}
-
-void TTextEditor::DoRowChange(int OldRow, int NewRow)
-{
-    if (OnRowChange)
-        OnRowChange(this, OldRow, NewRow);
-}
-
-void TTextEditor::DoTopColChange()
-{
-    if (OnTopColChange)
-        OnTopColChange(this);
-}

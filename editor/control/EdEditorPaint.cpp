@@ -91,13 +91,6 @@ int RulerDigitWidth(int Digit)
     return Digit == 1 ? 3 : 5;
 }
 
-// The virtual screen's width: no text is drawn beyond it.
-int ScreenWidthBound()
-{
-    static const int width = std::max(GetSystemMetrics(SM_CXVIRTUALSCREEN), 640);
-    return width;
-}
-
 // Saves a DC's state (its clip above all) and restores it at the end of the scope.
 class TKeepDCState
 {
@@ -436,7 +429,7 @@ void TTextEditor::DrawTextOut(const RECT& Rect, int X, UINT Options, const std::
     int skipped = 0;
     while (skipped < n && X + (skipped + CharLengthAt(Text, skipped)) * FColWidth <= Rect.left)
         skipped += CharLengthAt(Text, skipped);
-    const int bound = ScreenWidthBound();
+    const int bound = std::max(ScreenWidthBound(), 640); // no text is drawn beyond the virtual screen
     int count = 0;
     while (skipped + count < n && X + (skipped + count) * FColWidth < bound)
         count += CharLengthAt(Text, skipped + count);
@@ -516,12 +509,6 @@ void TTextEditor::DrawHideMark(int X, int Y, TColor Color)
     const int tip = X + FColWidth - 1, mid = Y + FCharHeight / 2;
     Line(dc, tip, mid, tip - e, mid - e, Color);
     Line(dc, tip, mid, tip - e, mid + e, Color);
-}
-
-void TTextEditor::DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected)
-{
-    if (OnDrawLine)
-        OnDrawLine(this, LineStr, X, Y, Index, ARect, Selected);
 }
 
 // --- Caret-row underline ---
