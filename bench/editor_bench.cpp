@@ -94,7 +94,7 @@ int main(int argc, char** argv)
                                nullptr);
         SendMessageA(peer, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
         if (rich)
-            SendMessageA(peer, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+            SendMessageA(peer, WM_USER + 53 /* EM_EXLIMITTEXT */, 0, 0x7FFFFFFE);
         t0 = Seconds();
         const std::string text = ReadFile(argv[2]);
         SendMessageA(peer, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
