@@ -436,23 +436,16 @@ void TEditorOperations::PasteBox(const std::string& S)
     int lastRow = R + cutSpan - 1;
     int64_t caret = 0;
     std::string text;
-    // The text's last row among those built: a text without a final break keeps having none.
-    bool reachesEnd = false;
     for (int k = 0; k < std::max(m, cutRows); ++k) {
         std::string row;
         TRowKind kind = rkLineEnd;
         if (k < cutRows) {
             row = cut.Text(k);
             kind = cut.RowKind(k);
-            reachesEnd = reachesEnd || R + cutSpan - 1 >= count - 1;
-        } else {
-            const int o = R + cutSpan + k - cutRows;
-            reachesEnd = reachesEnd || o >= count - 1;
-            if (o < count) {
-                row = FRows.Text(o);
-                kind = FRows.RowKind(o);
-                lastRow = o;
-            }
+        } else if (int o = R + cutSpan + k - cutRows; o < count) {
+            row = FRows.Text(o);
+            kind = FRows.RowKind(o);
+            lastRow = o;
         }
         if (k < m) {
             const int width = DisplayWidth(row, rules);
@@ -467,9 +460,6 @@ void TEditorOperations::PasteBox(const std::string& S)
         if (kind == rkLineEnd)
             text += "\r\n";
     }
-    if (reachesEnd && count > 0 && FRows.RowKind(count - 1) == rkNoLineEnd && text.size() >= 2 &&
-        text.compare(text.size() - 2, 2, "\r\n") == 0)
-        text.resize(text.size() - 2);
     FView.ClearSelection();
     TCaretHidden hidden(&FView);
     FRows.ReplaceRows(R, std::max(lastRow - R + 1, 0), text);

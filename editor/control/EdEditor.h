@@ -603,6 +603,9 @@ private:
     void BoxBytes(int Row, int& Start, int& End) const;
     std::string BoxRowText(int Row) const;
     void RepaintSelectionRows(int FirstRow, int LastRow);
+    // Repaints what differs between two drawn selections of one mode.
+    void RepaintSelectionChange(const TEditorSelection& Old, const TEditorSelection& New);
+    void RepaintSelectionCells(int Row, int FromCol, int ToCol);
     int FTopCol = 0;
     int FPrevRow = 0;
     int FKeepColumn = 0;

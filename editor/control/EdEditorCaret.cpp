@@ -432,7 +432,9 @@ void TTextEditor::SetSelection(const TEditorSelection& Value)
     FSelection = Value;
     const bool drawn = Value.State == 2 || (Value.State == 3 && FHitStyle == hsDraw);
     const bool wasDrawn = old.State == 2 || (old.State == 3 && FHitStyle == hsDraw);
-    if (drawn || wasDrawn)
+    if (drawn && wasDrawn && old.BoxMode == Value.BoxMode && old.State == Value.State)
+        RepaintSelectionChange(old, Value);
+    else if (drawn || wasDrawn)
         RepaintSelectionRows(std::min(old.StartRow, Value.StartRow), std::max(old.EndRow, Value.EndRow));
     if (Value.State >= 2)
         DoSelectionChange(true);
@@ -456,6 +458,8 @@ void TTextEditor::ClearSelection()
     if (hitCaret)
         UpdateCaret();
     RepaintSelectionRows(old.StartRow - 1, old.EndRow);
+    if (HandleAllocated() && FLinesUpdates == 0)
+        UpdateWindow(Handle());
     DoSelectionChange(false);
 }
 
@@ -468,8 +472,13 @@ void TTextEditor::StartSelection()
     FSelection.AnchorRow = FCaretRow;
     FSelection.AnchorByte = std::min(ByteOfColumn(FCaretRow, FCaretColumn), RowLength(FCaretRow));
     FSelection.AnchorColumn = FSelection.BoxMode ? FCaretColumn : std::min(FCaretColumn, RowEndColumn(FCaretRow));
-    FSelection.PrevStartRow = FSelection.PrevEndRow = FCaretRow;
+    // Nothing selected yet: an empty range at the anchor, from which the first extension
+    // repaints what it takes in.
+    FSelection.StartRow = FSelection.EndRow = FSelection.PrevStartRow = FSelection.PrevEndRow = FCaretRow;
+    FSelection.StartColumn = FSelection.EndColumn = FSelection.AnchorColumn;
     FSelection.PrevStartColumn = FSelection.PrevEndColumn = FSelection.AnchorColumn;
+    FSelection.StartByte = FSelection.AnchorByte;
+    FSelection.EndByte = FSelection.AnchorByte - 1;
 }
 
 void TTextEditor::ExtendSelection()
@@ -503,6 +512,52 @@ void TTextEditor::UpdateSelection()
         s.EndColumn = std::min(ColumnOfByte(s.EndRow, s.EndByte + 1), RowEndColumn(s.EndRow));
     }
     SetSelection(s);
+}
+
+void TTextEditor::RepaintSelectionChange(const TEditorSelection& Old, const TEditorSelection& New)
+{
+    if (!HandleAllocated() || FRowHeight <= 0 || FLinesUpdates > 0)
+        return;
+    // Only what differs: the span between the old and new place of each end (stream), or the
+    // strips between the old and new edges and the rows that came or went (box).
+    if (!New.BoxMode) {
+        auto span = [this](int Row1, int Col1, int Row2, int Col2) {
+            if (Row1 == Row2)
+                RepaintSelectionCells(Row1, std::min(Col1, Col2), std::max(Col1, Col2));
+            else
+                RepaintSelectionRows(std::min(Row1, Row2), std::max(Row1, Row2));
+        };
+        span(Old.StartRow, Old.StartColumn, New.StartRow, New.StartColumn);
+        span(Old.EndRow, Old.EndColumn, New.EndRow, New.EndColumn);
+        return;
+    }
+    const int first = std::min(Old.StartRow, New.StartRow), last = std::max(Old.EndRow, New.EndRow);
+    for (int row = first; row <= last; ++row) {
+        const bool inOld = row >= Old.StartRow && row <= Old.EndRow;
+        const bool inNew = row >= New.StartRow && row <= New.EndRow;
+        if (inOld && inNew) {
+            RepaintSelectionCells(row, std::min(Old.StartColumn, New.StartColumn), std::max(Old.StartColumn, New.StartColumn));
+            RepaintSelectionCells(row, std::min(Old.EndColumn, New.EndColumn), std::max(Old.EndColumn, New.EndColumn));
+        } else if (inOld) {
+            RepaintSelectionCells(row, Old.StartColumn, Old.EndColumn);
+        } else if (inNew) {
+            RepaintSelectionCells(row, New.StartColumn, New.EndColumn);
+        }
+    }
+}
+
+void TTextEditor::RepaintSelectionCells(int Row, int FromCol, int ToCol)
+{
+    if (FromCol >= ToCol || Row < FTopRow || Row > FTopRow + VisibleRowCount())
+        return;
+    const int x = FOperations->TextLeft() - FTopCol * FColWidth;
+    RECT r;
+    r.left = std::max(FOperations->TextLeft(), x + FromCol * FColWidth);
+    r.right = x + ToCol * FColWidth;
+    r.top = FOperations->TextTop() + (Row - FTopRow) * FRowHeight;
+    r.bottom = r.top + FRowHeight;
+    if (r.right > r.left)
+        InvalidateRect(Handle(), &r, FALSE);
 }
 
 void TTextEditor::RepaintSelectionRows(int FirstRow, int LastRow)

@@ -491,7 +491,8 @@ TEST(TextEditorSelection, PositionsInsideAndDragging)
 
 TEST(TextEditorClipboard, CopyPasteCutAndDelete)
 {
-    TShownEditor editor("abcd\r\nefgh\r\nijkl");
+    // Texts ending with a break: a box pasted onto the last line gives it one.
+    TShownEditor editor("abcd\r\nefgh\r\nijkl\r\n");
     Select(editor.Editor, 0, 1, 1, 2);
     editor->CopyToClipboard();
     EXPECT_EQ(harness::ClipboardText(), "bcd\r\nef");
@@ -507,10 +508,10 @@ TEST(TextEditorClipboard, CopyPasteCutAndDelete)
     editor->ClearSelection();
     editor->SetCaret(1, 4);
     editor->PasteFromClipboard();
-    EXPECT_EQ(editor->Lines()->Text(), "abcd\r\nefghbc\r\nijklfg");
+    EXPECT_EQ(editor->Lines()->Text(), "abcd\r\nefghbc\r\nijklfg\r\n");
 
     // Text marked by another program's column format is a box too.
-    editor->Lines()->SetText("1234\r\n5678");
+    editor->Lines()->SetText("1234\r\n5678\r\n");
     {
         TClipboardScope scope(Clipboard());
         Clipboard()->SetAsText("x\r\ny\r\n");
@@ -518,21 +519,21 @@ TEST(TextEditorClipboard, CopyPasteCutAndDelete)
     }
     editor->SetCaret(0, 2);
     editor->PasteFromClipboard();
-    EXPECT_EQ(editor->Lines()->Text(), "12x34\r\n56y78");
+    EXPECT_EQ(editor->Lines()->Text(), "12x34\r\n56y78\r\n");
 
     // Plain text replaces the selection.
     Clipboard()->SetAsText("Q\r\nR");
     Select(editor.Editor, 0, 0, 0, 2);
     editor->PasteFromClipboard();
-    EXPECT_EQ(editor->Lines()->Text(), "Q\r\nRx34\r\n56y78");
+    EXPECT_EQ(editor->Lines()->Text(), "Q\r\nRx34\r\n56y78\r\n");
 
     Select(editor.Editor, 1, 0, 1, 2);
     editor->Cut();
     EXPECT_EQ(harness::ClipboardText(), "Rx");
-    EXPECT_EQ(editor->Lines()->Text(), "Q\r\n34\r\n56y78");
+    EXPECT_EQ(editor->Lines()->Text(), "Q\r\n34\r\n56y78\r\n");
     Select(editor.Editor, 2, 2, 2, 5);
     editor->Delete();
-    EXPECT_EQ(editor->Lines()->Text(), "Q\r\n34\r\n56");
+    EXPECT_EQ(editor->Lines()->Text(), "Q\r\n34\r\n56\r\n");
     EXPECT_EQ(harness::ClipboardText(), "Rx");
 }
 

@@ -444,10 +444,16 @@ TEST(TextEditorPaint, IncrementalEqualsFull)
         auto partial = harness::CaptureClientAsItStands(editor->Handle());
         auto full = harness::CaptureClient(editor->Handle());
         int differ = 0;
+        RECT where{full->Width(), full->Height(), 0, 0};
         for (int y = 0; y < full->Height(); ++y)
             for (int x = 0; x < full->Width(); ++x)
-                differ += (partial->Canvas()->Pixel(x, y) & 0xFFFFFF) != (full->Canvas()->Pixel(x, y) & 0xFFFFFF);
-        EXPECT_EQ(differ, 0);
+                if ((partial->Canvas()->Pixel(x, y) & 0xFFFFFF) != (full->Canvas()->Pixel(x, y) & 0xFFFFFF)) {
+                    ++differ;
+                    where = {std::min<LONG>(where.left, x), std::min<LONG>(where.top, y), std::max<LONG>(where.right, x),
+                             std::max<LONG>(where.bottom, y)};
+                }
+        EXPECT_EQ(differ, 0) << "between " << where.left << "," << where.top << " and " << where.right << ","
+                             << where.bottom;
         if (differ) {
             harness::SavePng(*partial, std::string("editor-partial-") + s.Name + ".png");
             harness::SavePng(*full, std::string("editor-full-") + s.Name + ".png");
