@@ -42,6 +42,17 @@ bool IsNavigationKey(WORD Key)
     }
 }
 
+// The first column of the character that covers Col: a TAB from any of its columns, a
+// double-byte character from its trail.
+int CharacterColumn(const std::string& Attrs, int Col)
+{
+    while (Col > 0 && Attrs[size_t(Col)] == '3')
+        --Col;
+    if (Col > 0 && Attrs[size_t(Col)] == '5')
+        --Col;
+    return Col;
+}
+
 bool IsBlankOnly(const std::string& Text)
 {
     for (size_t i = 0; i < Text.size(); ++i) {
@@ -272,11 +283,8 @@ void TTextEditor::DeleteKey()
     const std::string attrs = ColumnAttributes(text, Rules());
     int col = FCaretColumn;
     if (col < int(attrs.size())) {
-        // The character under the caret: a TAB from any of its columns, a double-byte one whole.
-        while (col > 0 && attrs[col] == '3')
-            --col;
-        if (col > 0 && attrs[col] == '5')
-            --col;
+        // The character under the caret, removed whole.
+        col = CharacterColumn(attrs, col);
         const int byte = ByteOfColumn(row, col);
         const int length = attrs[col] == '4' ? 2 : 1;
         line.erase(size_t(before + byte), size_t(length));
@@ -384,11 +392,7 @@ void TTextEditor::BackspaceKey()
             SetCol(col - 1);
             return;
         }
-        int c = col - 1;
-        while (c > 0 && attrs[c] == '3')
-            --c;
-        if (c > 0 && attrs[c] == '5')
-            --c;
+        const int c = CharacterColumn(attrs, col - 1);
         const int first = FRows->LineStartRow(row);
         TRowKind lastKind;
         int rows = 0;
@@ -411,11 +415,7 @@ void TTextEditor::BackspaceKey()
         // The last character of the row above; the line stays one line.
         const std::string& text = FRows->Text(above);
         const std::string attrs = ColumnAttributes(text, Rules());
-        int c = int(attrs.size()) - 1;
-        while (c > 0 && attrs[c] == '3')
-            --c;
-        if (c > 0 && attrs[c] == '5')
-            --c;
+        const int c = CharacterColumn(attrs, int(attrs.size()) - 1);
         const int at = FOperations->LineOffsetOf(above, 0) + ByteOfColumn(above, c);
         line.erase(size_t(at), attrs[c] == '4' ? 2 : 1);
         ReplaceLine(first, rows, line, at);

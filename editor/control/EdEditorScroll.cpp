@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -88,11 +89,15 @@ void TTextEditor::UpdateScrollRanges()
         SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, extent),
                         UINT(fixed ? 0 : visibleCols), FTopCol, 0};
         const bool hide = !FHScrollMax || (WordWrap() && visibleCols >= extent);
+        // Showing or hiding changes the frame: only when it is not so already.
+        const bool shown = (GetWindowLongA(Handle(), GWL_STYLE) & WS_HSCROLL) != 0;
         if (hide) {
             SetScrollInfo(Handle(), SB_HORZ, &info, FALSE);
-            ShowScrollBar(Handle(), SB_HORZ, FALSE);
+            if (shown)
+                ShowScrollBar(Handle(), SB_HORZ, FALSE);
         } else {
-            ShowScrollBar(Handle(), SB_HORZ, TRUE);
+            if (!shown)
+                ShowScrollBar(Handle(), SB_HORZ, TRUE);
             // Shown but disabled when it cannot scroll.
             info.fMask |= SIF_DISABLENOSCROLL;
             SetScrollInfo(Handle(), SB_HORZ, &info, TRUE);
@@ -128,9 +133,13 @@ void TTextEditor::SetTopRow(int Value)
     const int visible = VisibleRowCount();
     const int move = std::clamp(FTopRow - old, -(visible + 1), visible + 1);
     if (move != 0) {
+        // Everything below the ruler: image bar, left bar and text.
         RECT area = ClientRect();
-        area.top = FOperations->TextTop();
-        ScrollText(0, -move * FRowHeight, &area, &area);
+        area.top = FOperations->TextTop() - FMargin->Top();
+        // A move past the view keeps no pixels: the part row below the view would land at
+        // the top as a row it is not.
+        const int dy = std::abs(move) > visible ? (move > 0 ? -1 : 1) * (area.bottom - area.top) : -move * FRowHeight;
+        ScrollText(0, dy, &area, &area);
         SetScrollPos(Handle(), SB_VERT, FTopRow, TRUE);
         MoveCompositionWindow();
         if (OnTopRowChange)
@@ -153,7 +162,9 @@ void TTextEditor::SetTopCol(int Value)
         FTopCol = value;
         RECT area = ClientRect();
         area.left = FOperations->TextLeft();
-        ScrollText((old - value) * FColWidth, 0, &area, &area);
+        const int width = area.right - area.left;
+        ScrollText(std::clamp((old - value) * FColWidth, -width, width), 0, &area, &area);
+        FTextOffset = FTopCol * FColWidth;
         SetScrollPos(Handle(), SB_HORZ, FTopCol, TRUE);
         MoveCompositionWindow();
         DoTopColChange();
@@ -168,10 +179,16 @@ void TTextEditor::ScrollText(int DX, int DY, const RECT* ScrollRect, const RECT*
     if (ClipRect)
         UpdateWindow(Handle());
     FTextOffset -= DX;
-    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
-    ScrollWindowEx(Handle(), DX, DY, ScrollRect, ClipRect, uncovered, nullptr, 0);
-    InvalidateRgn(Handle(), uncovered, FALSE);
-    DeleteObject(uncovered);
+    const RECT area = ScrollRect ? *ScrollRect : ClientRect();
+    if (std::abs(DX) >= area.right - area.left || std::abs(DY) >= area.bottom - area.top) {
+        // Nothing stays in view: all of it is painted anew.
+        InvalidateRect(Handle(), &area, FALSE);
+    } else {
+        HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+        ScrollWindowEx(Handle(), DX, DY, ScrollRect, ClipRect, uncovered, nullptr, 0);
+        InvalidateRgn(Handle(), uncovered, FALSE);
+        DeleteObject(uncovered);
+    }
     UpdateWindow(Handle());
     ShowUnderline();
 }

@@ -463,3 +463,110 @@ TEST(TextEditorMessages, DialogCodeKeepsTabAndEnter)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels that differ between what the editor's own scrolling left and a full redraw.
+int DifferingPixels(TBitmap& A, TBitmap& B)
+{
+    int differ = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x)
+            differ += (A.Canvas()->Pixel(x, y) & 0xFFFFFF) != (B.Canvas()->Pixel(x, y) & 0xFFFFFF);
+    return differ;
+}
+
+TEST(TextEditorScroll, ScrolledPicturesEqualAFullRedraw)
+{
+    TShownEditor editor;
+    editor->SetBounds(0, 0, 380, 260);
+    editor->Leftbar()->SetVisible(true);
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += std::to_string(i) + ": " + std::string(size_t(i % 7) * 20, char('a' + i % 26)) + " select 'x' -- end\r\n";
+    editor.SetText(text);
+    harness::HostForm()->SetFocus();
+    harness::Pump();
+    const auto send = [&](UINT Msg, WPARAM WParam) { editor.Post(Msg, WParam, 0); };
+    struct Step
+    {
+        const char* Name;
+        std::function<void()> Do;
+    };
+    const Step steps[] = {
+        {"line down", [&] { send(WM_VSCROLL, SB_LINEDOWN); }},
+        {"line up", [&] { send(WM_VSCROLL, SB_LINEUP); }},
+        {"page down", [&] { send(WM_VSCROLL, SB_PAGEDOWN); }},
+        {"thumb to the middle",
+         [&] {
+             SetScrollPos(editor.Wnd(), SB_VERT, 150, FALSE);
+             send(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 150));
+         }},
+        {"bottom", [&] { send(WM_VSCROLL, SB_BOTTOM); }},
+        {"top", [&] { send(WM_VSCROLL, SB_TOP); }},
+        {"line right", [&] { send(WM_HSCROLL, SB_LINERIGHT); }},
+        {"page right with the ruler",
+         [&] {
+             editor->Ruler()->SetVisible(true);
+             harness::CaptureClient(editor.Wnd());
+             send(WM_HSCROLL, SB_PAGERIGHT);
+         }},
+        {"scroll to the caret",
+         [&] {
+             editor->SetCaret(120, 3);
+             SendMessageA(editor.Wnd(), EM_SCROLLCARET, 0, 0);
+             harness::Pump();
+         }},
+        {"typing past the right edge",
+         [&] {
+             editor->SetFocus();
+             editor->SetTopCol(0);
+             editor->SetCaret(121, editor->VisibleColCount() - 1);
+             harness::CaptureClient(editor.Wnd());
+             editor.Type("xy");
+             editor->LockCaret();
+         }},
+    };
+    harness::CaptureClient(editor.Wnd());
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        const int top = editor->TopRow(), left = editor->TopCol();
+        s.Do();
+        EXPECT_TRUE(editor->TopRow() != top || editor->TopCol() != left);
+        auto partial = harness::CaptureClientAsItStands(editor.Wnd());
+        auto full = harness::CaptureClient(editor.Wnd());
+        const int differ = DifferingPixels(*partial, *full);
+        EXPECT_EQ(differ, 0);
+        harness::SavePng(*partial, std::string("editor-scrolled-") + s.Name + ".png");
+        if (differ)
+            harness::SavePng(*full, std::string("editor-redrawn-") + s.Name + ".png");
+    }
+    // The jump by a quarter of the view.
+    EXPECT_EQ(editor->TopCol(), editor->VisibleColCount() / 4);
+    editor->UnlockCaret();
+}
+
+TEST(TextEditorInput, CandidateWindowHidesTheCaret)
+{
+    TShownEditor editor;
+    editor.SetText("abc");
+    editor->SetFocus();
+    harness::Pump();
+    ASSERT_TRUE(editor->CaretShown());
+    SendMessageA(editor.Wnd(), WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
+    EXPECT_FALSE(editor->CaretShown());
+    SendMessageA(editor.Wnd(), WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+    EXPECT_TRUE(editor->CaretShown());
+    // A close that never comes: the focus going and coming back shows it again.
+    SendMessageA(editor.Wnd(), WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
+    EXPECT_FALSE(editor->CaretShown());
+    harness::HostForm()->SetFocus();
+    harness::Pump();
+    editor->SetFocus();
+    harness::Pump();
+    EXPECT_TRUE(editor->CaretShown());
+    SendMessageA(editor.Wnd(), WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+    EXPECT_TRUE(editor->CaretShown());
+}
+
+} // namespace
