@@ -202,9 +202,6 @@ void TTextEditor::UpdateRulerHeight()
     // The ruler's height enters the top of the text area, which the operations compute.
 }
 
-void TTextEditor::CreateBitmaps() {}
-void TTextEditor::FreeBitmaps() {}
-
 RECT TTextEditor::RowRect(int Row) const
 {
     const int top = FOperations->TextTop() + (Row - FTopRow) * FRowHeight;
