@@ -624,6 +624,16 @@ void GiveNested(TStmt& S, const TDefine& D, ub4 I)
     SetElement(D.Ind, D.Rlen, D.Rcode, I, 0, static_cast<ub2>(sizeof(void*)), 0);
 }
 
+// The bytes V goes out as into Type: the row's own text where it needs no conversion,
+// else the conversion, made into Made.
+const std::string& ExternalBytes(const TValue& V, ub2 ColumnType, ub2 Type, sb4 Size, std::string& Made)
+{
+    if ((Type == SQLT_CHR || Type == SQLT_LNG) && V.Kind == TValue::vkText && ColumnType != dtDate)
+        return V.Bytes;
+    Made = ValueToExternal(V, ColumnType, Type, Size);
+    return Made;
+}
+
 // Writes one value of row I into a define's buffers; true when it was cut to fit.
 bool Deliver(TStmt& S, const TDefine& D, ub4 I, const TValue& V)
 {
@@ -645,7 +655,8 @@ bool Deliver(TStmt& S, const TDefine& D, ub4 I, const TValue& V)
     }
     if (V.IsNull())
         return false;
-    std::string bytes = ValueToExternal(V, ColumnOf(S, D).Type, D.Type, D.ValueSize);
+    std::string made;
+    const std::string& bytes = ExternalBytes(V, ColumnOf(S, D).Type, D.Type, D.ValueSize, made);
     size_t room = D.ValueSize > 0 ? static_cast<size_t>(D.ValueSize) : 0;
     bool cut = bytes.size() > room;
     size_t n = cut ? room : bytes.size();
@@ -664,7 +675,13 @@ sword DeliverPiece(TStmt& S, TDefine& D)
     const TValue& v = S.Row[D.Position - 1];
     if (!p.Started) {
         p.Null = v.IsNull();
-        p.Bytes = p.Null ? std::string() : ValueToExternal(v, ColumnOf(S, D).Type, D.Type, 0);
+        p.Bytes.clear();
+        p.Held = nullptr;
+        if (!p.Null) {
+            const std::string& bytes = ExternalBytes(v, ColumnOf(S, D).Type, D.Type, 0, p.Bytes);
+            if (&bytes != &p.Bytes)
+                p.Held = &bytes;
+        }
         p.Sent = 0;
         return AskFirstPiece(p, &D);
     }
@@ -682,10 +699,11 @@ sword DeliverPiece(TStmt& S, TDefine& D)
         if (rcode)
             *rcode = 1405;
     } else {
+        const std::string& bytes = p.Held ? *p.Held : p.Bytes;
         size_t room = g.Alen ? *g.Alen : 0;
-        size_t n = std::min(room, p.Bytes.size() - p.Sent);
+        size_t n = std::min(room, bytes.size() - p.Sent);
         if (g.Buf && n)
-            memcpy(g.Buf, p.Bytes.data() + p.Sent, n);
+            memcpy(g.Buf, bytes.data() + p.Sent, n);
         if (g.Alen)
             *g.Alen = static_cast<ub4>(n);
         if (ind)
@@ -694,11 +712,12 @@ sword DeliverPiece(TStmt& S, TDefine& D)
             *rcode = 0;
         p.Sent += n;
         ++p.Pieces;
-        if (p.Sent < p.Bytes.size())
+        if (p.Sent < bytes.size())
             return OCI_NEED_DATA;
     }
     p.Started = false;
     p.Handle = nullptr;
+    p.Held = nullptr;
     p.Bytes.clear();
     return OCI_SUCCESS;
 }

@@ -81,6 +81,7 @@ struct TPending
     ub4 NRows = 0, Row = 0;
     size_t Define = 0;
     std::string Bytes;
+    const std::string* Held = nullptr; // the row's own text, sent instead of Bytes
     bool Null = false;
     size_t Sent = 0;
     bool HaveRow = false;

@@ -295,18 +295,40 @@ void Bind(sqlite3_stmt* Stmt, int Index, const TValue& V)
     }
 }
 
+// Column I of the current row into V, whose buffer the row before leaves for this one.
+void ColumnInto(sqlite3_stmt* Stmt, int I, TValue& V)
+{
+    V.Int = 0;
+    V.Real = 0;
+    V.Type = 0;
+    V.Bytes.clear();
+    switch (int type = sqlite3_column_type(Stmt, I)) {
+    case SQLITE_INTEGER:
+        V.Kind = TValue::vkInteger;
+        V.Int = sqlite3_column_int64(Stmt, I);
+        break;
+    case SQLITE_FLOAT:
+        V.Kind = TValue::vkReal;
+        V.Real = sqlite3_column_double(Stmt, I);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(Stmt, I))
+                                            : sqlite3_column_blob(Stmt, I);
+        V.Kind = type == SQLITE_TEXT ? TValue::vkText : TValue::vkBlob;
+        if (p)
+            V.Bytes.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(Stmt, I)));
+        break;
+    }
+    default: V.Kind = TValue::vkNull;
+    }
+}
+
 TValue Column(sqlite3_stmt* Stmt, int I)
 {
-    switch (sqlite3_column_type(Stmt, I)) {
-    case SQLITE_INTEGER: return TValue::OfInteger(sqlite3_column_int64(Stmt, I));
-    case SQLITE_FLOAT: return TValue::OfReal(sqlite3_column_double(Stmt, I));
-    case SQLITE_TEXT: return TValue::OfText(ColumnText(Stmt, I));
-    case SQLITE_BLOB: {
-        const char* b = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
-        return TValue::OfBlob(std::string(b, b + sqlite3_column_bytes(Stmt, I)));
-    }
-    default: return TValue::OfNull();
-    }
+    TValue v;
+    ColumnInto(Stmt, I, v);
+    return v;
 }
 
 // Collects the ids of the rows a statement changes in one table while it runs, through
@@ -458,9 +480,9 @@ public:
             return false;
         int rc = sqlite3_step(FStmt);
         if (rc == SQLITE_ROW) {
-            Row.clear();
+            Row.resize(FColumns.size());
             for (size_t i = 0; i < FColumns.size(); ++i)
-                Row.push_back(Column(FStmt, static_cast<int>(i)));
+                ColumnInto(FStmt, static_cast<int>(i), Row[i]);
             // A locked query's hidden last column: the row's id.
             if (!FLocked.Table.empty())
                 FRow = sqlite3_column_int64(FStmt, static_cast<int>(FColumns.size()));
