@@ -301,3 +301,124 @@ TEST(TovikEditorChain, VerticalLinePosition)
 }
 
 } // namespace
+
+namespace {
+
+// An editor whose view holds a given number of rows, without measuring a font.
+class TSizedEditor : public TTovikEditorEx
+{
+public:
+    using TTovikEditorEx::TTovikEditorEx;
+    int VisibleRowCount() const override { return Rows; }
+    int Rows = 10;
+};
+
+TEST(TovikEditorOverrides, TopRowLimitsInAndOutOfPreview)
+{
+    struct Case
+    {
+        const char* Name;
+        int Lines;
+        bool Preview;
+        int MaxTop;       // the scroll maximum
+        int ClampedHigh;  // ClampTopRow(1000)
+        int DownInView;   // AdjustScrollRows(3) with the top row at 0
+    };
+    // The view holds 10 rows.
+    const Case cases[] = {
+        {"shorter, editing", 4, false, 10, 0, 3},
+        {"shorter, preview", 4, true, 10, 0, 0},
+        {"longer, editing", 30, false, 30, 21, 3},
+        {"longer, preview", 30, true, 30, 20, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TSizedEditor> e(CreateTextEditor<TSizedEditor>(nullptr));
+        for (int i = 0; i < c.Lines; ++i)
+            e->Lines()->Add("line");
+        e->SetUsePreview(c.Preview);
+        EXPECT_EQ(e->MaxTopRow(), c.MaxTop);
+        EXPECT_EQ(e->ClampTopRow(1000), c.ClampedHigh);
+        EXPECT_EQ(e->ClampTopRow(-5), 0);
+        EXPECT_EQ(e->AdjustScrollRows(3), c.DownInView);
+        EXPECT_EQ(e->AdjustScrollRows(-3), -3);
+    }
+}
+
+TEST(TovikEditorOverrides, ChangedAfterOncePerChange)
+{
+    TExGuard e;
+    int changes = 0;
+    e->OnChangedAfter = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, e.Editor);
+        ++changes;
+    };
+    e->Lines()->Add("a");
+    e->Lines()->Add("b");
+    EXPECT_EQ(changes, 2);
+    changes = 0;
+    e->Lines()->BeginUpdate();
+    for (int i = 0; i < 5; ++i)
+        e->Lines()->Add("c");
+    e->Lines()->EndUpdate();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(TovikEditorOverrides, FindMarkVisibility)
+{
+    TExGuard e;
+    int changes = 0;
+    e->OnFindMarkChanged = [&](TObject*) { ++changes; };
+    const std::pair<bool, int> steps[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}};
+    for (const auto& [visible, expected] : steps) {
+        EXPECT_EQ(e->FindMarkDiffers(visible), visible != e->ExMarks()->FindMark()->Visible());
+        e->SetFindMarkVisible(visible);
+        EXPECT_EQ(e->ExMarks()->FindMark()->Visible(), visible);
+        EXPECT_EQ(changes, expected);
+    }
+}
+
+TEST(TovikEditorOverrides, FindStringRepaintsAShownEditorWithFindMarks)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Shown;
+        bool FindMark;
+        bool Repainted;
+    };
+    const Case cases[] = {
+        {"shown with find marks", true, true, true},
+        {"shown without find marks", true, false, false},
+        {"hidden with find marks", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExGuard e(true);
+        e->ExMarks()->FindMark()->SetVisible(c.FindMark);
+        if (!c.Shown)
+            ShowWindow(e->Handle(), SW_HIDE);
+        harness::Pump();
+        ValidateRect(e->Handle(), nullptr);
+        e->SetFindString("abc");
+        EXPECT_EQ(e->FindString(), "abc");
+        EXPECT_EQ(GetUpdateRect(e->Handle(), nullptr, FALSE) != FALSE, c.Repainted);
+        // The same text again changes nothing.
+        ValidateRect(e->Handle(), nullptr);
+        e->SetFindString("abc");
+        EXPECT_FALSE(GetUpdateRect(e->Handle(), nullptr, FALSE));
+    }
+}
+
+TEST(TovikEditorOverrides, AWindowGoesBeforeTheMembers)
+{
+    // Freed while shown: the window's last messages meet whole members.
+    TTovikEditorEx* e = CreateTextEditor<TTovikEditorEx>(nullptr);
+    e->SetParent(harness::HostForm());
+    e->HandleNeeded();
+    HWND wnd = e->Handle();
+    delete e;
+    EXPECT_FALSE(IsWindow(wnd));
+}
+
+} // namespace
