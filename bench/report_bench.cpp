@@ -12,31 +12,12 @@
 
 #include "framework/Forms.h"
 
+#include "BenchClock.h"
+
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
-
-namespace {
-
-double Seconds(int64_t Ticks)
-{
-    static double freq = [] {
-        LARGE_INTEGER v;
-        QueryPerformanceFrequency(&v);
-        return static_cast<double>(v.QuadPart);
-    }();
-    return Ticks / freq;
-}
-
-int64_t Now()
-{
-    LARGE_INTEGER v;
-    QueryPerformanceCounter(&v);
-    return v.QuadPart;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,16 +34,16 @@ int main(int argc, char** argv)
     sources.SettingsFile = UniAnsiToWide(settings);
 
     TMainForm* form = CreateForm<TMainForm>(nullptr, sources);
-    int64_t t0 = Now();
+    const double t0 = Seconds();
     form->mnuCompareClick(nullptr);
-    int64_t t1 = Now();
+    const double t1 = Seconds();
     bool saved = true;
     try {
         form->SaveReport(argv[3]);
     } catch (...) {
         saved = false;
     }
-    int64_t t2 = Now();
+    const double t2 = Seconds();
 
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
@@ -71,7 +52,7 @@ int main(int argc, char** argv)
     std::printf("lines1: %d\nlines2: %d\n", form->LeftSource()->Count(), form->RightSource()->Count());
     std::printf("report_lines: %d\nreport_rows: %d\n", form->TovikEditorEx1->Lines()->Count(),
                 form->TovikEditorEx1->ScreenStrings().Count());
-    std::printf("compare_s: %.3f\nreport_s: %.3f\n", Seconds(t1 - t0), Seconds(t2 - t1));
+    std::printf("compare_s: %.3f\nreport_s: %.3f\n", t1 - t0, t2 - t1);
     std::printf("peak_working_set_mb: %.1f\n", pmc.PeakWorkingSetSize / 1048576.0);
     std::fflush(stdout);
     DeleteFileA(settings.c_str());

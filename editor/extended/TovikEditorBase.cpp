@@ -1,21 +1,10 @@
 #include "editor/extended/TovikEditorBase.h"
 
+#include "framework/Handles.h"
+
 #include <algorithm>
 
 namespace {
-
-// One update of Obj, closed however the block ends.
-class TUpdateScope
-{
-public:
-    explicit TUpdateScope(TNotifyPersistent* AObj) : FObj(AObj) { FObj->BeginUpdate(); }
-    ~TUpdateScope() { FObj->EndUpdate(); }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TNotifyPersistent* FObj;
-};
 
 const std::vector<std::string> ExSearchOptionNames = {
     "tvMatchCase", "tvRegexp",      "tvFuzzy",      "tvWholeWord",        "tvFindArea",
@@ -89,7 +78,9 @@ void TTovikEditorExMarks::Assign(TPersistent* Source)
         TNotifyPersistent::Assign(Source);
         return;
     }
-    TUpdateScope update(this);
+    // One notification for the whole copy, however it ends.
+    BeginUpdate();
+    TScopeExit end([this] { EndUpdate(); });
     SetDBSpaceMark(source->DBSpaceMark());
     SetSpaceMark(source->SpaceMark());
     SetTabMark(source->TabMark());
