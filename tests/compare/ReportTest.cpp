@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -302,11 +303,16 @@ private:
         HWND name = GetDlgItem(Dialog, 0x47C);
         if (!name)
             name = GetDlgItem(Dialog, 0x480);
+        const DWORD now = GetTickCount();
         if (name) {
-            if (FSavesAnswered.count(Dialog))
+            // A dialog still open 2 s after its answer (the answer came before it was ready)
+            // is answered again.
+            auto seen = FSavesAnswered.find(Dialog);
+            if (seen != FSavesAnswered.end() && now - seen->second < 2000)
                 return;
-            FSavesAnswered.insert(Dialog);
-            ++FSaveDialogs;
+            if (seen == FSavesAnswered.end())
+                ++FSaveDialogs;
+            FSavesAnswered[Dialog] = now;
             if (!FSave) {
                 PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
                 return;
@@ -317,17 +323,22 @@ private:
         }
         if (FBoxesAnswered.count(Dialog))
             return;
-        FBoxesAnswered.insert(Dialog);
         std::string text;
         EnumChildWindows(Dialog, CollectStatic, reinterpret_cast<LPARAM>(&text));
+        // A box is answered once its text is there: a dialog without it is not ready yet.
+        if (text.empty())
+            return;
+        FBoxesAnswered.insert(Dialog);
         {
             std::lock_guard<std::mutex> guard(FLock);
             FMessages.push_back(text);
         }
         const bool question = GetDlgItem(Dialog, IDYES) != nullptr;
-        if (question && FQuestion == IDNO)
+        if (question && FQuestion == IDNO) {
             // The save dialog stays open after a No: it is cancelled next.
-            FSave = false, FSavesAnswered.clear();
+            FSave = false;
+            FSavesAnswered.clear();
+        }
         PostMessageA(Dialog, WM_COMMAND, question ? FQuestion : IDOK, 0);
     }
     static BOOL CALLBACK CollectStatic(HWND Wnd, LPARAM Text)
@@ -347,7 +358,8 @@ private:
     std::atomic<int> FSaveDialogs{0};
     std::mutex FLock;
     std::vector<std::string> FMessages;
-    std::set<HWND> FSavesAnswered, FBoxesAnswered;
+    std::map<HWND, DWORD> FSavesAnswered;
+    std::set<HWND> FBoxesAnswered;
     std::thread FThread;
 };
 
