@@ -12,6 +12,7 @@
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
 
+#include <algorithm>
 #include <imm.h>
 #include <cstdint>
 #include <functional>
@@ -147,7 +148,7 @@ public:
     // The editor's Color.
     TColor RowBackColor() const { return Color(); }
     // Row marks are not compared between editors.
-    virtual bool FindMarkDiffers() const { return false; }
+    virtual bool FindMarkDiffers(bool Value) const { return false; }
 
 
     // Shows and edits Other's rows; nothing when they are this editor's already.
