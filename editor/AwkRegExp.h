@@ -395,6 +395,9 @@ protected:
     TMatch MatchEX(const char* Str);
     // The search for patterns with "^" or "$".
     TMatch MatchEX_Anchored(const char* Str);
+    // The same without the begin-of-line position at Str itself: for a search that goes on
+    // inside a line, where "^" may match only after a line feed.
+    TMatch MatchEX_AnchoredNoBOL(const char* Str);
     TMatch LongestFrom(const char* Str, int State);
     TMatch MatchAtLineStart(const char* Str);
     int Step(int State, TRECode Code) const { return State < 0 ? -1 : CurrentDFA()->Step(State, Code); }
@@ -418,6 +421,10 @@ public:
     // 1-based byte position of the match (also the result) and its length; 0, 0 and 0
     // without one.
     int Match(const char* Text, int& Pos, int& Len);
+
+protected:
+    // The pattern has "^" or "$": Match runs the anchored search.
+    bool Anchored() const { return FAnchored; }
 
 private:
     bool FAnchored = false;

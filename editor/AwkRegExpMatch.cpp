@@ -200,9 +200,14 @@ TMatchCORE::TMatch TMatchCORE::MatchEX(const char* Str)
 
 TMatchCORE::TMatch TMatchCORE::MatchEX_Anchored(const char* Str)
 {
-    const TRE_DFA& dfa = *CurrentDFA();
     if (const TMatch m = MatchAtLineStart(Str))
         return m;
+    return MatchEX_AnchoredNoBOL(Str);
+}
+
+TMatchCORE::TMatch TMatchCORE::MatchEX_AnchoredNoBOL(const char* Str)
+{
+    const TRE_DFA& dfa = *CurrentDFA();
     // Starts where neither the literal prefix stands nor a line begins match nothing from the
     // start state: they are skipped.
     const bool skip = !dfa.LiteralPrefix().empty() || dfa.StartIsDead();
