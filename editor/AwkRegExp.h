@@ -391,13 +391,14 @@ public:
     };
 
 protected:
-    // Leftmost, then longest, from no anchors.
-    TMatch MatchEX(const char* Str);
+    // Leftmost, then longest, from no anchors. End, when given, is where Str's NUL stands: a
+    // search that goes on through one long text then never measures its rest again.
+    TMatch MatchEX(const char* Str, const char* End = nullptr);
     // The search for patterns with "^" or "$".
-    TMatch MatchEX_Anchored(const char* Str);
+    TMatch MatchEX_Anchored(const char* Str, const char* End = nullptr);
     // The same without the begin-of-line position at Str itself: for a search that goes on
     // inside a line, where "^" may match only after a line feed.
-    TMatch MatchEX_AnchoredNoBOL(const char* Str);
+    TMatch MatchEX_AnchoredNoBOL(const char* Str, const char* End = nullptr);
     TMatch LongestFrom(const char* Str, int State);
     TMatch MatchAtLineStart(const char* Str);
     int Step(int State, TRECode Code) const { return State < 0 ? -1 : CurrentDFA()->Step(State, Code); }
