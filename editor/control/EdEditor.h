@@ -10,6 +10,7 @@
 #include "editor/EditorOptions.h"
 #include "framework/Controls.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -95,7 +96,7 @@ public:
     // The editor's Color.
     TColor RowBackColor() const { return Color(); }
     // Row marks are not compared between editors.
-    virtual bool FindMarkDiffers() const { return false; }
+    virtual bool FindMarkDiffers(bool Value) const { return false; }
 
     // Shows and edits Other's rows; nothing when they are this editor's already.
     void ShareScreenStrings(TTextEditor* Other);
@@ -147,6 +148,24 @@ public:
     virtual void SetFindMarkVisible(bool Value) {}
     virtual void DoIMEChange() {}
     virtual void RepaintLeftbar();
+
+    // Operations the extended editor overrides, with plain bodies until the control builds them.
+    virtual void UpdateLeftbarWidth() {}
+    virtual void InitCaretShape() {}
+    virtual void DoTopColChange()
+    {
+        if (OnTopColChange)
+            OnTopColChange(this);
+    }
+    // A scroll by Rows rows may be changed or refused (0).
+    virtual int AdjustScrollRows(int Rows) { return Rows; }
+    virtual int ClampTopRow(int Value) const { return std::clamp(Value, 0, ScreenStrings().Count()); }
+    virtual int MaxTopRow() const { return std::max(0, ScreenStrings().Count() + VisibleRowCount() - 1); }
+    virtual bool SelectionInactive() const
+    {
+        return !HandleAllocated() || (Selection().State != 2 && Selection().State != 3);
+    }
+    virtual bool PosInSelection(int Row, int Col) const { return false; }
 
     // --- TEditorView ---
     void ClearSelection() override;
