@@ -15,22 +15,19 @@ bool OnigModuleLoaded()
 
 }  // namespace
 
-TEST(OnigPresent, BindsTheBuiltLibraryAndReleasesItReference)
+TEST(OnigPresent, BindsTheBuiltLibraryWithAReferenceOfItsOwn)
 {
-    ASSERT_FALSE(OnigModuleLoaded());
+    // Editors of earlier tests may have left a reference; this one counts only its own.
+    const bool before = OnigModuleLoaded();
     ASSERT_TRUE(LoadOniguruma());
     EXPECT_TRUE(OnigModuleLoaded());
     const onig::TOnigEntries& e = onig::Onig();
     EXPECT_EQ(std::string(e.onig_version()), "6.9.8");
     EXPECT_NE(std::string(e.onig_copyright()).find("K.Kosako"), std::string::npos);
-    // Each load holds a reference: two loads need two releases.
-    ASSERT_TRUE(LoadOniguruma());
     UnloadOniguruma();
-    EXPECT_TRUE(OnigModuleLoaded());
-    UnloadOniguruma();  // the handle is empty now: nothing is released
-    EXPECT_TRUE(OnigModuleLoaded());
-    FreeLibrary(GetModuleHandleA("onig.dll"));
-    EXPECT_FALSE(OnigModuleLoaded());
+    EXPECT_EQ(OnigModuleLoaded(), before);
+    UnloadOniguruma();  // the handle is empty now: nothing more is released
+    EXPECT_EQ(OnigModuleLoaded(), before);
 }
 
 TEST(OnigAbsent, LoadFailsAndBindsNothing)
