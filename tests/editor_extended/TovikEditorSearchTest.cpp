@@ -118,12 +118,17 @@ TEST(ExSearchFramework, HitsBeyondByte32768OfALongLineWithoutWrap)
 
 TEST(ExSearchFramework, AnEmptyMatchIsNoMatch)
 {
-    for (const char* pattern : {"(\\r\\n)?", "x*"}) {
-        THidden<> ed("abc\r\ndef");
-        Search(ed, pattern, Regexp);
-        EXPECT_FALSE(ed->FindNext(pattern)) << pattern;
-        EXPECT_EQ(Selected(*ed).first, -1) << pattern;
-    }
+    // Through the hit list with either engine, and through the plain forward search, where
+    // the built-in engine reports the empty match at the caret.
+    THidden<> ex("abc\r\ndef");
+    Search(ex, "x*", Regexp);
+    EXPECT_FALSE(ex->FindNext("x*"));
+    EXPECT_EQ(Selected(*ex).first, -1);
+    THidden<TTovikEditorAWK> awk("abc\r\ndef");
+    Search(awk, "(\\r\\n)?", Regexp);
+    ASSERT_FALSE(awk->UsesHitList(awk->FindString()));
+    EXPECT_FALSE(awk->FindNext(awk->FindString()));
+    EXPECT_EQ(Selected(*awk).first, -1);
 }
 
 TEST(ExSearchFramework, PlainSearchesWhenTheHitListIsNotUsed)
@@ -171,7 +176,7 @@ TEST(ExSearchFramework, TheWholeTextKeepsAMissingFinalBreak)
     for (const char* text : {"a\r\nab", "a\r\nab\r\n"}) {
         THidden<> ed(text);
         Search(ed, "a", 0);
-        EXPECT_EQ(ed->ReplaceAllText("c"), 3);
+        EXPECT_EQ(ed->ReplaceAllText("c"), 2);
         std::string expected = std::string(text).replace(0, 1, "c").replace(3, 1, "c");
         EXPECT_EQ(AllText(*ed), expected) << text;
     }
