@@ -339,6 +339,8 @@ protected:
     void SelectHit(int LineRow, int64_t Start, int Length);
     bool PlainFindForward();
     bool PlainFindBackward();
+    // A search's result: a hit of some length becomes a selection.
+    bool HitFound(bool Found);
     // Focus when the control can take it; a hidden one refuses and the search goes on.
     void TakeFocus();
     bool HitAt(TFindHits& Hits, int Row, int Col);

@@ -202,18 +202,19 @@ void TTovikEditorBase::TakeFocus()
     }
 }
 
+bool TTovikEditorBase::HitFound(bool Found)
+{
+    // A match of length 0 is none.
+    if (!Found || SelectionBytes() == 0)
+        return false;
+    HitToSelection();
+    return true;
+}
+
 bool TTovikEditorBase::FindNext(const std::string& Text)
 {
     try {
-        bool found;
-        if (UsesHitList(Text))
-            found = FindNextHit();
-        else
-            found = PlainFindForward();
-        if (!found || SelectionBytes() == 0)
-            return false;
-        HitToSelection();
-        return true;
+        return HitFound(UsesHitList(Text) ? FindNextHit() : PlainFindForward());
     } catch (...) {
         return false;
     }
@@ -222,15 +223,7 @@ bool TTovikEditorBase::FindNext(const std::string& Text)
 bool TTovikEditorBase::FindPrev(const std::string& Text)
 {
     try {
-        bool found;
-        if (UsesHitList(Text))
-            found = FindPrevHit();
-        else
-            found = PlainFindBackward();
-        if (!found || SelectionBytes() == 0)
-            return false;
-        HitToSelection();
-        return true;
+        return HitFound(UsesHitList(Text) ? FindPrevHit() : PlainFindBackward());
     } catch (...) {
         return false;
     }

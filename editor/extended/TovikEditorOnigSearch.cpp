@@ -14,8 +14,6 @@ using namespace onig;
 
 namespace {
 
-constexpr int LongLineHitLimit = 32768;
-
 bool Has(TTovikExSearchOptions Options, TTovikExSearchOption Option)
 {
     return (Options & ExSearchOption(Option)) != 0;
@@ -146,26 +144,12 @@ int TTovikEditorOnig::CollectFindHits(int Row)
 
 bool TTovikEditorOnig::FindHitAfter(int Row, int Byte)
 {
-    CollectFindHits(Row);
-    for (const FindHit& h : FFindHits)
-        if (h.Start > Byte && (WordWrap() || h.Start <= LongLineHitLimit)) {
-            FCurrentHit = h;
-            return true;
-        }
-    return false;
+    return TTovikEditorAWK::NextHitInLine(Row, Byte, FCurrentHit);
 }
 
 bool TTovikEditorOnig::FindHitBefore(int Row, int Byte)
 {
-    if (!WordWrap())
-        Byte = std::min(Byte, LongLineHitLimit);
-    CollectFindHits(Row);
-    for (auto h = FFindHits.rbegin(); h != FFindHits.rend(); ++h)
-        if (h->Start <= Byte) {
-            FCurrentHit = *h;
-            return true;
-        }
-    return false;
+    return TTovikEditorAWK::PrevHitInLine(Row, Byte, FCurrentHit);
 }
 
 bool TTovikEditorOnig::NextHitInLine(int Row, int Byte, FindHit& Hit)
@@ -438,10 +422,7 @@ bool TTovikEditorOnig::FindNext(const std::string& Text)
     if (!FOnigLoaded)
         return TTovikEditorAWK::FindNext(Text);
     try {
-        if (!FindNextHit() || SelectionBytes() == 0)
-            return false;
-        HitToSelection();
-        return true;
+        return HitFound(FindNextHit());
     } catch (...) {
         return false;
     }
@@ -452,10 +433,7 @@ bool TTovikEditorOnig::FindPrev(const std::string& Text)
     if (!FOnigLoaded)
         return TTovikEditorAWK::FindPrev(Text);
     try {
-        if (!FindPrevHit() || SelectionBytes() == 0)
-            return false;
-        HitToSelection();
-        return true;
+        return HitFound(FindPrevHit());
     } catch (...) {
         return false;
     }
