@@ -58,7 +58,12 @@ int TTovikEditorBase::SelectionBytes() const
     const TEditorSelection& s = Selection();
     if (s.State != 2 && s.State != 3)
         return 0;
-    return static_cast<int>(TextOffsetOf(s.EndRow, s.EndByte + 1) - TextOffsetOf(s.StartRow, s.StartByte));
+    // Counted from the start row only: searching from hit to hit stays linear in the text.
+    const TEditorScreenStrings& rows = ScreenStrings();
+    int64_t bytes = s.EndByte + 1 - s.StartByte;
+    for (int r = s.StartRow; r < s.EndRow && r < rows.Count(); ++r)
+        bytes += static_cast<int64_t>(rows.Text(r).size()) + (rows.RowKind(r) == rkLineEnd ? 2 : 0);
+    return static_cast<int>(bytes);
 }
 
 void TTovikEditorBase::SelectHit(int LineRow, int64_t Start, int Length)
