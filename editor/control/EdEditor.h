@@ -256,6 +256,11 @@ public:
     static TCompositionStringReader SetCompositionStringReader(TCompositionStringReader Reader);
 
 
+    // --- Byte positions for the extended editor's search ---
+    // The caret's byte in its row, and the byte of a column in a row (TAB fillers skipped).
+    int CaretByte() const { return ByteOfColumn(FCaretRow, FCaretColumn); }
+    int RowByteOfColumn(int Row, int Col) const { return ByteOfColumn(Row, Col); }
+
     // --- TEditorView ---
     void ClearSelection() override;
     void HideCaret() override { LockCaret(); }

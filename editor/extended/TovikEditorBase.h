@@ -269,11 +269,11 @@ public:
     virtual std::unique_ptr<TUniMemoryStream> GetLinesStream();
     // The same, but the last line ends with CR LF only when the text ends with a line break.
     virtual std::unique_ptr<TUniMemoryStream> GetTextStream();
-    virtual bool FindNextHit() { return false; }
-    virtual bool FindPrevHit() { return false; }
+    virtual bool FindNextHit();
+    virtual bool FindPrevHit();
     virtual bool UsesHitList(const std::string& Text) { return true; }
-    virtual bool IsFindHitAt(int Row, int Col) { return false; }
-    virtual bool IsSyntaxWordAt(int Row, int Col) { return false; }
+    virtual bool IsFindHitAt(int Row, int Col);
+    virtual bool IsSyntaxWordAt(int Row, int Col);
     // Code: a character-code number, 9 to detect; Limit: bytes from the start, 0 for all.
     // Never raises; a failed load leaves Lines as they were and sets the error texts.
     virtual bool LoadFromFileEx(const std::wstring& FileName, uint8_t Code, int32_t Limit);
@@ -281,13 +281,34 @@ public:
     virtual int ReplaceAllText(const std::string& Text) { return 0; }
     virtual int ReplaceOneByOne(const std::string& Text, bool Prompt) { return 0; }
     virtual int ReplaceInSelection(const std::string& Text, bool Whole) { return 0; }
-    virtual bool FindNext(const std::string& Text) { return false; }
-    virtual bool FindPrev(const std::string& Text) { return false; }
+    virtual bool FindNext(const std::string& Text);
+    virtual bool FindPrev(const std::string& Text);
     virtual int SelectedLineCount() { return 0; }
     virtual void ClearRowMarks() {}
     virtual void UpdateBookmarkRows() {}
     virtual void SetSelectedLines(TStrings* List) {}
     virtual void SortSelectedLines(bool Ascending) {}
+
+    // --- Search and replace framework ---
+    // The logical line of Row (its rows joined) without its line break; whether it has one.
+    std::string LogicalLineText(int Row) const;
+    bool LogicalLineHasBreak(int Row) const;
+    // Byte (Row, Byte) counted from its logical line's start; from the text's start, line
+    // breaks counted 2.
+    int LineByteOf(int Row, int Byte) const;
+    int64_t TextOffsetOf(int Row, int Byte) const;
+    // Bytes of the selection or hit, 0 without one; its text (stream selections).
+    int SelectionBytes() const;
+    std::string SelectedText() const;
+    // A hit drawn as a hit becomes a selection.
+    void HitToSelection();
+    // Every match of the search text in Text replaced; Text itself while the plain searches
+    // are disabled.
+    std::string ReplaceInString(const std::string& Replacement, const std::string& Text, int& Count);
+    // The same line by line; every line of the result ends with CR LF.
+    std::string ReplaceLineByLine(const std::string& Replacement, const std::string& Text, int& Count);
+    // Set while a regular expression spans lines: the plain searches then find nothing.
+    bool PlainSearchDisabled() const { return FPlainSearchDisabled; }
 
     // --- Overrides of the control ---
     void InitCaretShape() override;
@@ -304,6 +325,52 @@ public:
 protected:
     void DoChange() override;
     void DoTopColChange() override;
+
+    // --- Search and replace framework ---
+    // Text as the searches compare it, and the first match in it at or after From (1-based
+    // position and length, or 0): one text searched on from hit to hit is never copied again.
+    virtual std::string SearchableText(const std::string& Text) { return Text; }
+    virtual int FindFirstAt(const std::string& Searchable, size_t From, int& Length) { return Length = 0; }
+    // The first hit of Row's logical line that starts after Byte, the last that starts at or
+    // before it; the limit of long lines without word wrap applies.
+    virtual bool NextHitInLine(int Row, int Byte, FindHit& Hit);
+    virtual bool PrevHitInLine(int Row, int Byte, FindHit& Hit);
+    // Selection cleared, caret Start bytes behind LineRow's start, Length bytes selected.
+    void SelectHit(int LineRow, int64_t Start, int Length);
+    bool PlainFindForward();
+    bool PlainFindBackward();
+    // A search's result: a hit of some length becomes a selection.
+    bool HitFound(bool Found);
+    // Focus when the control can take it; a hidden one refuses and the search goes on.
+    void TakeFocus();
+    bool HitAt(TFindHits& Hits, int Row, int Col);
+    bool TextEndsWithBreak() const;
+    // The text replaced whole; a final CR LF is dropped when the current text has none.
+    void SetWholeText(std::string Text);
+    // Text in place of the selection, as a box in box mode; a selection that did not end
+    // with a line break gets none.
+    void InsertReplacedSelection(std::string Text, bool EndedWithBreak);
+    // Lines updates bracketed while the control is not visible.
+    class TLinesUpdate
+    {
+    public:
+        explicit TLinesUpdate(TTovikEditorBase* Editor) : FLines(Editor->Visible() ? nullptr : Editor->Lines())
+        {
+            if (FLines)
+                FLines->BeginUpdate();
+        }
+        ~TLinesUpdate()
+        {
+            if (FLines)
+                FLines->EndUpdate();
+        }
+        TLinesUpdate(const TLinesUpdate&) = delete;
+        TLinesUpdate& operator=(const TLinesUpdate&) = delete;
+
+    private:
+        TEditorStrings* FLines;
+    };
+    bool FPlainSearchDisabled = false;
 
     // Bracket-match state.
     struct TBracketMatch

@@ -48,8 +48,9 @@ const std::vector<TPropertyCase>& PropertyTable()
         {"CobolMode", [](E& e) { return e.CobolMode(); }, 0, 1},
         {"DrawHitColor", [](E& e) { return e.DrawHitColor(); }, 1, 0},
         {"DrawHitUnderLine", [](E& e) { return e.DrawHitUnderLine(); }, 1, 0},
+        // A set that every search level stores as it is given.
         {"ExSearchOptions", [](E& e) { return e.ExSearchOptions(); }, 0,
-         ExSearchOption(tvRegexp) | ExSearchOption(tvSelectAreaSearch)},
+         ExSearchOption(tvMatchCase) | ExSearchOption(tvWholeWord)},
         {"Kakko", [](E& e) { return e.Kakko(); }, 1, 0},
         {"KakkoBold", [](E& e) { return e.KakkoBold(); }, 0, 1},
         {"KakkoColor", [](E& e) { return e.KakkoColor(); }, clRed, clGreen},
@@ -76,7 +77,7 @@ TEST(TovikEditorChain, IsEachClassOfTheChainWithTheConstructedValues)
     for (const TPropertyCase& c : PropertyTable())
         EXPECT_EQ(c.Value(*e.Editor), c.Constructed) << c.Name;
     EXPECT_EQ(e->FindString(), "");
-    EXPECT_FALSE(e->OnigLoaded());
+    // OnigLoaded follows whether "onig.dll" is in reach: the Oniguruma tests check it.
     EXPECT_FALSE(e->WordWrap());
     ASSERT_EQ(e->VerticalLines()->Count(), 1);
     EXPECT_EQ(e->VerticalLines()->Items(0)->Color(), clSilver);
@@ -110,7 +111,7 @@ TEST(TovikEditorChain, StreamingStoresEveryPropertyAndKeepsItsValue)
     source->SetCobolMode(true);
     source->SetDrawHitColor(false);
     source->SetDrawHitUnderLine(false);
-    source->SetExSearchOptions(ExSearchOption(tvRegexp) | ExSearchOption(tvSelectAreaSearch));
+    source->SetExSearchOptions(ExSearchOption(tvMatchCase) | ExSearchOption(tvWholeWord));
     source->SetFindString("abc");
     source->SetKakkoBold(true);
     source->SetNulltoSpace(false);
