@@ -162,7 +162,7 @@ void TMainForm::CreateComponents()
     MainMenu1 = new TMainMenu(this);
     TMenuItem* root = MainMenu1->Items();
     mnuFile = NewItem(root, kFileMenu, scNone, nullptr);
-    mnuSaveReport = NewItem(mnuFile, kSaveReport, scCtrl | 'S', nullptr);
+    mnuSaveReport = NewItem(mnuFile, kSaveReport, scCtrl | 'S', on(&TMainForm::mnuSaveReportClick));
     mnuExit = NewItem(mnuFile, kCloseItem, scCtrl | 'W', [this](TObject*) { Perform(WM_CLOSE, 0, 0); });
     mnuEdit = NewItem(root, kEditMenu, scNone, on(&TMainForm::EditMenuClick));
     mnuCopy = NewItem(mnuEdit, "C&opy", scCtrl | 'C', on(&TMainForm::mnuCopyClick));
@@ -201,7 +201,7 @@ void TMainForm::CreateComponents()
     mnuDiff = NewItem(root, kDiffMenu, scNone, nullptr);
     mnuNextDiff = NewItem(mnuDiff, kNextDiffItem, VK_F5, on(&TMainForm::mnuNextClick));
     mnuPrevDiff = NewItem(mnuDiff, kPrevDiffItem, VK_F6, on(&TMainForm::mnuPrevClick));
-    // The report is not written yet: its commands stay disabled.
+    // Enabled by a comparison.
     mnuSaveReport->SetEnabled(false);
 
     ImageList1 = new TImageList(this);
@@ -250,8 +250,7 @@ void TMainForm::CreateComponents()
     tbNext = button("Next Diff", imgNext, on(&TMainForm::mnuNextClick));
     tbPrev = button("Prev Diff", imgPrev, on(&TMainForm::mnuPrevClick));
     tbSearch = button("Find", imgFind, on(&TMainForm::Find1Click));
-    ToolButton1 = button("Save Report", imgSave, nullptr);
-    ToolButton1->SetEnabled(false);
+    ToolButton1 = button("Save Report", imgSave, on(&TMainForm::mnuSaveReportClick));
     tbSplit = button("Rotate", imgSplit, on(&TMainForm::mnuSplitHorizontallyClick));
     tbCompare = button("Compare", imgCompare, on(&TMainForm::mnuCompareClick));
     tbCancel = button("Cancel Compare", imgCancel, on(&TMainForm::mnuCancelClick));
@@ -318,7 +317,14 @@ void TMainForm::CreateComponents()
     FontDialog1->SetEffects(true);
     ColorDialog1 = new TColorDialog(this);
     ColorDialog1->SetFullOpen(true);
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetDefaultExt("txt");
+    SaveDialog1->SetFilter("*.txt|*.txt");
+    SaveDialog1->SetOverwritePrompt(true);
+    SaveDialog1->SetHideReadOnly(true);
+    CreateReportEditor();
 }
+
 
 // ---- Form events -------------------------------------------------------------------------
 
@@ -557,6 +563,7 @@ void TMainForm::LoadFile(const std::string& FileName, bool Left)
     StatusBar1->Panels(3)->SetText("");
     pnlDisplay->SetVisible(false);
     SetNavigationEnabled(false);
+    mnuSaveReport->SetEnabled(false);
 }
 
 std::string TMainForm::CompareSuffix() const
@@ -627,6 +634,7 @@ void TMainForm::mnuCompareClick(TObject*)
     std::vector<uint32_t>().swap(right);
     if (ok) {
         FCompared = true;
+        FShownChunks = FEngine->Chunks();
         BuildResultView();
         StatusBar1->Panels(3)->SetText(Format("  Changes: %d %s", FEngine->ChunkCount(), suffix.c_str()));
         SetScrollCoupling(true);
@@ -634,6 +642,7 @@ void TMainForm::mnuCompareClick(TObject*)
         SetCaptionState(pnlCaptionRight, false);
         SetActiveControl(FLeftPane);
         SetNavigationEnabled(true);
+        mnuSaveReport->SetEnabled(true);
     }
     if (FCloseAfterCompare) {
         FCloseAfterCompare = false;
@@ -678,7 +687,7 @@ void TMainForm::BuildResultView()
     FRightPane->SetGutterWidth((DecimalDigits(FRightSource->Count()) + 1) * FRightPane->CharWidth());
 
     const std::vector<TAlignedRow> rows =
-        AlignRows(FEngine->Chunks(), FLeftSource->Count(), mnuShowDiffsOnly->Checked());
+        AlignRows(FShownChunks, FLeftSource->Count(), mnuShowDiffsOnly->Checked());
     left->SetCapacity(static_cast<int>(rows.size()));
     right->SetCapacity(static_cast<int>(rows.size()));
     // The rows reference the loaded files' bytes until edited.

@@ -17,9 +17,12 @@
 #include "framework/Menus.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class TTovikEditorEx;
 
 // Where the window's text comes from.
 struct TResultSources
@@ -84,6 +87,12 @@ public:
     // Finds the dialog's text from the pane's caret on and selects it.
     bool FindInPane(TDiffEdit* Pane);
     void ReloadChangedFiles(TObject* Sender);
+    // Asks for a file name and saves the report there.
+    void mnuSaveReportClick(TObject* Sender);
+    // The report of the shown comparison (the lines paired by index when none stands for
+    // the loaded files), written through TovikEditorEx1's lines; raises when the file cannot
+    // be written.
+    void SaveReport(const std::string& FileName);
     void BuildResultView();
     void DrawOverview();
     void LoadOptions();
@@ -131,6 +140,11 @@ public:
     TPaintBox *PaintBox1, *PaintBox2;
     TFontDialog* FontDialog1;
     TColorDialog* ColorDialog1;
+    TSaveDialog* SaveDialog1;
+    // Hidden, never given a window: the report's line buffer.
+    TTovikEditorEx* TovikEditorEx1;
+    // Runs SaveDialog1; tests answer in its place. Empty: the dialog itself.
+    std::function<bool(TSaveDialog*)> SaveDialogExecute;
 
     void WndProc(TMessage& Message) override;
 
@@ -143,6 +157,7 @@ protected:
 
 private:
     void CreateComponents();
+    void CreateReportEditor();
     TMenuItem* NewItem(TMenuItem* Parent, const std::string& Caption, TShortCut Key, TNotifyEvent OnClick);
     void SetCaptionState(TPanel* Caption, bool Changed);
     void UpdateCompareCommands();
@@ -174,6 +189,9 @@ private:
     TDiffEdit* FLeftPane = nullptr;
     TDiffEdit* FRightPane = nullptr;
     TDiff* FEngine = nullptr;
+    // The chunks the shown view was built from: the engine's list is emptied by a cancelled
+    // comparison and half built during one.
+    std::vector<TDiffChunk> FShownChunks;
     TTimer* FProgressTimer = nullptr; // ticks the engine's progress while it compares
     TSearch* FSearch = nullptr;
     TFindInfo FFindInfo;

@@ -391,10 +391,14 @@ public:
     };
 
 protected:
-    // Leftmost, then longest, from no anchors.
-    TMatch MatchEX(const char* Str);
+    // Leftmost, then longest, from no anchors. End, when given, is where Str's NUL stands: a
+    // search that goes on through one long text then never measures its rest again.
+    TMatch MatchEX(const char* Str, const char* End = nullptr);
     // The search for patterns with "^" or "$".
-    TMatch MatchEX_Anchored(const char* Str);
+    TMatch MatchEX_Anchored(const char* Str, const char* End = nullptr);
+    // The same without the begin-of-line position at Str itself: for a search that goes on
+    // inside a line, where "^" may match only after a line feed.
+    TMatch MatchEX_AnchoredNoBOL(const char* Str, const char* End = nullptr);
     TMatch LongestFrom(const char* Str, int State);
     TMatch MatchAtLineStart(const char* Str);
     int Step(int State, TRECode Code) const { return State < 0 ? -1 : CurrentDFA()->Step(State, Code); }
@@ -418,6 +422,10 @@ public:
     // 1-based byte position of the match (also the result) and its length; 0, 0 and 0
     // without one.
     int Match(const char* Text, int& Pos, int& Len);
+
+protected:
+    // The pattern has "^" or "$": Match runs the anchored search.
+    bool Anchored() const { return FAnchored; }
 
 private:
     bool FAnchored = false;

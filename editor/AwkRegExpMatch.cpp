@@ -169,12 +169,12 @@ TMatchCORE::TMatch TMatchCORE::MatchAtLineStart(const char* Str)
     return m2.End >= m1.End ? m2 : m1;
 }
 
-TMatchCORE::TMatch TMatchCORE::MatchEX(const char* Str)
+TMatchCORE::TMatch TMatchCORE::MatchEX(const char* Str, const char* End)
 {
     const TRE_DFA& dfa = *CurrentDFA();
     // With a literal prefix no match starts where it does not stand: those starts are skipped.
     const bool skip = !dfa.LiteralPrefix().empty();
-    const char* const end = skip ? Str + strlen(Str) : nullptr;
+    const char* const end = skip ? (End ? End : Str + strlen(Str)) : nullptr;
     for (const char* start = Str;;) {
         if (skip && !(start = FindPrefix(dfa, start, end)))
             return {};
@@ -198,15 +198,20 @@ TMatchCORE::TMatch TMatchCORE::MatchEX(const char* Str)
     }
 }
 
-TMatchCORE::TMatch TMatchCORE::MatchEX_Anchored(const char* Str)
+TMatchCORE::TMatch TMatchCORE::MatchEX_Anchored(const char* Str, const char* End)
 {
-    const TRE_DFA& dfa = *CurrentDFA();
     if (const TMatch m = MatchAtLineStart(Str))
         return m;
+    return MatchEX_AnchoredNoBOL(Str, End);
+}
+
+TMatchCORE::TMatch TMatchCORE::MatchEX_AnchoredNoBOL(const char* Str, const char* End)
+{
+    const TRE_DFA& dfa = *CurrentDFA();
     // Starts where neither the literal prefix stands nor a line begins match nothing from the
     // start state: they are skipped.
     const bool skip = !dfa.LiteralPrefix().empty() || dfa.StartIsDead();
-    const char* const end = skip ? Str + strlen(Str) : nullptr;
+    const char* const end = skip ? (End ? End : Str + strlen(Str)) : nullptr;
     const char* p = Str;
     for (int len;; p += len) {
         if (skip)

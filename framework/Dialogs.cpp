@@ -4,6 +4,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+
 namespace {
 
 TDialogOpenHook gDialogHook;
@@ -125,4 +127,30 @@ int ShowMessageBox(const std::string& Text, const std::string& Caption, UINT Fla
 void ShowMessage(const std::string& Text)
 {
     ShowMessageBox(Text, Application->Title(), MB_OK);
+}
+
+// ---- TSaveDialog -------------------------------------------------------------------------
+
+bool TSaveDialog::Execute()
+{
+    // The filter as the system wants it: "|" becomes NUL, the list ends with two NULs.
+    std::string filter = FFilter;
+    std::replace(filter.begin(), filter.end(), '|', '\0');
+    filter.append(2, '\0');
+    std::string name(MAX_PATH * 4, '\0');
+    FFileName.copy(name.data(), std::min(FFileName.size(), name.size() - 1));
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = OwnerWindow();
+    ofn.lpstrFilter = FFilter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = static_cast<DWORD>(name.size());
+    ofn.lpstrDefExt = FDefaultExt.empty() ? nullptr : FDefaultExt.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | (FOverwritePrompt ? OFN_OVERWRITEPROMPT : 0) |
+                (FHideReadOnly ? OFN_HIDEREADONLY : 0);
+    if (!GetSaveFileNameA(&ofn))
+        return false;
+    FFileName = name.c_str();
+    return true;
 }

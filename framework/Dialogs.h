@@ -68,6 +68,36 @@ private:
     bool FEffects = true;
 };
 
+// The system's save dialog (GetSaveFileNameA).
+class TSaveDialog : public TCommonDialog
+{
+public:
+    using TCommonDialog::TCommonDialog;
+    std::string ClassName() const override { return "TSaveDialog"; }
+
+    // The chosen name; the initial one before Execute.
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& Value) { FFileName = Value; }
+    // Added to a name typed without an extension (no dot).
+    const std::string& DefaultExt() const { return FDefaultExt; }
+    void SetDefaultExt(const std::string& Value) { FDefaultExt = Value; }
+    // Pairs of description and pattern, separated by "|": "Text|*.txt|All|*.*".
+    const std::string& Filter() const { return FFilter; }
+    void SetFilter(const std::string& Value) { FFilter = Value; }
+    // Asks before replacing an existing file.
+    bool OverwritePrompt() const { return FOverwritePrompt; }
+    void SetOverwritePrompt(bool Value) { FOverwritePrompt = Value; }
+    // Hides the read-only check box.
+    bool HideReadOnly() const { return FHideReadOnly; }
+    void SetHideReadOnly(bool Value) { FHideReadOnly = Value; }
+    bool Execute() override;
+
+private:
+    std::string FFileName, FDefaultExt, FFilter;
+    bool FOverwritePrompt = false;
+    bool FHideReadOnly = false;
+};
+
 // A message box owned by the active window. Tests can answer it instead of a user.
 using TMessageBoxHook = std::function<int(const std::string& Text, const std::string& Caption, UINT Flags)>;
 void SetMessageBoxHook(TMessageBoxHook Hook);

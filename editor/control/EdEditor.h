@@ -12,6 +12,7 @@
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
 
+#include <algorithm>
 #include <imm.h>
 #include <cstdint>
 #include <functional>
@@ -147,7 +148,7 @@ public:
     // The editor's Color.
     TColor RowBackColor() const { return Color(); }
     // Row marks are not compared between editors.
-    virtual bool FindMarkDiffers() const { return false; }
+    virtual bool FindMarkDiffers(bool Value) const { return false; }
 
 
     // Shows and edits Other's rows; nothing when they are this editor's already.
@@ -254,6 +255,11 @@ public:
     // The reader used from now on (nullptr: the system's); the previous one is returned.
     static TCompositionStringReader SetCompositionStringReader(TCompositionStringReader Reader);
 
+
+    // --- Byte positions for the extended editor's search ---
+    // The caret's byte in its row, and the byte of a column in a row (TAB fillers skipped).
+    int CaretByte() const { return ByteOfColumn(FCaretRow, FCaretColumn); }
+    int RowByteOfColumn(int Row, int Col) const { return ByteOfColumn(Row, Col); }
 
     // --- TEditorView ---
     void ClearSelection() override;

@@ -103,7 +103,7 @@ bool TTextEditor::FilterMessage(TMessage& Message)
         Message.Result = 0;
         return true;
     }
-    if (FindMarkDiffers()) {
+    if (FindMarkDiffers(false)) {
         SetFindMarkVisible(false);
         Message.Result = 0;
         return true;

@@ -1,0 +1,281 @@
+// Search and replace through the built-in regular-expression engine and plain text search.
+#include "editor/ReplaceText.h"
+#include "editor/extended/TovikEditorAWK.h"
+#include "editor/jconvert.h"
+#include "framework/SysUtils.h"
+
+namespace {
+
+// Longer matches are not reported by FindFirstIn and FindLastIn.
+constexpr int MaxMatchBytes = 250;
+
+bool Has(TTovikExSearchOptions Options, TTovikExSearchOption Option)
+{
+    return (Options & ExSearchOption(Option)) != 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TAWKStrEx
+
+int TAWKStrEx::MatchFrom(const char* Text, const char* End, bool AtLineStart, int& Pos, int& Len)
+{
+    FRoutine = !Anchored() ? srPlain : AtLineStart ? srAnchored : srAnchoredNoBOL;
+    Pos = 0;
+    Len = 0;
+    const TMatch m = FRoutine == srPlain      ? MatchEX(Text, End)
+                     : FRoutine == srAnchored ? MatchEX_Anchored(Text, End)
+                                              : MatchEX_AnchoredNoBOL(Text, End);
+    if (!m)
+        return 0;
+    Pos = static_cast<int>(m.Start - Text) + 1;
+    Len = static_cast<int>(m.End - m.Start);
+    return Pos;
+}
+
+int TAWKStrEx::FindAll(const std::string& LineText, const std::string& Searched, TFindHits& Hits)
+{
+    const int before = static_cast<int>(Hits.size());
+    for (size_t from = 0; from <= Searched.size();) {
+        int pos, len;
+        // Only the line's start and the places after a line feed are line starts.
+        if (!MatchFrom(Searched.c_str() + from, Searched.c_str() + Searched.size(),
+                       from == 0 || Searched[from - 1] == '\n', pos, len))
+            break;
+        const size_t at = from + static_cast<size_t>(pos - 1);
+        if (len > 0) {
+            Hits.push_back(FindHit{static_cast<int>(at) + 1, len, {}});
+            from = at + static_cast<size_t>(len);
+        } else {
+            if (at >= Searched.size())
+                break;
+            from = at + static_cast<size_t>(CharLengthAt(Searched, at));
+        }
+    }
+    (void)LineText;
+    return static_cast<int>(Hits.size()) - before;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTovikEditorAWK
+
+TTovikEditorAWK::TTovikEditorAWK(TComponent* AOwner) : TTovikEditorBase(AOwner), FEngine(new TAWKStrEx(nullptr)) {}
+
+TTovikEditorAWK::~TTovikEditorAWK() = default;
+
+bool TTovikEditorAWK::CaseSensitive() const
+{
+    const TTovikExSearchOptions o = ExSearchOptions();
+    return Has(o, tvMatchCase) || (Has(o, tvRegexp) && !Has(o, tvFuzzy));
+}
+
+void TTovikEditorAWK::SetExSearchOptionsCore(TTovikExSearchOptions Value)
+{
+    if (Value == ExSearchOptions())
+        return;
+    TTovikExSearchOptions stored;
+    if (Has(Value, tvRegexp)) {
+        stored = ExSearchOption(tvRegexp) | (Value & ExSearchOption(tvFuzzy));
+        try {
+            FEngine->SetUseFuzzyCharDic(Has(Value, tvFuzzy));
+        } catch (...) {
+            // The stored pattern is compiled again at the next search.
+        }
+    } else {
+        stored = Value & (ExSearchOption(tvMatchCase) | ExSearchOption(tvWholeWord));
+    }
+    TTovikEditorBase::SetExSearchOptionsCore(stored);
+    RepaintFindMarks();
+}
+
+void TTovikEditorAWK::RepaintFindMarks()
+{
+    if (ExMarks()->FindMark()->Visible() && HandleAllocated())
+        Invalidate();
+}
+
+std::string TTovikEditorAWK::GetReplaceText(const std::string& Text)
+{
+    return Has(ExSearchOptions(), tvRegexp) ? ConvertEscapes(Text) : Text;
+}
+
+std::string TTovikEditorAWK::ConvertEscapes(const std::string& Text)
+{
+    return ConvertBackslashEscapes(Text);
+}
+
+std::string TTovikEditorAWK::SearchableText(const std::string& Text)
+{
+    // Only single-byte letters change: a trail byte lower-cased would be another character.
+    return CaseSensitive() ? Text : AnsiLowerCase(Text);
+}
+
+std::string TTovikEditorAWK::SearchPattern()
+{
+    return SearchableText(FindString());
+}
+
+void TTovikEditorAWK::PrepareEngine()
+{
+    const bool fuzzy = Has(ExSearchOptions(), tvFuzzy);
+    if (FEngine->UseFuzzyCharDic() != fuzzy)
+        FEngine->SetUseFuzzyCharDic(fuzzy);
+    FEngine->SetRegExp(SearchPattern());
+}
+
+int TTovikEditorAWK::CollectFindHits(int Row)
+{
+    ClearFindHits();
+    if (FindString().empty() || Row < 0 || Row >= ScreenStrings().Count())
+        return 0;
+    const std::string text = LogicalLineText(Row);
+    std::string searched = SearchableText(text);
+    if (Has(ExSearchOptions(), tvRegexp)) {
+        try {
+            PrepareEngine();
+            if (LogicalLineHasBreak(Row))
+                searched += "\r\n";
+            return FEngine->FindAll(text, searched, FFindHits);
+        } catch (const Exception&) {
+            // A pattern the engine refuses is searched as plain text.
+            ClearFindHits();
+            searched = SearchableText(text);
+        }
+    }
+    const std::string pattern = SearchPattern();
+    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
+    for (size_t p = searched.find(pattern); p != std::string::npos; p = searched.find(pattern, p + pattern.size()))
+        if (!wholeWord || IsWholeWord(searched, static_cast<int>(p) + 1, static_cast<int>(pattern.size())))
+            FFindHits.push_back(FindHit{static_cast<int>(p) + 1, static_cast<int>(pattern.size()), {}});
+    return static_cast<int>(FFindHits.size());
+}
+
+int TTovikEditorAWK::FindFirstAt(const std::string& Searchable, size_t From, int& Length)
+{
+    Length = 0;
+    if (FindString().empty() || From > Searchable.size())
+        return 0;
+    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
+    size_t at;
+    int length;
+    if (Has(ExSearchOptions(), tvRegexp)) {
+        try {
+            PrepareEngine();
+        } catch (const Exception&) {
+            return 0;
+        }
+        for (size_t from = From;;) {
+            int pos;
+            if (!FEngine->MatchFrom(Searchable.c_str() + from, Searchable.c_str() + Searchable.size(),
+                                    from == 0 || Searchable[from - 1] == '\n', pos, length))
+                return 0;
+            at = from + static_cast<size_t>(pos - 1);
+            if (!wholeWord || IsWholeWord(Searchable, static_cast<int>(at) + 1, length))
+                break;
+            if (at >= Searchable.size())
+                return 0;
+            from = at + static_cast<size_t>(CharLengthAt(Searchable, at));
+        }
+    } else {
+        const std::string pattern = SearchPattern();
+        length = static_cast<int>(pattern.size());
+        for (at = Searchable.find(pattern, From);; at = Searchable.find(pattern, at + CharLengthAt(Searchable, at))) {
+            if (at == std::string::npos)
+                return 0;
+            if (!wholeWord || IsWholeWord(Searchable, static_cast<int>(at) + 1, length))
+                break;
+        }
+    }
+    if (length > MaxMatchBytes)
+        return 0;
+    Length = length;
+    return static_cast<int>(at) + 1;
+}
+
+int TTovikEditorAWK::FindFirstIn(const std::string& Text, int& Length)
+{
+    return FindFirstAt(SearchableText(Text), 0, Length);
+}
+
+int TTovikEditorAWK::FindLastIn(const std::string& Text, int& Length)
+{
+    Length = 0;
+    const std::string searchable = SearchableText(Text);
+    int last = 0;
+    for (size_t from = 0; from <= searchable.size();) {
+        int length;
+        const int pos = FindFirstAt(searchable, from, length);
+        if (pos <= 0)
+            break;
+        if (length > 0) {
+            last = pos;
+            Length = length;
+        }
+        const size_t at = static_cast<size_t>(pos - 1);
+        from = length > 0 ? at + static_cast<size_t>(length)
+                          : at + static_cast<size_t>(std::max(CharLengthAt(searchable, at), 1));
+    }
+    return last;
+}
+
+bool TTovikEditorAWK::UsesHitList(const std::string& Text)
+{
+    FPlainSearchDisabled = false;
+    if (!Has(ExSearchOptions(), tvRegexp))
+        return true;
+    const std::string converted = GetReplaceText(Text);
+    if (converted.find("\\n") != std::string::npos) {
+        FPlainSearchDisabled = true;
+        return false;
+    }
+    return converted.find("\r\n") == std::string::npos;
+}
+
+bool TTovikEditorAWK::ReplaceSelection(const std::string& Text)
+{
+    try {
+        if (Selection().State != 2 && Selection().State != 3)
+            return false;
+        HitToSelection();
+        SetSelText(GetReplaceText(Text));
+        ClearSelection();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int TTovikEditorAWK::ReplaceAllText(const std::string& Text)
+{
+    const std::string replacement = GetReplaceText(Text);
+    const bool hitList = UsesHitList(FindString());
+    if (!hitList && FPlainSearchDisabled)
+        return 0;
+    TLinesUpdate update(this);
+    const std::string source = ScreenStrings().RowsToText();
+    int count = 0;
+    const std::string result =
+        hitList ? ReplaceLineByLine(replacement, source, count) : ReplaceInString(replacement, source, count);
+    if (count > 0)
+        SetWholeText(result);
+    return count;
+}
+
+int TTovikEditorAWK::ReplaceInSelection(const std::string& Text, bool Whole)
+{
+    const TEditorSelection& s = Selection();
+    if (s.State != 2 && s.State != 3)
+        return 0;
+    const std::string replacement = GetReplaceText(Text);
+    const bool hitList = UsesHitList(FindString());
+    TLinesUpdate update(this);
+    const std::string selected = SelectedText();
+    const bool endedWithBreak = !selected.empty() && selected.back() == '\n';
+    int count = 0;
+    const std::string result = hitList ? ReplaceLineByLine(replacement, selected, count)
+                                       : ReplaceInString(replacement, selected, count);
+    if (count > 0)
+        InsertReplacedSelection(result, endedWithBreak);
+    return count;
+}

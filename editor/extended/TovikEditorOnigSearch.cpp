@@ -1,0 +1,440 @@
+// Search and replace through Oniguruma ("onig.dll"), with the built-in engine's operations
+// when the library is not there.
+#include "editor/Oniguruma.h"
+#include "editor/ReplaceText.h"
+#include "editor/extended/TovikEditorOnig.h"
+#include "editor/jconvert.h"
+
+#include "framework/SysUtils.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace onig;
+
+namespace {
+
+bool Has(TTovikExSearchOptions Options, TTovikExSearchOption Option)
+{
+    return (Options & ExSearchOption(Option)) != 0;
+}
+
+} // namespace
+
+// One compiled search text and its region; every search ends the library's state with it.
+class TTovikEditorOnig::TOnigPattern
+{
+public:
+    explicit TOnigPattern(TTovikEditorOnig& Editor)
+    {
+        const TOnigEntries& e = Onig();
+        const TTovikExSearchOptions o = Editor.ExSearchOptions();
+        const std::string pattern = Has(o, tvEscSeq) ? Editor.ConvertEscapes(Editor.FindString()) : Editor.FindString();
+        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
+        const OnigOptionType option =
+            Has(o, tvMatchCase) ? ONIG_OPTION_FIND_NOT_EMPTY : ONIG_OPTION_FIND_NOT_EMPTY | ONIG_OPTION_IGNORECASE;
+        OnigErrorInfo info{};
+        const int r = e.onig_new(&FRegex, p, p + pattern.size(), option, e.OnigEncodingSJIS,
+                                 Has(o, tvRegexp) ? e.OnigSyntaxRuby : e.OnigSyntaxASIS, &info);
+        if (r != ONIG_NORMAL) {
+            // A pattern the library refuses finds nothing; its message is not shown.
+            OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
+            e.onig_error_code_to_str(message, r, &info);
+            FRegex = nullptr;
+            return;
+        }
+        FRegion = e.onig_region_new();
+    }
+    ~TOnigPattern()
+    {
+        const TOnigEntries& e = Onig();
+        if (FRegion)
+            e.onig_region_free(FRegion, 1);
+        if (FRegex)
+            e.onig_free(FRegex);
+        e.onig_end();
+    }
+    TOnigPattern(const TOnigPattern&) = delete;
+    TOnigPattern& operator=(const TOnigPattern&) = delete;
+
+    bool Compiled() const { return FRegex && FRegion; }
+    // The first match in Text at or after From: its region is filled.
+    bool Search(const std::string& Text, size_t From)
+    {
+        const auto* str = reinterpret_cast<const OnigUChar*>(Text.data());
+        const OnigUChar* end = str + Text.size();
+        return Onig().onig_search(FRegex, str, end, str + From, end, FRegion, ONIG_OPTION_NONE) >= 0;
+    }
+    int Begin() const { return FRegion->beg[0]; }
+    int End() const { return FRegion->end[0]; }
+    // Every group's text, group 0 first; a group that took no part is empty.
+    std::vector<std::string> Captures(const std::string& Text) const
+    {
+        std::vector<std::string> result;
+        for (int i = 0; i < FRegion->num_regs; ++i)
+            result.push_back(FRegion->beg[i] < 0 ? std::string()
+                                                 : Text.substr(static_cast<size_t>(FRegion->beg[i]),
+                                                               static_cast<size_t>(FRegion->end[i] - FRegion->beg[i])));
+        return result;
+    }
+
+private:
+    OnigRegex FRegex = nullptr;
+    OnigRegion* FRegion = nullptr;
+};
+
+TTovikEditorOnig::TTovikEditorOnig(TComponent* AOwner) : TTovikEditorAWK(AOwner)
+{
+    FOnigLoaded = LoadOniguruma();
+}
+
+TTovikEditorOnig::~TTovikEditorOnig()
+{
+    // Each editor's load holds a reference: the library stays for the editors still alive.
+    if (FOnigLoaded) {
+        Onig().onig_end();
+        UnloadOniguruma();
+    }
+}
+
+void TTovikEditorOnig::SetExSearchOptionsCore(TTovikExSearchOptions Value)
+{
+    if (!FOnigLoaded) {
+        TTovikEditorAWK::SetExSearchOptionsCore(Value);
+        return;
+    }
+    if (Value == ExSearchOptions())
+        return;
+    TTovikExSearchOptions stored =
+        Value & (ExSearchOption(tvMatchCase) | ExSearchOption(tvWholeWord) | ExSearchOption(tvSelectAreaSearch));
+    if (Has(Value, tvRegexp))
+        stored |= ExSearchOption(tvRegexp) | ExSearchOption(tvEscSeq);
+    TTovikEditorBase::SetExSearchOptionsCore(stored);
+    RepaintFindMarks();
+}
+
+bool TTovikEditorOnig::IsMultiLineSearch()
+{
+    return Has(ExSearchOptions(), tvRegexp) && FindString().find("\\n") != std::string::npos;
+}
+
+int TTovikEditorOnig::CollectFindHits(int Row)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::CollectFindHits(Row);
+    if (FindString().empty() || IsMultiLineSearch())
+        return 0;
+    ClearFindHits();
+    if (Row < 0 || Row >= ScreenStrings().Count())
+        return 0;
+    TOnigPattern pattern(*this);
+    if (!pattern.Compiled())
+        return 0;
+    const std::string text = LogicalLineText(Row);
+    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
+    for (size_t from = 0; from <= text.size() && pattern.Search(text, from);) {
+        const int begin = pattern.Begin(), end = pattern.End();
+        if (!wholeWord || IsWholeWord(text, begin + 1, end - begin))
+            FFindHits.push_back(FindHit{begin + 1, end - begin, pattern.Captures(text)});
+        // Empty matches are refused, so the search moves on; the guard keeps it so.
+        from = end > begin ? static_cast<size_t>(end) : static_cast<size_t>(end) + 1;
+    }
+    return static_cast<int>(FFindHits.size());
+}
+
+bool TTovikEditorOnig::FindHitAfter(int Row, int Byte)
+{
+    return TTovikEditorAWK::NextHitInLine(Row, Byte, FCurrentHit);
+}
+
+bool TTovikEditorOnig::FindHitBefore(int Row, int Byte)
+{
+    return TTovikEditorAWK::PrevHitInLine(Row, Byte, FCurrentHit);
+}
+
+bool TTovikEditorOnig::NextHitInLine(int Row, int Byte, FindHit& Hit)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::NextHitInLine(Row, Byte, Hit);
+    if (!FindHitAfter(Row, Byte))
+        return false;
+    Hit = FCurrentHit;
+    return true;
+}
+
+bool TTovikEditorOnig::PrevHitInLine(int Row, int Byte, FindHit& Hit)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::PrevHitInLine(Row, Byte, Hit);
+    if (!FindHitBefore(Row, Byte))
+        return false;
+    Hit = FCurrentHit;
+    return true;
+}
+
+int TTovikEditorOnig::LogicalLineFirstRow(int Row)
+{
+    const TEditorScreenStrings& rows = ScreenStrings();
+    if (Row < 0 || Row >= rows.Count())
+        return Row;
+    while (Row > 0 && rows.RowKind(Row - 1) == rkWrapped)
+        --Row;
+    return Row;
+}
+
+int TTovikEditorOnig::LogicalLineLastRow(int Row)
+{
+    const TEditorScreenStrings& rows = ScreenStrings();
+    if (Row < 0 || Row >= rows.Count())
+        return Row;
+    while (Row < rows.Count() - 1 && rows.RowKind(Row) == rkWrapped)
+        ++Row;
+    return Row;
+}
+
+std::string TTovikEditorOnig::LinesText(int Row, int Count)
+{
+    const TEditorScreenStrings& rows = ScreenStrings();
+    Row = LogicalLineFirstRow(Row);
+    for (; Count < 0 && Row > 0; ++Count)
+        Row = LogicalLineFirstRow(Row - 1);
+    std::string text;
+    for (int line = 0; line <= std::abs(Count) && Row < rows.Count(); ++line) {
+        const int last = LogicalLineLastRow(Row);
+        text += LogicalLineText(Row);
+        if (rows.RowKind(last) != rkNoLineEnd)
+            text += "\r\n";
+        Row = last + 1;
+    }
+    return text;
+}
+
+bool TTovikEditorOnig::MultiLineFindForward()
+{
+    ClearFindHits();
+    const TEditorScreenStrings& rows = ScreenStrings();
+    if (rows.Count() == 0)
+        return false;
+    TOnigPattern pattern(*this);
+    if (!pattern.Compiled())
+        return false;
+    int row, offset;
+    const TEditorSelection& s = Selection();
+    if (s.State == 2 || s.State == 3) {
+        // From behind the selection's first character, so the search moves on.
+        row = s.StartRow;
+        offset = LineByteOf(row, s.StartByte) + 1;
+        const std::string& rowText = rows.Text(row);
+        if (s.StartByte < static_cast<int>(rowText.size()) && IsLeadByte(static_cast<unsigned char>(rowText[s.StartByte])))
+            ++offset;
+    } else {
+        row = std::clamp(CaretRow(), 0, rows.Count() - 1);
+        offset = LineByteOf(row, CaretByte());
+    }
+    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
+    for (row = LogicalLineFirstRow(row); row < rows.Count(); row = LogicalLineLastRow(row) + 1, offset = 0) {
+        const std::string text = LinesText(row, FindLineFeedCount() - 1);
+        if (static_cast<size_t>(offset) > text.size() || !pattern.Search(text, static_cast<size_t>(offset)))
+            continue;
+        const int begin = pattern.Begin(), end = pattern.End();
+        SelectHit(row, begin, end - begin);
+        if (!wholeWord || IsWholeWord(text, begin + 1, end - begin))
+            FMultiLineHit = FindHit{begin + 1, end - begin, pattern.Captures(text)};
+        return true;
+    }
+    return false;
+}
+
+bool TTovikEditorOnig::FindNextHit()
+{
+    if (FOnigLoaded && IsMultiLineSearch())
+        return MultiLineFindForward();
+    return TTovikEditorAWK::FindNextHit();
+}
+
+bool TTovikEditorOnig::FindPrevHit()
+{
+    if (FOnigLoaded && IsMultiLineSearch())
+        return false;
+    return TTovikEditorAWK::FindPrevHit();
+}
+
+bool TTovikEditorOnig::UsesHitList(const std::string& Text)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::UsesHitList(Text);
+    return !IsMultiLineSearch();
+}
+
+std::string TTovikEditorOnig::GetReplaceText(const std::string& Text)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::GetReplaceText(Text);
+    if (!Has(ExSearchOptions(), tvRegexp))
+        return Text;
+    return ExpandReplaceText(ConvertEscapes(Text), FCurrentHit);
+}
+
+std::string TTovikEditorOnig::ExpandReplaceText(const std::string& Text, const FindHit& Hit)
+{
+    const FindHit& hit = IsMultiLineSearch() ? FMultiLineHit : Hit;
+    const TTovikExSearchOptions o = ExSearchOptions();
+    if (!Has(o, tvRegexp) || !Has(o, tvEscSeq) || hit.Captures.empty())
+        return Text;
+    return ExpandGroupReferences(Text, hit.Captures);
+}
+
+std::string TTovikEditorOnig::ConvertEscapes(const std::string& Text)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::ConvertEscapes(Text);
+    return TTovikEditorAWK::ConvertEscapes(UnifyLineBreakEscapes(Text));
+}
+
+bool TTovikEditorOnig::ReplaceSelection(const std::string& Text)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::ReplaceSelection(Text);
+    HitToSelection();
+    if (Selection().State != 2)
+        return false;
+    SetSelText(GetReplaceText(Text));
+    return true;
+}
+
+int TTovikEditorOnig::ReplaceAllText(const std::string& Text)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::ReplaceAllText(Text);
+    return ReplaceAllHits(Text, true);
+}
+
+int TTovikEditorOnig::ReplaceOneByOne(const std::string& Text, bool Prompt)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::ReplaceOneByOne(Text, Prompt);
+    if (Prompt)
+        return ReplaceAllHits(Text, false);
+    return ReplaceHitByHit(Has(ExSearchOptions(), tvEscSeq) ? ConvertEscapes(Text) : Text, false);
+}
+
+int TTovikEditorOnig::ReplaceHitByHit(const std::string& Text, bool FromStart)
+{
+    TLinesUpdate update(this);
+    if (FromStart) {
+        ClearSelection();
+        SetCaretByte(0, 0);
+    }
+    int count = 0;
+    while (FindNextHit()) {
+        HitToSelection();
+        SetSelText(ExpandReplaceText(Text, FCurrentHit));
+        ++count;
+    }
+    return count;
+}
+
+std::string TTovikEditorOnig::ReplaceHitsInLine(int Row, const std::string& Text)
+{
+    const std::string line = LogicalLineText(Row);
+    CollectFindHits(Row);
+    std::string result;
+    size_t copied = 0;
+    for (const FindHit& h : FFindHits) {
+        const size_t start = static_cast<size_t>(h.Start - 1);
+        result.append(line, copied, start - copied);
+        result += ExpandReplaceText(Text, h);
+        copied = std::min(line.size(), start + static_cast<size_t>(h.Length));
+    }
+    result.append(line, copied, std::string::npos);
+    return result;
+}
+
+int TTovikEditorOnig::ReplaceAllHits(const std::string& Text, bool Whole)
+{
+    const std::string text = Has(ExSearchOptions(), tvEscSeq) ? ConvertEscapes(Text) : Text;
+    if (Whole && IsMultiLineSearch())
+        return ReplaceAllInText(text);
+    if (!Whole)
+        return ReplaceHitByHit(text, true);
+    const TEditorScreenStrings& rows = ScreenStrings();
+    std::string result;
+    int count = 0;
+    for (int row = 0; row < rows.Count(); row = rows.LineEndRow(row) + 1) {
+        result += ReplaceHitsInLine(row, text);
+        count += static_cast<int>(FFindHits.size());
+        result += "\r\n";
+    }
+    if (count > 0) {
+        TLinesUpdate update(this);
+        SetWholeText(result);
+    }
+    return count;
+}
+
+int TTovikEditorOnig::ReplaceAllInText(const std::string& Text)
+{
+    // One pass over the whole text: replacing hit by hit would rebuild the joined lines once
+    // for every hit.
+    TOnigPattern pattern(*this);
+    if (!pattern.Compiled())
+        return 0;
+    const std::string source = ScreenStrings().RowsToText();
+    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
+    std::string result;
+    size_t copied = 0;
+    int count = 0;
+    for (size_t from = 0; from <= source.size() && pattern.Search(source, from);) {
+        const int begin = pattern.Begin(), end = pattern.End();
+        if (!wholeWord || IsWholeWord(source, begin + 1, end - begin)) {
+            if (count == 0)
+                result.reserve(source.size());
+            FMultiLineHit = FindHit{begin + 1, end - begin, pattern.Captures(source)};
+            result.append(source, copied, static_cast<size_t>(begin) - copied);
+            result += ExpandReplaceText(Text, FMultiLineHit);
+            copied = static_cast<size_t>(end);
+            ++count;
+        }
+        from = end > begin ? static_cast<size_t>(end) : static_cast<size_t>(end) + 1;
+    }
+    if (count > 0) {
+        result.append(source, copied, std::string::npos);
+        TLinesUpdate update(this);
+        SetWholeText(result);
+    }
+    return count;
+}
+
+void TTovikEditorOnig::GetOnigVersion(std::string& Version)
+{
+    if (FOnigLoaded)
+        Version = Onig().onig_version();
+}
+
+void TTovikEditorOnig::GetOnigInfoText(std::string& Info)
+{
+    if (FOnigLoaded)
+        Info = Onig().onig_copyright();
+}
+
+bool TTovikEditorOnig::FindNext(const std::string& Text)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::FindNext(Text);
+    try {
+        return HitFound(FindNextHit());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TTovikEditorOnig::FindPrev(const std::string& Text)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::FindPrev(Text);
+    try {
+        return HitFound(FindPrevHit());
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,485 @@
+// The result window's comparison report: the saved bytes against reports written by hand
+// (tests/compare/report), the hidden report editor, and the commands through real messages.
+#include "compare/Main.h"
+
+#include "editor/extended/TovikEditorEx.h"
+
+#include "support/UniSysUtils.h"
+
+#include "framework/SysUtils.h"
+#include "TestFiles.h"
+
+#include "WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Fixture(const std::string& Name) { return ReadFileBytes(TestExeDir() + "report\\" + Name); }
+
+// Moves a file's modification time an hour on, so that activation sees it changed.
+void Touch(const std::string& File)
+{
+    HANDLE h = CreateFileA(File.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME t;
+    GetFileTime(h, nullptr, nullptr, &t);
+    ULARGE_INTEGER v{{t.dwLowDateTime, t.dwHighDateTime}};
+    v.QuadPart += 36000000000ULL;
+    t.dwLowDateTime = v.LowPart;
+    t.dwHighDateTime = v.HighPart;
+    SetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+}
+
+class Report : public testing::Test
+{
+protected:
+    ~Report() override { SetMessageBoxHook(nullptr); }
+
+    // A window (never shown) on the fixture pair Name.
+    TMainForm* Open(const std::string& Name)
+    {
+        TResultSources sources;
+        sources.LeftFile = FDir.File("left.txt");
+        sources.RightFile = FDir.File("right.txt");
+        sources.SettingsFile = UniAnsiToWide(FDir.File("settings.ini"));
+        WriteFileBytes(sources.LeftFile, Fixture(Name + ".left"));
+        WriteFileBytes(sources.RightFile, Fixture(Name + ".right"));
+        FForm.reset(CreateForm<TMainForm>(nullptr, sources));
+        // The dialog answers with the report's name.
+        FForm->SaveDialogExecute = [this](TSaveDialog* Dialog) {
+            Dialog->SetFileName(ReportFile());
+            return true;
+        };
+        return FForm.get();
+    }
+
+    // Runs the window's report command and answers the saved bytes.
+    std::string SaveReport(TMainForm* Form)
+    {
+        DeleteFileA(ReportFile().c_str());
+        Form->mnuSaveReportClick(nullptr);
+        return ReadFileBytes(ReportFile());
+    }
+
+    std::string ReportFile() const { return FDir.File("report.txt"); }
+
+    TScratchDir FDir{"report"};
+    std::unique_ptr<TMainForm> FForm;
+};
+
+TEST_F(Report, SavedBytesEqualTheReportsWrittenByHand)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Compare;
+        std::function<void(TMainForm*)> Before; // options before the comparison
+        std::function<void(TMainForm*)> After;  // after it
+    };
+    const auto none = [](TMainForm*) {};
+    const Case cases[] = {
+        {"changed", true, none, none},
+        {"deleted", true, none, none},
+        {"long", true, none, none},
+        {"addstart", true, none, none},
+        {"addend", true, none, none},
+        {"moddel", true, none, none},
+        {"modadd", true, none, none},
+        {"japanese", true, none, none},
+        {"emptylines", true, none, none},
+        {"tab", true, none, none},
+        {"ignorecase", true, [](TMainForm* f) { f->mnuIgnoreCaseClick(nullptr); }, none},
+        {"ignoreblanks", true, [](TMainForm* f) { f->mnuIgnoreBlanksClick(nullptr); }, none},
+        // All lines are reported whatever the view shows.
+        {"deleted", true, none, [](TMainForm* f) {
+             f->mnuShowDiffsOnlyClick(nullptr);
+             EXPECT_EQ(f->LeftPane()->Lines()->Count(), 1);
+         }},
+        // Nothing compared: the lines paired by index over the longer side.
+        {"nevercompared-leftlonger", false, none, none},
+        {"nevercompared-rightlonger", false, none, none},
+        {"nevercompared-leftempty", false, none, none},
+        {"nevercompared-rightempty", false, none, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainForm* form = Open(c.Name);
+        c.Before(form);
+        if (c.Compare) {
+            form->mnuCompareClick(nullptr);
+            ASSERT_TRUE(form->Compared());
+        }
+        c.After(form);
+        EXPECT_EQ(SaveReport(form), Fixture(std::string(c.Name) + ".report"));
+    }
+}
+
+TEST_F(Report, AReloadedFileIsReportedAsLoaded)
+{
+    // The engine still holds the chunks of the old lines; the report pairs the new ones.
+    TMainForm* form = Open("changed");
+    form->mnuCompareClick(nullptr);
+    WriteFileBytes(FDir.File("right.txt"), Fixture("reloaded.right"));
+    Touch(FDir.File("right.txt"));
+    form->ReloadChangedFiles(nullptr);
+    ASSERT_EQ(form->RightSource()->Count(), 4);
+    ASSERT_FALSE(form->Compared());
+    EXPECT_EQ(SaveReport(form), Fixture("reloaded.report"));
+}
+
+TEST_F(Report, ACancelledComparisonLeavesTheShownOneReported)
+{
+    TMainForm* form = Open("changed");
+    form->mnuCompareClick(nullptr);
+    form->Engine()->SetMessagePump([&] { form->mnuCancelClick(nullptr); });
+    form->mnuCompareClick(nullptr);
+    ASSERT_EQ(form->StatusText(), "Compare cancelled.");
+    EXPECT_EQ(SaveReport(form), Fixture("changed.report"));
+    // The view rebuilt after the cancel comes from the same comparison.
+    form->mnuShowDiffsOnlyClick(nullptr);
+    ASSERT_EQ(form->LeftPane()->Lines()->Count(), 1);
+    EXPECT_EQ(form->LeftPane()->Lines()->Strings(0), "b");
+}
+
+TEST_F(Report, AReportDuringAComparisonIsTheShownOne)
+{
+    TMainForm* form = Open("changed");
+    form->mnuCompareClick(nullptr);
+    std::string during;
+    form->Engine()->SetMessagePump([&] {
+        if (during.empty())
+            during = SaveReport(form);
+    });
+    form->mnuCompareClick(nullptr);
+    EXPECT_EQ(during, Fixture("changed.report"));
+}
+
+TEST_F(Report, ACancelledDialogWritesNothing)
+{
+    TMainForm* form = Open("changed");
+    form->mnuCompareClick(nullptr);
+    form->SaveDialogExecute = [](TSaveDialog*) { return false; };
+    EXPECT_EQ(SaveReport(form), "<missing>");
+}
+
+TEST_F(Report, AFileThatCannotBeWrittenRaisesTheFileError)
+{
+    TMainForm* form = Open("changed");
+    form->mnuCompareClick(nullptr);
+    EXPECT_THROW(form->SaveReport(FDir.File("no such folder\\report.txt")), EFCreateError);
+}
+
+TEST_F(Report, TheDialogAndTheReportEditor)
+{
+    TMainForm* form = Open("changed");
+    TSaveDialog* d = form->SaveDialog1;
+    EXPECT_EQ(d->DefaultExt(), "txt");
+    EXPECT_EQ(d->Filter(), "*.txt|*.txt");
+    EXPECT_TRUE(d->OverwritePrompt());
+    EXPECT_TRUE(d->HideReadOnly());
+    EXPECT_EQ(d->Owner(), form);
+
+    TTovikEditorEx* e = form->TovikEditorEx1;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Owner(), form);
+    EXPECT_EQ(e->Name(), "TovikEditorEx1");
+    ASSERT_EQ(e->Lines()->Count(), 1);
+    EXPECT_EQ(e->Lines()->Strings(0), "TovikEditorEx1");
+
+    form->Show();
+    form->mnuCompareClick(nullptr);
+    SaveReport(form);
+    harness::Pump();
+
+    EXPECT_FALSE(e->HandleAllocated());
+    EXPECT_EQ(e->Parent(), nullptr);
+    EXPECT_FALSE(e->Visible());
+    EXPECT_TRUE(e->WordWrap());
+    EXPECT_EQ(e->WrapOption()->WrapByte(), 20);
+    EXPECT_EQ(e->UndoListMax(), 64);
+    EXPECT_EQ(e->Font()->Name(), "FixedSys");
+    EXPECT_EQ(e->Font()->Height(), -12);
+    EXPECT_EQ(e->Font()->Charset(), SHIFTJIS_CHARSET);
+    EXPECT_EQ(e->HitStyle(), hsSelect);
+    EXPECT_FALSE(e->Leftbar()->Visible());
+    EXPECT_FALSE(e->Ruler()->Visible());
+    EXPECT_EQ(e->RowMargin(), 3);
+    EXPECT_EQ(e->ScrollbarSumOption(), tsAutoSize);
+    TTovikEditorExMarks* m = e->ExMarks();
+    for (TEditorMark* mark : {m->DBSpaceMark(), m->SpaceMark(), m->TabMark(), m->FindMark(), m->DoubleByte(),
+                              m->HalfDoubleByte(), m->EvenLine(), m->SeigyoCode(), m->HalfAlpha(), m->HalfInteger(),
+                              m->DeleteRowMark(), m->PlatformDependent(), m->ErrorLine()}) {
+        EXPECT_FALSE(mark->Visible());
+        EXPECT_EQ(mark->Color(), clGray);
+    }
+    EXPECT_EQ(m->CurrentLine()->Color(), clSkyBlue);
+    EXPECT_EQ(m->Hit()->BkColor(), clYellow);
+    EXPECT_EQ(m->ParenMark()->Color(), clRed);
+    EXPECT_TRUE(m->ParenMark()->Visible());
+    EXPECT_EQ(m->SyntaxWordMark()->Color(), clBlack);
+    EXPECT_EQ(m->SyntaxWordMark()->BkColor(), clLime);
+    EXPECT_TRUE(e->Kakko());
+    EXPECT_EQ(e->KakkoColor(), clRed);
+    EXPECT_FALSE(e->UsePreview());
+    EXPECT_EQ(e->VerticalLineColor(), clSilver);
+    EXPECT_EQ(e->WheelRollLineCount(), 0);
+    EXPECT_EQ(e->FindLineFeedCount(), 5);
+    // The report replaced the component's line; the word wrap split the long ones into rows
+    // that the file never shows.
+    EXPECT_EQ(e->Lines()->Count(), 2);
+    EXPECT_GT(e->ScreenStrings().Count(), 2);
+}
+
+TEST_F(Report, CommandStates)
+{
+    TMainForm* form = Open("changed");
+    EXPECT_FALSE(form->mnuSaveReport->Enabled());
+    EXPECT_TRUE(form->ToolButton1->Enabled());
+    form->mnuCompareClick(nullptr);
+    EXPECT_TRUE(form->mnuSaveReport->Enabled());
+    EXPECT_TRUE(form->ToolButton1->Enabled());
+    form->LoadFile(FDir.File("right.txt"), false);
+    EXPECT_FALSE(form->mnuSaveReport->Enabled());
+    EXPECT_TRUE(form->ToolButton1->Enabled());
+}
+
+// Answers the process's dialogs from a thread of its own: the save dialog gets a file name
+// and Save (or Cancel), a question gets the given button, a message is read and closed.
+class TDialogAnswerer
+{
+public:
+    TDialogAnswerer(std::string FileName, bool SaveIt, int Question)
+        : FFileName(std::move(FileName)), FSave(SaveIt), FQuestion(Question), FOwner(GetCurrentThreadId()),
+          FThread([this] { Run(); })
+    {
+    }
+    ~TDialogAnswerer()
+    {
+        FStop = true;
+        FThread.join();
+    }
+    // The texts of the message boxes answered, and the number of save dialogs seen.
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FMessages;
+    }
+    int SaveDialogs() const { return FSaveDialogs; }
+
+private:
+    void Run()
+    {
+        while (!FStop) {
+            EnumThreadWindows(FOwner, Visit, reinterpret_cast<LPARAM>(this));
+            Sleep(20);
+        }
+    }
+    static BOOL CALLBACK Visit(HWND Wnd, LPARAM Self)
+    {
+        auto* self = reinterpret_cast<TDialogAnswerer*>(Self);
+        char cls[16] = {};
+        GetClassNameA(Wnd, cls, sizeof cls);
+        if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(Wnd))
+            return TRUE;
+        self->Answer(Wnd);
+        return TRUE;
+    }
+    void Answer(HWND Dialog)
+    {
+        // The file name box of the save dialog: the combo box cmb13, else the edit edt1.
+        HWND name = GetDlgItem(Dialog, 0x47C);
+        if (!name)
+            name = GetDlgItem(Dialog, 0x480);
+        const DWORD now = GetTickCount();
+        if (name) {
+            // A dialog still open 2 s after its answer (the answer came before it was ready)
+            // is answered again.
+            auto seen = FSavesAnswered.find(Dialog);
+            if (seen != FSavesAnswered.end() && now - seen->second < 2000)
+                return;
+            if (seen == FSavesAnswered.end())
+                ++FSaveDialogs;
+            FSavesAnswered[Dialog] = now;
+            if (!FSave) {
+                PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(FFileName.c_str()));
+            PostMessageA(Dialog, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        if (FBoxesAnswered.count(Dialog))
+            return;
+        std::string text;
+        EnumChildWindows(Dialog, CollectStatic, reinterpret_cast<LPARAM>(&text));
+        // A box is answered once its text is there: a dialog without it is not ready yet.
+        if (text.empty())
+            return;
+        FBoxesAnswered.insert(Dialog);
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FMessages.push_back(text);
+        }
+        const bool question = GetDlgItem(Dialog, IDYES) != nullptr;
+        if (question && FQuestion == IDNO) {
+            // The save dialog stays open after a No: it is cancelled next.
+            FSave = false;
+            FSavesAnswered.clear();
+        }
+        PostMessageA(Dialog, WM_COMMAND, question ? FQuestion : IDOK, 0);
+    }
+    static BOOL CALLBACK CollectStatic(HWND Wnd, LPARAM Text)
+    {
+        char cls[16] = {}, buffer[1024] = {};
+        GetClassNameA(Wnd, cls, sizeof cls);
+        if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(Wnd, buffer, sizeof buffer) > 0)
+            *reinterpret_cast<std::string*>(Text) += buffer;
+        return TRUE;
+    }
+
+    std::string FFileName;
+    std::atomic<bool> FSave;
+    int FQuestion;
+    DWORD FOwner;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FSaveDialogs{0};
+    std::mutex FLock;
+    std::vector<std::string> FMessages;
+    std::map<HWND, DWORD> FSavesAnswered;
+    std::set<HWND> FBoxesAnswered;
+    std::thread FThread;
+};
+
+// Disabled: under the full suite the save dialog of the first case is not answered and the run
+// hangs in its modal loop (each passes when the executable runs alone).
+class ReportWindow : public Report
+{
+protected:
+    // A shown window on "changed", compared, its dialog the system's.
+    TMainForm* Shown()
+    {
+        TMainForm* form = Open("changed");
+        form->SaveDialogExecute = nullptr;
+        form->SetBounds(20, 20, 700, 400);
+        form->Show();
+        form->mnuCompareClick(nullptr);
+        harness::Pump();
+        return form;
+    }
+};
+
+TEST_F(ReportWindow, DISABLED_EachWayInSavesTheReport)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TMainForm*)> Run;
+    };
+    const Case cases[] = {
+        {"Ctrl+S",
+         [](TMainForm* f) {
+             SetForegroundWindow(f->Handle());
+             SetFocus(f->LeftPane()->Handle());
+             BYTE keys[256];
+             GetKeyboardState(keys);
+             keys[VK_CONTROL] = 0x80;
+             SetKeyboardState(keys);
+             harness::PressKey(GetFocus(), 'S');
+             keys[VK_CONTROL] = 0;
+             SetKeyboardState(keys);
+         }},
+        {"menu item", [](TMainForm* f) { PostMessageA(f->Handle(), WM_COMMAND, f->mnuSaveReport->Command(), 0); }},
+        {"tool button",
+         [](TMainForm* f) {
+             TToolButton* b = f->ToolButton1;
+             harness::Click(b->Handle(), b->Width() / 2, b->Height() / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainForm* form = Shown();
+        DeleteFileA(ReportFile().c_str());
+        TDialogAnswerer answerer(ReportFile(), true, IDYES);
+        c.Run(form);
+        EXPECT_TRUE(harness::WaitUntil([&] {
+            harness::Pump();
+            return ReadFileBytes(ReportFile()) != "<missing>";
+        }, 10000));
+        harness::Pump();
+        EXPECT_EQ(answerer.SaveDialogs(), 1);
+        EXPECT_EQ(ReadFileBytes(ReportFile()), Fixture("changed.report"));
+        FForm.reset();
+    }
+}
+
+TEST_F(ReportWindow, DISABLED_CancelAndTheOverwritePrompt)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Save;
+        int Question;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"cancelled, no file", false, IDYES, "<missing>"},
+        {"existing file kept", true, IDNO, "old"},
+        {"existing file replaced", true, IDYES, Fixture("changed.report")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainForm* form = Shown();
+        DeleteFileA(ReportFile().c_str());
+        if (c.Expected != "<missing>")
+            WriteFileBytes(ReportFile(), "old");
+        {
+            TDialogAnswerer answerer(ReportFile(), c.Save, c.Question);
+            PostMessageA(form->Handle(), WM_COMMAND, form->mnuSaveReport->Command(), 0);
+            EXPECT_TRUE(harness::WaitUntil([&] {
+                harness::Pump();
+                return answerer.SaveDialogs() > 0 && !harness::ProcessWindow(GetCurrentProcessId(), "#32770");
+            }, 10000));
+            harness::Pump();
+            if (c.Save) {
+                EXPECT_EQ(answerer.Messages().size(), 1u) << "the overwrite prompt";
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(ReportFile()), c.Expected);
+        FForm.reset();
+    }
+}
+
+TEST_F(ReportWindow, DISABLED_AFileErrorIsShownByTheApplication)
+{
+    TMainForm* form = Shown();
+    const std::string name = FDir.File("no such folder\\report.txt");
+    form->SaveDialogExecute = [&](TSaveDialog* d) {
+        d->SetFileName(name);
+        return true;
+    };
+    TDialogAnswerer answerer("", false, IDOK);
+    PostMessageA(form->Handle(), WM_COMMAND, form->mnuSaveReport->Command(), 0);
+    EXPECT_TRUE(harness::WaitUntil([&] {
+        harness::Pump();
+        return !answerer.Messages().empty();
+    }, 10000));
+    const std::vector<std::string> shown = answerer.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("report.txt"), std::string::npos) << shown[0];
+    EXPECT_EQ(ReadFileBytes(name), "<missing>");
+}
+
+} // namespace
