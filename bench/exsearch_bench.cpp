@@ -11,6 +11,7 @@
 #include "editor/extended/TovikEditorEx.h"
 
 #include "BenchClock.h"
+#include "BenchText.h"
 
 #include <windows.h>
 
@@ -20,19 +21,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadFile(const char* Name)
-{
-    std::string data;
-    FILE* f = fopen(Name, "rb");
-    if (!f)
-        return data;
-    char buf[1 << 16];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-        data.append(buf, n);
-    fclose(f);
-    return data;
-}
 
 std::string Line(const std::string& Text, int Index)
 {
@@ -58,9 +46,15 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: exsearch_bench [--onig DIR] TEXTFILE find|replace PATTERNFILE [OUTFILE]\n");
         return 2;
     }
-    const std::string text = ReadFile(argv[a]);
+    std::string text, patterns;
+    try {
+        text = ReadAll(argv[a]);
+        patterns = ReadAll(argv[a + 2]);
+    } catch (const Exception& E) {
+        fprintf(stderr, "exsearch_bench: %s\n", E.Message().c_str());
+        return 1;
+    }
     const std::string op = argv[a + 1];
-    const std::string patterns = ReadFile(argv[a + 2]);
     std::unique_ptr<TTovikEditorEx> editor(CreateTextEditor<TTovikEditorEx>(nullptr));
     editor->SetText(text);
     editor->SetExSearchOptions(ExSearchOption(tvRegexp));

@@ -4,6 +4,7 @@
 #include "editor/jconvert.h"
 
 #include "RepeatText.h"
+#include "EncodingFixtures.h"
 #include "TestFiles.h"
 #include "TextBeforeNoAccess.h"
 
@@ -17,24 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A fixture written by tests/editor/encoding-fixtures.sh at build time.
-std::string Fixture(const std::string& Name)
-{
-    const char* dir = std::getenv("ENCODING_FIXTURES");
-    if (!dir || !*dir)
-        return "<ENCODING_FIXTURES not set>";
-    return ReadFileBytes(IncludeTrailingPathDelimiter(dir) + Name);
-}
-
-std::wstring Utf16LE(const std::string& Bytes)
-{
-    std::wstring w(Bytes.size() / 2, L'\0');
-    for (size_t i = 0; i < w.size(); ++i)
-        w[i] = static_cast<wchar_t>(static_cast<unsigned char>(Bytes[2 * i]) |
-                                    static_cast<unsigned char>(Bytes[2 * i + 1]) << 8);
-    return w;
-}
 
 // A memory stream holding Bytes, at Position.
 class TBytesStream : public TMemoryStream

@@ -3,6 +3,7 @@
 #include "editor/EdCodeNames.h"
 #include "editor/FileEncoding.h"
 
+#include "EncodingFixtures.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,23 +22,6 @@ using namespace std::string_literals;
 
 const std::wstring ReadFailed = AnsiToWide("ファイルの読み込みに失敗しました。");
 const std::wstring LongLine = AnsiToWide("このファイルは、各行の長さ制限を超える文字列を含んでいます。");
-
-std::string Fixture(const std::string& Name)
-{
-    const char* dir = std::getenv("ENCODING_FIXTURES");
-    if (!dir || !*dir)
-        return "<ENCODING_FIXTURES not set>";
-    return ReadFileBytes(IncludeTrailingPathDelimiter(dir) + Name);
-}
-
-std::wstring Utf16LE(const std::string& Bytes)
-{
-    std::wstring w(Bytes.size() / 2, L'\0');
-    for (size_t i = 0; i < w.size(); ++i)
-        w[i] = static_cast<wchar_t>(static_cast<unsigned char>(Bytes[2 * i]) |
-                                    static_cast<unsigned char>(Bytes[2 * i + 1]) << 8);
-    return w;
-}
 
 std::vector<std::string> SplitLines(const std::string& Text)
 {
