@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,40 @@ TEST(EditorCursors, TheFamilysCursorsComeFromTheProgramsResources)
     EXPECT_EQ(cursors->DragSelCopyCursor(), crDragSelCopy);
     EXPECT_EQ(cursors->DragSelCursor(), crDrag);
     delete editor;
+}
+
+TEST(EditorCursors, TheImagesAreOurOwn)
+{
+    const TColor ground = TColor(0x00FF00), black = TColor(0x000000), white = TColor(0xFFFFFF);
+    struct Probe
+    {
+        POINT At;
+        TColor Color;
+    };
+    struct Case
+    {
+        const char* Resource;
+        std::vector<Probe> Probes;
+    };
+    const Case cases[] = {
+        // The arrow's tip at the top right, its body white inside a black outline.
+        {"RightArrow", {{{31, 0}, black}, {{30, 3}, white}, {{28, 3}, black}, {{0, 0}, ground}, {{5, 5}, ground}}},
+        // The arrow at the top left carrying a dotted outline.
+        {"DragSel", {{{0, 0}, black}, {{1, 3}, white}, {{10, 18}, black}, {{11, 18}, white}, {{23, 26}, ground}}},
+        // The same with a plus in a box.
+        {"DragSelCopy", {{{0, 0}, black}, {{10, 18}, black}, {{23, 26}, black}, {{21, 24}, white}, {{30, 30}, ground}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Resource);
+        TBitmap picture(32, 32);
+        picture.Canvas()->Brush()->SetColor(ground);
+        picture.Canvas()->FillRect({0, 0, 32, 32});
+        ASSERT_TRUE(DrawIconEx(picture.Canvas()->Handle(), 0, 0, Resource(c.Resource), 32, 32, 0, nullptr, DI_NORMAL));
+        harness::SavePng(picture, std::string("editor-cursor-") + c.Resource + ".png");
+        for (const Probe& p : c.Probes)
+            EXPECT_EQ(harness::Rgb(picture.Canvas()->Pixel(p.At.x, p.At.y)), p.Color)
+                << "at " << p.At.x << "," << p.At.y;
+    }
 }
 
 TEST(EditorCursors, FreeCursorIndexSkipsTakenSlots)
