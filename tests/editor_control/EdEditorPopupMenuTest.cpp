@@ -48,30 +48,10 @@ struct TOpenedMenu
     RECT Rect{};
 };
 
-// Sends a message that opens a menu and ends the menu from inside its loop once its window
-// shows.
 TOpenedMenu OpenAndEnd(const std::function<void()>& Open)
 {
     TOpenedMenu result;
-    int tries = 0;
-    bool opening = true;
-    std::unique_ptr<harness::LoopAction> poll;
-    poll = std::make_unique<harness::LoopAction>([&] {
-        if (!opening) // the message came back without a menu loop
-            return;
-        if (HWND menu = harness::PopupMenuWindow()) {
-            result.Opened = true;
-            GetWindowRect(menu, &result.Rect);
-            EndMenu();
-        } else if (++tries < 100) {
-            Sleep(10);
-            poll->Post();
-        }
-    });
-    poll->Post();
-    Open();
-    opening = false;
-    harness::Pump();
+    result.Opened = harness::OpensMenu(Open, &result.Rect);
     return result;
 }
 
