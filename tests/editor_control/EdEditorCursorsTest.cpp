@@ -5,6 +5,7 @@
 
 #include "editor/EdUtils.h"
 #include "framework/Forms.h"
+#include "framework/Streaming.h"
 
 #include "WindowHarness.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,28 +124,51 @@ TEST(EditorCursors, FreeCursorIndexSkipsTakenSlots)
     EXPECT_EQ(CursorHandle(first), LoadCursorA(nullptr, IDC_ARROW));
 }
 
-TEST(EditorCursors, NamesConvertToTheSlotsOfThisProcess)
+// A component whose only stored part is a caret with its cursors.
+class TCaretHolder : public TComponent
 {
-    struct Case
+public:
+    TCaretHolder() : TComponent(nullptr) {}
+    std::string ClassName() const override { return "TCaretHolder"; }
+    const TPropList& PublishedProperties() const override
     {
-        const char* Name;
-        TCursor Cursor;
-    };
-    const Case cases[] = {
-        {"crRightArrow", crRightArrow}, {"CRRIGHTARROW", crRightArrow}, {"crdragselcopy", crDragSelCopy},
-        {"crDrag", crDrag},             {"crIBeam", crIBeam},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        int64_t cursor = 12345;
-        ASSERT_TRUE(EditorIdentToCursor(c.Name, cursor));
-        EXPECT_EQ(cursor, c.Cursor);
+        static const TPropList List = InheritProperties(TComponent::PublishedProperties(), {
+            ObjectProp<TCaretHolder>("Caret", &TCaretHolder::Caret),
+        });
+        return List;
     }
-    std::string name;
-    ASSERT_TRUE(EditorCursorToIdent(crRightArrow, name));
-    EXPECT_EQ(name, "crRightArrow");
-    ASSERT_TRUE(EditorCursorToIdent(crDragSelCopy, name));
-    EXPECT_EQ(name, "crDragSelCopy");
+    TEditorCaret* Caret() { return &FCaret; }
+
+private:
+    TEditorCaret FCaret;
+};
+
+// Swaps the numbers of the two own cursors for a scope, as another process may have them.
+class TOtherProcessSlots
+{
+public:
+    TOtherProcessSlots() { std::swap(crRightArrow, crDragSelCopy); }
+    ~TOtherProcessSlots() { std::swap(crRightArrow, crDragSelCopy); }
+};
+
+TEST(EditorCursors, StoredByNameTheySurviveOtherSlots)
+{
+    TCaretHolder source;
+    source.Caret()->Cursors()->SetDefaultCursor(crRightArrow);
+    source.Caret()->Cursors()->SetInSelCursor(crDragSelCopy);
+    TMemoryStream stream;
+    WriteComponent(&stream, &source);
+    const std::string form(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    EXPECT_NE(form.find("crRightArrow"), std::string::npos);
+    EXPECT_NE(form.find("crDragSelCopy"), std::string::npos);
+
+    TOtherProcessSlots other;
+    TCaretHolder target;
+    stream.SetPosition(0);
+    ReadComponent(&stream, &target);
+    EXPECT_EQ(target.Caret()->Cursors()->DefaultCursor(), crRightArrow);
+    EXPECT_EQ(target.Caret()->Cursors()->InSelCursor(), crDragSelCopy);
+    EXPECT_NE(crRightArrow, source.Caret()->Cursors()->DefaultCursor());
 }
 
 class EditorCursorsShown : public testing::Test
