@@ -7,6 +7,7 @@
 #include "framework/Forms.h"
 #include "framework/Streaming.h"
 
+#include "ShownEditor.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -212,10 +213,7 @@ TEST_F(EditorCursorsShown, WMSetCursorShowsTheLoadedCursorOverTheBars)
     SetCursorMessage();
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
     // During a drag the screen shows crDrag's own image.
-    E->SetCaret(0, 2);
-    E->StartSelection();
-    E->SetCaret(0, 6);
-    E->ExtendSelection();
+    SelectRange(E, 0, 2, 0, 6);
     SendMessageA(W, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(At(0, 4).x, At(0, 4).y));
     SendMessageA(W, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(At(1, 8).x, At(1, 8).y));
     ASSERT_TRUE(E->SelectionDragging());
@@ -243,10 +241,7 @@ TEST_F(EditorCursorsShown, ReadOnlyAndBoxModeRestoreTheDefaultCursor)
         SCOPED_TRACE(c.Name);
         E->SetReadOnly(false);
         E->SetBoxMode(false);
-        E->SetCaret(0, 2);
-        E->StartSelection();
-        E->SetCaret(0, 6);
-        E->ExtendSelection();
+        SelectRange(E, 0, 2, 0, 6);
         Move(At(0, 4));
         ASSERT_EQ(E->Cursor(), crArrow);
         c.Act(E);

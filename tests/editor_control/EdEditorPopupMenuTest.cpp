@@ -6,6 +6,7 @@
 #include "framework/Clipbrd.h"
 #include "framework/Forms.h"
 
+#include "ShownEditor.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +93,7 @@ public:
         SendMessageA(Menu->Window(), WM_COMMAND, MAKEWPARAM(Item->Command(), 0), 0);
         harness::Pump();
     }
-    void Select(int Row1, int Col1, int Row2, int Col2)
-    {
-        E->SetCaret(Row1, Col1);
-        E->StartSelection();
-        E->SetCaret(Row2, Col2);
-        E->ExtendSelection();
-    }
+    void Select(int Row1, int Col1, int Row2, int Col2) { SelectRange(E, Row1, Col1, Row2, Col2); }
     std::string Text() const { return E->Lines()->Text(); }
     uint16_t Marks(int Row) const { return E->ScreenStrings().RowMarks(Row); }
 
