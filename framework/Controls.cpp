@@ -716,7 +716,7 @@ void TWinControl::WndProc(TMessage& Message)
     case WM_SYSKEYDOWN: {
         WORD key = static_cast<WORD>(Message.WParam);
         DoKeyDown(key, KeyboardShiftState());
-        if (key == 0)
+        if (key == 0 || key == VK_APPS)
             return;
         Message.WParam = key;
         DefaultHandler(Message);
@@ -728,6 +728,12 @@ void TWinControl::WndProc(TMessage& Message)
         DoKeyUp(key, KeyboardShiftState());
         if (key == 0)
             return;
+        if (key == VK_APPS) {
+            // The menu key asks for the context menu here: Wine's default procedure does not,
+            // and the system's never sees the key, so it cannot ask twice.
+            Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FHandle), static_cast<LPARAM>(0xFFFFFFFF));
+            return;
+        }
         Message.WParam = key;
         DefaultHandler(Message);
         return;

@@ -67,6 +67,31 @@ TEST(ContextMenu, OpensAtTheMouseTheControlsPointOrTheParents)
         EXPECT_EQ(rect.left, c.At.x);
         EXPECT_EQ(rect.top, c.At.y);
     }
+    // The menu key and Shift+F10 ask for it so through the system.
+    child->SetPopupMenu(childMenu);
+    struct Key
+    {
+        const char* Name;
+        UINT Down, Up;
+        WORD Code;
+        bool Shift;
+    };
+    for (const Key& k : {Key{"the menu key", WM_KEYDOWN, WM_KEYUP, VK_APPS, false},
+                         Key{"Shift+F10", WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F10, true}}) {
+        SCOPED_TRACE(k.Name);
+        std::unique_ptr<harness::HeldKeys> shift(k.Shift ? new harness::HeldKeys({VK_SHIFT}) : nullptr);
+        RECT rect{};
+        EXPECT_TRUE(harness::OpensMenu(
+            [&] {
+                PostMessageA(wnd, k.Down, k.Code, 1);
+                PostMessageA(wnd, k.Up, k.Code, LPARAM(0xC0000001u));
+                harness::Pump();
+            },
+            &rect));
+        EXPECT_EQ(rect.left, keyboard.x);
+        EXPECT_EQ(rect.top, keyboard.y);
+    }
+
     // A menu without items does not open.
     auto* empty = new TPopupMenu(parent.get());
     child->SetPopupMenu(empty);
