@@ -130,6 +130,11 @@ TEST_F(EditorPopupMenu, OpensAtTheMouseOrFromTheKeyboardAtTheCaret)
     EXPECT_EQ(atCaret.Rect.left, caret.x);
     EXPECT_EQ(atCaret.Rect.top, caret.y);
     EXPECT_NE(caret.x, mouse.x);
+    // The menu key: the same request, at the caret.
+    TOpenedMenu byKey = OpenAndEnd([&] { harness::PressKey(W, VK_APPS); });
+    ASSERT_TRUE(byKey.Opened);
+    EXPECT_EQ(byKey.Rect.left, caret.x);
+    EXPECT_EQ(byKey.Rect.top, caret.y);
 
     // A release of the right button asks for it through the system.
     POINT client{60, 50};
