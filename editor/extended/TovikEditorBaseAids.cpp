@@ -532,11 +532,13 @@ void TTovikEditorBase::SelectAll()
         return;
     if (FSelectAll.Pending || Selection().State != 0)
         ClearSelection();
-    FSelectAll.Pending = true;
     FSelectAll.Row = CaretRow();
     FSelectAll.Col = CaretColumn();
     FSelectAll.TopRow = TopRow();
     const bool window = HandleAllocated();
+    // The focus first: its arrival scrolls to the caret, which will stand at the end.
+    if (window && !Focused() && CanFocus())
+        SetFocus();
     {
         if (window)
             SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
@@ -545,6 +547,8 @@ void TTovikEditorBase::SelectAll()
         // Redrawing comes back whatever a step throws.
         TScopeExit resume([this, window] {
             Lines()->EndUpdate();
+            // The caret went to the end: the view stays where it was.
+            SetTopRow(FSelectAll.TopRow);
             --FUpdateSuspended;
             if (window) {
                 SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
@@ -554,10 +558,9 @@ void TTovikEditorBase::SelectAll()
         });
         SetCaret(0, 0);
         TTextEditor::SelectAll();
-        SetTopRow(FSelectAll.TopRow);
+        // Pending only now: selecting clears the selection before, which would end it.
+        FSelectAll.Pending = true;
     }
-    if (window && CanFocus())
-        SetFocus();
 }
 
 void TTovikEditorBase::SelectTokenAtCaret()

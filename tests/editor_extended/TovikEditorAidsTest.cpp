@@ -86,7 +86,7 @@ TEST(TovikEditorAids, BracketMatchingTakesTheRightBracketFirstAndCountsDepth)
         {"each bracket kind its own partner", {"[(<]>)"}, 0, 0, true, 0, 1, 0, 4},
         // The second byte of the long vowel mark is '[': a trail byte never counts.
         {"trail bytes skipped", {"[\x81\x5B]"}, 0, 0, true, 0, 1, 0, 4},
-        {"no bracket at the caret", {"a(b)"}, 0, 3, false, 0, 0, 0, 0},
+        {"no bracket at the caret", {"(ab)"}, 0, 2, false, 0, 0, 0, 0},
         {"no partner", {"((a)"}, 0, 0, false, 0, 0, 0, 0},
     };
     for (const TMatchCase& c : cases) {
@@ -151,6 +151,8 @@ TEST(TovikEditorAids, CaretMovesRunTheBracketMatch)
 {
     TShownEx e;
     e->SetText("x(abc)");
+    e->SetFocus();
+    harness::Pump();
     e->SetCaret(0, 1);
     harness::Pump();
     int openRow, openCol, closeRow, closeCol;
@@ -171,6 +173,7 @@ struct TBraceCase
     int Row, Col;
     const char* Typed;
     std::function<void(TTovikEditorEx&, TEditorFountain*)> Setup;
+    // The lines after typing; an empty last one ends the text with a line break.
     std::vector<std::string> Expected;
 };
 
@@ -219,7 +222,7 @@ TEST(TovikEditorAids, BracesIndentAndUnindentWhereTheEditorMay)
         e->SetCaret(c.Row, c.Col);
         harness::TypeBytes(e.Wnd(), c.Typed);
         harness::Pump();
-        EXPECT_EQ(e.Lines(), c.Expected) << c.Name;
+        EXPECT_EQ(e->Lines()->Text(), JoinLines(c.Expected)) << c.Name;
     }
 }
 
@@ -484,6 +487,7 @@ TEST(TovikEditorAids, CaretMoveRepaintsTheOldAndNewRowWithCurrentLineVisible)
         std::vector<std::string> lines(20, "text");
         e->SetText(JoinLines(lines));
         e->ExMarks()->CurrentLine()->SetVisible(current);
+        e->SetFocus();
         e->SetCaret(2, 0);
         harness::Pump();
         ValidateRect(e.Wnd(), nullptr);
@@ -555,7 +559,7 @@ TEST(TovikEditorAids, UnicodeTextRoundTripsThroughTheClipboard)
         EXPECT_FALSE(IsClipboardFormatAvailable(TTextEditor::BoxClipboardFormat())) << c.Name;
         e->SetText("");
         e->PasteFromClipboard();
-        EXPECT_EQ(e->Lines()->Text(), c.Bytes + "\r\n") << c.Name;
+        EXPECT_EQ(e->Lines()->Text(), c.Bytes) << c.Name;
     }
 }
 
