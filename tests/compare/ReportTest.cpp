@@ -505,6 +505,60 @@ TEST_F(ReportWindow, CancelAndTheOverwritePrompt)
     }
 }
 
+// What the user sees of the report's two commands: the menu item's state in the window's menu
+// and the tool button's window, from the window's creation (showing it compares) through a
+// reload on activation and a comparison from the menu.
+TEST_F(ReportWindow, CommandStatesOnTheWindow)
+{
+    TMainForm* form = Open("changed");
+    form->SetBounds(20, 20, 700, 400);
+    const HWND wnd = form->Handle();
+    auto compared = [&] {
+        EXPECT_TRUE(harness::WaitUntil([&] {
+            harness::Pump();
+            return form->Compared();
+        }, 10000));
+    };
+    struct Step
+    {
+        const char* Name;
+        std::function<void()> Run;
+        bool MenuEnabled;
+    };
+    const Step steps[] = {
+        {"created", [] {}, false},
+        {"shown, which compares",
+         [&] {
+             form->Show();
+             compared();
+         },
+         true},
+        {"a file reloaded on activation",
+         [&] {
+             WriteFileBytes(FDir.File("right.txt"), Fixture("reloaded.right"));
+             Touch(FDir.File("right.txt"));
+             SendMessageA(Application->Handle(), WM_ACTIVATEAPP, TRUE, 0);
+             harness::Pump();
+             EXPECT_EQ(form->RightSource()->Count(), 4);
+         },
+         false},
+        {"compared from the menu",
+         [&] {
+             PostMessageA(wnd, WM_COMMAND, form->mnuCompare->Command(), 0);
+             compared();
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Run();
+        const UINT state = GetMenuState(GetMenu(wnd), form->mnuSaveReport->Command(), MF_BYCOMMAND);
+        ASSERT_NE(state, UINT(-1)) << "the item is in the window's menu";
+        EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) == 0, step.MenuEnabled);
+        EXPECT_TRUE(IsWindowEnabled(form->ToolButton1->Handle()));
+    }
+}
+
 TEST_F(ReportWindow, AFileErrorIsShownByTheApplication)
 {
     TMainForm* form = Shown();
