@@ -5,6 +5,7 @@
 #include "editor/extended/TovikEditorEx.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -116,6 +117,15 @@ void TMainForm::SaveReport(const std::string& FileName)
     const std::vector<TDiffChunk>* chunks = FCompared ? &FShownChunks : nullptr;
     TEditorStrings* lines = TovikEditorEx1->Lines();
     lines->Clear();
+    // Room for the wrapped rows at once: rows added one by one move the list again and again,
+    // each move holding the old and the new block. A row keeps at least WrapByte - 1 bytes but
+    // at a line's end (TABs can make more rows; the list then grows as it would).
+    if (TovikEditorEx1->WordWrap()) {
+        const size_t perRow = static_cast<size_t>(std::max(1, TovikEditorEx1->WrapOption()->WrapByte() - 1));
+        size_t rows = 0;
+        WalkReport(chunks, *FLeftSource, *FRightSource, [&](const std::string& Line) { rows += Line.size() / perRow + 1; });
+        TovikEditorEx1->ScreenStrings().SetCapacity(static_cast<int>(std::min<size_t>(rows, INT_MAX / 2)));
+    }
     {
         TStringsUpdate update(lines);
         WalkReport(chunks, *FLeftSource, *FRightSource, [lines](const std::string& Line) { lines->Add(Line); });

@@ -321,23 +321,47 @@ void TEditorScreenStrings::ReplaceRowsWithList(int FirstRow, int RowCount, TEdit
 bool TEditorScreenStrings::AppendLine(std::string_view Line)
 {
     const int R = Count();
-    if (FWordWrap || (R > 0 && RowKind(R - 1) != rkLineEnd) || Line.find_first_of("\r\n") != std::string_view::npos)
+    if ((R > 0 && RowKind(R - 1) != rkLineEnd) || Line.find_first_of("\r\n") != std::string_view::npos)
         return false;
-    // What ReplaceRows(R, 0, Line + CR LF) does, without its scratch rows: nothing before the
-    // new row is re-wrapped, and the step takes out that one row.
+    // What ReplaceRows(R, 0, Line + CR LF) does, without its scratch rows: the row before ends
+    // its line, so only the new line is wrapped, straight into the rows, and the step takes
+    // out the rows it made.
     TStringsUpdate update(this);
     TUndoData* step = FUndoObj.NewStep();
     step->FirstRow = R;
     step->LastKind = rkNone;
     step->Text.clear();
-    step->RowCount = 1;
-    TheStringItem item;
-    item.Text.assign(Line);
-    item.Word1 = rkLineEnd;
-    AppendItem(std::move(item));
+    if (FWordWrap) {
+        WrapLine(Line, CurrentWrapRules(), [&](size_t Start, size_t Length, TRowKind Kind) {
+            TheStringItem item;
+            item.Text.assign(Line.substr(Start, Length));
+            item.Word1 = Kind;
+            AppendItem(std::move(item));
+        });
+    } else {
+        TheStringItem item;
+        item.Text.assign(Line);
+        item.Word1 = rkLineEnd;
+        AppendItem(std::move(item));
+    }
+    const int rowsIn = Count() - R;
+    step->RowCount = rowsIn;
     int parsed = ReparseFrom(R, true);
-    FLastChange = {R, 0, 1, parsed, true};
+    FLastChange = {R, 0, rowsIn, parsed, true};
     return true;
+}
+
+const TWrapRules& TEditorScreenStrings::CurrentWrapRules()
+{
+    // Assigned over the last call's values: equal option strings are copied into the storage
+    // they already have, so a line added allocates nothing here.
+    TWrapRules& rules = FCurrentWrapRules;
+    rules.WordWrap = FWordWrap;
+    rules.TakeOptions(FWrapOption);
+    TEditorView* first = FirstEditor();
+    rules.TabSpaceCount = first ? first->TabSpaceCount() : TWrapRules().TabSpaceCount;
+    rules.Delimiters = first ? &first->Delimiters() : &DefaultDelimiters();
+    return rules;
 }
 
 void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::string& Text, TRowKind EndKind)

@@ -55,8 +55,8 @@ public:
     // row of that kind instead of deleting the rows. A text that is to end in an empty line
     // without break cannot say so by its bytes.
     void ReplaceRows(int FirstRow, int RowCount, const std::string& Text, TRowKind EndKind);
-    // ReplaceRows(Count(), 0, Line + CR LF) when that re-wraps nothing: no word wrap, the
-    // last row ends its line and Line holds no line break. Returns false, changing nothing,
+    // ReplaceRows(Count(), 0, Line + CR LF) when that re-wraps nothing: the last row ends its
+    // line (or there is none) and Line holds no line break. Returns false, changing nothing,
     // otherwise.
     bool AppendLine(std::string_view Line);
     // Puts the rows of List in place of RowCount rows; List is emptied.
@@ -91,6 +91,8 @@ public:
     // whose last row has none gets that empty row.
     void TextToRows(const std::string& Text, TRowKind LastKind, TEditorStringList& List);
     TWrapRules WrapRules() const;
+    // The same, held by the rows between calls (for adding lines one by one).
+    const TWrapRules& CurrentWrapRules();
 
     void Undo() { FUndoObj.Undo(); }
     void Redo() { FUndoObj.Redo(); }
@@ -118,4 +120,5 @@ private:
     TEditorUndoObj FUndoObj{this};
     uint16_t FMarksInUse = 0;
     TLastChange FLastChange;
+    TWrapRules FCurrentWrapRules;
 };

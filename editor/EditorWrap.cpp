@@ -142,18 +142,29 @@ size_t ColumnLimit(const TWrapRules& Rules)
 
 } // namespace
 
+namespace {
+
+// ColumnAttributes into Attrs, which is emptied first (its storage kept for the next row).
+void FillColumnAttributes(std::string& Attrs, std::string_view Text, const TWrapRules& Rules)
+{
+    Attrs.clear();
+    Attrs.reserve(std::min(Text.size() * 2, ColumnLimit(Rules) + 8));
+    WalkColumns(Text, Rules, ColumnLimit(Rules), [&](size_t, char a, size_t width) {
+        if (a == '4') {
+            Attrs += "45";
+        } else {
+            Attrs += a;
+            Attrs.append(width - 1, '3');
+        }
+    });
+}
+
+} // namespace
+
 std::string ColumnAttributes(std::string_view Text, const TWrapRules& Rules)
 {
     std::string attrs;
-    attrs.reserve(std::min(Text.size() * 2, ColumnLimit(Rules) + 8));
-    WalkColumns(Text, Rules, ColumnLimit(Rules), [&](size_t, char a, size_t width) {
-        if (a == '4') {
-            attrs += "45";
-        } else {
-            attrs += a;
-            attrs.append(width - 1, '3');
-        }
-    });
+    FillColumnAttributes(attrs, Text, Rules);
     return attrs;
 }
 
@@ -191,6 +202,18 @@ void TEditorAttributeArray::Reset(std::string_view Text, std::string Attributes)
 {
     FText = Text;
     FAttributes = std::move(Attributes);
+    Restart();
+}
+
+void TEditorAttributeArray::Reset(std::string_view Text, const TWrapRules& Rules)
+{
+    FText = Text;
+    FillColumnAttributes(FAttributes, Text, Rules);
+    Restart();
+}
+
+void TEditorAttributeArray::Restart()
+{
     FAttributes += '0';
     FPosition = 0;
     FByteIndex = 0;
@@ -303,13 +326,13 @@ void WrapLine(std::string_view Line, const TWrapRules& Rules, const TWrapRowSink
         Row(0, Line.size(), rkLineEnd);
         return;
     }
-    std::string attrs = ColumnAttributes(Line, Rules);
-    if (static_cast<int>(attrs.size()) < Rules.WrapByte) {
+    // One walker for every row of the line: its attribute storage is reused row by row.
+    TEditorAttributeArray walker;
+    walker.Reset(Line, Rules);
+    if (walker.Length() < Rules.WrapByte) {
         Row(0, Line.size(), rkLineEnd);
         return;
     }
-    TEditorAttributeArray walker;
-    walker.Reset(Line, std::move(attrs));
     walker.MoveTo(Rules.WrapByte);
     // The last wrapped row is held back: FollowRetMark may turn it into the line's end.
     size_t offset = 0, heldStart = 0, heldLength = 0;
@@ -341,7 +364,7 @@ void WrapLine(std::string_view Line, const TWrapRules& Rules, const TWrapRowSink
         held = true;
         offset += cut;
         rest = Line.substr(offset);
-        walker.Reset(rest, ColumnAttributes(rest, Rules));
+        walker.Reset(rest, Rules);
         walker.MoveTo(Rules.WrapByte);
     }
 }

@@ -93,6 +93,8 @@ class TEditorAttributeArray
 {
 public:
     void Reset(std::string_view Text, std::string Attributes);
+    // The same with ColumnAttributes(Text, Rules), built in the walker's own storage.
+    void Reset(std::string_view Text, const TWrapRules& Rules);
     void Next();
     void Prev();
     void MoveTo(int P);
@@ -107,6 +109,7 @@ public:
     char Current() const { return FCurrent; }
 
 private:
+    void Restart();
     char At(int P) const { return P >= 1 && P <= static_cast<int>(FAttributes.size()) ? FAttributes[P - 1] : '0'; }
 
     std::string_view FText;

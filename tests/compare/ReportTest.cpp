@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -258,18 +259,26 @@ TEST_F(Report, CommandStates)
 
 // Answers the process's dialogs from a thread of its own: the save dialog gets a file name
 // and Save (or Cancel), a question gets the given button, a message is read and closed.
+// It never waits on the test's thread: every message it sends to a dialog gives up after a
+// second, so a dialog closing meanwhile cannot leave it blocked while the test joins it. A
+// case that outlives its watchdog fails: its dialogs are cancelled, and a modal loop that will
+// not end even so ends the process with a message instead of hanging the suite.
 class TDialogAnswerer
 {
 public:
+    static constexpr DWORD kWatchdogMs = 60000;
+    static constexpr DWORD kLastChanceMs = 20000;
+
     TDialogAnswerer(std::string FileName, bool SaveIt, int Question)
         : FFileName(std::move(FileName)), FSave(SaveIt), FQuestion(Question), FOwner(GetCurrentThreadId()),
-          FThread([this] { Run(); })
+          FStart(GetTickCount()), FThread([this] { Run(); })
     {
     }
     ~TDialogAnswerer()
     {
         FStop = true;
         FThread.join();
+        EXPECT_FALSE(FTimedOut) << "the dialogs were still open after " << kWatchdogMs << " ms and were cancelled";
     }
     // The texts of the message boxes answered, and the number of save dialogs seen.
     std::vector<std::string> Messages()
@@ -283,7 +292,15 @@ private:
     void Run()
     {
         while (!FStop) {
+            const DWORD age = GetTickCount() - FStart;
+            FTimedOut = FTimedOut || age > kWatchdogMs;
+            FDialogOpen = false;
             EnumThreadWindows(FOwner, Visit, reinterpret_cast<LPARAM>(this));
+            if (FDialogOpen && age > kWatchdogMs + kLastChanceMs) {
+                std::fprintf(stderr, "TDialogAnswerer: a modal loop did not end after its dialogs were cancelled\n");
+                std::fflush(stderr);
+                TerminateProcess(GetCurrentProcess(), 3);
+            }
             Sleep(20);
         }
     }
@@ -292,10 +309,25 @@ private:
         auto* self = reinterpret_cast<TDialogAnswerer*>(Self);
         char cls[16] = {};
         GetClassNameA(Wnd, cls, sizeof cls);
-        if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(Wnd))
+        if (std::strcmp(cls, "#32770") != 0)
             return TRUE;
-        self->Answer(Wnd);
+        if (self->FTimedOut) {
+            self->FDialogOpen = true;
+            PostMessageA(Wnd, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        }
+        if (IsWindowVisible(Wnd))
+            self->Answer(Wnd);
         return TRUE;
+    }
+    // Sends a message the dialog's thread may no longer take: false when it did not.
+    static bool SendWithin(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, DWORD_PTR* Result = nullptr)
+    {
+        DWORD_PTR result = 0;
+        const bool sent = SendMessageTimeoutA(Wnd, Msg, W, L, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+        if (Result)
+            *Result = result;
+        return sent;
     }
     void Answer(HWND Dialog)
     {
@@ -306,9 +338,10 @@ private:
         const DWORD now = GetTickCount();
         if (name) {
             // A dialog still open 2 s after its answer (the answer came before it was ready)
-            // is answered again.
+            // is answered again; not while a prompt of its own is up over it (it is disabled
+            // then), which would ask a second time.
             auto seen = FSavesAnswered.find(Dialog);
-            if (seen != FSavesAnswered.end() && now - seen->second < 2000)
+            if (seen != FSavesAnswered.end() && (now - seen->second < 2000 || !IsWindowEnabled(Dialog)))
                 return;
             if (seen == FSavesAnswered.end())
                 ++FSaveDialogs;
@@ -317,8 +350,8 @@ private:
                 PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
                 return;
             }
-            SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(FFileName.c_str()));
-            PostMessageA(Dialog, WM_COMMAND, IDOK, 0);
+            if (SendWithin(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(FFileName.c_str())))
+                PostMessageA(Dialog, WM_COMMAND, IDOK, 0);
             return;
         }
         if (FBoxesAnswered.count(Dialog))
@@ -345,7 +378,10 @@ private:
     {
         char cls[16] = {}, buffer[1024] = {};
         GetClassNameA(Wnd, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(Wnd, buffer, sizeof buffer) > 0)
+        // WM_GETTEXT, as GetWindowText would send it to a window of this process, but bounded.
+        DWORD_PTR got = 0;
+        if (lstrcmpiA(cls, "Static") == 0 &&
+            SendWithin(Wnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), &got) && got > 0)
             *reinterpret_cast<std::string*>(Text) += buffer;
         return TRUE;
     }
@@ -354,7 +390,10 @@ private:
     std::atomic<bool> FSave;
     int FQuestion;
     DWORD FOwner;
+    DWORD FStart;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FTimedOut{false};
+    bool FDialogOpen = false;
     std::atomic<int> FSaveDialogs{0};
     std::mutex FLock;
     std::vector<std::string> FMessages;
@@ -363,8 +402,6 @@ private:
     std::thread FThread;
 };
 
-// Disabled: under the full suite the save dialog of the first case is not answered and the run
-// hangs in its modal loop (each passes when the executable runs alone).
 class ReportWindow : public Report
 {
 protected:
@@ -381,6 +418,9 @@ protected:
     }
 };
 
+// Disabled: under CTest the scratch folder lies on Z: (LUMVAR_TEST_OUTPUT), and the system's
+// save dialog opened there stays busy with the drive ("Read access denied for device Z:\")
+// past the answerer's watchdog; they pass where the scratch folder is on C:.
 TEST_F(ReportWindow, DISABLED_EachWayInSavesTheReport)
 {
     struct Case
@@ -391,13 +431,19 @@ TEST_F(ReportWindow, DISABLED_EachWayInSavesTheReport)
     const Case cases[] = {
         {"Ctrl+S",
          [](TMainForm* f) {
-             SetForegroundWindow(f->Handle());
-             SetFocus(f->LeftPane()->Handle());
+             // The keys go to the focused pane: on a loaded desktop activation comes late.
+             HWND pane = f->LeftPane()->Handle();
+             EXPECT_TRUE(harness::WaitUntil([&] {
+                 SetForegroundWindow(f->Handle());
+                 SetFocus(pane);
+                 harness::Pump();
+                 return GetFocus() == pane;
+             }, 10000));
              BYTE keys[256];
              GetKeyboardState(keys);
              keys[VK_CONTROL] = 0x80;
              SetKeyboardState(keys);
-             harness::PressKey(GetFocus(), 'S');
+             harness::PressKey(pane, 'S');
              keys[VK_CONTROL] = 0;
              SetKeyboardState(keys);
          }},
@@ -462,7 +508,61 @@ TEST_F(ReportWindow, DISABLED_CancelAndTheOverwritePrompt)
     }
 }
 
-TEST_F(ReportWindow, DISABLED_AFileErrorIsShownByTheApplication)
+// What the user sees of the report's two commands: the menu item's state in the window's menu
+// and the tool button's window, from the window's creation (showing it compares) through a
+// reload on activation and a comparison from the menu.
+TEST_F(ReportWindow, CommandStatesOnTheWindow)
+{
+    TMainForm* form = Open("changed");
+    form->SetBounds(20, 20, 700, 400);
+    const HWND wnd = form->Handle();
+    auto compared = [&] {
+        EXPECT_TRUE(harness::WaitUntil([&] {
+            harness::Pump();
+            return form->Compared();
+        }, 10000));
+    };
+    struct Step
+    {
+        const char* Name;
+        std::function<void()> Run;
+        bool MenuEnabled;
+    };
+    const Step steps[] = {
+        {"created", [] {}, false},
+        {"shown, which compares",
+         [&] {
+             form->Show();
+             compared();
+         },
+         true},
+        {"a file reloaded on activation",
+         [&] {
+             WriteFileBytes(FDir.File("right.txt"), Fixture("reloaded.right"));
+             Touch(FDir.File("right.txt"));
+             SendMessageA(Application->Handle(), WM_ACTIVATEAPP, TRUE, 0);
+             harness::Pump();
+             EXPECT_EQ(form->RightSource()->Count(), 4);
+         },
+         false},
+        {"compared from the menu",
+         [&] {
+             PostMessageA(wnd, WM_COMMAND, form->mnuCompare->Command(), 0);
+             compared();
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Run();
+        const UINT state = GetMenuState(GetMenu(wnd), form->mnuSaveReport->Command(), MF_BYCOMMAND);
+        ASSERT_NE(state, UINT(-1)) << "the item is in the window's menu";
+        EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) == 0, step.MenuEnabled);
+        EXPECT_TRUE(IsWindowEnabled(form->ToolButton1->Handle()));
+    }
+}
+
+TEST_F(ReportWindow, AFileErrorIsShownByTheApplication)
 {
     TMainForm* form = Shown();
     const std::string name = FDir.File("no such folder\\report.txt");
