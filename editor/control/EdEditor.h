@@ -352,6 +352,8 @@ protected:
     virtual bool MouseDownHook() { return false; }
     virtual bool MouseUpHook() { return false; }
     virtual void MouseUpHandled() {}
+    // The client point of the press or release the hooks are asked about.
+    POINT MouseHookPoint() const { return FMouseHookPoint; }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -375,6 +377,7 @@ private:
     DWORD FFocusTick = 0;
     std::function<DWORD()> FTickSource = [] { return GetTickCount(); };
     POINT FPressPoint{};
+    POINT FMouseHookPoint{};
     int FDragState = 0;
     bool FRowSelecting = false;
     int FRowSelectFirst = 0;
@@ -663,14 +666,14 @@ protected:
 
     // The left bar's width follows the digits of its largest number.
     void FollowLeftbarDigits();
+    // A font of the control's with another style.
+    HFONT StyledFont(TFontStyles Style);
 
 private:
     // Client rectangle of a row of the view.
     RECT RowRect(int Row) const;
     // Pixel x of column 0 of the rows.
     int ColumnZeroX() const { return FOperations->TextLeft() - FTopCol * FColWidth; }
-    // A font of the control's with another style.
-    HFONT StyledFont(TFontStyles Style);
     // The row's tokens drawn over the background; Selected: only the font style changes.
     void PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
                      TColor SelectedColor);
