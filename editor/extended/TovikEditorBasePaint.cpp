@@ -118,8 +118,9 @@ bool TTovikEditorBase::PaintHitAt(int Row, int Col)
 
 bool TTovikEditorBase::IsShownBracketAt(int Row, int Byte) const
 {
-    return FBracket.Shown && ((Row == FBracket.OpenRow && Byte == FBracket.OpenCol) ||
-                              (Row == FBracket.CloseRow && Byte == FBracket.CloseCol));
+    // The match keeps 1-based bytes.
+    return FBracket.Shown && ((Row == FBracket.OpenRow && Byte + 1 == FBracket.OpenCol) ||
+                              (Row == FBracket.CloseRow && Byte + 1 == FBracket.CloseCol));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,6 +135,7 @@ void TTovikEditorBase::Paint()
         FPaintHitsRow = -1;
         FPaintHits.clear();
     });
+    UpdateBracketMatch();
     TTextEditor::Paint();
     DrawAllGuideLines();
 }
