@@ -137,8 +137,11 @@ void TTextEditor::Resize()
 void TTextEditor::FontChanged()
 {
     TCustomControl::FontChanged();
-    for (TFont& f : FStyledFonts)
-        f.SetName("");
+    // Each styled copy follows the new font (a name cannot be cleared to mark it stale).
+    for (int style = 0; style < 16; ++style) {
+        FStyledFonts[style].Assign(Font());
+        FStyledFonts[style].SetStyle(static_cast<TFontStyles>(style & ~fsUnderline));
+    }
     if (!HandleAllocated())
         return;
     UpdateMetrics();
