@@ -478,3 +478,29 @@ TEST(ExGuideLines, EofMarkAndImagebarMarks)
     const RECT empty{bar.LeftMargin(), editor.Y(1) + 2, digit.right, editor.Y(1) + 13};
     EXPECT_EQ(Count(*picture, empty, kWhite), area);
 }
+
+TEST(ExRowMarks, MatchedBracketsInKakkoColourAndBold)
+{
+    int ink[2] = {0, 0};
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold);
+        TShownEx editor;
+        // An outline font, which has a bold face.
+        editor->Font()->SetName("DejaVu Sans Mono");
+        editor->Font()->SetHeight(-16);
+        editor->SetText("x(ab)\r\nyz");
+        editor->SetKakkoColor(kMark);
+        editor->SetKakkoBold(bold);
+        editor->SetCaret(0, 1);
+        auto picture = editor.Picture(bold ? "ex-paren-bold" : "ex-paren");
+        int open = 0, openCol = 0, close = 0, closeCol = 0;
+        ASSERT_TRUE(editor->MatchedBrackets(open, openCol, close, closeCol));
+        const RECT cell = editor.Cell(0, 1);
+        EXPECT_GT(Count(*picture, cell, kMark), 0);
+        // Ink: every pixel off the background, the smoothed edges too.
+        ink[bold] = (cell.right - cell.left) * (cell.bottom - cell.top) - Count(*picture, cell, kWhite);
+        EXPECT_GT(Count(*picture, editor.Cell(0, 4), kMark), 0);
+        EXPECT_EQ(Count(*picture, editor.Cell(0, 2, 2), kMark), 0);
+    }
+    EXPECT_GT(ink[1], ink[0]);
+}
