@@ -502,6 +502,11 @@ private:
     // Runs Draw on the painting DC, else on the window's.
     void OnDC(const std::function<void(HDC)>& Draw);
     void DrawGuideLine(HDC DC, int X, int Top, int Bottom, TColor Color);
+    // One or two bytes in a cell of their columns, on a background.
+    void DrawMarkCell(int X, int Y, const std::string& Text, TColor Color, TColor BkColor, TFontStyles Style);
+    // Runs of neighbouring marks, as DrawMarkedChar and DrawSpaceMark draw them one by one.
+    void DrawMarkedRun(int X, int Y, const std::string& Text, TColor Color, bool Selected);
+    void DrawSpaceRun(int X, int Y, int Count, bool Selected);
     void DrawAllGuideLines();
     bool FPainting = false;
     int FPaintHitsRow = -1;

@@ -173,8 +173,9 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
         DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.DeleteRowMark()->Color(), RowBackColor()));
     else if (!Selected) {
         const bool current = caretRow && marks.CurrentLine()->Visible() && !UsePreview();
-        DrawRowBackground(Rect, X, Row, RowText, Y, current ? Or(marks.CurrentLine()->Color(), RowBackColor())
-                                                            : RowBackColor());
+        // A row on its own background stands as the control has just drawn it.
+        if (current)
+            DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.CurrentLine()->Color(), RowBackColor()));
     }
     if (Marks()->Underline()->Visible()) {
         if (!caretRow) {
@@ -228,6 +229,37 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
     if (!(seigyo || dbSpace || platform || doubleByte || halfKana || alpha || space || tab || paren || digit))
         return;
     auto color = [this](TEditorMark* m) { return Or(m->Color(), Font()->Color()); };
+    // Neighbouring cells of one mark are drawn together: a run of marked bytes of one colour,
+    // or a run of spaces.
+    int runX = 0, runSpaces = 0;
+    std::string runText;
+    TColor runColor = clNone;
+    auto flush = [&] {
+        if (runText.size() == 1)
+            DrawMarkedChar(runX, Y, runText[0], runColor, Selected);
+        else if (!runText.empty())
+            DrawMarkedRun(runX, Y, runText, runColor, Selected);
+        if (runSpaces == 1)
+            DrawSpaceMark(runX, Y, Selected);
+        else if (runSpaces > 1)
+            DrawSpaceRun(runX, Y, runSpaces, Selected);
+        runText.clear();
+        runSpaces = 0;
+    };
+    auto marked = [&](int x, char Ch, TColor Color) {
+        if (runSpaces > 0 || (!runText.empty() && (Color != runColor || x != runX + int(runText.size()) * cw)))
+            flush();
+        if (runText.empty())
+            runX = x, runColor = Color;
+        runText += Ch;
+    };
+    auto spaced = [&](int x) {
+        if (!runText.empty() || (runSpaces > 0 && x != runX + runSpaces * cw))
+            flush();
+        if (runSpaces == 0)
+            runX = x;
+        ++runSpaces;
+    };
     for (int i = 0; i < size;) {
         const unsigned char b = static_cast<unsigned char>(RowText[i]);
         const int x = X + columns[i] * cw;
@@ -235,6 +267,7 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
             break;
         // A lead byte with nothing after it in the row is a single byte.
         if (IsLead(b) && i + 1 < size) {
+            flush();
             if (dbSpace && b == 0x81 && RowText[i + 1] == 0x40) {
                 if (x >= leftLimit)
                     DrawDBSpaceMark(x, Y, true);
@@ -251,29 +284,33 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
         }
         if (x >= leftLimit) {
             if (seigyo && b >= 1 && b <= 26 && b != '\t')
-                DrawMarkedChar(x, Y, static_cast<char>(b + 64), color(marks.SeigyoCode()), Selected);
+                marked(x, static_cast<char>(b + 64), color(marks.SeigyoCode()));
             else if (b >= 0xA1 && b <= 0xDF) {
                 if (halfKana)
-                    DrawMarkedChar(x, Y, static_cast<char>(b), color(marks.HalfDoubleByte()), Selected);
+                    marked(x, static_cast<char>(b), color(marks.HalfDoubleByte()));
             } else if (alpha && ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
-                DrawMarkedChar(x, Y, static_cast<char>(b), color(marks.HalfAlpha()), Selected);
+                marked(x, static_cast<char>(b), color(marks.HalfAlpha()));
             else if (b >= '0' && b <= '9') {
                 if (digit)
-                    DrawMarkedChar(x, Y, static_cast<char>(b), color(marks.HalfInteger()), Selected);
+                    marked(x, static_cast<char>(b), color(marks.HalfInteger()));
             } else if (space && b == ' ')
-                DrawSpaceMark(x, Y, Selected);
+                spaced(x);
             else if (tab && b == '\t') {
+                flush();
                 const int middle = Y + CharHeight() / 2, tip = x + cw - 1;
                 const int d = std::max(3, RowHeight() / 8);
                 const TColor c = color(marks.TabMark());
                 Polyline(dc, {{x + 1, middle}, {tip, middle}}, c, 1);
                 Polyline(dc, {{tip, middle}, {tip - d, middle - d}}, c, 1);
                 Polyline(dc, {{tip, middle}, {tip - d, middle + d}}, c, 1);
-            } else if (paren && IsShownBracketAt(Row, i))
+            } else if (paren && IsShownBracketAt(Row, i)) {
+                flush();
                 DrawParen(x, Y, RowText.substr(i, 1), Selected, Row, columns[i]);
+            }
         }
         ++i;
     }
+    flush();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,11 +351,11 @@ void TTovikEditorBase::DrawRowBackground(RECT Rect, int X, int Row, const std::s
         if (left >= Rect.right)
             break;
         TFountainColor* color = parser->TokenColor();
-        if (!color || (color->Color() == clNone && color->Style() == 0))
+        if (!color || (color->Color() == clNone && color->BkColor() == clNone && color->Style() == 0))
             continue;
-        // The token again over the row's own text: its cells cleared first.
+        // The token again over the row's own text, on its own background where it has one.
         const RECT cell{std::max<int>(left, Rect.left), Rect.top, std::min<int>(right, Rect.right), Rect.bottom};
-        Fill(dc, cell, Color);
+        Fill(dc, cell, Or(color->BkColor(), Color));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, Ref(Or(color->Color(), Font()->Color())));
         TSelectObject font(dc, StyledFont(color->Style() | (Font()->Style() & ~fsUnderline)));
@@ -345,39 +382,44 @@ void TTovikEditorBase::DrawHitUnderline(int X1, int X2, int Y)
     OnDC([&](HDC dc) { Polyline(dc, {{X1, Y}, {X2 - 1, Y}}, Or(ExMarks()->FindMark()->Color(), Font()->Color()), 1); });
 }
 
-void TTovikEditorBase::DrawMarkedChar(int X, int Y, char Ch, TColor Color, bool Selected)
+void TTovikEditorBase::DrawMarkCell(int X, int Y, const std::string& Text, TColor Color, TColor BkColor,
+                                    TFontStyles Style)
 {
     HDC dc = Canvas()->Handle();
-    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
-    const RECT r{X, Y, X + ColWidth(), Y + CharHeight()};
-    Fill(dc, r, back);
-    SetBkMode(dc, TRANSPARENT);
+    const int cw = ColWidth();
+    const RECT r{X, Y, X + static_cast<int>(Text.size()) * cw, Y + CharHeight()};
+    const std::vector<INT> advance(Text.size(), cw);
+    TSelectObject font(dc, StyledFont(Style));
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, Ref(BkColor));
     SetTextColor(dc, Ref(Color));
-    TSelectObject font(dc, StyledFont(Font()->Style()));
-    DrawTextOut(r, X, ETO_CLIPPED, std::string(1, Ch), Y);
+    // The cells filled and the characters drawn in one call.
+    ExtTextOutA(dc, X, Y, ETO_OPAQUE | ETO_CLIPPED, &r, Text.data(), static_cast<UINT>(Text.size()), advance.data());
+    SetBkMode(dc, TRANSPARENT);
+}
+
+void TTovikEditorBase::DrawMarkedChar(int X, int Y, char Ch, TColor Color, bool Selected)
+{
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
+    DrawMarkCell(X, Y, std::string(1, Ch), Color, back, Font()->Style() & ~fsUnderline);
+}
+
+void TTovikEditorBase::DrawMarkedRun(int X, int Y, const std::string& Text, TColor Color, bool Selected)
+{
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
+    DrawMarkCell(X, Y, Text, Color, back, Font()->Style() & ~fsUnderline);
 }
 
 void TTovikEditorBase::DrawDoubleByteChar(int X, int Y, const std::string& Text, bool Selected)
 {
-    HDC dc = Canvas()->Handle();
     const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
-    const RECT r{X, Y, X + 2 * ColWidth(), Y + CharHeight()};
-    Fill(dc, r, back);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, Ref(Or(ExMarks()->DoubleByte()->Color(), Font()->Color())));
-    TSelectObject font(dc, StyledFont(Font()->Style()));
-    DrawTextOut(r, X, ETO_CLIPPED, Text, Y);
+    DrawMarkCell(X, Y, Text, Or(ExMarks()->DoubleByte()->Color(), Font()->Color()), back,
+                 Font()->Style() & ~fsUnderline);
 }
 
 void TTovikEditorBase::DrawPlatformDependentChar(int X, int Y, const std::string& Text)
 {
-    HDC dc = Canvas()->Handle();
-    const RECT r{X, Y, X + 2 * ColWidth(), Y + CharHeight()};
-    Fill(dc, r, SeigyoBackColor());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, Ref(Or(ExMarks()->PlatformDependent()->Color(), Font()->Color())));
-    TSelectObject font(dc, StyledFont(0));
-    DrawTextOut(r, X, ETO_CLIPPED, Text, Y);
+    DrawMarkCell(X, Y, Text, Or(ExMarks()->PlatformDependent()->Color(), Font()->Color()), SeigyoBackColor(), 0);
 }
 
 void TTovikEditorBase::DrawDBSpaceMark(int X, int Y, bool LeftVisible)
@@ -404,6 +446,33 @@ void TTovikEditorBase::DrawSpaceMark(int X, int Y, bool Selected)
     const int middle = Y + CharHeight() / 2, foot = Y + CharHeight() * 4 / 5;
     Polyline(dc, {{X + 1, middle + 1}, {X + 1, foot}, {X + cw - 2, foot}, {X + cw - 2, middle + pen - 1}},
              Or(ExMarks()->SpaceMark()->Color(), Font()->Color()), pen);
+}
+
+void TTovikEditorBase::DrawSpaceRun(int X, int Y, int Count, bool Selected)
+{
+    HDC dc = Canvas()->Handle();
+    const int cw = ColWidth();
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : RowBackColor();
+    Fill(dc, {X, Y, X + Count * cw, Y + CharHeight()}, back);
+    const int pen = MarkPenWidth(cw);
+    const int middle = Y + CharHeight() / 2, foot = Y + CharHeight() * 4 / 5;
+    std::vector<POINT> points;
+    points.reserve(size_t(Count) * 4);
+    for (int k = 0, x = X; k < Count; ++k, x += cw) {
+        points.push_back({x + 1, middle + 1});
+        points.push_back({x + 1, foot});
+        points.push_back({x + cw - 2, foot});
+        points.push_back({x + cw - 2, middle + pen - 1});
+    }
+    const std::vector<DWORD> counts(size_t(Count), 4);
+    const TColor color = Or(ExMarks()->SpaceMark()->Color(), Font()->Color());
+    TGdiObject p(CreatePen(PS_SOLID, pen, Ref(color)));
+    TSelectObject selected(dc, p.Get());
+    PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(Count));
+    // A pen of one pixel leaves each shape's last point out, as LineTo does.
+    if (pen == 1)
+        for (int k = 0; k < Count; ++k)
+            SetPixel(dc, points[size_t(k) * 4 + 3].x, points[size_t(k) * 4 + 3].y, Ref(color));
 }
 
 void TTovikEditorBase::DrawZeroMark(int X, int Y)

@@ -147,6 +147,12 @@ TEST(ExRowMarks, EachMarkAlone)
          }},
         {"half-width-kana", "a\xb1" "b", mark(&TTovikEditorExMarks::HalfDoubleByte), marked(1, 1)},
         {"letter", "1A2", mark(&TTovikEditorExMarks::HalfAlpha), marked(1, 1)},
+        {"letters", "1Ab2", mark(&TTovikEditorExMarks::HalfAlpha),
+         [&](TShownEx& E, TBitmap& P) {
+             marked(1, 1)(E, P);
+             marked(2, 1)(E, P);
+             EXPECT_EQ(Count(P, E.Cell(0, 3), kSeigyoBack), 0);
+         }},
         {"digit", "a5b", mark(&TTovikEditorExMarks::HalfInteger), marked(1, 1)},
         {"digit-unmarked-as-letter", "a5b", mark(&TTovikEditorExMarks::HalfAlpha), plain(1)},
         // A lead byte that ends the row has no trail: a single byte without a mark, and its
@@ -245,17 +251,21 @@ TEST(ExRowMarks, SpaceMarkPenFollowsTheColumnWidth)
         ASSERT_EQ(MarkPenWidth(editor->ColWidth()), pen);
         editor->ExMarks()->SpaceMark()->SetColor(kMark);
         editor->ExMarks()->SpaceMark()->SetVisible(true);
-        editor->SetText("a b");
+        // A space alone and two side by side.
+        editor->SetText("a b  c");
         auto picture = editor.Picture("ex-mark-space-pen" + std::to_string(pen));
-        // The left stroke, across its width at a height between the middle and the foot.
-        const int y = editor.Y(0) + editor->CharHeight() * 7 / 10;
-        int ink = 0;
-        for (int x = editor.X(1); x < editor.X(1) + editor->ColWidth() / 2; ++x)
-            ink += PixelAt(*picture, x, y) == harness::Rgb(kMark);
-        EXPECT_EQ(ink, pen);
-        // The foot runs across the cell.
-        const int foot = editor.Y(0) + editor->CharHeight() * 4 / 5;
-        EXPECT_EQ(PixelAt(*picture, editor.X(1) + editor->ColWidth() / 2, foot), harness::Rgb(kMark));
+        for (const int col : {1, 3, 4}) {
+            SCOPED_TRACE(col);
+            // The left stroke, across its width at a height between the middle and the foot.
+            const int y = editor.Y(0) + editor->CharHeight() * 7 / 10;
+            int ink = 0;
+            for (int x = editor.X(col); x < editor.X(col) + editor->ColWidth() / 2; ++x)
+                ink += PixelAt(*picture, x, y) == harness::Rgb(kMark);
+            EXPECT_EQ(ink, pen);
+            // The foot runs across the cell.
+            const int foot = editor.Y(0) + editor->CharHeight() * 4 / 5;
+            EXPECT_EQ(PixelAt(*picture, editor.X(col) + editor->ColWidth() / 2, foot), harness::Rgb(kMark));
+        }
     }
 }
 
