@@ -509,8 +509,11 @@ private:
     void DrawSpaceRun(int X, int Y, int Count, bool Selected);
     void DrawAllGuideLines();
     bool FPainting = false;
-    int FPaintHitsRow = -1;
+    int FPaintHitsRow = -1, FPaintHitsEnd = -1, FPaintHitsMaxLength = 0;
     TFindHits FPaintHits;
+    // Byte offset of a row in its logical line, carried from row to row while painting.
+    int PaintRowOffset(int Row);
+    int FPaintOffsetRow = -1, FPaintOffset = 0;
 
     // Decodes the file into Text; the steps of a load before anything reaches Lines.
     bool DecodeFile(const std::wstring& FileName, int Code, int32_t Limit, std::string& Text);

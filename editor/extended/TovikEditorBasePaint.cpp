@@ -97,13 +97,32 @@ void TTovikEditorBase::OnDC(const std::function<void(HDC)>& Draw)
 
 const TFindHits& TTovikEditorBase::PaintFindHits(int Row)
 {
-    const int start = ScreenStrings().LineStartRow(Row);
-    if (!FPainting || FPaintHitsRow != start) {
-        CollectFindHits(Row);
-        FPaintHits = FFindHits;
-        FPaintHitsRow = FPainting ? start : -1;
-    }
+    // Rows of the line last searched in this paint need no walk to their line's start.
+    if (FPainting && FPaintHitsRow >= 0 && Row >= FPaintHitsRow && Row <= FPaintHitsEnd)
+        return FPaintHits;
+    TEditorScreenStrings& rows = ScreenStrings();
+    CollectFindHits(Row);
+    FPaintHits = FFindHits;
+    FPaintHitsMaxLength = 0;
+    for (const FindHit& hit : FPaintHits)
+        FPaintHitsMaxLength = std::max(FPaintHitsMaxLength, hit.Length);
+    FPaintHitsRow = FPainting ? rows.LineStartRow(Row) : -1;
+    FPaintHitsEnd = FPainting ? rows.LineEndRow(Row) : -1;
+    FPaintOffsetRow = -1;
     return FPaintHits;
+}
+
+int TTovikEditorBase::PaintRowOffset(int Row)
+{
+    // Painting goes down the rows: the offset of the row before is carried on.
+    if (FPaintOffsetRow >= 0 && Row >= FPaintOffsetRow && Row <= FPaintHitsEnd) {
+        for (; FPaintOffsetRow < Row; ++FPaintOffsetRow)
+            FPaintOffset += static_cast<int>(ScreenStrings().Text(FPaintOffsetRow).size());
+        return FPaintOffset;
+    }
+    FPaintOffset = LineByteOf(Row, 0);
+    FPaintOffsetRow = FPainting ? Row : -1;
+    return FPaintOffset;
 }
 
 bool TTovikEditorBase::PaintHitAt(int Row, int Col)
@@ -112,8 +131,12 @@ bool TTovikEditorBase::PaintHitAt(int Row, int Col)
         return false;
     if (Row < 0 || Row >= ScreenStrings().Count())
         return false;
-    TFindHits hits = PaintFindHits(Row);
-    return HitAt(hits, Row, Col);
+    const TFindHits& hits = PaintFindHits(Row);
+    const int byte = PaintRowOffset(Row) + RowByteOfColumn(Row, Col) + 1;
+    for (const FindHit& h : hits)
+        if (byte >= h.Start && byte < h.Start + h.Length)
+            return true;
+    return false;
 }
 
 bool TTovikEditorBase::IsShownBracketAt(int Row, int Byte) const
@@ -129,10 +152,10 @@ bool TTovikEditorBase::IsShownBracketAt(int Row, int Byte) const
 void TTovikEditorBase::Paint()
 {
     FPainting = true;
-    FPaintHitsRow = -1;
+    FPaintHitsRow = FPaintOffsetRow = -1;
     TScopeExit done([this] {
         FPainting = false;
-        FPaintHitsRow = -1;
+        FPaintHitsRow = FPaintOffsetRow = -1;
         FPaintHits.clear();
     });
     UpdateBracketMatch();
@@ -198,9 +221,15 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
     // 2. Find hits.
     if (marks.FindMark()->Visible() && (DrawHitColor() || DrawHitUnderLine()) && !FindString().empty()) {
         const TFindHits& hits = PaintFindHits(Row);
-        const int rowStart = hits.empty() ? 0 : LineByteOf(Row, 0);
+        const int rowStart = hits.empty() ? 0 : PaintRowOffset(Row);
         const int rowEnd = rowStart + size;
-        for (const FindHit& hit : hits) {
+        // The hits are in order of their starts: the first that may reach this row, and on
+        // up to the row's end.
+        const int from = rowStart - FPaintHitsMaxLength;
+        auto first = std::lower_bound(hits.begin(), hits.end(), from,
+                                      [](const FindHit& H, int Byte) { return H.Start - 1 < Byte; });
+        for (auto h = first; h != hits.end() && h->Start - 1 < rowEnd; ++h) {
+            const FindHit& hit = *h;
             const int hs = std::max(hit.Start - 1, rowStart), he = std::min(hit.Start - 1 + hit.Length, rowEnd);
             if (hs >= he)
                 continue;
