@@ -635,6 +635,9 @@ public:
     virtual void UpdateLeftbarWidth();
     virtual void UpdateRulerHeight();
     virtual void InvalidateLeftbar(int FirstRow, int LastRow);
+    // The rows from Row down moved by Rows (down when positive) in the rows: their pixels follow
+    // (the image bar with them, the left bar not) and what is uncovered is repainted.
+    virtual void ScrollRowsFrom(int Row, int Rows);
     virtual void PaintLeftbar(int FirstRow, int LastRow);
     virtual void PaintImagebar(int FirstRow, int LastRow);
     virtual void PaintRuler();

@@ -573,6 +573,49 @@ void TTextEditor::InvalidateLeftbar(int FirstRow, int LastRow)
     InvalidateRect(Handle(), &r, FALSE);
 }
 
+void TTextEditor::ScrollRowsFrom(int Row, int Rows)
+{
+    if (!HandleAllocated() || FRowHeight <= 0 || Rows == 0)
+        return;
+    const int textTop = FOperations->TextTop();
+    const RECT client = ClientRect();
+    const int dy = Rows * FRowHeight;
+    // Where row Row stands now and where its pixels stood, kept below the ruler's margin.
+    const int to = std::max(textTop, textTop + (Row - FTopRow) * FRowHeight);
+    const int from = std::max(textTop, textTop + (Row - Rows - FTopRow) * FRowHeight);
+    if (std::min(to, from) >= client.bottom)
+        return;
+    TCaretHidden caret(this);
+    HideUnderline();
+    // What waited to be painted moves with the pixels; painting more than that is harmless.
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(Handle(), pending, FALSE);
+    HRGN shifted = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(shifted, pending, nullptr, RGN_COPY);
+    OffsetRgn(shifted, 0, dy);
+    const int barsRight = FImagebarWidthPx + FLeftbarWidthPx;
+    const RECT strips[] = {{0, from, FImagebarWidthPx, client.bottom}, {barsRight, from, client.right, client.bottom}};
+    for (const RECT& source : strips) {
+        if (source.right <= source.left)
+            continue;
+        const RECT clip{source.left, to, source.right, client.bottom};
+        HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+        ScrollWindowEx(Handle(), 0, dy, &source, &clip, uncovered, nullptr, 0);
+        InvalidateRgn(Handle(), uncovered, FALSE);
+        DeleteObject(uncovered);
+        // A row that came up from below the view has no pixels to bring.
+        if (Rows < 0) {
+            const RECT tail{source.left, std::max<int>(to, client.bottom + dy), source.right, client.bottom};
+            InvalidateRect(Handle(), &tail, FALSE);
+        }
+    }
+    InvalidateRgn(Handle(), pending, FALSE);
+    InvalidateRgn(Handle(), shifted, FALSE);
+    DeleteObject(pending);
+    DeleteObject(shifted);
+    ShowUnderline();
+}
+
 void TTextEditor::PaintLeftbar(int FirstRow, int LastRow)
 {
     const TEditorLeftbar& bar = *FLeftbar;
