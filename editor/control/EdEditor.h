@@ -677,6 +677,12 @@ private:
     // The row's tokens drawn over the background; Selected: only the font style changes.
     void PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
                      TColor SelectedColor);
+    // Each token of the row with its first and end column, in order, until Visit answers false.
+    void WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
+                    const std::function<bool(int Col, int EndCol, TFountainColor* Color)>& Visit);
+    // The unselected row drawn in runs of equal colours, each glyph once; false where the
+    // background-then-tokens road must draw it (per-token mode, no parser, a row too wide).
+    bool PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
     void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
     void DrawRulerCells(HDC DC, int FirstCol, int LastCol, int MarkCol);
     int FColWidth = 0;
