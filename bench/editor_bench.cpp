@@ -13,8 +13,8 @@
 //     open as above, Ctrl+End, then 200 characters posted one by one, each pumped and painted,
 //     the mean; the peak working set after it
 //
-// Every copy's clipboard text is compared with the file. Prints "name: value" lines. Another
-// editor joins by a name in MakeEditor.
+// Every copy's clipboard text is compared with the file, after the peak working set is read.
+// Prints "name: value" lines. Another editor joins by a name in MakeEditor.
 #include "editor/EditorFountain.h"
 #include "editor/control/EdEditor.h"
 #include "framework/Clipbrd.h"
@@ -152,8 +152,7 @@ int main(int argc, char** argv)
     Pump();
     std::printf("open_s: %.3f\n", open);
 
-    const std::string expected = ReadFile(file);
-    bool same = true;
+    // The copy alone is timed; the check reads the file and the clipboard afterwards.
     auto timedCopy = [&](bool ByMessages) {
         const double start = Seconds();
         if (ByMessages || !editor) {
@@ -163,11 +162,13 @@ int main(int argc, char** argv)
             editor->SelectAll();
             editor->CopyToClipboard();
         }
-        const double took = Seconds() - start;
-        same = same && Clipboard()->AsText() == expected;
+        return Seconds() - start;
+    };
+    bool same = true;
+    auto check = [&] {
+        same = same && Clipboard()->AsText() == ReadFile(file);
         SendMessageA(target, EM_SETSEL, 0, 0);
         Pump();
-        return took;
     };
 
     if (typing) {
@@ -208,6 +209,7 @@ int main(int argc, char** argv)
     const double copy = timedCopy(false);
     std::printf("copy_s: %.3f\npeak_working_set_mb: %.1f\n", copy, PeakWorkingSetMb());
     std::fflush(stdout);
+    check();
     CtrlKey(target, VK_HOME);
     UpdateWindow(target);
 
@@ -221,6 +223,7 @@ int main(int argc, char** argv)
     std::printf("page_ms: %.3f\n", page * 1000);
 
     const double msgcopy = timedCopy(true);
+    check();
     std::printf("msgcopy_s: %.3f\ncheck: %s\n", msgcopy, same ? "ok" : "differs");
     std::fflush(stdout);
     // Tearing down a shown window costs seconds under Wine and measures nothing.
