@@ -464,18 +464,22 @@ bool TTextEditor::PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser,
         bool operator==(const TRun& R) const { return Back == R.Back && Fore == R.Fore && Style == R.Style; }
     };
     const TRun plain{rowBack, Font()->Color(), Font()->Style()};
+    const int bound = std::max(ScreenWidthBound(), 640);
     // Columns [from, to) in one colour: its cells filled, its text drawn over them.
     auto draw = [&](int From, int To, const TRun& Run) {
         const int left = X + From * FColWidth;
         const RECT cell{std::max<int>(left, Rect.left), Rect.top, std::min<int>(X + To * FColWidth, Rect.right), Rect.bottom};
         if (cell.left >= cell.right)
             return;
-        Fill(dc, cell, Run.Back);
-        if (From >= static_cast<int>(expanded.size()))
+        // A cell left of the bound shows a character: the text output fills the cells too.
+        if (cell.left >= bound) {
+            Fill(dc, cell, Run.Back);
             return;
+        }
+        SetBkColor(dc, Ref(Run.Back));
         SetTextColor(dc, Ref(Run.Fore));
         useFont(StyledFont(Run.Style));
-        DrawTextOut(cell, left, ETO_CLIPPED, expanded.substr(From, To - From), Y);
+        DrawTextOut(cell, left, ETO_CLIPPED | ETO_OPAQUE, expanded.substr(From, To - From), Y);
     };
     const int textEnd = static_cast<int>(expanded.size());
     // The cells behind the text.
@@ -740,9 +744,10 @@ void TTextEditor::PaintLeftbar(int FirstRow, int LastRow)
     for (int row = FirstRow; row <= LastRow; ++row) {
         const int y = textTop + (row - FTopRow) * FRowHeight;
         const RECT r{left, y, right - 2, y + FRowHeight};
-        Fill(dc, r, back);
-        if (!bar.ShowNumber())
+        if (!bar.ShowNumber()) {
+            Fill(dc, r, back);
             continue;
+        }
         int number = -1;
         if (row < count || (row == count && finalBreak)) {
             if (bar.ShowNumberMode() == nmLine) {
@@ -753,15 +758,23 @@ void TTextEditor::PaintLeftbar(int FirstRow, int LastRow)
                 number = row;
             }
         }
-        if (number < 0)
+        if (number < 0) {
+            Fill(dc, r, back);
             continue;
+        }
         if (!bar.ZeroBase())
             ++number;
         std::string text = std::to_string(number);
         if (static_cast<int>(text.size()) < FLeftbarColumn)
             text.insert(0, FLeftbarColumn - text.size(), bar.ZeroLead() ? '0' : ' ');
         const int x = left + bar.LeftMargin() + (FLeftbarColumn - static_cast<int>(text.size())) * FColWidth;
-        DrawTextOut(r, x, ETO_CLIPPED, text, y);
+        // The number's output fills the row's cell of the bar as well.
+        if (x < std::max(ScreenWidthBound(), 640)) {
+            SetBkColor(dc, Ref(back));
+            DrawTextOut(r, x, ETO_CLIPPED | ETO_OPAQUE, text, y);
+        } else {
+            Fill(dc, r, back);
+        }
     }
     // The edge at the bar's right.
     const int top = textTop - FMargin->Top();
