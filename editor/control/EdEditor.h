@@ -638,6 +638,9 @@ public:
     virtual void UpdateLeftbarWidth();
     virtual void UpdateRulerHeight();
     virtual void InvalidateLeftbar(int FirstRow, int LastRow);
+    // The rows from Row down moved by Rows (down when positive) in the rows: their pixels follow
+    // (the image bar with them, the left bar not) and what is uncovered is repainted.
+    virtual void ScrollRowsFrom(int Row, int Rows);
     virtual void PaintLeftbar(int FirstRow, int LastRow);
     virtual void PaintImagebar(int FirstRow, int LastRow);
     virtual void PaintRuler();
@@ -677,6 +680,12 @@ private:
     // The row's tokens drawn over the background; Selected: only the font style changes.
     void PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
                      TColor SelectedColor);
+    // Each token of the row with its first and end column, in order, until Visit answers false.
+    void WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
+                    const std::function<bool(int Col, int EndCol, TFountainColor* Color)>& Visit);
+    // The unselected row drawn in runs of equal colours, each glyph once; false where the
+    // background-then-tokens road must draw it (per-token mode, no parser, a row too wide).
+    bool PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
     void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
     void DrawRulerCells(HDC DC, int FirstCol, int LastCol, int MarkCol);
     int FColWidth = 0;
