@@ -127,6 +127,39 @@ TEST(TovikEditorAids, BracketInACommentCountsOnlyWithParenCommentOff)
     }
 }
 
+// A fountain whose bracket items are comments.
+class TCommentBracketFountain : public TEditorFountain
+{
+public:
+    using TEditorFountain::TEditorFountain;
+    int BracketRegionKind(int BracketIndex) const override { return 7; }
+};
+
+TEST(TovikEditorAids, BracketInABracketRegionTheFountainCallsACommentIsSkipped)
+{
+    for (bool commentRegion : {true, false}) {
+        TEditorFountain* fountain = commentRegion ? CreateStoreComponent<TCommentBracketFountain>(nullptr)
+                                                  : CreateStoreComponent<TEditorFountain>(nullptr);
+        auto* bracket = static_cast<TFountainBracketItem*>(fountain->EditorBrackets()->Add());
+        bracket->SetLeftBracket("/*");
+        bracket->SetRightBracket("*/");
+        {
+            TShownEx e;
+            e->SetFountain(fountain);
+            e->SetText("f( /* (\r\n */ )");
+            e->SetCaret(0, 1);
+            e->UpdateBracketMatch();
+            int openRow, openCol, closeRow, closeCol;
+            EXPECT_EQ(e->MatchedBrackets(openRow, openCol, closeRow, closeCol), commentRegion) << commentRegion;
+            if (commentRegion) {
+                EXPECT_EQ(closeRow, 1);
+                EXPECT_EQ(closeCol, 5);
+            }
+        }
+        delete fountain;
+    }
+}
+
 TEST(TovikEditorAids, PartnerBeyondAThousandRowsIsNotFoundAndReported)
 {
     for (int distance : {1000, 1001}) {
@@ -505,34 +538,35 @@ TEST(TovikEditorAids, CaretMoveRepaintsTheOldAndNewRowWithCurrentLineVisible)
 // ---------------------------------------------------------------------------------------------
 // Clipboard
 
-std::wstring ClipboardWide(UINT Format)
+// The bytes held under a format, read straight from the clipboard.
+std::string ClipboardData(UINT Format)
 {
-    std::wstring text;
+    std::string bytes;
     if (!OpenClipboard(nullptr))
-        return text;
+        return bytes;
     if (HANDLE data = GetClipboardData(Format)) {
-        if (auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text.assign(p, wcsnlen(p, GlobalSize(data) / sizeof(wchar_t)));
+        if (auto* p = static_cast<const char*>(GlobalLock(data))) {
+            bytes.assign(p, GlobalSize(data));
             GlobalUnlock(data);
         }
     }
     CloseClipboard();
-    return text;
+    return bytes;
+}
+
+// Up to the terminating zero.
+std::wstring ClipboardWide(UINT Format)
+{
+    const std::string bytes = ClipboardData(Format);
+    std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+    return text.substr(0, wcsnlen(text.c_str(), text.size()));
 }
 
 std::string ClipboardBytes(UINT Format)
 {
-    std::string text;
-    if (!OpenClipboard(nullptr))
-        return text;
-    if (HANDLE data = GetClipboardData(Format)) {
-        if (auto* p = static_cast<const char*>(GlobalLock(data))) {
-            text.assign(p, strnlen(p, GlobalSize(data)));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
+    const std::string bytes = ClipboardData(Format);
+    return bytes.substr(0, strnlen(bytes.data(), bytes.size()));
 }
 
 TEST(TovikEditorAids, UnicodeTextRoundTripsThroughTheClipboard)
