@@ -21,6 +21,7 @@
 #include "framework/Forms.h"
 
 #include "BenchClock.h"
+#include "BenchEditorForm.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -32,15 +33,6 @@
 #include <string>
 
 namespace {
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
 
 std::string ReadFile(const char* Name)
 {
@@ -54,20 +46,6 @@ double PeakWorkingSetMb()
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
     return pmc.PeakWorkingSetSize / 1048576.0;
-}
-
-// The SQL dump's colours: numbers, strings, the type names as reserved words, "--" comments.
-void UseSqlView(TTextEditor* Editor)
-{
-    TEditorFountain* f = Editor->View()->Fountain();
-    f->SetCommenter("--");
-    f->SetQuotation("'");
-    for (const char* word : {"NUMBER", "VARCHAR2", "CHAR", "DATE", "CLOB", "TIMESTAMP"})
-        f->ReserveWordList()->Add(word);
-    Editor->View()->Colors()->Int()->SetColor(static_cast<TColor>(0x0000C0));
-    Editor->View()->Colors()->Str()->SetColor(static_cast<TColor>(0x008000));
-    Editor->View()->Colors()->Comment()->SetColor(static_cast<TColor>(0x808080));
-    f->Reserve()->SetColor(static_cast<TColor>(0xC00000));
 }
 
 // The editor under test, by its name on the command line; nullptr for a name that is not ours.

@@ -14,45 +14,15 @@
 #include "framework/Forms.h"
 
 #include "BenchClock.h"
+#include "BenchEditorForm.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-std::string ReadFile(const char* Name)
-{
-    std::ifstream in(Name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The SQL dump's colours, as the plain editor's benchmark shows them.
-void UseSqlView(TTextEditor* Editor)
-{
-    TEditorFountain* f = Editor->View()->Fountain();
-    f->SetCommenter("--");
-    f->SetQuotation("'");
-    for (const char* word : {"NUMBER", "VARCHAR2", "CHAR", "DATE", "CLOB", "TIMESTAMP"})
-        f->ReserveWordList()->Add(word);
-    Editor->View()->Colors()->Int()->SetColor(static_cast<TColor>(0x0000C0));
-    Editor->View()->Colors()->Str()->SetColor(static_cast<TColor>(0x008000));
-    Editor->View()->Colors()->Comment()->SetColor(static_cast<TColor>(0x808080));
-    f->Reserve()->SetColor(static_cast<TColor>(0xC00000));
-}
 
 void ShowEveryMark(TTovikEditorEx* Editor, const std::string& Find)
 {
