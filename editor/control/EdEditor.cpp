@@ -51,16 +51,32 @@ void TEditorScreen::InvalidateRow(int Row)
 
 void TEditorScreen::Update()
 {
-    if (!FEditor.HandleAllocated())
+    if (!FEditor.HandleAllocated() || FEditor.RowHeight() <= 0)
         return;
     const TLastChange& change = FEditor.ScreenStrings().LastChange();
-    if (!change.Set || change.RowsOut != change.RowsIn) {
-        InvalidateRect(FEditor.Handle(), nullptr, FALSE);
+    const int visible = FEditor.VisibleRowCount();
+    const int moved = change.RowsIn - change.RowsOut;
+    // Without a record of what changed (a load, the end of an update), all of it.
+    if (!change.Set || std::abs(moved) > visible) {
+        RECT below = FEditor.ClientRect();
+        below.top = FEditor.Operations().TextTop() - FEditor.Margin()->Top();
+        InvalidateRect(FEditor.Handle(), &below, FALSE);
         return;
     }
-    const int last = change.FirstRow + std::max(change.RowsIn, change.RowsParsed);
-    for (int row = change.FirstRow; row <= last; ++row)
+    const int e = change.FirstRow + change.RowsIn + std::max(0, change.RowsParsed - change.RowsIn);
+    const int last = FEditor.ScreenStrings().Count() - 1;
+    for (int row = change.FirstRow; row < e; ++row)
         InvalidateRow(row);
+    if (moved != 0)
+        FEditor.ScrollRowsFrom(e, moved);
+    if (e > last) {
+        InvalidateRow(e);
+        InvalidateRow(e + 1);
+    }
+    const TEditorLeftbar& bar = *FEditor.Leftbar();
+    const int bottom = FEditor.TopRow() + visible;
+    if (bar.ShowNumberMode() == nmLine || (moved != 0 && bottom >= last))
+        FEditor.InvalidateLeftbar(e, bottom);
 }
 
 TTextEditor::TTextEditor(TComponent* AOwner) : TCustomControl(AOwner)

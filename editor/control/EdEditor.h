@@ -381,6 +381,8 @@ protected:
     virtual bool MouseDownHook() { return false; }
     virtual bool MouseUpHook() { return false; }
     virtual void MouseUpHandled() {}
+    // The client point of the press or release the hooks are asked about.
+    POINT MouseHookPoint() const { return FMouseHookPoint; }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -404,6 +406,7 @@ private:
     DWORD FFocusTick = 0;
     std::function<DWORD()> FTickSource = [] { return GetTickCount(); };
     POINT FPressPoint{};
+    POINT FMouseHookPoint{};
     int FDragState = 0;
     bool FRowSelecting = false;
     int FRowSelectFirst = 0;
@@ -664,6 +667,9 @@ public:
     virtual void UpdateLeftbarWidth();
     virtual void UpdateRulerHeight();
     virtual void InvalidateLeftbar(int FirstRow, int LastRow);
+    // The rows from Row down moved by Rows (down when positive) in the rows: their pixels follow
+    // (the image bar with them, the left bar not) and what is uncovered is repainted.
+    virtual void ScrollRowsFrom(int Row, int Rows);
     virtual void PaintLeftbar(int FirstRow, int LastRow);
     virtual void PaintImagebar(int FirstRow, int LastRow);
     virtual void PaintRuler();
@@ -692,17 +698,23 @@ protected:
 
     // The left bar's width follows the digits of its largest number.
     void FollowLeftbarDigits();
+    // A font of the control's with another style.
+    HFONT StyledFont(TFontStyles Style);
 
 private:
     // Client rectangle of a row of the view.
     RECT RowRect(int Row) const;
     // Pixel x of column 0 of the rows.
     int ColumnZeroX() const { return FOperations->TextLeft() - FTopCol * FColWidth; }
-    // A font of the control's with another style.
-    HFONT StyledFont(TFontStyles Style);
     // The row's tokens drawn over the background; Selected: only the font style changes.
     void PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
                      TColor SelectedColor);
+    // Each token of the row with its first and end column, in order, until Visit answers false.
+    void WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
+                    const std::function<bool(int Col, int EndCol, TFountainColor* Color)>& Visit);
+    // The unselected row drawn in runs of equal colours, each glyph once; false where the
+    // background-then-tokens road must draw it (per-token mode, no parser, a row too wide).
+    bool PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
     void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
     void DrawRulerCells(HDC DC, int FirstCol, int LastCol, int MarkCol);
     int FColWidth = 0;

@@ -136,6 +136,7 @@ void TTextEditor::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         else
             return TCustomControl::MouseDown(Button, Shift, X, Y);
     }
+    FMouseHookPoint = {X, Y};
     if (Button != mbLeft || MouseDownHook() || (Shift & ssDouble))
         return TCustomControl::MouseDown(Button, Shift, X, Y);
     FButtonHeld = true;
@@ -248,6 +249,7 @@ void TTextEditor::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     } else if (FDragState == 1) {
         CancelSelectionDrag();
     } else {
+        FMouseHookPoint = {X, Y};
         if (MouseUpHook())
             MouseUpHandled();
     }

@@ -105,6 +105,26 @@ private:
     int FState;
 };
 
+// Keeps a DC's clip region for a scope: cheaper than SaveDC, whose restore selects the font
+// again (under Wine that reads the X resources each time).
+class TKeepClip
+{
+public:
+    explicit TKeepClip(HDC DC) : FDC(DC), FSaved(CreateRectRgn(0, 0, 0, 0)), FHad(GetClipRgn(DC, FSaved) == 1) {}
+    TKeepClip(const TKeepClip&) = delete;
+    TKeepClip& operator=(const TKeepClip&) = delete;
+    ~TKeepClip()
+    {
+        SelectClipRgn(FDC, FHad ? FSaved : nullptr);
+        DeleteObject(FSaved);
+    }
+
+private:
+    HDC FDC;
+    HRGN FSaved;
+    bool FHad;
+};
+
 int Digits(int N)
 {
     int d = 1;
@@ -137,8 +157,11 @@ void TTextEditor::Resize()
 void TTextEditor::FontChanged()
 {
     TCustomControl::FontChanged();
-    for (TFont& f : FStyledFonts)
-        f.SetName("");
+    // Each styled copy follows the new font (a name cannot be cleared to mark it stale).
+    for (int style = 0; style < 16; ++style) {
+        FStyledFonts[style].Assign(Font());
+        FStyledFonts[style].SetStyle(static_cast<TFontStyles>(style & ~fsUnderline));
+    }
     if (!HandleAllocated())
         return;
     UpdateMetrics();
@@ -253,6 +276,7 @@ void TTextEditor::Paint()
             parser = fountain->CreateParser();
         else
             parser = std::make_unique<TTokenParser>();
+        TSelectObject font(dc, StyledFont(Font()->Style()));
         const TEditorSelection& s = FSelection;
         const bool drawn = s.State == 2 || (s.State == 3 && FHitStyle == hsDraw);
         const int x = ColumnZeroX();
@@ -310,10 +334,12 @@ void TTextEditor::PaintRowBackground(const RECT& Rect, int X, int Row, const std
 void TTextEditor::PaintRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y)
 {
     HDC dc = Canvas()->Handle();
-    TKeepDCState keep(dc);
+    TKeepClip keep(dc);
     IntersectClipRect(dc, Rect.left, Rect.top, Rect.right, Rect.bottom);
-    PaintRowBackground(Rect, X, Row, Text, Y);
-    PaintTokens(Rect, X, Parser, Row, Text, Y, clNone);
+    if (!PaintRowRuns(Rect, X, Parser, Row, Text, Y)) {
+        PaintRowBackground(Rect, X, Row, Text, Y);
+        PaintTokens(Rect, X, Parser, Row, Text, Y, clNone);
+    }
     DoDrawLine(Text, X, Y, Row, Rect, false);
     DrawEndMark(Row, Text, X, Y, clNone, RowBackColor());
 }
@@ -340,11 +366,9 @@ void TTextEditor::PaintSelectedRow(const RECT& Rect, int X, TFountainParser* Par
     DrawEndMark(Row, Text, X, Y, fore, back);
 }
 
-void TTextEditor::PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
-                              TColor SelectedColor)
+void TTextEditor::WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
+                             const std::function<bool(int Col, int EndCol, TFountainColor* Color)>& Visit)
 {
-    if (!Parser)
-        return;
     if (FRows->BracketIndex(Row) == -2)
         FRows->ReparseFrom(Row, false);
     TRowAttributeData state = FRows->RowAttributeData(Row);
@@ -354,11 +378,7 @@ void TTextEditor::PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, 
     if (FRows->RowKind(Row) == rkWrapped && Row + 1 < FRows->Count())
         scanned += FRows->Text(Row + 1);
     Parser->Start(scanned, state);
-    HDC dc = Canvas()->Handle();
-    const TWrapRules rules = Rules();
-    const std::string expanded = ExpandTabs(Text, rules);
     const int size = static_cast<int>(Text.size());
-    const bool selected = SelectedColor != clNone;
     // The column of every byte boundary of the row.
     std::vector<int> columns(size + 1, 0);
     {
@@ -379,18 +399,30 @@ void TTextEditor::PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, 
         if (start >= size)
             break;
         const int end = std::min(start + Parser->TokenLength(), size);
-        const int col = columns[start], endCol = columns[end];
+        if (!Visit(columns[start], columns[end], Parser->TokenColor()))
+            break;
+    }
+}
+
+void TTextEditor::PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
+                              TColor SelectedColor)
+{
+    if (!Parser)
+        return;
+    HDC dc = Canvas()->Handle();
+    const std::string expanded = ExpandTabs(Text, Rules());
+    const bool selected = SelectedColor != clNone;
+    WalkTokens(Parser, Row, Text, [&](int col, int endCol, TFountainColor* color) {
         const int left = X + col * FColWidth, right = X + endCol * FColWidth;
         if (right <= Rect.left)
-            continue;
+            return true;
         if (left >= Rect.right)
-            break;
-        TFountainColor* color = Parser->TokenColor();
+            return false;
         if (!color)
-            continue;
+            return true;
         const bool plain = color->BkColor() == clNone && color->Color() == clNone && color->Style() == 0;
         if (plain && !FPerToken)
-            continue;
+            return true;
         const RECT cell{std::max<int>(left, Rect.left), Rect.top, std::min<int>(right, Rect.right), Rect.bottom};
         if (!selected) {
             const TColor back = Or(color->BkColor(), RowBackColor());
@@ -399,13 +431,93 @@ void TTextEditor::PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, 
             SetTextColor(dc, Ref(Or(color->Color(), Font()->Color())));
         } else {
             if (color->Style() == 0)
-                continue;
+                return true;
             SetTextColor(dc, Ref(SelectedColor));
         }
         SetBkMode(dc, TRANSPARENT);
         TSelectObject font(dc, StyledFont(color->Style() | (Font()->Style() & ~fsUnderline)));
         DrawTextOut(cell, left, ETO_CLIPPED, expanded.substr(std::min<size_t>(col, expanded.size()), endCol - col), Y);
-    }
+        return true;
+    });
+}
+
+bool TTextEditor::PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y)
+{
+    if (FPerToken || !Parser)
+        return false;
+    const std::string expanded = ExpandTabs(Text, Rules());
+    // Beyond the drawable width DrawTextOut cuts the row as a whole.
+    if (static_cast<int>(expanded.size()) > MaxDrawColumn)
+        return false;
+    HDC dc = Canvas()->Handle();
+    SetBkMode(dc, TRANSPARENT);
+    const TColor rowBack = RowBackColor();
+    // The font changes only where a run's style does (each selection of a font costs).
+    const HGDIOBJ before = GetCurrentObject(dc, OBJ_FONT);
+    HGDIOBJ selected = before;
+    auto useFont = [&](HFONT Font) {
+        if (Font != selected)
+            SelectObject(dc, Font);
+        selected = Font;
+    };
+    struct TRun
+    {
+        TColor Back, Fore;
+        TFontStyles Style;
+        bool operator==(const TRun& R) const { return Back == R.Back && Fore == R.Fore && Style == R.Style; }
+    };
+    const TRun plain{rowBack, Font()->Color(), Font()->Style()};
+    const int bound = std::max(ScreenWidthBound(), 640);
+    // Columns [from, to) in one colour: its cells filled, its text drawn over them.
+    auto draw = [&](int From, int To, const TRun& Run) {
+        const int left = X + From * FColWidth;
+        const RECT cell{std::max<int>(left, Rect.left), Rect.top, std::min<int>(X + To * FColWidth, Rect.right), Rect.bottom};
+        if (cell.left >= cell.right)
+            return;
+        // A cell left of the bound shows a character: the text output fills the cells too.
+        if (cell.left >= bound) {
+            Fill(dc, cell, Run.Back);
+            return;
+        }
+        SetBkColor(dc, Ref(Run.Back));
+        SetTextColor(dc, Ref(Run.Fore));
+        useFont(StyledFont(Run.Style));
+        DrawTextOut(cell, left, ETO_CLIPPED | ETO_OPAQUE, expanded.substr(From, To - From), Y);
+    };
+    const int textEnd = static_cast<int>(expanded.size());
+    // The cells behind the text.
+    Fill(dc, {std::max<int>(Rect.left, X + textEnd * FColWidth), Rect.top, Rect.right, Rect.bottom}, rowBack);
+    int runStart = 0, runEnd = 0;
+    TRun run = plain;
+    auto add = [&](int From, int To, const TRun& Run) {
+        if (Run == run && From == runEnd) {
+            runEnd = To;
+            return;
+        }
+        draw(runStart, runEnd, run);
+        runStart = From;
+        runEnd = To;
+        run = Run;
+    };
+    const int rightCol = Rect.right > X ? (static_cast<int>(Rect.right) - X + FColWidth - 1) / std::max(FColWidth, 1) : 0;
+    WalkTokens(Parser, Row, Text, [&](int col, int endCol, TFountainColor* color) {
+        if (col >= rightCol)
+            return false;
+        // A gap the parser left is in the row's plain colours.
+        if (col > runEnd)
+            add(runEnd, col, plain);
+        TRun token = plain;
+        if (color && !(color->BkColor() == clNone && color->Color() == clNone && color->Style() == 0))
+            token = {Or(color->BkColor(), rowBack), Or(color->Color(), Font()->Color()),
+                     color->Style() | (Font()->Style() & ~fsUnderline)};
+        add(col, endCol, token);
+        return true;
+    });
+    if (runEnd < textEnd)
+        add(runEnd, textEnd, plain);
+    draw(runStart, runEnd, run);
+    useFont(static_cast<HFONT>(before));
+    return true;
 }
 
 void TTextEditor::DrawTextOut(const RECT& Rect, int X, UINT Options, const std::string& Text, int Y)
@@ -573,6 +685,49 @@ void TTextEditor::InvalidateLeftbar(int FirstRow, int LastRow)
     InvalidateRect(Handle(), &r, FALSE);
 }
 
+void TTextEditor::ScrollRowsFrom(int Row, int Rows)
+{
+    if (!HandleAllocated() || FRowHeight <= 0 || Rows == 0)
+        return;
+    const int textTop = FOperations->TextTop();
+    const RECT client = ClientRect();
+    const int dy = Rows * FRowHeight;
+    // Where row Row stands now and where its pixels stood, kept below the ruler's margin.
+    const int to = std::max(textTop, textTop + (Row - FTopRow) * FRowHeight);
+    const int from = std::max(textTop, textTop + (Row - Rows - FTopRow) * FRowHeight);
+    if (std::min(to, from) >= client.bottom)
+        return;
+    TCaretHidden caret(this);
+    HideUnderline();
+    // What waited to be painted moves with the pixels; painting more than that is harmless.
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(Handle(), pending, FALSE);
+    HRGN shifted = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(shifted, pending, nullptr, RGN_COPY);
+    OffsetRgn(shifted, 0, dy);
+    const int barsRight = FImagebarWidthPx + FLeftbarWidthPx;
+    const RECT strips[] = {{0, from, FImagebarWidthPx, client.bottom}, {barsRight, from, client.right, client.bottom}};
+    for (const RECT& source : strips) {
+        if (source.right <= source.left)
+            continue;
+        const RECT clip{source.left, to, source.right, client.bottom};
+        HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+        ScrollWindowEx(Handle(), 0, dy, &source, &clip, uncovered, nullptr, 0);
+        InvalidateRgn(Handle(), uncovered, FALSE);
+        DeleteObject(uncovered);
+        // A row that came up from below the view has no pixels to bring.
+        if (Rows < 0) {
+            const RECT tail{source.left, std::max<int>(to, client.bottom + dy), source.right, client.bottom};
+            InvalidateRect(Handle(), &tail, FALSE);
+        }
+    }
+    InvalidateRgn(Handle(), pending, FALSE);
+    InvalidateRgn(Handle(), shifted, FALSE);
+    DeleteObject(pending);
+    DeleteObject(shifted);
+    ShowUnderline();
+}
+
 void TTextEditor::PaintLeftbar(int FirstRow, int LastRow)
 {
     const TEditorLeftbar& bar = *FLeftbar;
@@ -592,9 +747,10 @@ void TTextEditor::PaintLeftbar(int FirstRow, int LastRow)
     for (int row = FirstRow; row <= LastRow; ++row) {
         const int y = textTop + (row - FTopRow) * FRowHeight;
         const RECT r{left, y, right - 2, y + FRowHeight};
-        Fill(dc, r, back);
-        if (!bar.ShowNumber())
+        if (!bar.ShowNumber()) {
+            Fill(dc, r, back);
             continue;
+        }
         int number = -1;
         if (row < count || (row == count && finalBreak)) {
             if (bar.ShowNumberMode() == nmLine) {
@@ -605,15 +761,23 @@ void TTextEditor::PaintLeftbar(int FirstRow, int LastRow)
                 number = row;
             }
         }
-        if (number < 0)
+        if (number < 0) {
+            Fill(dc, r, back);
             continue;
+        }
         if (!bar.ZeroBase())
             ++number;
         std::string text = std::to_string(number);
         if (static_cast<int>(text.size()) < FLeftbarColumn)
             text.insert(0, FLeftbarColumn - text.size(), bar.ZeroLead() ? '0' : ' ');
         const int x = left + bar.LeftMargin() + (FLeftbarColumn - static_cast<int>(text.size())) * FColWidth;
-        DrawTextOut(r, x, ETO_CLIPPED, text, y);
+        // The number's output fills the row's cell of the bar as well.
+        if (x < std::max(ScreenWidthBound(), 640)) {
+            SetBkColor(dc, Ref(back));
+            DrawTextOut(r, x, ETO_CLIPPED | ETO_OPAQUE, text, y);
+        } else {
+            Fill(dc, r, back);
+        }
     }
     // The edge at the bar's right.
     const int top = textTop - FMargin->Top();

@@ -133,9 +133,10 @@ void TTextEditor::SetTopRow(int Value)
     const int visible = VisibleRowCount();
     const int move = std::clamp(FTopRow - old, -(visible + 1), visible + 1);
     if (move != 0) {
-        // Everything below the ruler: image bar, left bar and text.
+        // The rows: image bar, left bar and text. The strip of Margin.Top above them holds
+        // still; rows scrolled into it would stay there.
         RECT area = ClientRect();
-        area.top = FOperations->TextTop() - FMargin->Top();
+        area.top = FOperations->TextTop();
         // A move past the view keeps no pixels: the part row below the view would land at
         // the top as a row it is not.
         const int dy = std::abs(move) > visible ? (move > 0 ? -1 : 1) * (area.bottom - area.top) : -move * FRowHeight;

@@ -258,22 +258,23 @@ public:
     virtual int CollectSyntaxWordHits(int Row) { return 0; }
     virtual void ClearFindHits();
     virtual void GetSelectedLines(TStrings* List);
-    virtual void PaintRowMarks(RECT Rect, int X, bool Selected, int Row, const std::string& RowText, int Y) {}
+    virtual void PaintRowMarks(RECT Rect, int X, bool Selected, int Row, const std::string& RowText, int Y);
     virtual void DoParenInfoChange();
-    virtual void DrawDBSpaceMark(int X, int Y, bool LeftVisible) {}
-    virtual void DrawHitUnderline(int X1, int X2, int Y) {}
-    virtual void DrawHitText(int X, int Y, const std::string& Text) {}
-    virtual void DrawLineNumber(RECT Rect, int Row) {}
-    virtual void DrawMarkedChar(int X, int Y, char Ch, TColor Color, bool Selected) {}
-    virtual void DrawRowBackground(RECT Rect, int X, int Row, const std::string& RowText, int Y, TColor Color) {}
-    virtual void DrawSelectedRow(RECT Rect, int X, int Row, const std::string& RowText, int Y, TColor Color) {}
-    virtual void DrawParen(int X, int Y, const std::string& Text, bool Selected, int Row, int Col) {}
-    virtual void DrawPlatformDependentChar(int X, int Y, const std::string& Text) {}
-    virtual void DrawSpaceMark(int X, int Y, bool Selected) {}
-    virtual void DrawVerticalLine(TVerticalLine* Line) {}
-    virtual void DrawVerticalLines() {}
-    virtual void DrawZeroMark(int X, int Y) {}
-    virtual void DrawDoubleByteChar(int X, int Y, const std::string& Text, bool Selected) {}
+    virtual void DrawDBSpaceMark(int X, int Y, bool LeftVisible);
+    virtual void DrawHitUnderline(int X1, int X2, int Y);
+    virtual void DrawHitText(int X, int Y, const std::string& Text);
+    virtual void DrawLineNumber(RECT Rect, int Row);
+    virtual void DrawMarkedChar(int X, int Y, char Ch, TColor Color, bool Selected);
+    virtual void DrawRowBackground(RECT Rect, int X, int Row, const std::string& RowText, int Y, TColor Color);
+    virtual void DrawSelectedRow(RECT Rect, int X, int Row, const std::string& RowText, int Y, TColor Color);
+    // Col: the bracket's display column.
+    virtual void DrawParen(int X, int Y, const std::string& Text, bool Selected, int Row, int Col);
+    virtual void DrawPlatformDependentChar(int X, int Y, const std::string& Text);
+    virtual void DrawSpaceMark(int X, int Y, bool Selected);
+    virtual void DrawVerticalLine(TVerticalLine* Line);
+    virtual void DrawVerticalLines();
+    virtual void DrawZeroMark(int X, int Y);
+    virtual void DrawDoubleByteChar(int X, int Y, const std::string& Text, bool Selected);
     virtual void CleanUpLines(bool ExpandTabs, bool TrimTrailing);
     virtual void SetAutoWrap(bool Value);
     virtual void UpdateAutoWrap();
@@ -384,10 +385,34 @@ private:
     bool FTokenSelected = false;
 
 public:
+    // --- Row painting: marks, find hits and guide lines ---
+    void DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected) override;
+    void PaintImagebar(int FirstRow, int LastRow) override;
+    void DrawEofMark(int X, int Y, TColor BkColor) override;
+    void DrawUnderline() override;
+    void EraseRulerMark() override;
+    // End marks of selected rows: the cell first filled with the selection (or hit) background.
+    virtual void DrawSelRetMark(int X, int Y, TColor Color);
+    virtual void DrawSelWrapMark(int X, int Y, TColor Color);
+    // The COBOL lines and the ruler-set lines, as painting draws them after the rows.
+    void DrawCobolLines();
+    void DrawRulerLines(bool RulerOnly);
+    // The bracket-match state shows a bracket at this row and byte (0-based in the row).
+    bool IsShownBracketAt(int Row, int Byte) const;
 
 protected:
     void DoChange() override;
     void DoTopColChange() override;
+
+    // --- Row painting ---
+    void Paint() override;
+    bool MouseDownHook() override;
+    bool MouseUpHook() override;
+    void MouseUpHandled() override;
+    // The point lies in the ruler and ruler clicks are taken.
+    bool PointInRuler(POINT Point) const;
+    // Toggles a ruler-set guide line at a column above 0.
+    void ToggleRulerLine(int Column);
 
     // --- Search and replace framework ---
     // Text as the searches compare it, and the first match in it at or after From (1-based
@@ -467,6 +492,29 @@ protected:
     TSelectAllState FSelectAll;
 
 private:
+    // --- Row painting ---
+    // Within one paint the hits of a logical line are searched once and kept for its rows.
+    const TFindHits& PaintFindHits(int Row);
+    bool PaintHitAt(int Row, int Col);
+    // Pixel x of a column of the rows; the right pixel limit of marks in a row rectangle.
+    int ColumnX(int Col) const;
+    int RightLimit(const RECT& Rect) const;
+    // Runs Draw on the painting DC, else on the window's.
+    void OnDC(const std::function<void(HDC)>& Draw);
+    void DrawGuideLine(HDC DC, int X, int Top, int Bottom, TColor Color);
+    // One or two bytes in a cell of their columns, on a background.
+    void DrawMarkCell(int X, int Y, const std::string& Text, TColor Color, TColor BkColor, TFontStyles Style);
+    // Runs of neighbouring marks, as DrawMarkedChar and DrawSpaceMark draw them one by one.
+    void DrawMarkedRun(int X, int Y, const std::string& Text, TColor Color, bool Selected);
+    void DrawSpaceRun(int X, int Y, int Count, bool Selected);
+    void DrawAllGuideLines();
+    bool FPainting = false;
+    int FPaintHitsRow = -1, FPaintHitsEnd = -1, FPaintHitsMaxLength = 0;
+    TFindHits FPaintHits;
+    // Byte offset of a row in its logical line, carried from row to row while painting.
+    int PaintRowOffset(int Row);
+    int FPaintOffsetRow = -1, FPaintOffset = 0;
+
     // Decodes the file into Text; the steps of a load before anything reaches Lines.
     bool DecodeFile(const std::wstring& FileName, int Code, int32_t Limit, std::string& Text);
     std::unique_ptr<TUniMemoryStream> LinesStream(bool FinalBreak);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,18 @@ TEST(TextEditorMessages, Text)
     EXPECT_EQ(editor->Lines()->Text(), "one\r\ntwo\r\n");
     Send(editor, WM_SETTEXT, 0, 0);
     EXPECT_EQ(editor.Text(), "");
+
+    // A caption given before the window exists becomes the text of the window made later.
+    std::unique_ptr<TTextEditor> early(CreateTextEditor<TTextEditor>(nullptr));
+    early->SetText("first\r\nsecond");
+    ASSERT_FALSE(early->HandleAllocated());
+    early->SetParent(harness::HostForm());
+    early->HandleNeeded();
+    EXPECT_EQ(SendMessageA(early->Handle(), WM_GETTEXTLENGTH, 0, 0), 13);
+    EXPECT_EQ(early->Lines()->Count(), 2);
+    EXPECT_EQ(early->Lines()->Strings(1), "second");
+    early->SetText("third");
+    EXPECT_EQ(early->Lines()->Text(), "third");
 }
 
 TEST(TextEditorMessages, ReadOnlyAndUndo)

@@ -1,0 +1,730 @@
+// The extended editor's row painting: the extra character marks, find hits, matched brackets,
+// the caret row's background, guide lines (fixed, COBOL and set by clicks on the ruler).
+#include "editor/extended/TovikEditorBase.h"
+
+#include "editor/EdUtils.h"
+#include "editor/EditorFountain.h"
+#include "editor/FileEncoding.h"
+#include "framework/Handles.h"
+#include "support/PlatformChars.h"
+
+#include <algorithm>
+
+namespace {
+
+TColor Or(TColor Color, TColor Fallback) { return Color == clNone ? Fallback : Color; }
+
+COLORREF Ref(TColor Color) { return static_cast<COLORREF>(ColorToRGB(Color) & 0xFFFFFF); }
+
+void Fill(HDC DC, const RECT& R, TColor Color)
+{
+    if (R.right <= R.left || R.bottom <= R.top)
+        return;
+    SetBkColor(DC, Ref(Color));
+    ExtTextOutA(DC, 0, 0, ETO_OPAQUE, &R, nullptr, 0, nullptr);
+}
+
+// A polyline in a pen of Width pixels, the last point drawn too.
+void Polyline(HDC DC, const std::vector<POINT>& Points, TColor Color, int Width)
+{
+    TGdiObject pen(CreatePen(PS_SOLID, Width, Ref(Color)));
+    TSelectObject selected(DC, pen.Get());
+    MoveToEx(DC, Points[0].x, Points[0].y, nullptr);
+    for (size_t i = 1; i < Points.size(); ++i)
+        LineTo(DC, Points[i].x, Points[i].y);
+    if (Width == 1)
+        SetPixel(DC, Points.back().x, Points.back().y, Ref(Color));
+}
+
+bool IsLead(unsigned char B) { return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC); }
+
+// Display column of every byte boundary of a row (tabs to the next tab stop, a pair two
+// columns, a lead byte without a trail one column).
+std::vector<int> ByteColumns(const std::string& Text, int TabSize)
+{
+    const int size = static_cast<int>(Text.size());
+    std::vector<int> columns(size + 1, 0);
+    const int tab = std::max(1, TabSize);
+    int col = 0;
+    for (int i = 0; i < size;) {
+        const unsigned char b = static_cast<unsigned char>(Text[i]);
+        const int len = IsLead(b) && i + 1 < size ? 2 : 1;
+        const int width = b == '\t' ? tab - col % tab : len;
+        for (int k = 0; k < len; ++k)
+            columns[i + k] = col;
+        col += width;
+        i += len;
+        columns[i] = col;
+    }
+    return columns;
+}
+
+// Bytes [From, To) of a row as drawn: tabs become their blanks.
+std::string Expanded(const std::string& Text, const std::vector<int>& Columns, int From, int To)
+{
+    std::string out;
+    for (int i = From; i < To; ++i)
+        if (Text[i] == '\t')
+            out.append(Columns[i + 1] - Columns[i], ' ');
+        else
+            out += Text[i];
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and helpers
+
+int TTovikEditorBase::ColumnX(int Col) const { return Operations().TextLeft() + (Col - TopCol()) * ColWidth(); }
+
+int TTovikEditorBase::RightLimit(const RECT& Rect) const
+{
+    return std::min<int>(Rect.right, ColumnX(MaxDrawColumn));
+}
+
+void TTovikEditorBase::OnDC(const std::function<void(HDC)>& Draw)
+{
+    if (!HandleAllocated())
+        return;
+    if (HDC painting = Canvas()->Handle()) {
+        Draw(painting);
+        return;
+    }
+    TWindowDC dc(Handle());
+    Draw(dc.Get());
+}
+
+const TFindHits& TTovikEditorBase::PaintFindHits(int Row)
+{
+    // Rows of the line last searched in this paint need no walk to their line's start.
+    if (FPainting && FPaintHitsRow >= 0 && Row >= FPaintHitsRow && Row <= FPaintHitsEnd)
+        return FPaintHits;
+    TEditorScreenStrings& rows = ScreenStrings();
+    CollectFindHits(Row);
+    FPaintHits = FFindHits;
+    FPaintHitsMaxLength = 0;
+    for (const FindHit& hit : FPaintHits)
+        FPaintHitsMaxLength = std::max(FPaintHitsMaxLength, hit.Length);
+    FPaintHitsRow = FPainting ? rows.LineStartRow(Row) : -1;
+    FPaintHitsEnd = FPainting ? rows.LineEndRow(Row) : -1;
+    FPaintOffsetRow = -1;
+    return FPaintHits;
+}
+
+int TTovikEditorBase::PaintRowOffset(int Row)
+{
+    // Painting goes down the rows: the offset of the row before is carried on.
+    if (FPaintOffsetRow >= 0 && Row >= FPaintOffsetRow && Row <= FPaintHitsEnd) {
+        for (; FPaintOffsetRow < Row; ++FPaintOffsetRow)
+            FPaintOffset += static_cast<int>(ScreenStrings().Text(FPaintOffsetRow).size());
+        return FPaintOffset;
+    }
+    FPaintOffset = LineByteOf(Row, 0);
+    FPaintOffsetRow = FPainting ? Row : -1;
+    return FPaintOffset;
+}
+
+bool TTovikEditorBase::PaintHitAt(int Row, int Col)
+{
+    if (!ExMarks()->FindMark()->Visible() || !(DrawHitColor() || DrawHitUnderLine()))
+        return false;
+    if (Row < 0 || Row >= ScreenStrings().Count())
+        return false;
+    const TFindHits& hits = PaintFindHits(Row);
+    const int byte = PaintRowOffset(Row) + RowByteOfColumn(Row, Col) + 1;
+    for (const FindHit& h : hits)
+        if (byte >= h.Start && byte < h.Start + h.Length)
+            return true;
+    return false;
+}
+
+bool TTovikEditorBase::IsShownBracketAt(int Row, int Byte) const
+{
+    // The match keeps 1-based bytes.
+    return FBracket.Shown && ((Row == FBracket.OpenRow && Byte + 1 == FBracket.OpenCol) ||
+                              (Row == FBracket.CloseRow && Byte + 1 == FBracket.CloseCol));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void TTovikEditorBase::Paint()
+{
+    FPainting = true;
+    FPaintHitsRow = FPaintOffsetRow = -1;
+    TScopeExit done([this] {
+        FPainting = false;
+        FPaintHitsRow = FPaintOffsetRow = -1;
+        FPaintHits.clear();
+    });
+    UpdateBracketMatch();
+    TTextEditor::Paint();
+    DrawAllGuideLines();
+}
+
+void TTovikEditorBase::DrawAllGuideLines()
+{
+    DrawVerticalLines();
+    DrawCobolLines();
+    DrawRulerLines(false);
+}
+
+void TTovikEditorBase::DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected)
+{
+    DrawAllGuideLines();
+    TTextEditor::DoDrawLine(LineStr, X, Y, Index, ARect, Selected);
+    PaintRowMarks(ARect, X, Selected, Index, LineStr, Y);
+}
+
+void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, const std::string& RowText, int Y)
+{
+    HDC dc = Canvas()->Handle();
+    if (!dc || ColWidth() <= 0)
+        return;
+    TTovikEditorExMarks& marks = *ExMarks();
+    const int cw = ColWidth();
+    const int leftLimit = Operations().TextLeft();
+    const int rightLimit = RightLimit(Rect);
+    const bool caretRow = Row == CaretRow();
+    const std::vector<int> columns = ByteColumns(RowText, Caret()->TabSpaceCount());
+    const int size = static_cast<int>(RowText.size());
+    const TEditorSelection& sel = Selection();
+
+    // 1. The row's background.
+    if (caretRow && marks.DeleteRowMark()->Visible() && !UsePreview())
+        DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.DeleteRowMark()->Color(), RowBackColor()));
+    else if (!Selected) {
+        const bool current = caretRow && marks.CurrentLine()->Visible() && !UsePreview();
+        // A row on its own background stands as the control has just drawn it.
+        if (current)
+            DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.CurrentLine()->Color(), RowBackColor()));
+    }
+    if (Marks()->Underline()->Visible()) {
+        if (!caretRow) {
+            const bool drawn = sel.State == 2 || (sel.State == 3 && HitStyle() == hsDraw);
+            if (drawn && Row >= sel.StartRow && Row <= sel.EndRow) {
+                const int from = sel.BoxMode || Row == sel.StartRow ? sel.StartColumn : 0;
+                const int to = sel.BoxMode || Row == sel.EndRow ? sel.EndColumn : MaxDrawColumn;
+                const int left = std::max(leftLimit, X + from * cw);
+                const int right = std::min(rightLimit, X + std::min(to, MaxDrawColumn) * cw);
+                TEditorColor* c = sel.State == 3 ? View()->Colors()->Hit() : View()->Colors()->Select();
+                if (left < right)
+                    Polyline(dc, {{left, Y + CharHeight()}, {right - 1, Y + CharHeight()}},
+                             Or(c->BkColor(), Font()->Color()), 1);
+            }
+        } else {
+            TTextEditor::DrawUnderline();
+        }
+    }
+
+    // 2. Find hits.
+    if (marks.FindMark()->Visible() && (DrawHitColor() || DrawHitUnderLine()) && !FindString().empty()) {
+        const TFindHits& hits = PaintFindHits(Row);
+        const int rowStart = hits.empty() ? 0 : PaintRowOffset(Row);
+        const int rowEnd = rowStart + size;
+        // The hits are in order of their starts: the first that may reach this row, and on
+        // up to the row's end.
+        const int from = rowStart - FPaintHitsMaxLength;
+        auto first = std::lower_bound(hits.begin(), hits.end(), from,
+                                      [](const FindHit& H, int Byte) { return H.Start - 1 < Byte; });
+        for (auto h = first; h != hits.end() && h->Start - 1 < rowEnd; ++h) {
+            const FindHit& hit = *h;
+            const int hs = std::max(hit.Start - 1, rowStart), he = std::min(hit.Start - 1 + hit.Length, rowEnd);
+            if (hs >= he)
+                continue;
+            int s = hs - rowStart;
+            const int e = he - rowStart;
+            const int left = std::max(leftLimit, X + columns[s] * cw);
+            const int right = std::min(rightLimit, X + columns[e] * cw);
+            if (left >= right)
+                continue;
+            if (DrawHitColor() && !Selected) {
+                if (s > 0 && IsDBCSTrailByteAt(RowText, s + 1))
+                    --s;
+                DrawHitText(X + columns[s] * cw, Y, Expanded(RowText, columns, s, e));
+            }
+            if (DrawHitUnderLine())
+                DrawHitUnderline(left, right, Y + CharHeight() - 1);
+        }
+    }
+
+    // 3. Character marks, only for cells starting inside the limits.
+    const bool seigyo = marks.SeigyoCode()->Visible(), dbSpace = marks.DBSpaceMark()->Visible(),
+               platform = marks.PlatformDependent()->Visible(), doubleByte = marks.DoubleByte()->Visible(),
+               halfKana = marks.HalfDoubleByte()->Visible(), alpha = marks.HalfAlpha()->Visible(),
+               space = marks.SpaceMark()->Visible(), tab = marks.TabMark()->Visible(),
+               paren = marks.ParenMark()->Visible() && FBracket.Shown, digit = marks.HalfInteger()->Visible();
+    if (!(seigyo || dbSpace || platform || doubleByte || halfKana || alpha || space || tab || paren || digit))
+        return;
+    auto color = [this](TEditorMark* m) { return Or(m->Color(), Font()->Color()); };
+    // Neighbouring cells of one mark are drawn together: a run of marked bytes of one colour,
+    // or a run of spaces.
+    int runX = 0, runSpaces = 0;
+    std::string runText;
+    TColor runColor = clNone;
+    auto flush = [&] {
+        if (runText.size() == 1)
+            DrawMarkedChar(runX, Y, runText[0], runColor, Selected);
+        else if (!runText.empty())
+            DrawMarkedRun(runX, Y, runText, runColor, Selected);
+        if (runSpaces == 1)
+            DrawSpaceMark(runX, Y, Selected);
+        else if (runSpaces > 1)
+            DrawSpaceRun(runX, Y, runSpaces, Selected);
+        runText.clear();
+        runSpaces = 0;
+    };
+    auto marked = [&](int x, char Ch, TColor Color) {
+        if (runSpaces > 0 || (!runText.empty() && (Color != runColor || x != runX + int(runText.size()) * cw)))
+            flush();
+        if (runText.empty())
+            runX = x, runColor = Color;
+        runText += Ch;
+    };
+    auto spaced = [&](int x) {
+        if (!runText.empty() || (runSpaces > 0 && x != runX + runSpaces * cw))
+            flush();
+        if (runSpaces == 0)
+            runX = x;
+        ++runSpaces;
+    };
+    for (int i = 0; i < size;) {
+        const unsigned char b = static_cast<unsigned char>(RowText[i]);
+        const int x = X + columns[i] * cw;
+        if (x >= rightLimit)
+            break;
+        // A lead byte with nothing after it in the row is a single byte.
+        if (IsLead(b) && i + 1 < size) {
+            flush();
+            if (dbSpace && b == 0x81 && RowText[i + 1] == 0x40) {
+                if (x >= leftLimit)
+                    DrawDBSpaceMark(x, Y, true);
+                else if (x + cw >= leftLimit)
+                    DrawDBSpaceMark(x, Y, false);
+            } else if (x >= leftLimit) {
+                if (platform && IsPlatformDependentChar(RowText, i + 1))
+                    DrawPlatformDependentChar(x, Y, RowText.substr(i, 2));
+                else if (doubleByte)
+                    DrawDoubleByteChar(x, Y, RowText.substr(i, 2), Selected);
+            }
+            i += 2;
+            continue;
+        }
+        if (x >= leftLimit) {
+            if (seigyo && b >= 1 && b <= 26 && b != '\t')
+                marked(x, static_cast<char>(b + 64), color(marks.SeigyoCode()));
+            else if (b >= 0xA1 && b <= 0xDF) {
+                if (halfKana)
+                    marked(x, static_cast<char>(b), color(marks.HalfDoubleByte()));
+            } else if (alpha && ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
+                marked(x, static_cast<char>(b), color(marks.HalfAlpha()));
+            else if (b >= '0' && b <= '9') {
+                if (digit)
+                    marked(x, static_cast<char>(b), color(marks.HalfInteger()));
+            } else if (space && b == ' ')
+                spaced(x);
+            else if (tab && b == '\t') {
+                flush();
+                const int middle = Y + CharHeight() / 2, tip = x + cw - 1;
+                const int d = std::max(3, RowHeight() / 8);
+                const TColor c = color(marks.TabMark());
+                Polyline(dc, {{x + 1, middle}, {tip, middle}}, c, 1);
+                Polyline(dc, {{tip, middle}, {tip - d, middle - d}}, c, 1);
+                Polyline(dc, {{tip, middle}, {tip - d, middle + d}}, c, 1);
+            } else if (paren && IsShownBracketAt(Row, i)) {
+                flush();
+                DrawParen(x, Y, RowText.substr(i, 1), Selected, Row, columns[i]);
+            }
+        }
+        ++i;
+    }
+    flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The primitives
+
+void TTovikEditorBase::DrawRowBackground(RECT Rect, int X, int Row, const std::string& RowText, int Y, TColor Color)
+{
+    HDC dc = Canvas()->Handle();
+    Fill(dc, Rect, Color);
+    const std::vector<int> columns = ByteColumns(RowText, Caret()->TabSpaceCount());
+    const int size = static_cast<int>(RowText.size());
+    const std::string expanded = Expanded(RowText, columns, 0, size);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Ref(Font()->Color()));
+    {
+        TSelectObject font(dc, StyledFont(Font()->Style()));
+        DrawTextOut(Rect, X, ETO_CLIPPED, expanded, Y);
+    }
+    std::unique_ptr<TFountainParser> parser;
+    if (TFountain* fountain = ActiveFountain())
+        parser = fountain->CreateParser();
+    if (!parser)
+        return;
+    TEditorScreenStrings& rows = ScreenStrings();
+    std::string scanned = RowText;
+    if (rows.RowKind(Row) == rkWrapped && Row + 1 < rows.Count())
+        scanned += rows.Text(Row + 1);
+    parser->Start(scanned, rows.RowAttributeData(Row));
+    const int cw = ColWidth();
+    while (parser->NextToken()) {
+        const int start = parser->TokenStart();
+        if (start >= size)
+            break;
+        const int end = std::min(start + parser->TokenLength(), size);
+        const int left = X + columns[start] * cw, right = X + columns[end] * cw;
+        if (right <= Rect.left)
+            continue;
+        if (left >= Rect.right)
+            break;
+        TFountainColor* color = parser->TokenColor();
+        if (!color || (color->Color() == clNone && color->BkColor() == clNone && color->Style() == 0))
+            continue;
+        // The token again over the row's own text, on its own background where it has one.
+        const RECT cell{std::max<int>(left, Rect.left), Rect.top, std::min<int>(right, Rect.right), Rect.bottom};
+        Fill(dc, cell, Or(color->BkColor(), Color));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, Ref(Or(color->Color(), Font()->Color())));
+        TSelectObject font(dc, StyledFont(color->Style() | (Font()->Style() & ~fsUnderline)));
+        DrawTextOut(cell, left, ETO_CLIPPED, expanded.substr(columns[start], columns[end] - columns[start]), Y);
+    }
+}
+
+void TTovikEditorBase::DrawHitText(int X, int Y, const std::string& Text)
+{
+    HDC dc = Canvas()->Handle();
+    TFountainColor* hit = ExMarks()->Hit();
+    const RECT r{X, Y, X + static_cast<int>(Text.size()) * ColWidth(), Y + RowHeight()};
+    Fill(dc, r, Or(hit->BkColor(), Color()));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Ref(Or(hit->Color(), Font()->Color())));
+    TSelectObject font(dc, StyledFont(hit->Style() | (Font()->Style() & ~fsUnderline)));
+    DrawTextOut(r, X, ETO_CLIPPED, Text, Y);
+}
+
+void TTovikEditorBase::DrawHitUnderline(int X1, int X2, int Y)
+{
+    if (X2 - 1 < X1)
+        return;
+    OnDC([&](HDC dc) { Polyline(dc, {{X1, Y}, {X2 - 1, Y}}, Or(ExMarks()->FindMark()->Color(), Font()->Color()), 1); });
+}
+
+void TTovikEditorBase::DrawMarkCell(int X, int Y, const std::string& Text, TColor Color, TColor BkColor,
+                                    TFontStyles Style)
+{
+    HDC dc = Canvas()->Handle();
+    const int cw = ColWidth();
+    const RECT r{X, Y, X + static_cast<int>(Text.size()) * cw, Y + CharHeight()};
+    const std::vector<INT> advance(Text.size(), cw);
+    TSelectObject font(dc, StyledFont(Style));
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, Ref(BkColor));
+    SetTextColor(dc, Ref(Color));
+    // The cells filled and the characters drawn in one call.
+    ExtTextOutA(dc, X, Y, ETO_OPAQUE | ETO_CLIPPED, &r, Text.data(), static_cast<UINT>(Text.size()), advance.data());
+    SetBkMode(dc, TRANSPARENT);
+}
+
+void TTovikEditorBase::DrawMarkedChar(int X, int Y, char Ch, TColor Color, bool Selected)
+{
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
+    DrawMarkCell(X, Y, std::string(1, Ch), Color, back, Font()->Style() & ~fsUnderline);
+}
+
+void TTovikEditorBase::DrawMarkedRun(int X, int Y, const std::string& Text, TColor Color, bool Selected)
+{
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
+    DrawMarkCell(X, Y, Text, Color, back, Font()->Style() & ~fsUnderline);
+}
+
+void TTovikEditorBase::DrawDoubleByteChar(int X, int Y, const std::string& Text, bool Selected)
+{
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
+    DrawMarkCell(X, Y, Text, Or(ExMarks()->DoubleByte()->Color(), Font()->Color()), back,
+                 Font()->Style() & ~fsUnderline);
+}
+
+void TTovikEditorBase::DrawPlatformDependentChar(int X, int Y, const std::string& Text)
+{
+    DrawMarkCell(X, Y, Text, Or(ExMarks()->PlatformDependent()->Color(), Font()->Color()), SeigyoBackColor(), 0);
+}
+
+void TTovikEditorBase::DrawDBSpaceMark(int X, int Y, bool LeftVisible)
+{
+    HDC dc = Canvas()->Handle();
+    const TColor c = Or(ExMarks()->DBSpaceMark()->Color(), Font()->Color());
+    const int right = X + 2 * ColWidth() - 1, top = Y + 1, bottom = Y + CharHeight() - 2;
+    if (LeftVisible) {
+        Polyline(dc, {{X, top}, {right, top}, {right, bottom}, {X, bottom}, {X, top}}, c, 1);
+        return;
+    }
+    // Only the right half shows: the outline without its left side.
+    const int left = Operations().TextLeft();
+    Polyline(dc, {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, c, 1);
+}
+
+void TTovikEditorBase::DrawSpaceMark(int X, int Y, bool Selected)
+{
+    HDC dc = Canvas()->Handle();
+    const int cw = ColWidth();
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : RowBackColor();
+    Fill(dc, {X, Y, X + cw, Y + CharHeight()}, back);
+    const int pen = MarkPenWidth(cw);
+    const int middle = Y + CharHeight() / 2, foot = Y + CharHeight() * 4 / 5;
+    Polyline(dc, {{X + 1, middle + 1}, {X + 1, foot}, {X + cw - 2, foot}, {X + cw - 2, middle + pen - 1}},
+             Or(ExMarks()->SpaceMark()->Color(), Font()->Color()), pen);
+}
+
+void TTovikEditorBase::DrawSpaceRun(int X, int Y, int Count, bool Selected)
+{
+    HDC dc = Canvas()->Handle();
+    const int cw = ColWidth();
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : RowBackColor();
+    Fill(dc, {X, Y, X + Count * cw, Y + CharHeight()}, back);
+    const int pen = MarkPenWidth(cw);
+    const int middle = Y + CharHeight() / 2, foot = Y + CharHeight() * 4 / 5;
+    std::vector<POINT> points;
+    points.reserve(size_t(Count) * 4);
+    for (int k = 0, x = X; k < Count; ++k, x += cw) {
+        points.push_back({x + 1, middle + 1});
+        points.push_back({x + 1, foot});
+        points.push_back({x + cw - 2, foot});
+        points.push_back({x + cw - 2, middle + pen - 1});
+    }
+    const std::vector<DWORD> counts(size_t(Count), 4);
+    const TColor color = Or(ExMarks()->SpaceMark()->Color(), Font()->Color());
+    TGdiObject p(CreatePen(PS_SOLID, pen, Ref(color)));
+    TSelectObject selected(dc, p.Get());
+    PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(Count));
+    // A pen of one pixel leaves each shape's last point out, as LineTo does.
+    if (pen == 1)
+        for (int k = 0; k < Count; ++k)
+            SetPixel(dc, points[size_t(k) * 4 + 3].x, points[size_t(k) * 4 + 3].y, Ref(color));
+}
+
+void TTovikEditorBase::DrawZeroMark(int X, int Y)
+{
+    OnDC([&](HDC dc) {
+        const int pen = MarkPenWidth(ColWidth());
+        const int y = Y + CharHeight() / 2;
+        Polyline(dc, {{X, y}, {X + ColWidth() - Margin()->Character(), y}}, Font()->Color(), pen);
+    });
+}
+
+void TTovikEditorBase::DrawParen(int X, int Y, const std::string& Text, bool Selected, int Row, int Col)
+{
+    HDC dc = Canvas()->Handle();
+    TTovikEditorExMarks& marks = *ExMarks();
+    TColor back = RowBackColor();
+    if (Selected)
+        back = Or(View()->Colors()->Select()->BkColor(), Font()->Color());
+    else if (Row == CaretRow() && marks.CurrentLine()->Visible() && !UsePreview())
+        back = Or(marks.CurrentLine()->Color(), RowBackColor());
+    else if (DrawHitColor() && PaintHitAt(Row, Col))
+        back = Or(marks.Hit()->BkColor(), Color());
+    const RECT r{X, Y, X + static_cast<int>(Text.size()) * ColWidth(), Y + CharHeight()};
+    Fill(dc, r, back);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Ref(Or(KakkoColor(), Font()->Color())));
+    TSelectObject font(dc, StyledFont((Font()->Style() & ~fsUnderline) | (KakkoBold() ? fsBold : 0)));
+    DrawTextOut(r, X, ETO_CLIPPED, Text, Y);
+}
+
+void TTovikEditorBase::DrawLineNumber(RECT Rect, int Row)
+{
+    OnDC([&](HDC dc) {
+        const int columns = Leftbar()->Column();
+        std::string text = std::to_string(Row + 1);
+        if (static_cast<int>(text.size()) < columns)
+            text.insert(0, columns - text.size(), ' ');
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, Ref(Or(Leftbar()->Color(), Font()->Color())));
+        TSelectObject font(dc, StyledFont(Font()->Style()));
+        const int x = Rect.right - static_cast<int>(text.size()) * ColWidth();
+        ExtTextOutA(dc, x, Rect.top, ETO_CLIPPED, &Rect, text.data(), static_cast<UINT>(text.size()), nullptr);
+    });
+}
+
+void TTovikEditorBase::DrawSelectedRow(RECT Rect, int X, int Row, const std::string& RowText, int Y, TColor Color)
+{
+    HDC dc = Canvas()->Handle();
+    if (!dc)
+        return;
+    TEditorColor* c = Selection().State == 3 ? View()->Colors()->Hit() : View()->Colors()->Select();
+    Fill(dc, Rect, Or(c->BkColor(), Color));
+    const std::vector<int> columns = ByteColumns(RowText, Caret()->TabSpaceCount());
+    const int size = static_cast<int>(RowText.size());
+    const int end = X + columns[size] * ColWidth();
+    if (end < Rect.right)
+        Fill(dc, {std::max<int>(end, Rect.left), Rect.top, Rect.right, Rect.bottom}, Color);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Ref(Or(c->Color(), Color)));
+    {
+        TSelectObject font(dc, StyledFont(Font()->Style()));
+        DrawTextOut(Rect, X, ETO_CLIPPED, Expanded(RowText, columns, 0, size), Y);
+    }
+    // The tokens' styles over the selected text.
+    std::unique_ptr<TFountainParser> parser;
+    if (TFountain* fountain = ActiveFountain())
+        parser = fountain->CreateParser();
+    if (!parser)
+        return;
+    parser->Start(RowText, ScreenStrings().RowAttributeData(Row));
+    while (parser->NextToken()) {
+        const int start = parser->TokenStart();
+        if (start >= size)
+            break;
+        const int stop = std::min(start + parser->TokenLength(), size);
+        TFountainColor* color = parser->TokenColor();
+        if (!color || color->Style() == 0)
+            continue;
+        const int left = X + columns[start] * ColWidth();
+        const RECT cell{std::max<int>(left, Rect.left), Rect.top,
+                        std::min<int>(X + columns[stop] * ColWidth(), Rect.right), Rect.bottom};
+        TSelectObject font(dc, StyledFont(color->Style() | (Font()->Style() & ~fsUnderline)));
+        DrawTextOut(cell, left, ETO_CLIPPED, Expanded(RowText, columns, start, stop), Y);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guide lines
+
+void TTovikEditorBase::DrawGuideLine(HDC DC, int X, int Top, int Bottom, TColor Color)
+{
+    const RECT client = ClientRect();
+    if (X < Operations().TextLeft() || X >= client.right || Bottom <= Top)
+        return;
+    Fill(DC, {X, Top, X + 1, Bottom}, Color);
+}
+
+void TTovikEditorBase::DrawVerticalLine(TVerticalLine* Line)
+{
+    if (!Line || !Line->Visible() || !HandleAllocated() || ColWidth() <= 0)
+        return;
+    OnDC([&](HDC dc) {
+        DrawGuideLine(dc, ColumnX(Line->Position()), Operations().TextTop(), ClientRect().bottom, Line->Color());
+    });
+}
+
+void TTovikEditorBase::DrawVerticalLines()
+{
+    for (int i = 0; i < VerticalLines()->Count(); ++i)
+        DrawVerticalLine(VerticalLines()->Items(i));
+}
+
+void TTovikEditorBase::DrawCobolLines()
+{
+    if (!CobolMode() || !HandleAllocated() || ColWidth() <= 0)
+        return;
+    OnDC([&](HDC dc) {
+        const int top = Operations().TextTop(), bottom = ClientRect().bottom;
+        DrawGuideLine(dc, ColumnX(7) - 1, top, bottom, CobolColor());
+        DrawGuideLine(dc, ColumnX(72), top, bottom, CobolColor());
+    });
+}
+
+void TTovikEditorBase::DrawRulerLines(bool RulerOnly)
+{
+    if (!HasRulerLines() || !HandleAllocated() || ColWidth() <= 0)
+        return;
+    const int bottom = RulerOnly ? Operations().TextTop() : ClientRect().bottom;
+    OnDC([&](HDC dc) {
+        for (int i = 0; i < FRulerLines->Count(); ++i) {
+            TVerticalLine* line = FRulerLines->Items(i);
+            if (line->Visible())
+                DrawGuideLine(dc, ColumnX(line->Position()) - 1, 0, bottom, VerticalLineColor());
+        }
+    });
+}
+
+void TTovikEditorBase::DrawUnderline()
+{
+    TTextEditor::DrawUnderline();
+    DrawAllGuideLines();
+}
+
+void TTovikEditorBase::EraseRulerMark()
+{
+    TTextEditor::EraseRulerMark();
+    if (Ruler()->Visible())
+        DrawRulerLines(true);
+}
+
+bool TTovikEditorBase::PointInRuler(POINT Point) const
+{
+    return FRulerClicks && Ruler()->Visible() && !UsePreview() && Point.x > Operations().TextLeft() &&
+           Point.y < Operations().TextTop();
+}
+
+bool TTovikEditorBase::MouseDownHook() { return PointInRuler(MouseHookPoint()); }
+
+bool TTovikEditorBase::MouseUpHook() { return PointInRuler(MouseHookPoint()); }
+
+void TTovikEditorBase::MouseUpHandled()
+{
+    if (ColWidth() <= 0)
+        return;
+    const POINT p = MouseHookPoint();
+    ToggleRulerLine(TopCol() + (p.x - Operations().TextLeft()) / ColWidth());
+}
+
+void TTovikEditorBase::ToggleRulerLine(int Column)
+{
+    if (Column <= 0)
+        return;
+    LockCaret();
+    TScopeExit unlock([this] { UnlockCaret(); });
+    TVerticalLines* lines = RulerLines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        TVerticalLine* line = lines->Items(i);
+        if (line->Visible() && line->Position() == Column) {
+            lines->Delete(i);
+            return;
+        }
+    }
+    TVerticalLine* line = lines->Add();
+    line->SetColor(VerticalLineColor());
+    line->SetPosition(Column);
+    line->SetVisible(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other painting overrides
+
+void TTovikEditorBase::DrawEofMark(int X, int Y, TColor BkColor)
+{
+    HDC dc = Canvas()->Handle();
+    if (!dc)
+        return;
+    const int saved = SaveDC(dc);
+    TScopeExit restore([&] { RestoreDC(dc, saved); });
+    const RECT r{X, Y, X + 6 * ColWidth(), Y + CharHeight()};
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    SetTextColor(dc, Ref(Or(Marks()->EofMark()->Color(), Font()->Color())));
+    SetBkMode(dc, TRANSPARENT);
+    TSelectObject font(dc, StyledFont(Font()->Style()));
+    DrawTextOut(r, X, ETO_CLIPPED, "[EOF]", Y);
+}
+
+void TTovikEditorBase::DrawSelRetMark(int X, int Y, TColor Color)
+{
+    TEditorColor* c = Selection().State == 3 ? View()->Colors()->Hit() : View()->Colors()->Select();
+    OnDC([&](HDC dc) { Fill(dc, {X, Y, X + ColWidth(), Y + RowHeight()}, Or(c->BkColor(), Font()->Color())); });
+    DrawRetMark(X, Y, Color);
+}
+
+void TTovikEditorBase::DrawSelWrapMark(int X, int Y, TColor Color)
+{
+    TEditorColor* c = Selection().State == 3 ? View()->Colors()->Hit() : View()->Colors()->Select();
+    OnDC([&](HDC dc) { Fill(dc, {X, Y, X + ColWidth(), Y + RowHeight()}, Or(c->BkColor(), Font()->Color())); });
+    DrawWrapMark(X, Y, Color);
+}
+
+void TTovikEditorBase::PaintImagebar(int FirstRow, int LastRow)
+{
+    // The cell background, the first digit mark and the first image mark one digit width
+    // further right, 2 pixels below the row top: the control's own image bar.
+    TTextEditor::PaintImagebar(FirstRow, LastRow);
+}
