@@ -557,6 +557,7 @@ void TTextEditor::ColorChanged()
     TCustomControl::ColorChanged();
     if (!HandleAllocated())
         return;
+    InitLeftbarEdge();
     InitRuler();
     InitBackground();
     Repaint();
