@@ -561,6 +561,7 @@ void TTextEditor::ColorChanged()
     TCustomControl::ColorChanged();
     if (!HandleAllocated())
         return;
+    InitLeftbarEdge();
     InitRuler();
     InitBackground();
     Repaint();

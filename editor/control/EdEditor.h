@@ -461,9 +461,9 @@ protected:
     TBitmaps FBitmaps;
 
     // Later operations the core calls; painting, caret and scrolling give them their work.
-    virtual void InitLeftbarEdge() {}
-    virtual void InitBackground() {}
-    virtual void InitRuler() {}
+    virtual void InitLeftbarEdge();
+    virtual void InitBackground();
+    virtual void InitRuler();
 
     // --- Scrolling, keyboard and the input method ---
     void WndProc(TMessage& Message) override;
@@ -716,7 +716,16 @@ private:
     // background-then-tokens road must draw it (per-token mode, no parser, a row too wide).
     bool PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
     void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
-    void DrawRulerCells(HDC DC, int FirstCol, int LastCol, int MarkCol);
+    // The ruler's bitmaps: sized, the digit font and its coloured copies, the edge, the gauge;
+    // the numbers drawn anew when the period start at or left of TopCol changes.
+    int RulerBitmapWidth() const;
+    void SizeRulerBitmaps();
+    void InitRulerDigits();
+    void ColorRulerDigits();
+    void InitRulerEdge();
+    void InitRulerGauge();
+    void UpdateRulerNumbers();
+    int FRulerBase = -1;
     int FColWidth = 0;
     int FCharHeight = 0;
     int FLeftbarColumn = 0;

@@ -69,23 +69,6 @@ TImageList* BuiltInMarks()
     return list.get();
 }
 
-const TBitmap& RulerFont()
-{
-    static const std::unique_ptr<TBitmap> font = [] {
-        auto bitmap = std::make_unique<TBitmap>();
-        bitmap->LoadFromResourceName(GetModuleHandleA(nullptr), "RULERDIGITS");
-        return bitmap;
-    }();
-    return *font;
-}
-
-bool RulerGlyphPixel(int Digit, int X, int Y)
-{
-    const TBitmap& font = RulerFont();
-    const int x = 5 * Digit + X;
-    return x < font.Width() && Y < font.Height() && (font.Pixel(x, Y) & 0xFFFFFF) != 0;
-}
-
 int RulerDigitWidth(int Digit)
 {
     return Digit == 1 ? 3 : 5;
@@ -257,8 +240,13 @@ void TTextEditor::Paint()
     const int textLeft = FOperations->TextLeft(), textTop = FOperations->TextTop();
     LockCaret();
     // The corner and the margins between the bars, the ruler and the text.
-    if (clip.top < textTop)
-        Fill(dc, {0, 0, client.right, textTop}, Color());
+    if (clip.top < textTop) {
+        const TBitmap& corner = *FBitmaps.Background;
+        if (corner.Width() != std::max(textLeft, 1) || corner.Height() != std::max(textTop, 1))
+            InitBackground();
+        BitBlt(dc, 0, 0, textLeft, textTop, FBitmaps.Background->Canvas()->Handle(), 0, 0, SRCCOPY);
+        Fill(dc, {textLeft, 0, client.right, textTop}, Color());
+    }
     if (clip.left < textLeft)
         Fill(dc, {FImagebarWidthPx + FLeftbarWidthPx, textTop, textLeft, client.bottom}, Color());
     if (FRuler->Visible() && clip.top < textTop)
@@ -685,6 +673,38 @@ void TTextEditor::InvalidateLeftbar(int FirstRow, int LastRow)
     InvalidateRect(Handle(), &r, FALSE);
 }
 
+// The left bar's edge, 2 pixels wide and as high as the virtual screen: $808080 then white, or
+// the bar's background without Edge.
+void TTextEditor::InitLeftbarEdge()
+{
+    if (!HandleAllocated() || !FBitmaps.LeftbarEdge)
+        return;
+    TBitmap& edge = *FBitmaps.LeftbarEdge;
+    const int height = std::max(GetSystemMetrics(SM_CYVIRTUALSCREEN), 480);
+    if (edge.Height() != height)
+        edge.SetSize(2, height);
+    HDC dc = edge.Canvas()->Handle();
+    if (FLeftbar->Edge()) {
+        Fill(dc, {0, 0, 1, height}, static_cast<TColor>(0x808080));
+        Fill(dc, {1, 0, 2, height}, static_cast<TColor>(0xFFFFFF));
+    } else {
+        Fill(dc, {0, 0, 2, height}, Or(FLeftbar->BkColor(), Color()));
+    }
+}
+
+// The corner left of the text area and above it, in the control's colour; the ruler and the
+// bars draw their own parts over it.
+void TTextEditor::InitBackground()
+{
+    if (!HandleAllocated() || !FBitmaps.Background)
+        return;
+    const int width = std::max(FOperations->TextLeft(), 1), height = std::max(FOperations->TextTop(), 1);
+    TBitmap& back = *FBitmaps.Background;
+    if (back.Width() != width || back.Height() != height)
+        back.SetSize(width, height);
+    Fill(back.Canvas()->Handle(), {0, 0, width, height}, Color());
+}
+
 void TTextEditor::ScrollRowsFrom(int Row, int Rows)
 {
     if (!HandleAllocated() || FRowHeight <= 0 || Rows == 0)
@@ -782,12 +802,11 @@ void TTextEditor::PaintLeftbar(int FirstRow, int LastRow)
     // The edge at the bar's right.
     const int top = textTop - FMargin->Top();
     const int bottom = textTop + (LastRow - FTopRow + 1) * FRowHeight;
-    if (bar.Edge()) {
-        Fill(dc, {right - 2, top, right - 1, bottom}, static_cast<TColor>(0x808080));
-        Fill(dc, {right - 1, top, right, bottom}, static_cast<TColor>(0xFFFFFF));
-    } else {
-        Fill(dc, {right - 2, top, right, bottom}, back);
-    }
+    if (FBitmaps.LeftbarEdge->Height() == 0)
+        InitLeftbarEdge();
+    HDC edge = FBitmaps.LeftbarEdge->Canvas()->Handle();
+    for (int y = top, step = FBitmaps.LeftbarEdge->Height(); y < bottom; y += step)
+        BitBlt(dc, right - 2, y, 2, std::min(step, bottom - y), edge, 0, 0, SRCCOPY);
 }
 
 void TTextEditor::PaintImagebar(int FirstRow, int LastRow)
@@ -836,6 +855,121 @@ void TTextEditor::RowMarksChanged(int Row)
 }
 
 // --- Ruler ---
+//
+// Off-screen: the gauge (ticks and the bottom edge over RulerBitmapWidth), the ruler (gauge and
+// numbers from the period start at or left of TopCol) and its copy in the mark colours; the
+// digit font and its copies in the ruler's and in the mark's colours. Painting copies the ruler
+// shifted by TopCol mod GaugeRange columns and the caret's cell from the mark copy.
+
+int TTextEditor::RulerBitmapWidth() const
+{
+    return std::max(ScreenWidthBound(), 640) + 2 * std::max(FRuler->GaugeRange(), 1) * std::max(FColWidth, 1);
+}
+
+void TTextEditor::SizeRulerBitmaps()
+{
+    const int width = RulerBitmapWidth(), height = FRuler->Edge() ? 11 : 10;
+    for (TBitmap* b : {FBitmaps.RulerGauge.get(), FBitmaps.Ruler.get(), FBitmaps.RulerMark.get()})
+        if (b->Width() != width || b->Height() != height)
+            b->SetSize(width, height);
+    if (FBitmaps.RulerEdge->Width() != width)
+        FBitmaps.RulerEdge->SetSize(width, 2);
+}
+
+void TTextEditor::InitRulerDigits()
+{
+    if (FBitmaps.RulerDigits->Width() == 0)
+        FBitmaps.RulerDigits->LoadFromResourceName(GetModuleHandleA(nullptr), "RULERDIGITS");
+}
+
+void TTextEditor::ColorRulerDigits()
+{
+    const TColor back = Or(FRuler->BkColor(), Color()), fore = Or(FRuler->Color(), Font()->Color());
+    const TColor mark = Or(FRuler->MarkColor(), fore);
+    const TBitmap& font = *FBitmaps.RulerDigits;
+    const int width = font.Width(), height = font.Height();
+    const struct
+    {
+        TBitmap* Copy;
+        TColor Ink, Paper;
+    } copies[] = {{FBitmaps.RulerDigitsColor.get(), fore, back}, {FBitmaps.RulerDigitsMark.get(), back, mark}};
+    for (const auto& c : copies) {
+        c.Copy->SetSize(width, height);
+        HDC dc = c.Copy->Canvas()->Handle();
+        Fill(dc, {0, 0, width, height}, c.Paper);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((font.Bits()[y * width + x] & 0xFFFFFF) != 0)
+                    SetPixel(dc, x, y, Ref(c.Ink));
+    }
+}
+
+void TTextEditor::InitRulerEdge()
+{
+    HDC dc = FBitmaps.RulerEdge->Canvas()->Handle();
+    const int width = FBitmaps.RulerEdge->Width();
+    if (FRuler->Edge()) {
+        Fill(dc, {0, 0, width, 1}, static_cast<TColor>(0xFFFFFF));
+        Fill(dc, {0, 1, width, 2}, static_cast<TColor>(0x808080));
+    } else {
+        Fill(dc, {0, 0, width, 2}, Or(FRuler->Color(), Font()->Color()));
+    }
+}
+
+void TTextEditor::InitRulerGauge()
+{
+    TBitmap& gauge = *FBitmaps.RulerGauge;
+    HDC dc = gauge.Canvas()->Handle();
+    const int range = std::max(FRuler->GaugeRange(), 1), width = gauge.Width(), cw = std::max(FColWidth, 1);
+    Fill(dc, {0, 0, width, gauge.Height()}, Or(FRuler->BkColor(), Color()));
+    const TColor fore = Or(FRuler->Color(), Font()->Color());
+    // Column 0 of the bitmap is a period start.
+    for (int c = 0; c * cw < width; ++c) {
+        const int top = c % range == 0 ? 0 : (c % range == range / 2 ? 3 : 6);
+        Fill(dc, {c * cw, top, c * cw + 1, 9}, fore);
+    }
+    BitBlt(dc, 0, 9, width, gauge.Height() - 9, FBitmaps.RulerEdge->Canvas()->Handle(), 0, 0, SRCCOPY);
+}
+
+void TTextEditor::InitRuler()
+{
+    if (!HandleAllocated() || FColWidth <= 0 || !FBitmaps.Ruler)
+        return;
+    SizeRulerBitmaps();
+    InitRulerDigits();
+    ColorRulerDigits();
+    InitRulerEdge();
+    InitRulerGauge();
+    FRulerBase = -1;
+}
+
+void TTextEditor::UpdateRulerNumbers()
+{
+    const int range = std::max(FRuler->GaugeRange(), 1);
+    const int base = FTopCol - FTopCol % range;
+    if (FBitmaps.Ruler->Width() != RulerBitmapWidth())
+        InitRuler();
+    if (base == FRulerBase)
+        return;
+    TBitmap& ruler = *FBitmaps.Ruler;
+    TBitmap& mark = *FBitmaps.RulerMark;
+    const int width = ruler.Width(), height = ruler.Height(), cw = std::max(FColWidth, 1);
+    HDC gauge = FBitmaps.RulerGauge->Canvas()->Handle();
+    BitBlt(ruler.Canvas()->Handle(), 0, 0, width, height, gauge, 0, 0, SRCCOPY);
+    // The mark copy: the mark colour behind ticks in the background colour, the same edge.
+    HDC dc = mark.Canvas()->Handle();
+    const TColor back = Or(FRuler->BkColor(), Color()), fore = Or(FRuler->Color(), Font()->Color());
+    Fill(dc, {0, 0, width, height}, Or(FRuler->MarkColor(), fore));
+    for (int c = 0; c * cw < width; ++c) {
+        const int top = c % range == 0 ? 0 : (c % range == range / 2 ? 3 : 6);
+        Fill(dc, {c * cw, top, c * cw + 1, 9}, back);
+    }
+    BitBlt(dc, 0, 9, width, height - 9, FBitmaps.RulerEdge->Canvas()->Handle(), 0, 0, SRCCOPY);
+    const int last = base + width / cw;
+    DrawRulerNumbers(ruler.Canvas()->Handle(), base, last, fore, back);
+    DrawRulerNumbers(dc, base, last, back, Or(FRuler->MarkColor(), fore));
+    FRulerBase = base;
+}
 
 void TTextEditor::PaintRuler()
 {
@@ -843,65 +977,41 @@ void TTextEditor::PaintRuler()
     const int textLeft = FOperations->TextLeft();
     const int height = FRuler->Edge() ? 11 : 10;
     Fill(dc, {0, 0, textLeft, height}, Or(FRuler->BkColor(), Color()));
-    const int columns = VisibleColCount() + 1;
-    DrawRulerCells(dc, FTopCol, FTopCol + columns, FCaretColumn);
+    if (FColWidth <= 0)
+        return;
+    UpdateRulerNumbers();
+    const int shift = (FTopCol - FRulerBase) * FColWidth;
+    const int clientRight = ClientRect().right;
+    BitBlt(dc, textLeft, 0, clientRight - textLeft, height, FBitmaps.Ruler->Canvas()->Handle(), shift, 0, SRCCOPY);
+    if (FCaretColumn >= FTopCol) {
+        const int x = (FCaretColumn - FRulerBase) * FColWidth;
+        if (x + FColWidth <= FBitmaps.RulerMark->Width())
+            BitBlt(dc, textLeft + x - shift, 0, FColWidth, 9, FBitmaps.RulerMark->Canvas()->Handle(), x, 0, SRCCOPY);
+    }
     FRulerMarkCol = FCaretColumn;
 }
 
-void TTextEditor::DrawRulerCells(HDC DC, int FirstCol, int LastCol, int MarkCol)
-{
-    const TEditorRuler& ruler = *FRuler;
-    const int height = ruler.Edge() ? 11 : 10;
-    const int lineBottom = ruler.Edge() ? 8 : 8;
-    const int range = std::max(ruler.GaugeRange(), 1);
-    const int textLeft = FOperations->TextLeft();
-    const int clientRight = ClientRect().right;
-    const TColor back = Or(ruler.BkColor(), Color());
-    const TColor fore = Or(ruler.Color(), Font()->Color());
-    TKeepDCState keep(DC);
-    IntersectClipRect(DC, textLeft, 0, clientRight, height);
-    // Cells from the period start before FirstCol, so that numbers cut at the left are whole.
-    const int from = std::max(0, FirstCol - FirstCol % range);
-    for (int c = FirstCol; c <= LastCol; ++c) {
-        const int x = textLeft + (c - FTopCol) * FColWidth;
-        const bool marked = c == MarkCol;
-        Fill(DC, {x, 0, x + FColWidth, height}, marked ? Or(ruler.MarkColor(), fore) : back);
-    }
-    for (int c = from; c <= LastCol; ++c) {
-        const int x = textLeft + (c - FTopCol) * FColWidth;
-        const TColor tick = c == MarkCol ? back : fore;
-        const int y0 = c % range == 0 ? 0 : (c % range == range / 2 ? 3 : 6);
-        Fill(DC, {x, y0, x + 1, lineBottom + 1}, tick);
-    }
-    DrawRulerNumbers(DC, from, LastCol, fore, back);
-    if (ruler.Edge()) {
-        Fill(DC, {textLeft, 9, clientRight, 10}, static_cast<TColor>(0xFFFFFF));
-        Fill(DC, {textLeft, 10, clientRight, 11}, static_cast<TColor>(0x808080));
-    } else {
-        Fill(DC, {textLeft, 9, clientRight, 10}, fore);
-    }
-}
-
+// The numbers of the period starts from FirstCol (a period start, at x 0 of DC) to LastCol, in
+// the digit font's copy of those colours; only the glyphs' set pixels are copied.
 void TTextEditor::DrawRulerNumbers(HDC DC, int FirstCol, int LastCol, TColor Color, TColor BkColor)
 {
     const int range = std::max(FRuler->GaugeRange(), 1);
-    const int textLeft = FOperations->TextLeft();
+    const TBitmap& font = *FBitmaps.RulerDigits;
+    const int fontWidth = font.Width();
     for (int c = FirstCol - FirstCol % range; c <= LastCol; c += range) {
         if (c > 32767)
             break;
-        int x = textLeft + (c - FTopCol) * FColWidth + 2;
+        int x = (c - FirstCol) * FColWidth + 2;
         for (char ch : std::to_string(c)) {
             const int d = ch - '0';
-            for (int y = 0; y < 9; ++y)
+            for (int y = 0; y < 9 && y < font.Height(); ++y)
                 for (int i = 0; i < RulerDigitWidth(d); ++i)
-                    if (RulerGlyphPixel(d, i, y)) {
-                        const int px = x + i;
-                        const bool marked = FTopCol + (px - textLeft) / std::max(FColWidth, 1) == FRulerMarkCol;
-                        SetPixel(DC, px, y, Ref(marked ? BkColor : Color));
-                    }
+                    if (5 * d + i < fontWidth && (font.Bits()[y * fontWidth + 5 * d + i] & 0xFFFFFF) != 0)
+                        SetPixel(DC, x + i, y, Ref(Color));
             x += RulerDigitWidth(d) + 1;
         }
     }
+    (void)BkColor;
 }
 
 void TTextEditor::DrawRulerMark()

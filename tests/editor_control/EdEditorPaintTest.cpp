@@ -337,7 +337,7 @@ TEST(TextEditorPaint, RulerTicksNumbersAndCaretMark)
     editor->Ruler()->SetVisible(true);
     const TColor mark = static_cast<TColor>(0x0000FF);
     editor->Ruler()->SetMarkColor(mark);
-    editor->Lines()->SetText("abcdefghijklmnopqrstuvwxyz");
+    editor->Lines()->SetText(std::string(200, 'x'));
     for (int range : {8, 10}) {
         SCOPED_TRACE(range);
         editor->Ruler()->SetGaugeRange(range);
@@ -358,6 +358,18 @@ TEST(TextEditorPaint, RulerTicksNumbersAndCaretMark)
         // The caret column in the mark colour.
         EXPECT_GT(Count(*picture, {left + 3 * cw, 0, left + 4 * cw, 9}, mark), cw * 4);
         EXPECT_EQ(Count(*picture, {left + 5 * cw, 0, left + 6 * cw, 9}, mark), 0);
+        // Scrolled three columns into a period: the next period's tick and number follow the
+        // text, the caret column's mark too.
+        editor->SetTopCol(3);
+        ASSERT_EQ(editor->TopCol(), 3);
+        editor->SetCaret(0, 5);
+        auto scrolled = editor.Picture("editor-ruler-scrolled-" + std::to_string(range));
+        const int next = left + (range - 3) * cw;
+        EXPECT_EQ(scrolled->Canvas()->Pixel(next, 0) & 0xFFFFFF, harness::Rgb(fore));
+        EXPECT_EQ(scrolled->Canvas()->Pixel(next - cw, 0) & 0xFFFFFF, harness::Rgb(back));
+        EXPECT_GT(Count(*scrolled, {next + 1, 0, next + 14, 9}, fore), 8);
+        EXPECT_GT(Count(*scrolled, {left + 2 * cw, 0, left + 3 * cw, 9}, mark), cw * 4);
+        editor->SetTopCol(0);
     }
 }
 
