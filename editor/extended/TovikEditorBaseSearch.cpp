@@ -73,13 +73,14 @@ void TTovikEditorBase::SelectHit(int LineRow, int64_t Start, int Length)
     SetSelLength(Length);
 }
 
-void TTovikEditorBase::HitToSelection()
+bool TTovikEditorBase::CaretLinePosition(int& Row, int& Byte) const
 {
-    if (Selection().State != 3)
-        return;
-    TEditorSelection s = Selection();
-    s.State = 2;
-    SetSelection(s);
+    const TEditorScreenStrings& rows = ScreenStrings();
+    if (rows.Count() == 0)
+        return false;
+    Row = std::clamp(CaretRow(), 0, rows.Count() - 1);
+    Byte = LineByteOf(Row, CaretByte());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,10 +113,9 @@ bool TTovikEditorBase::PrevHitInLine(int Row, int Byte, FindHit& Hit)
 bool TTovikEditorBase::FindNextHit()
 {
     const TEditorScreenStrings& rows = ScreenStrings();
-    if (rows.Count() == 0)
+    int caretRow, byte;
+    if (!CaretLinePosition(caretRow, byte))
         return false;
-    const int caretRow = std::clamp(CaretRow(), 0, rows.Count() - 1);
-    int byte = LineByteOf(caretRow, CaretByte());
     if (HitStyle() == hsCaret)
         byte += SelectionBytes();
     FindHit hit;
@@ -130,10 +130,9 @@ bool TTovikEditorBase::FindNextHit()
 bool TTovikEditorBase::FindPrevHit()
 {
     const TEditorScreenStrings& rows = ScreenStrings();
-    if (rows.Count() == 0)
+    int caretRow, byte;
+    if (!CaretLinePosition(caretRow, byte))
         return false;
-    const int caretRow = std::clamp(CaretRow(), 0, rows.Count() - 1);
-    int byte = LineByteOf(caretRow, CaretByte());
     FindHit hit;
     for (int row = rows.LineStartRow(caretRow); row >= 0;) {
         if (PrevHitInLine(row, byte, hit)) {
@@ -218,6 +217,7 @@ bool TTovikEditorBase::HitFound(bool Found)
 
 bool TTovikEditorBase::FindNext(const std::string& Text)
 {
+    StartAreaSearch();
     try {
         return HitFound(UsesHitList(Text) ? FindNextHit() : PlainFindForward());
     } catch (...) {
@@ -227,6 +227,7 @@ bool TTovikEditorBase::FindNext(const std::string& Text)
 
 bool TTovikEditorBase::FindPrev(const std::string& Text)
 {
+    StartAreaSearch();
     try {
         return HitFound(UsesHitList(Text) ? FindPrevHit() : PlainFindBackward());
     } catch (...) {

@@ -43,6 +43,8 @@ public:
     // --- The framework's operations ---
     void SetExSearchOptionsCore(TTovikExSearchOptions Value) override;
     int CollectFindHits(int Row) override;
+    // The hits of the syntax-word pattern: literal, case ignored, whole words only.
+    int CollectSyntaxWordHits(int Row) override;
     bool FindNextHit() override;
     bool FindPrevHit() override;
     bool FindNext(const std::string& Text) override;
@@ -69,7 +71,12 @@ protected:
 
 private:
     class TOnigPattern;
+    int CollectLineHits(TOnigPattern& Pattern, int Row, bool WholeWords, TFindHits& Hits);
+    // The match found in Text (the lines from Row) selected; False, and the selection as it
+    // was, when it lies outside the search area.
+    bool SelectMultiLineMatch(const TOnigPattern& Pattern, const std::string& Text, int Row);
     bool MultiLineFindForward();
+    bool MultiLineFindBackward();
     int ReplaceHitByHit(const std::string& Text, bool FromStart);
     int ReplaceAllInText(const std::string& Text);
 };

@@ -25,25 +25,19 @@ bool Has(TTovikExSearchOptions Options, TTovikExSearchOption Option)
 class TTovikEditorOnig::TOnigPattern
 {
 public:
+    // FindString under the editor's options.
     explicit TOnigPattern(TTovikEditorOnig& Editor)
     {
         const TOnigEntries& e = Onig();
         const TTovikExSearchOptions o = Editor.ExSearchOptions();
-        const std::string pattern = Has(o, tvEscSeq) ? Editor.ConvertEscapes(Editor.FindString()) : Editor.FindString();
-        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-        const OnigOptionType option =
-            Has(o, tvMatchCase) ? ONIG_OPTION_FIND_NOT_EMPTY : ONIG_OPTION_FIND_NOT_EMPTY | ONIG_OPTION_IGNORECASE;
-        OnigErrorInfo info{};
-        const int r = e.onig_new(&FRegex, p, p + pattern.size(), option, e.OnigEncodingSJIS,
-                                 Has(o, tvRegexp) ? e.OnigSyntaxRuby : e.OnigSyntaxASIS, &info);
-        if (r != ONIG_NORMAL) {
-            // A pattern the library refuses finds nothing; its message is not shown.
-            OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
-            e.onig_error_code_to_str(message, r, &info);
-            FRegex = nullptr;
-            return;
-        }
-        FRegion = e.onig_region_new();
+        Compile(Has(o, tvEscSeq) ? Editor.ConvertEscapes(Editor.FindString()) : Editor.FindString(),
+                Has(o, tvMatchCase) ? ONIG_OPTION_FIND_NOT_EMPTY : ONIG_OPTION_FIND_NOT_EMPTY | ONIG_OPTION_IGNORECASE,
+                Has(o, tvRegexp) ? e.OnigSyntaxRuby : e.OnigSyntaxASIS);
+    }
+    // A literal text, case ignored.
+    explicit TOnigPattern(const std::string& Literal)
+    {
+        Compile(Literal, ONIG_OPTION_FIND_NOT_EMPTY | ONIG_OPTION_IGNORECASE, Onig().OnigSyntaxASIS);
     }
     ~TOnigPattern()
     {
@@ -65,6 +59,13 @@ public:
         const OnigUChar* end = str + Text.size();
         return Onig().onig_search(FRegex, str, end, str + From, end, FRegion, ONIG_OPTION_NONE) >= 0;
     }
+    // The last match that starts at or before From, searched towards the text's start.
+    bool SearchBackward(const std::string& Text, size_t From)
+    {
+        const auto* str = reinterpret_cast<const OnigUChar*>(Text.data());
+        const OnigUChar* end = str + Text.size();
+        return Onig().onig_search(FRegex, str, end, str + From, str, FRegion, ONIG_OPTION_NONE) >= 0;
+    }
     int Begin() const { return FRegion->beg[0]; }
     int End() const { return FRegion->end[0]; }
     // Every group's text, group 0 first; a group that took no part is empty.
@@ -79,6 +80,22 @@ public:
     }
 
 private:
+    void Compile(const std::string& Pattern, OnigOptionType Option, OnigSyntaxType* Syntax)
+    {
+        const TOnigEntries& e = Onig();
+        const auto* p = reinterpret_cast<const OnigUChar*>(Pattern.data());
+        OnigErrorInfo info{};
+        const int r = e.onig_new(&FRegex, p, p + Pattern.size(), Option, e.OnigEncodingSJIS, Syntax, &info);
+        if (r != ONIG_NORMAL) {
+            // A pattern the library refuses finds nothing; its message is not shown.
+            OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
+            e.onig_error_code_to_str(message, r, &info);
+            FRegex = nullptr;
+            return;
+        }
+        FRegion = e.onig_region_new();
+    }
+
     OnigRegex FRegex = nullptr;
     OnigRegion* FRegion = nullptr;
 };
@@ -109,6 +126,10 @@ void TTovikEditorOnig::SetExSearchOptionsCore(TTovikExSearchOptions Value)
         Value & (ExSearchOption(tvMatchCase) | ExSearchOption(tvWholeWord) | ExSearchOption(tvSelectAreaSearch));
     if (Has(Value, tvRegexp))
         stored |= ExSearchOption(tvRegexp) | ExSearchOption(tvEscSeq);
+    if (!Has(stored, tvSelectAreaSearch))
+        ClearSearchArea();
+    else if (!Has(ExSearchOptions(), tvSelectAreaSearch))
+        FillSearchArea();
     TTovikEditorBase::SetExSearchOptionsCore(stored);
     RepaintFindMarks();
 }
@@ -128,18 +149,36 @@ int TTovikEditorOnig::CollectFindHits(int Row)
     if (Row < 0 || Row >= ScreenStrings().Count())
         return 0;
     TOnigPattern pattern(*this);
-    if (!pattern.Compiled())
+    return CollectLineHits(pattern, Row, Has(ExSearchOptions(), tvWholeWord), FFindHits);
+}
+
+int TTovikEditorOnig::CollectSyntaxWordHits(int Row)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::CollectSyntaxWordHits(Row);
+    FSyntaxWordHits.clear();
+    if (FSyntaxWordPattern.empty() || Row < 0 || Row >= ScreenStrings().Count())
+        return 0;
+    TOnigPattern pattern(FSyntaxWordPattern);
+    return CollectLineHits(pattern, Row, true, FSyntaxWordHits);
+}
+
+int TTovikEditorOnig::CollectLineHits(TOnigPattern& Pattern, int Row, bool WholeWords, TFindHits& Hits)
+{
+    if (!Pattern.Compiled())
         return 0;
     const std::string text = LogicalLineText(Row);
-    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
-    for (size_t from = 0; from <= text.size() && pattern.Search(text, from);) {
-        const int begin = pattern.Begin(), end = pattern.End();
-        if (!wholeWord || IsWholeWord(text, begin + 1, end - begin))
-            FFindHits.push_back(FindHit{begin + 1, end - begin, pattern.Captures(text)});
+    const bool inArea = Has(ExSearchOptions(), tvSelectAreaSearch);
+    const int lineRow = LogicalLineFirstRow(Row);
+    for (size_t from = 0; from <= text.size() && Pattern.Search(text, from);) {
+        const int begin = Pattern.Begin(), end = Pattern.End();
+        if ((!WholeWords || IsWholeWord(text, begin + 1, end - begin)) &&
+            (!inArea || InSearchArea(lineRow, begin, end)))
+            Hits.push_back(FindHit{begin + 1, end - begin, Pattern.Captures(text)});
         // Empty matches are refused, so the search moves on; the guard keeps it so.
         from = end > begin ? static_cast<size_t>(end) : static_cast<size_t>(end) + 1;
     }
-    return static_cast<int>(FFindHits.size());
+    return static_cast<int>(Hits.size());
 }
 
 bool TTovikEditorOnig::FindHitAfter(int Row, int Byte)
@@ -209,6 +248,30 @@ std::string TTovikEditorOnig::LinesText(int Row, int Count)
     return text;
 }
 
+bool TTovikEditorOnig::SelectMultiLineMatch(const TOnigPattern& Pattern, const std::string& Text, int Row)
+{
+    const int begin = Pattern.Begin(), end = Pattern.End();
+    const TEditorSelection before = Selection();
+    const int caretRow = CaretRow(), caretCol = CaretColumn();
+    SelectHit(Row, begin, end - begin);
+    if (Has(ExSearchOptions(), tvSelectAreaSearch)) {
+        const TEditorScreenStrings& rows = ScreenStrings();
+        const TEditorSelection& s = Selection();
+        const bool inside = InSearchArea(rows.LineStartRow(s.StartRow), LineByteOf(s.StartRow, s.StartByte),
+                                         rows.LineStartRow(s.EndRow), LineByteOf(s.EndRow, s.EndByte + 1));
+        if (!inside) {
+            ClearSelection();
+            SetCaret(caretRow, caretCol);
+            if (before.State == 2 || before.State == 3)
+                SetSelection(before);
+            return false;
+        }
+    }
+    if (!Has(ExSearchOptions(), tvWholeWord) || IsWholeWord(Text, begin + 1, end - begin))
+        FMultiLineHit = FindHit{begin + 1, end - begin, Pattern.Captures(Text)};
+    return true;
+}
+
 bool TTovikEditorOnig::MultiLineFindForward()
 {
     ClearFindHits();
@@ -231,18 +294,67 @@ bool TTovikEditorOnig::MultiLineFindForward()
         row = std::clamp(CaretRow(), 0, rows.Count() - 1);
         offset = LineByteOf(row, CaretByte());
     }
-    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
     for (row = LogicalLineFirstRow(row); row < rows.Count(); row = LogicalLineLastRow(row) + 1, offset = 0) {
         const std::string text = LinesText(row, FindLineFeedCount() - 1);
-        if (static_cast<size_t>(offset) > text.size() || !pattern.Search(text, static_cast<size_t>(offset)))
-            continue;
-        const int begin = pattern.Begin(), end = pattern.End();
-        SelectHit(row, begin, end - begin);
-        if (!wholeWord || IsWholeWord(text, begin + 1, end - begin))
-            FMultiLineHit = FindHit{begin + 1, end - begin, pattern.Captures(text)};
-        return true;
+        for (size_t from = static_cast<size_t>(offset); from <= text.size() && pattern.Search(text, from);) {
+            if (SelectMultiLineMatch(pattern, text, row))
+                return true;
+            // Outside the search area: on behind the match's start.
+            const size_t at = static_cast<size_t>(pattern.Begin());
+            from = at + static_cast<size_t>(std::max(CharLengthAt(text, at), 1));
+        }
     }
     return false;
+}
+
+namespace {
+
+// The start of the last character that starts at or before byte At of Text; -1 when At < 0.
+int CharStartAtOrBefore(const std::string& Text, int At)
+{
+    int head = -1;
+    for (int i = 0; i <= At && i < static_cast<int>(Text.size()); i += std::max(CharLengthAt(Text, i), 1))
+        head = i;
+    return At >= static_cast<int>(Text.size()) ? At : head;
+}
+
+} // namespace
+
+bool TTovikEditorOnig::MultiLineFindBackward()
+{
+    ClearFindHits();
+    const TEditorScreenStrings& rows = ScreenStrings();
+    if (rows.Count() == 0)
+        return false;
+    TOnigPattern pattern(*this);
+    if (!pattern.Compiled())
+        return false;
+    // One byte (character) before the selection's start or the caret.
+    const TEditorSelection& s = Selection();
+    const bool selected = s.State == 2 || s.State == 3;
+    const int startRow = selected ? s.StartRow : std::clamp(CaretRow(), 0, rows.Count() - 1);
+    const int startByte = selected ? s.StartByte : CaretByte();
+    int row = LogicalLineFirstRow(startRow);
+    int offset = CharStartAtOrBefore(LogicalLineText(row), LineByteOf(startRow, startByte) - 1);
+    for (;;) {
+        if (offset < 0) {
+            // The previous logical line from its last byte, its line break included.
+            if (row == 0)
+                return false;
+            row = LogicalLineFirstRow(row - 1);
+            const std::string line = LinesText(row, 0);
+            offset = CharStartAtOrBefore(line, static_cast<int>(line.size()) - 1);
+            continue;
+        }
+        const std::string text = LinesText(row, FindLineFeedCount() - 1);
+        for (int from = std::min(offset, static_cast<int>(text.size()));
+             from >= 0 && pattern.SearchBackward(text, static_cast<size_t>(from));) {
+            if (SelectMultiLineMatch(pattern, text, row))
+                return true;
+            from = CharStartAtOrBefore(text, pattern.Begin() - 1);
+        }
+        offset = -1;
+    }
 }
 
 bool TTovikEditorOnig::FindNextHit()
@@ -255,7 +367,7 @@ bool TTovikEditorOnig::FindNextHit()
 bool TTovikEditorOnig::FindPrevHit()
 {
     if (FOnigLoaded && IsMultiLineSearch())
-        return false;
+        return MultiLineFindBackward();
     return TTovikEditorAWK::FindPrevHit();
 }
 
@@ -352,6 +464,7 @@ std::string TTovikEditorOnig::ReplaceHitsInLine(int Row, const std::string& Text
 
 int TTovikEditorOnig::ReplaceAllHits(const std::string& Text, bool Whole)
 {
+    StartAreaSearch();
     const std::string text = Has(ExSearchOptions(), tvEscSeq) ? ConvertEscapes(Text) : Text;
     if (Whole && IsMultiLineSearch())
         return ReplaceAllInText(text);
@@ -421,6 +534,7 @@ bool TTovikEditorOnig::FindNext(const std::string& Text)
 {
     if (!FOnigLoaded)
         return TTovikEditorAWK::FindNext(Text);
+    StartAreaSearch();
     try {
         return HitFound(FindNextHit());
     } catch (...) {
@@ -432,6 +546,7 @@ bool TTovikEditorOnig::FindPrev(const std::string& Text)
 {
     if (!FOnigLoaded)
         return TTovikEditorAWK::FindPrev(Text);
+    StartAreaSearch();
     try {
         return HitFound(FindPrevHit());
     } catch (...) {
