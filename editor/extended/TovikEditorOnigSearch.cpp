@@ -59,12 +59,19 @@ public:
         const OnigUChar* end = str + Text.size();
         return Onig().onig_search(FRegex, str, end, str + From, end, FRegion, ONIG_OPTION_NONE) >= 0;
     }
-    // The last match that starts at or before From, searched towards the text's start.
-    bool SearchBackward(const std::string& Text, size_t From)
+    // The starts of the matches that start at or before Last, found forwards: the library's
+    // own backward search misses a literal that would end behind its start position.
+    std::vector<int> StartsUpTo(const std::string& Text, int Last)
     {
-        const auto* str = reinterpret_cast<const OnigUChar*>(Text.data());
-        const OnigUChar* end = str + Text.size();
-        return Onig().onig_search(FRegex, str, end, str + From, str, FRegion, ONIG_OPTION_NONE) >= 0;
+        std::vector<int> starts;
+        for (size_t from = 0; static_cast<int>(from) <= Last && from <= Text.size() && Search(Text, from);) {
+            const int begin = Begin();
+            if (begin > Last)
+                break;
+            starts.push_back(begin);
+            from = static_cast<size_t>(begin) + static_cast<size_t>(std::max(CharLengthAt(Text, static_cast<size_t>(begin)), 1));
+        }
+        return starts;
     }
     int Begin() const { return FRegion->beg[0]; }
     int End() const { return FRegion->end[0]; }
@@ -347,12 +354,10 @@ bool TTovikEditorOnig::MultiLineFindBackward()
             continue;
         }
         const std::string text = LinesText(row, FindLineFeedCount() - 1);
-        for (int from = std::min(offset, static_cast<int>(text.size()));
-             from >= 0 && pattern.SearchBackward(text, static_cast<size_t>(from));) {
-            if (SelectMultiLineMatch(pattern, text, row))
+        const std::vector<int> starts = pattern.StartsUpTo(text, offset);
+        for (auto start = starts.rbegin(); start != starts.rend(); ++start)
+            if (pattern.Search(text, static_cast<size_t>(*start)) && SelectMultiLineMatch(pattern, text, row))
                 return true;
-            from = CharStartAtOrBefore(text, pattern.Begin() - 1);
-        }
         offset = -1;
     }
 }
