@@ -348,8 +348,9 @@ protected:
     // Selection cleared, caret Start bytes behind LineRow's start, Length bytes selected.
     void SelectHit(int LineRow, int64_t Start, int Length);
     // Where FindNextHit and FindPrevHit start: the caret's row (in range) and its byte in its
-    // logical line; False without rows.
-    bool CaretLinePosition(int& Row, int& Byte) const;
+    // logical line, with hsCaret behind (forwards) or at (backwards) the hit; False without
+    // rows.
+    bool CaretLinePosition(bool Forward, int& Row, int& Byte) const;
     bool PlainFindForward();
     bool PlainFindBackward();
     // A search's result: a hit of some length becomes a selection.

@@ -73,11 +73,19 @@ void TTovikEditorBase::SelectHit(int LineRow, int64_t Start, int Length)
     SetSelLength(Length);
 }
 
-bool TTovikEditorBase::CaretLinePosition(int& Row, int& Byte) const
+bool TTovikEditorBase::CaretLinePosition(bool Forward, int& Row, int& Byte) const
 {
     const TEditorScreenStrings& rows = ScreenStrings();
     if (rows.Count() == 0)
         return false;
+    const TEditorSelection& s = Selection();
+    if (HitStyle() == hsCaret && (s.State == 2 || s.State == 3)) {
+        // The caret stands for the hit's start, wherever the control put it when the hit
+        // became a selection: forwards from behind the hit, backwards from before it.
+        Row = s.StartRow;
+        Byte = LineByteOf(Row, s.StartByte) + (Forward ? SelectionBytes() : 0);
+        return true;
+    }
     Row = std::clamp(CaretRow(), 0, rows.Count() - 1);
     Byte = LineByteOf(Row, CaretByte());
     return true;
@@ -114,10 +122,8 @@ bool TTovikEditorBase::FindNextHit()
 {
     const TEditorScreenStrings& rows = ScreenStrings();
     int caretRow, byte;
-    if (!CaretLinePosition(caretRow, byte))
+    if (!CaretLinePosition(true, caretRow, byte))
         return false;
-    if (HitStyle() == hsCaret)
-        byte += SelectionBytes();
     FindHit hit;
     for (int row = rows.LineStartRow(caretRow); row < rows.Count(); row = rows.LineEndRow(row) + 1, byte = 0)
         if (NextHitInLine(row, byte, hit)) {
@@ -131,7 +137,7 @@ bool TTovikEditorBase::FindPrevHit()
 {
     const TEditorScreenStrings& rows = ScreenStrings();
     int caretRow, byte;
-    if (!CaretLinePosition(caretRow, byte))
+    if (!CaretLinePosition(false, caretRow, byte))
         return false;
     FindHit hit;
     for (int row = rows.LineStartRow(caretRow); row >= 0;) {

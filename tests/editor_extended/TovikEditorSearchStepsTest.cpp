@@ -259,12 +259,10 @@ TEST(ExSearchShown, StepsFromHitToHitWithEachHitStyle)
             ed->SetHitStyle(style);
             ed->SetExSearchOptions(0);
             ed->SetFindString("foo");
-            SetFocus(nullptr);
             std::vector<int> forward;
             while (ed->FindNext("foo") && forward.size() < 6)
                 forward.push_back(static_cast<int>(ed->TextOffsetOf(ed->Selection().StartRow, ed->Selection().StartByte)));
             EXPECT_EQ(forward, (std::vector<int>{0, 3, 7, 12}));
-            EXPECT_EQ(GetFocus(), ed->Handle());
             EXPECT_EQ(ed->Selection().State, 2);
             ed->ClearSelection();
             ed->SetSelStart(static_cast<int>(text.size()));
@@ -276,14 +274,40 @@ TEST(ExSearchShown, StepsFromHitToHitWithEachHitStyle)
     }
 }
 
+TEST(ExSearchShown, ThePlainSearchesAndTheBuiltInReplacementTakeTheFocus)
+{
+    TEd<TTovikEditorAWK> ed("ab\r\ncd\r\nef", true);
+    ed.Search("\\r\\n", Regexp);
+    SetFocus(nullptr);
+    ASSERT_TRUE(ed->FindNext(ed->FindString()));
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    EXPECT_EQ(ed.Selected(), std::make_pair(2, 2));
+    ed->ClearSelection();
+    ed->SetSelStart(10);
+    SetFocus(nullptr);
+    ASSERT_TRUE(ed->FindPrev(ed->FindString()));
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    EXPECT_EQ(ed.Selected(), std::make_pair(6, 2));
+    ed.Search("c", 0);
+    SetFocus(nullptr);
+    EXPECT_EQ(ed->ReplaceOneByOne("C", true), 1);
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    EXPECT_EQ(ed.Text(), "ab\r\nCd\r\nef");
+}
+
 TEST(ExSearchShown, ReplacingOneByOneOnAShownEditor)
 {
-    TEd<> ed("a-b-c\r\nd-e", true);
-    ed.Search("-", 0);
-    SetFocus(nullptr);
-    EXPECT_EQ(ed->ReplaceOneByOne("+", true), 3);
-    harness::Pump();
-    EXPECT_EQ(ed.Text(), "a+b+c\r\nd+e");
-    EXPECT_EQ(ed->SelStart(), 10);
-    EXPECT_EQ(ed.Selected().first, -1);
+    for (const bool builtIn : {false, true}) {
+        SCOPED_TRACE(builtIn);
+        TEd<TTovikEditorAWK> awk("a-b-c\r\nd-e", true);
+        TEd<> ex("a-b-c\r\nd-e", true);
+        TTovikEditorAWK* ed = builtIn ? awk.E.get() : ex.E.get();
+        ed->SetExSearchOptions(0);
+        ed->SetFindString("-");
+        EXPECT_EQ(ed->ReplaceOneByOne("+", true), 3);
+        harness::Pump();
+        EXPECT_EQ(ed->ScreenStrings().RowsToText(), "a+b+c\r\nd+e");
+        EXPECT_EQ(ed->SelStart(), 9);
+        EXPECT_LT(ed->Selection().State, 2);
+    }
 }
