@@ -78,5 +78,7 @@ private:
     bool MultiLineFindForward();
     bool MultiLineFindBackward();
     int ReplaceHitByHit(const std::string& Text, bool FromStart);
-    int ReplaceAllInText(const std::string& Text);
+    // Every multi-line match from text offset Start replaced in one pass.
+    int ReplaceAllInText(const std::string& Text, int64_t Start);
+    int64_t MultiLineStart() const;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 using namespace onig;
 
@@ -53,7 +54,7 @@ public:
 
     bool Compiled() const { return FRegex && FRegion; }
     // The first match in Text at or after From: its region is filled.
-    bool Search(const std::string& Text, size_t From)
+    bool Search(std::string_view Text, size_t From)
     {
         const auto* str = reinterpret_cast<const OnigUChar*>(Text.data());
         const OnigUChar* end = str + Text.size();
@@ -76,13 +77,13 @@ public:
     int Begin() const { return FRegion->beg[0]; }
     int End() const { return FRegion->end[0]; }
     // Every group's text, group 0 first; a group that took no part is empty.
-    std::vector<std::string> Captures(const std::string& Text) const
+    std::vector<std::string> Captures(std::string_view Text) const
     {
         std::vector<std::string> result;
         for (int i = 0; i < FRegion->num_regs; ++i)
             result.push_back(FRegion->beg[i] < 0 ? std::string()
-                                                 : Text.substr(static_cast<size_t>(FRegion->beg[i]),
-                                                               static_cast<size_t>(FRegion->end[i] - FRegion->beg[i])));
+                                                 : std::string(Text.substr(static_cast<size_t>(FRegion->beg[i]),
+                                                                           static_cast<size_t>(FRegion->end[i] - FRegion->beg[i]))));
         return result;
     }
 
@@ -442,6 +443,8 @@ int TTovikEditorOnig::ReplaceHitByHit(const std::string& Text, bool FromStart)
         ClearSelection();
         SetCaretByte(0, 0);
     }
+    if (IsMultiLineSearch() && !Has(ExSearchOptions(), tvSelectAreaSearch))
+        return ReplaceAllInText(Text, MultiLineStart());
     int count = 0;
     while (FindNextHit()) {
         HitToSelection();
@@ -472,7 +475,7 @@ int TTovikEditorOnig::ReplaceAllHits(const std::string& Text, bool Whole)
     StartAreaSearch();
     const std::string text = Has(ExSearchOptions(), tvEscSeq) ? ConvertEscapes(Text) : Text;
     if (Whole && IsMultiLineSearch())
-        return ReplaceAllInText(text);
+        return ReplaceAllInText(text, 0);
     if (!Whole)
         return ReplaceHitByHit(text, true);
     const TEditorScreenStrings& rows = ScreenStrings();
@@ -490,37 +493,73 @@ int TTovikEditorOnig::ReplaceAllHits(const std::string& Text, bool Whole)
     return count;
 }
 
-int TTovikEditorOnig::ReplaceAllInText(const std::string& Text)
+int TTovikEditorOnig::ReplaceAllInText(const std::string& Text, int64_t Start)
 {
-    // One pass over the whole text: replacing hit by hit would rebuild the joined lines once
-    // for every hit.
+    // One pass over one text: the text after a hit does not change when the hit is replaced,
+    // and replacing hit by hit in the rows would rebuild the joined lines once for every hit.
+    // Each match is searched as the forward search does, within FindLineFeedCount logical
+    // lines from the line it starts in.
     TOnigPattern pattern(*this);
     if (!pattern.Compiled())
         return 0;
     const std::string source = ScreenStrings().RowsToText();
+    if (Start < 0 || Start > static_cast<int64_t>(source.size()))
+        return 0;
+    std::vector<size_t> lineStarts{0};
+    for (size_t p = source.find("\r\n"); p != std::string::npos; p = source.find("\r\n", p + 2))
+        lineStarts.push_back(p + 2);
     const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
+    const size_t lines = static_cast<size_t>(FindLineFeedCount());
     std::string result;
     size_t copied = 0;
     int count = 0;
-    for (size_t from = 0; from <= source.size() && pattern.Search(source, from);) {
-        const int begin = pattern.Begin(), end = pattern.End();
-        if (!wholeWord || IsWholeWord(source, begin + 1, end - begin)) {
-            if (count == 0)
-                result.reserve(source.size());
-            FMultiLineHit = FindHit{begin + 1, end - begin, pattern.Captures(source)};
-            result.append(source, copied, static_cast<size_t>(begin) - copied);
-            result += ExpandReplaceText(Text, FMultiLineHit);
-            copied = static_cast<size_t>(end);
-            ++count;
+    size_t line = static_cast<size_t>(std::upper_bound(lineStarts.begin(), lineStarts.end(), static_cast<size_t>(Start)) -
+                                      lineStarts.begin()) - 1;
+    for (size_t from = static_cast<size_t>(Start); line < lineStarts.size();) {
+        const size_t begin = lineStarts[line];
+        const size_t end = line + lines < lineStarts.size() ? lineStarts[line + lines] : source.size();
+        const std::string_view window(source.data() + begin, end - begin);
+        if (from < begin || !pattern.Search(window, from - begin)) {
+            ++line;
+            from = line < lineStarts.size() ? lineStarts[line] : source.size();
+            continue;
         }
-        from = end > begin ? static_cast<size_t>(end) : static_cast<size_t>(end) + 1;
+        const size_t matchBegin = begin + static_cast<size_t>(pattern.Begin()),
+                     matchEnd = begin + static_cast<size_t>(pattern.End());
+        if (!wholeWord || IsWholeWord(std::string(window), pattern.Begin() + 1, pattern.End() - pattern.Begin()))
+            FMultiLineHit = FindHit{static_cast<int>(matchBegin) + 1, static_cast<int>(matchEnd - matchBegin),
+                                    pattern.Captures(window)};
+        if (count == 0)
+            result.reserve(source.size());
+        result.append(source, copied, matchBegin - copied);
+        result += ExpandReplaceText(Text, FMultiLineHit);
+        copied = from = std::max(matchEnd, matchBegin + 1);
+        ++count;
+        while (line + 1 < lineStarts.size() && lineStarts[line + 1] <= from)
+            ++line;
     }
-    if (count > 0) {
-        result.append(source, copied, std::string::npos);
-        TLinesUpdate update(this);
-        SetWholeText(result);
-    }
+    if (count == 0)
+        return 0;
+    const size_t caret = result.size();
+    result.append(source, std::min(copied, source.size()), std::string::npos);
+    TLinesUpdate update(this);
+    SetWholeText(result);
+    ClearSelection();
+    SetSelStart(static_cast<int>(std::min(caret, ScreenStrings().RowsToText().size())));
     return count;
+}
+
+int64_t TTovikEditorOnig::MultiLineStart() const
+{
+    // As the forward search: the caret, or behind the selection's first character.
+    const TEditorSelection& s = Selection();
+    if (s.State != 2 && s.State != 3)
+        return TextOffsetOf(CaretRow(), CaretByte());
+    const std::string& rowText = ScreenStrings().Text(s.StartRow);
+    int64_t offset = TextOffsetOf(s.StartRow, s.StartByte) + 1;
+    if (s.StartByte < static_cast<int>(rowText.size()) && IsLeadByte(static_cast<unsigned char>(rowText[s.StartByte])))
+        ++offset;
+    return offset;
 }
 
 void TTovikEditorOnig::GetOnigVersion(std::string& Version)
