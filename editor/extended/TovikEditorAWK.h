@@ -72,6 +72,8 @@ private:
     // forward search for a search text that names a line break.
     int ReplaceHitByHit(const std::string& Replacement);
     int ReplacePlainHits(const std::string& SearchText, const std::string& Replacement);
+    // ReplaceAllText through the hit list without word wrap, for a replacement without breaks.
+    int ReplaceChangedLines(const std::string& Replacement);
 
     std::unique_ptr<TAWKStrEx> FEngine;
     // Set while a search runs with a text other than FindString.

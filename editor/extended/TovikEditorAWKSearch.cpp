@@ -256,6 +256,8 @@ int TTovikEditorAWK::ReplaceAllText(const std::string& Text)
     if (!hitList && FPlainSearchDisabled)
         return 0;
     TLinesUpdate update(this);
+    if (hitList && !WordWrap() && replacement.find_first_of("\r\n") == std::string::npos)
+        return ReplaceChangedLines(replacement);
     const std::string source = ScreenStrings().RowsToText();
     int count = 0;
     const std::string result =
@@ -379,5 +381,22 @@ int TTovikEditorAWK::ReplacePlainHits(const std::string& SearchText, const std::
     SetWholeText(result);
     ClearSelection();
     SetSelStart(static_cast<int>(std::min(caret, ScreenStrings().RowsToText().size())));
+    return count;
+}
+
+int TTovikEditorAWK::ReplaceChangedLines(const std::string& Replacement)
+{
+    // Only the lines with hits are written back: setting the whole text again would rebuild
+    // every row for a few changed ones.
+    TEditorStrings* lines = Lines();
+    int count = 0;
+    for (int i = 0; i < lines->Count(); ++i) {
+        int n = 0;
+        std::string replaced = ReplaceInString(Replacement, lines->Strings(i), n);
+        if (n > 0) {
+            lines->SetStrings(i, replaced);
+            count += n;
+        }
+    }
     return count;
 }

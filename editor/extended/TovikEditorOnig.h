@@ -75,8 +75,10 @@ private:
     // The match found in Text (the lines from Row) selected; False, and the selection as it
     // was, when it lies outside the search area.
     bool SelectMultiLineMatch(const TOnigPattern& Pattern, const std::string& Text, int Row);
-    bool MultiLineFindForward();
-    bool MultiLineFindBackward();
+    // The searches over FindLineFeedCount logical lines, each compiling once.
+    bool MultiLineFind(bool Forward);
+    bool MultiLineFindForward(TOnigPattern& Pattern);
+    bool MultiLineFindBackward(TOnigPattern& Pattern);
     int ReplaceHitByHit(const std::string& Text, bool FromStart);
     // Every multi-line match from text offset Start replaced in one pass.
     int ReplaceAllInText(const std::string& Text, int64_t Start);

@@ -280,15 +280,20 @@ bool TTovikEditorOnig::SelectMultiLineMatch(const TOnigPattern& Pattern, const s
     return true;
 }
 
-bool TTovikEditorOnig::MultiLineFindForward()
+bool TTovikEditorOnig::MultiLineFind(bool Forward)
 {
     ClearFindHits();
-    const TEditorScreenStrings& rows = ScreenStrings();
-    if (rows.Count() == 0)
+    if (ScreenStrings().Count() == 0)
         return false;
     TOnigPattern pattern(*this);
     if (!pattern.Compiled())
         return false;
+    return Forward ? MultiLineFindForward(pattern) : MultiLineFindBackward(pattern);
+}
+
+bool TTovikEditorOnig::MultiLineFindForward(TOnigPattern& Pattern)
+{
+    const TEditorScreenStrings& rows = ScreenStrings();
     int row, offset;
     const TEditorSelection& s = Selection();
     if (s.State == 2 || s.State == 3) {
@@ -304,11 +309,11 @@ bool TTovikEditorOnig::MultiLineFindForward()
     }
     for (row = LogicalLineFirstRow(row); row < rows.Count(); row = LogicalLineLastRow(row) + 1, offset = 0) {
         const std::string text = LinesText(row, FindLineFeedCount() - 1);
-        for (size_t from = static_cast<size_t>(offset); from <= text.size() && pattern.Search(text, from);) {
-            if (SelectMultiLineMatch(pattern, text, row))
+        for (size_t from = static_cast<size_t>(offset); from <= text.size() && Pattern.Search(text, from);) {
+            if (SelectMultiLineMatch(Pattern, text, row))
                 return true;
             // Outside the search area: on behind the match's start.
-            const size_t at = static_cast<size_t>(pattern.Begin());
+            const size_t at = static_cast<size_t>(Pattern.Begin());
             from = at + static_cast<size_t>(std::max(CharLengthAt(text, at), 1));
         }
     }
@@ -328,15 +333,9 @@ int CharStartAtOrBefore(const std::string& Text, int At)
 
 } // namespace
 
-bool TTovikEditorOnig::MultiLineFindBackward()
+bool TTovikEditorOnig::MultiLineFindBackward(TOnigPattern& Pattern)
 {
-    ClearFindHits();
     const TEditorScreenStrings& rows = ScreenStrings();
-    if (rows.Count() == 0)
-        return false;
-    TOnigPattern pattern(*this);
-    if (!pattern.Compiled())
-        return false;
     // One byte (character) before the selection's start or the caret.
     const TEditorSelection& s = Selection();
     const bool selected = s.State == 2 || s.State == 3;
@@ -355,9 +354,9 @@ bool TTovikEditorOnig::MultiLineFindBackward()
             continue;
         }
         const std::string text = LinesText(row, FindLineFeedCount() - 1);
-        const std::vector<int> starts = pattern.StartsUpTo(text, offset);
+        const std::vector<int> starts = Pattern.StartsUpTo(text, offset);
         for (auto start = starts.rbegin(); start != starts.rend(); ++start)
-            if (pattern.Search(text, static_cast<size_t>(*start)) && SelectMultiLineMatch(pattern, text, row))
+            if (Pattern.Search(text, static_cast<size_t>(*start)) && SelectMultiLineMatch(Pattern, text, row))
                 return true;
         offset = -1;
     }
@@ -366,14 +365,14 @@ bool TTovikEditorOnig::MultiLineFindBackward()
 bool TTovikEditorOnig::FindNextHit()
 {
     if (FOnigLoaded && IsMultiLineSearch())
-        return MultiLineFindForward();
+        return MultiLineFind(true);
     return TTovikEditorAWK::FindNextHit();
 }
 
 bool TTovikEditorOnig::FindPrevHit()
 {
     if (FOnigLoaded && IsMultiLineSearch())
-        return MultiLineFindBackward();
+        return MultiLineFind(false);
     return TTovikEditorAWK::FindPrevHit();
 }
 

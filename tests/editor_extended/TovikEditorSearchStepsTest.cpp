@@ -1,52 +1,15 @@
 // Searching hit by hit: the one-by-one replacements, the searches over several lines, the
 // search area and syntax words, and the steps on a shown editor with each hit style.
-#include "editor/extended/TovikEditorEx.h"
-
-#include "framework/Forms.h"
-
-#include "WindowHarness.h"
+#include "ExSearchFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+using namespace exsearch;
+
 namespace {
-
-constexpr TTovikExSearchOptions Regexp = 1u << tvRegexp;
-constexpr TTovikExSearchOptions MatchCase = 1u << tvMatchCase;
-constexpr TTovikExSearchOptions SelectArea = 1u << tvSelectAreaSearch;
-
-// An editor of class T over Text, hidden unless Shown, freed at the end of the scope.
-template <class T = TTovikEditorEx>
-struct TEd
-{
-    explicit TEd(const std::string& Text, bool Shown = false) : E(CreateTextEditor<T>(nullptr))
-    {
-        if (Shown) {
-            E->SetParent(harness::HostForm());
-            E->HandleNeeded();
-        }
-        E->SetText(Text);
-    }
-    T* operator->() const { return E.get(); }
-    void Search(const std::string& Find, TTovikExSearchOptions Options)
-    {
-        E->SetExSearchOptions(Options);
-        E->SetFindString(Find);
-    }
-    std::string Text() const { return E->ScreenStrings().RowsToText(); }
-    // Text offset of the selection's start and its length, or {-1, 0} without one.
-    std::pair<int, int> Selected() const
-    {
-        const TEditorSelection& s = E->Selection();
-        if (s.State != 2 && s.State != 3)
-            return {-1, 0};
-        return {static_cast<int>(E->TextOffsetOf(s.StartRow, s.StartByte)), E->SelectionBytes()};
-    }
-    std::unique_ptr<T> E;
-};
 
 // The syntax-word pattern is set by nothing in the system; a test sets it.
 class TSyntaxWordEditor : public TTovikEditorEx
@@ -100,13 +63,13 @@ TEST(ExSearchOneByOne, BuiltInReplacements)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Text) + " / " + c.Find);
-        TEd<TTovikEditorAWK> ed(c.Text);
-        ed.Search(c.Find, c.Options);
+        THidden<TTovikEditorAWK> ed(c.Text);
+        Search(ed, c.Find, c.Options);
         ed->SetSelStart(c.CaretOffset);
         EXPECT_EQ(ed->ReplaceOneByOne(c.Replacement, c.FromStart), c.Count);
-        EXPECT_EQ(ed.Text(), c.Expected);
+        EXPECT_EQ(AllText(*ed), c.Expected);
         EXPECT_EQ(ed->SelStart(), c.SelStart);
-        EXPECT_EQ(ed.Selected().first, -1);
+        EXPECT_EQ(Selected(*ed).first, -1);
     }
 }
 
@@ -115,14 +78,14 @@ TEST(ExSearchOneByOne, JoiningManyLinesIsLinear)
     // 100 000 lines: copying the rest of the text for every hit would not end in time.
     std::string joined;
     const std::string text = Lines(100000, &joined);
-    TEd<TTovikEditorAWK> awk(text);
-    awk.Search("\\r\\n", Regexp);
+    THidden<TTovikEditorAWK> awk(text);
+    Search(awk, "\\r\\n", Regexp);
     EXPECT_EQ(awk->ReplaceOneByOne(",", true), 100000);
-    EXPECT_EQ(awk.Text(), joined);
-    TEd<> ex(text);
-    ex.Search("\\r\\n", Regexp);
+    EXPECT_EQ(AllText(*awk), joined);
+    THidden<> ex(text);
+    Search(ex, "\\r\\n", Regexp);
     EXPECT_EQ(ex->ReplaceOneByOne(",", true), 100000);
-    EXPECT_EQ(ex.Text(), joined);
+    EXPECT_EQ(AllText(*ex), joined);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,17 +98,17 @@ TEST(OnigPresent, SearchesSpanningLinesWithinTheLineCount)
     for (const int lineCount : {5, 4, 3}) {
         SCOPED_TRACE(lineCount);
         const bool within = lineCount >= 4;
-        TEd<> ed(text);
+        THidden<> ed(text);
         ASSERT_TRUE(ed->OnigLoaded());
         ed->SetFindLineFeedCount(lineCount);
-        ed.Search("s\\n(m\\n)+e", Regexp);
+        Search(ed, "s\\n(m\\n)+e", Regexp);
         EXPECT_FALSE(ed->UsesHitList(ed->FindString()));
         EXPECT_EQ(ed->FindNext(ed->FindString()), within);
-        EXPECT_EQ(ed.Selected(), within ? std::make_pair(3, 10) : std::make_pair(-1, 0));
+        EXPECT_EQ(Selected(*ed), within ? std::make_pair(3, 10) : std::make_pair(-1, 0));
         ed->ClearSelection();
         ed->SetSelStart(static_cast<int>(text.size()));
         EXPECT_EQ(ed->FindPrev(ed->FindString()), within);
-        EXPECT_EQ(ed.Selected(), within ? std::make_pair(3, 10) : std::make_pair(-1, 0));
+        EXPECT_EQ(Selected(*ed), within ? std::make_pair(3, 10) : std::make_pair(-1, 0));
     }
 }
 
@@ -153,19 +116,19 @@ TEST(OnigPresent, BackwardOverSeveralLinesStepsFromMatchToMatch)
 {
     // Each match of "o\nf" starts on the line before its break; from the end they come last
     // to first, and a match that starts on the caret's line before the caret counts.
-    TEd<> ed("foo\r\nfoo\r\nfoo\r\nfoo");
-    ed.Search("o\\nf", Regexp);
+    THidden<> ed("foo\r\nfoo\r\nfoo\r\nfoo");
+    Search(ed, "o\\nf", Regexp);
     ed->SetSelStart(18);
     std::vector<int> starts;
     while (ed->FindPrev(ed->FindString()) && starts.size() < 5)
-        starts.push_back(ed.Selected().first);
+        starts.push_back(Selected(*ed).first);
     EXPECT_EQ(starts, (std::vector<int>{12, 7, 2}));
     ed->ClearSelection();
     ed->SetSelStart(2);  // on the first match's start: nothing before it
     EXPECT_FALSE(ed->FindPrev(ed->FindString()));
     ed->SetSelStart(5);  // at the next line's start: the match ending there
     ASSERT_TRUE(ed->FindPrev(ed->FindString()));
-    EXPECT_EQ(ed.Selected(), std::make_pair(2, 4));
+    EXPECT_EQ(Selected(*ed), std::make_pair(2, 4));
 }
 
 TEST(OnigPresent, ReplacingOverSeveralLines)
@@ -173,11 +136,11 @@ TEST(OnigPresent, ReplacingOverSeveralLines)
     // Hit by hit (the switch off, from the caret) and all at once, with the group reference.
     for (const bool whole : {false, true}) {
         SCOPED_TRACE(whole);
-        TEd<> ed("k1\r\nv1\r\nk2\r\nv2");
-        ed.Search("(k\\d)\\n", Regexp);
+        THidden<> ed("k1\r\nv1\r\nk2\r\nv2");
+        Search(ed, "(k\\d)\\n", Regexp);
         const int count = whole ? ed->ReplaceAllText("\\1=") : ed->ReplaceOneByOne("\\1=", false);
         EXPECT_EQ(count, 2);
-        EXPECT_EQ(ed.Text(), "k1=v1\r\nk2=v2");
+        EXPECT_EQ(AllText(*ed), "k1=v1\r\nk2=v2");
     }
 }
 
@@ -188,24 +151,24 @@ TEST(OnigPresent, TheSearchAreaKeepsHitsThatStartOrEndInIt)
 {
     // Offsets: foo at 0, 4, 9, 13, 18; the area is the selection "o foo\r\nf" (6 to 14).
     const std::string text = "foo foo\r\nfoo foo\r\nfoo";
-    TEd<> ed(text);
+    THidden<> ed(text);
     ASSERT_TRUE(ed->OnigLoaded());
     ed->SetSelStart(6);
     ed->SetSelLength(8);
-    ed.Search("foo", SelectArea);
+    Search(ed, "foo", SelectArea);
     ASSERT_TRUE(ed->HasSearchArea());
     ed->ClearSelection();
     ed->SetSelStart(0);
     std::vector<int> starts;
     while (ed->FindNext("foo") && starts.size() < 6)
-        starts.push_back(ed.Selected().first);
+        starts.push_back(Selected(*ed).first);
     EXPECT_EQ(starts, (std::vector<int>{4, 9, 13}));
     EXPECT_EQ(ed->CollectFindHits(2), 0);
     // Dropping the option empties the area; set again without a selection, none is found.
-    ed.Search("foo", 0);
+    Search(ed, "foo", 0);
     EXPECT_FALSE(ed->HasSearchArea());
     ed->ClearSelection();
-    ed.Search("foo", SelectArea);
+    Search(ed, "foo", SelectArea);
     EXPECT_EQ(ed->CollectFindHits(0), 0);
 }
 
@@ -213,21 +176,21 @@ TEST(OnigPresent, AMatchOverSeveralLinesOutsideTheAreaIsDropped)
 {
     // "o\r\nf" at 2, 7 and 12; the area is the last line: only the match ending in it counts,
     // and after it the selection stays where it was.
-    TEd<> ed("foo\r\nfoo\r\nfoo\r\nfoo");
+    THidden<> ed("foo\r\nfoo\r\nfoo\r\nfoo");
     ed->SetSelStart(15);
     ed->SetSelLength(3);
-    ed.Search("o\\nf", Regexp | SelectArea);
+    Search(ed, "o\\nf", Regexp | SelectArea);
     ed->ClearSelection();
     ed->SetSelStart(0);
     ASSERT_TRUE(ed->FindNext(ed->FindString()));
-    EXPECT_EQ(ed.Selected(), std::make_pair(12, 4));
+    EXPECT_EQ(Selected(*ed), std::make_pair(12, 4));
     EXPECT_FALSE(ed->FindNext(ed->FindString()));
-    EXPECT_EQ(ed.Selected(), std::make_pair(12, 4));
+    EXPECT_EQ(Selected(*ed), std::make_pair(12, 4));
 }
 
 TEST(OnigPresent, SyntaxWordsAreWholeWordsCaseIgnored)
 {
-    TEd<TSyntaxWordEditor> ed("Cat catalog cat\r\nx(cat)");
+    THidden<TSyntaxWordEditor> ed("Cat catalog cat\r\nx(cat)");
     ASSERT_TRUE(ed->OnigLoaded());
     EXPECT_EQ(ed->CollectSyntaxWordHits(0), 0);  // no pattern
     ed->SetSyntaxWord("cat");
@@ -253,8 +216,8 @@ TEST(ExSearchShown, StepsFromHitToHitWithEachHitStyle)
     for (const TEditorHitStyle style : {hsSelect, hsDraw, hsCaret}) {
         for (const bool builtIn : {false, true}) {
             SCOPED_TRACE(std::to_string(style) + (builtIn ? " built-in" : " extended"));
-            TEd<TTovikEditorAWK> awk(text, true);
-            TEd<> ex(text, true);
+            THidden<TTovikEditorAWK> awk(text, false, true);
+            THidden<> ex(text, false, true);
             TTovikEditorAWK* ed = builtIn ? awk.E.get() : ex.E.get();
             ed->SetHitStyle(style);
             ed->SetExSearchOptions(0);
@@ -276,31 +239,31 @@ TEST(ExSearchShown, StepsFromHitToHitWithEachHitStyle)
 
 TEST(ExSearchShown, ThePlainSearchesAndTheBuiltInReplacementTakeTheFocus)
 {
-    TEd<TTovikEditorAWK> ed("ab\r\ncd\r\nef", true);
-    ed.Search("\\r\\n", Regexp);
+    THidden<TTovikEditorAWK> ed("ab\r\ncd\r\nef", false, true);
+    Search(ed, "\\r\\n", Regexp);
     SetFocus(nullptr);
     ASSERT_TRUE(ed->FindNext(ed->FindString()));
     EXPECT_EQ(GetFocus(), ed->Handle());
-    EXPECT_EQ(ed.Selected(), std::make_pair(2, 2));
+    EXPECT_EQ(Selected(*ed), std::make_pair(2, 2));
     ed->ClearSelection();
     ed->SetSelStart(10);
     SetFocus(nullptr);
     ASSERT_TRUE(ed->FindPrev(ed->FindString()));
     EXPECT_EQ(GetFocus(), ed->Handle());
-    EXPECT_EQ(ed.Selected(), std::make_pair(6, 2));
-    ed.Search("c", 0);
+    EXPECT_EQ(Selected(*ed), std::make_pair(6, 2));
+    Search(ed, "c", 0);
     SetFocus(nullptr);
     EXPECT_EQ(ed->ReplaceOneByOne("C", true), 1);
     EXPECT_EQ(GetFocus(), ed->Handle());
-    EXPECT_EQ(ed.Text(), "ab\r\nCd\r\nef");
+    EXPECT_EQ(AllText(*ed), "ab\r\nCd\r\nef");
 }
 
 TEST(ExSearchShown, ReplacingOneByOneOnAShownEditor)
 {
     for (const bool builtIn : {false, true}) {
         SCOPED_TRACE(builtIn);
-        TEd<TTovikEditorAWK> awk("a-b-c\r\nd-e", true);
-        TEd<> ex("a-b-c\r\nd-e", true);
+        THidden<TTovikEditorAWK> awk("a-b-c\r\nd-e", false, true);
+        THidden<> ex("a-b-c\r\nd-e", false, true);
         TTovikEditorAWK* ed = builtIn ? awk.E.get() : ex.E.get();
         ed->SetExSearchOptions(0);
         ed->SetFindString("-");
