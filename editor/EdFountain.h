@@ -136,6 +136,12 @@ public:
     int AutoWrap() const { return FAutoWrap; }
     void SetAutoWrap(int Value) { FAutoWrap = Value; }
 
+    // Capability hooks the editors ask: whether typing may indent by braces, and the token kind
+    // a bracket item's region counts as (0 none; a comment or string kind excludes its brackets
+    // from bracket matching).
+    virtual bool IndentAllowed() const { return true; }
+    virtual int BracketRegionKind(int BracketIndex) const { return 0; }
+
     // A parser of this fountain's kind; the caller owns it.
     virtual std::unique_ptr<TFountainParser> CreateParser() = 0;
     // What ReserveWordList()->Find answers for Word, without a copy or a system call: the

@@ -18,6 +18,36 @@ bool IsWideSpaceAt(const std::string& S, size_t I)
 TCursor crRightArrow = crDefault;
 TCursor crDragSelCopy = crDefault;
 
+int FreeCursorIndex()
+{
+    const HCURSOR standard = ScreenCursors(crDefault);
+    for (TCursor i = 1; i <= 32767; ++i)
+        if (ScreenCursors(i) == standard)
+            return i;
+    return -1;
+}
+
+void LoadEditorCursors()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+    auto load = [module](const char* Name, TCursor& Cursor) {
+        HCURSOR handle = LoadCursorA(module, Name);
+        const TCursor index = handle ? FreeCursorIndex() : -1;
+        if (index <= 0)
+            return;
+        SetScreenCursors(index, handle);
+        Cursor = index;
+    };
+    load("RightArrow", crRightArrow);
+    load("DragSelCopy", crDragSelCopy);
+    if (HCURSOR drag = LoadCursorA(module, "DragSel"))
+        SetScreenCursors(crDrag, drag);
+}
+
 const TByteSet& LeadBytes()
 {
     static const TByteSet set = [] {

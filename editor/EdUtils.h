@@ -33,6 +33,15 @@ bool IsInCharSet(std::string_view S, const std::string& Set);
 extern TCursor crRightArrow;
 extern TCursor crDragSelCopy;
 
+// --- The family's own cursors ---
+// The first cursor number from 1 to 32767 whose screen cursor is still the default; -1 when
+// every one is taken.
+int FreeCursorIndex();
+// Once per process: the program's cursor resources "RightArrow" and "DragSelCopy" go into
+// free cursor numbers (crRightArrow, crDragSelCopy) and "DragSel" becomes crDrag's image. A
+// program without them keeps the default cursors.
+void LoadEditorCursors();
+
 inline int Max(int A, int B) { return A >= B ? A : B; }
 inline int Min(int A, int B) { return A <= B ? A : B; }
 

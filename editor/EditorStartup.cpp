@@ -1,5 +1,7 @@
 #include "editor/EditorStartup.h"
 
+#include "editor/EdUtils.h"
+
 #include <windows.h>
 #include <ole2.h>
 
@@ -39,8 +41,10 @@ TOleUnit OleUnits[2];
 
 void StartEditorFamily()
 {
-    if (StartCount++ == 0)
+    if (StartCount++ == 0) {
         std::setlocale(LC_ALL, "Japanese");
+        LoadEditorCursors();
+    }
     for (TOleUnit& unit : OleUnits)
         unit.Start();
 }

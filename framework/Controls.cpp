@@ -6,10 +6,41 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+
+namespace {
+
+// Reached through a function so that start-up code of any unit may fill it.
+std::map<TCursor, HCURSOR>& CursorTable()
+{
+    static std::map<TCursor, HCURSOR> table;
+    return table;
+}
+
+} // namespace
+
+HCURSOR ScreenCursors(TCursor Index)
+{
+    auto& table = CursorTable();
+    auto it = table.find(Index);
+    return it != table.end() ? it->second : CursorHandle(crDefault);
+}
+
+void SetScreenCursors(TCursor Index, HCURSOR Handle)
+{
+    if (Handle)
+        CursorTable()[Index] = Handle;
+    else
+        CursorTable().erase(Index);
+}
 
 HCURSOR CursorHandle(TCursor Cursor)
 {
+    auto& table = CursorTable();
+    auto it = table.find(Cursor);
+    if (it != table.end())
+        return it->second;
     LPCSTR id;
     switch (Cursor) {
     case crNone: return nullptr;
@@ -646,6 +677,9 @@ void TWinControl::WndProc(TMessage& Message)
     case WM_SETCURSOR:
         WMSetCursor(Message);
         return;
+    case WM_CONTEXTMENU:
+        WMContextMenu(Message);
+        return;
     case WM_SETFOCUS:
         DefaultHandler(Message);
         if (TCustomForm* form = GetParentForm(this))
@@ -682,7 +716,7 @@ void TWinControl::WndProc(TMessage& Message)
     case WM_SYSKEYDOWN: {
         WORD key = static_cast<WORD>(Message.WParam);
         DoKeyDown(key, KeyboardShiftState());
-        if (key == 0)
+        if (key == 0 || key == VK_APPS)
             return;
         Message.WParam = key;
         DefaultHandler(Message);
@@ -694,6 +728,12 @@ void TWinControl::WndProc(TMessage& Message)
         DoKeyUp(key, KeyboardShiftState());
         if (key == 0)
             return;
+        if (key == VK_APPS) {
+            // The menu key asks for the context menu here: Wine's default procedure does not,
+            // and the system's never sees the key, so it cannot ask twice.
+            Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FHandle), static_cast<LPARAM>(0xFFFFFFFF));
+            return;
+        }
         Message.WParam = key;
         DefaultHandler(Message);
         return;
@@ -890,6 +930,22 @@ void TWinControl::WMSize(TMessage& Message)
     } else if (oldWidth != FWidth || oldHeight != FHeight) {
         Resize();
     }
+}
+
+void TWinControl::WMContextMenu(TMessage& Message)
+{
+    TPopupMenu* menu = PopupMenu();
+    if (!menu || menu->Items()->Count() == 0 || !Enabled()) {
+        DefaultHandler(Message); // the parent's menu, if any
+        return;
+    }
+    POINT at{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    if (at.x == -1 && at.y == -1) { // from the keyboard
+        at = KeyboardPopupPoint();
+        ClientToScreen(FHandle, &at);
+    }
+    menu->Popup(at.x, at.y);
+    Message.Result = 0;
 }
 
 void TWinControl::WMSetCursor(TMessage& Message)

@@ -93,8 +93,13 @@ enum TDragMode { dmManual, dmAutomatic };
 // Which window scroll bars a control shows.
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// The system cursor that stands for a screen cursor number.
+// The cursor that stands for a screen cursor number: the screen's table where a cursor was
+// put there, else the system's cursor (the arrow for every number without one).
 HCURSOR CursorHandle(TCursor Cursor);
+// The screen's cursor table (also Screen->Cursors): a number that nothing was put in answers
+// the default cursor; putting nullptr in gives a number back to the default.
+HCURSOR ScreenCursors(TCursor Index);
+void SetScreenCursors(TCursor Index, HCURSOR Handle);
 // The screen's cursor, for units below the forms (nothing without a screen object).
 TCursor ScreenCursor();
 void SetScreenCursor(TCursor Cursor);
@@ -195,6 +200,9 @@ public:
     // The control's context menu; cleared when the menu is freed.
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
+    // Where a context menu asked for from the keyboard (Shift+F10, the menu key) opens, in
+    // client coordinates.
+    virtual POINT KeyboardPopupPoint() const { return {0, 0}; }
     // Wheel movement not yet spent on whole notches.
     int WheelAccumulator() const { return FWheelAccumulator; }
     void SetWheelAccumulator(int Value) { FWheelAccumulator = Value; }
@@ -404,6 +412,8 @@ private:
     void WMEraseBkgnd(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMSetCursor(TMessage& Message);
+    // Shows PopupMenu at the mouse, or at KeyboardPopupPoint when asked for from the keyboard.
+    void WMContextMenu(TMessage& Message);
     void WMNCDestroy(TMessage& Message);
     void WMDrawItem(TMessage& Message);
     void UpdateBounds();

@@ -106,6 +106,10 @@ public:
 
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
+    // The cursor table behind every cursor number (ScreenCursors): numbers above 0 are free for
+    // a program's own cursors; a number nothing was put in shows the default cursor.
+    HCURSOR Cursors(TCursor Index) const { return ScreenCursors(Index); }
+    void SetCursors(TCursor Index, HCURSOR Handle) { SetScreenCursors(Index, Handle); }
 
     int FormCount() const { return static_cast<int>(FForms.size()); }
     TCustomForm* Forms(int Index) const;

@@ -216,7 +216,10 @@ public:
     ~TPopupMenu() override;
     std::string ClassName() const override { return "TPopupMenu"; }
 
+    // Shows the menu at a screen point and returns when it closes.
     void Popup(int X, int Y);
+    // The hidden window that receives the menu's commands.
+    HWND Window() const { return FWindow; }
 
 protected:
     HMENU CreateMenuHandle() override { return CreatePopupMenu(); }

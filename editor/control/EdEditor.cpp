@@ -1,5 +1,6 @@
 #include "editor/control/EdEditor.h"
 
+#include "editor/EdUtils.h"
 #include "framework/Streaming.h"
 
 #include <algorithm>
@@ -14,8 +15,11 @@ int gScreenWidthBound = 0;
 
 TEdEditorUnit::TEdEditorUnit()
 {
-    if (gUnitStarts++ == 0)
+    if (gUnitStarts++ == 0) {
         gScreenWidthBound = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        // Before the first editor's options copy the cursor numbers.
+        LoadEditorCursors();
+    }
 }
 
 TEdEditorUnit::~TEdEditorUnit()
@@ -261,7 +265,7 @@ void TTextEditor::SetReadOnly(bool Value)
         return;
     FReadOnly = Value;
     if (Value && FSelection.State == 2)
-        SetCursor(FCaret->Cursors()->DefaultCursor());
+        RestoreDefaultCursor();
 }
 
 void TTextEditor::SetBorderStyle(TBorderStyle Value)

@@ -43,16 +43,40 @@ using TRowChangeEvent = std::function<void(TObject* Sender, int OldRow, int NewR
 
 enum TEditorScrollbarSumOption { tsFixSize, tsAutoSize };
 
-// The editor's context menu: it knows its editor; its commands act on it.
+// The editor's context menu: it knows its editor; its commands act on it. It makes no items:
+// a host adds its own and gives them these operations as click handlers (EdEditorPopupMenu.cpp).
 class TEditorPopupMenu : public TPopupMenu
 {
 public:
     TEditorPopupMenu(TComponent* AOwner, TTextEditor* Editor) : TPopupMenu(AOwner), FEditor(Editor) {}
     std::string ClassName() const override { return "TEditorPopupMenu"; }
     TTextEditor* Editor() const { return FEditor; }
+    // The item whose check mark shows box mode; cleared when the item is freed.
+    TMenuItem* BoxModeItem() const { return FBoxModeItem; }
+    void SetBoxModeItem(TMenuItem* Value);
+
+    // Sender is the clicked item; the mark operations take its Tag as the mark number, and a
+    // Tag outside 0..15 does nothing.
+    virtual void MarkItemClick(TObject* Sender);
+    virtual void GotoMarkItemClick(TObject* Sender);
+    virtual void UndoItemClick(TObject* Sender);
+    virtual void RedoItemClick(TObject* Sender);
+    virtual void CutItemClick(TObject* Sender);
+    virtual void CopyItemClick(TObject* Sender);
+    virtual void PasteItemClick(TObject* Sender);
+    // The clipboard's text inserted as a box, whatever its format.
+    virtual void BoxPasteItemClick(TObject* Sender);
+    virtual void DeleteItemClick(TObject* Sender);
+    virtual void SelectAllItemClick(TObject* Sender);
+    // Toggles the box-mode item's check mark and the selection mode with it.
+    virtual void BoxModeItemClick(TObject* Sender);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     TTextEditor* FEditor;
+    TMenuItem* FBoxModeItem = nullptr;
 };
 
 // Reads an input-method result: ImmGetCompositionStringA by default, replaced by tests
@@ -335,6 +359,8 @@ public:
     // 0 default, 1 left margin, 2 top margin, 3 in selection, 4 drag, 5 drag copy.
     int CursorKind() const { return FCursorKind; }
     void SetCursorKind(int Kind);
+    // The default cursor as the control's cursor again (cursor kind 0).
+    void RestoreDefaultCursor();
     // Ends an armed or running drag as Escape does: nothing moves, the selection goes.
     void CancelSelectionDrag();
     // While dragging: the drag-copy cursor with Ctrl down, else the drag cursor.
@@ -346,6 +372,9 @@ public:
     // The messages the mouse watches before the window procedure's filter (focus, capture,
     // the keys of a running drag); true when the message is done.
     bool MouseMessage(TMessage& Message);
+
+    // A context menu asked for from the keyboard opens at the caret.
+    POINT KeyboardPopupPoint() const override { return CaretPoint(); }
 
 protected:
     // A subclass takes a press or a release by answering true; MouseUpHandled completes it.

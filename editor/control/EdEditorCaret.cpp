@@ -582,7 +582,7 @@ void TTextEditor::SetBoxMode(bool Value)
     FSelection.BoxMode = Value;
     if (FSelection.State >= 2) {
         if (Value)
-            SetCursor(crIBeam);
+            RestoreDefaultCursor();
         FSelection.AnchorColumn = ColumnOfByte(FSelection.AnchorRow, FSelection.AnchorByte);
         RepaintSelectionRows(FSelection.StartRow, FSelection.EndRow);
         UpdateSelection();

@@ -48,6 +48,12 @@ void TTextEditor::SetCursorKind(int Kind)
         SetCursor(cursors[Kind]);
 }
 
+void TTextEditor::RestoreDefaultCursor()
+{
+    FCursorKind = 0;
+    SetCursor(FCaret->Cursors()->DefaultCursor());
+}
+
 void TTextEditor::UpdateDragCursor(bool Ctrl)
 {
     if (FDragState == 2)

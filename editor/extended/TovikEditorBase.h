@@ -13,6 +13,18 @@
 
 class TTovikEditorBase;
 
+// The unit's start-up, counted like the editor control's: it registers the input methods'
+// reconversion messages once per process.
+struct TTovikEditorBaseUnit
+{
+    TTovikEditorBaseUnit();
+    ~TTovikEditorBaseUnit();
+};
+static const TTovikEditorBaseUnit TovikEditorBaseUnitStart;
+// "MSIMEReconvert" and "Atok Message for ReconvertString"; 0 before the start-up.
+UINT ReconvertMessage();
+UINT AtokReconvertMessage();
+
 enum TTovikExSearchOption {
     tvMatchCase,
     tvRegexp,
@@ -233,9 +245,10 @@ public:
     virtual std::string GetAllText();
     // After a save: the file must exist (no lines) or hold bytes (lines).
     virtual bool CheckSavedFile(const std::wstring& FileName);
-    virtual bool IsParenCountable(POINT Point) { return false; }
-    virtual bool IsParenCountableAt(POINT Point, int Row, int Col, bool UseRowCol) { return false; }
-    virtual bool IsCommentToken(int Kind) { return false; }
+    // Whether a bracket at the point (or at Row and 1-based byte Col) takes part in matching.
+    virtual bool IsParenCountable(POINT Point);
+    virtual bool IsParenCountableAt(POINT Point, int Row, int Col, bool UseRowCol);
+    virtual bool IsCommentToken(int Kind);
     virtual bool GetAutoWrap() { return FAutoWrap; }
     // 1-based position of the first or last match in Text, 0 for none.
     virtual int FindFirstIn(const std::string& Text, int& Length) { return Length = 0; }
@@ -244,7 +257,7 @@ public:
     virtual int CollectFindHits(int Row) { return 0; }
     virtual int CollectSyntaxWordHits(int Row) { return 0; }
     virtual void ClearFindHits();
-    virtual void GetSelectedLines(TStrings* List) {}
+    virtual void GetSelectedLines(TStrings* List);
     virtual void PaintRowMarks(RECT Rect, int X, bool Selected, int Row, const std::string& RowText, int Y) {}
     virtual void DoParenInfoChange();
     virtual void DrawDBSpaceMark(int X, int Y, bool LeftVisible) {}
@@ -261,9 +274,9 @@ public:
     virtual void DrawVerticalLines() {}
     virtual void DrawZeroMark(int X, int Y) {}
     virtual void DrawDoubleByteChar(int X, int Y, const std::string& Text, bool Selected) {}
-    virtual void CleanUpLines() {}
-    virtual void SetAutoWrap(bool Value) { FAutoWrap = Value; }
-    virtual void UpdateAutoWrap() {}
+    virtual void CleanUpLines(bool ExpandTabs, bool TrimTrailing);
+    virtual void SetAutoWrap(bool Value);
+    virtual void UpdateAutoWrap();
     virtual void SetExSearchOptionsCore(TTovikExSearchOptions Value) { FExSearchOptions = Value; }
     // Every line followed by CR LF, at position 0.
     virtual std::unique_ptr<TUniMemoryStream> GetLinesStream();
@@ -283,11 +296,11 @@ public:
     virtual int ReplaceInSelection(const std::string& Text, bool Whole) { return 0; }
     virtual bool FindNext(const std::string& Text);
     virtual bool FindPrev(const std::string& Text);
-    virtual int SelectedLineCount() { return 0; }
-    virtual void ClearRowMarks() {}
-    virtual void UpdateBookmarkRows() {}
-    virtual void SetSelectedLines(TStrings* List) {}
-    virtual void SortSelectedLines(bool Ascending) {}
+    virtual int SelectedLineCount();
+    virtual void ClearRowMarks();
+    virtual void UpdateBookmarkRows();
+    virtual void SetSelectedLines(TStrings* List);
+    virtual void SortSelectedLines(bool Ascending);
 
     // --- Search and replace framework ---
     // The logical line of Row (its rows joined) without its line break; whether it has one.
@@ -331,6 +344,56 @@ public:
     void ClearSelection() override;
     bool PosInSelection(int Row, int Col) const override;
     void DoIMEChange() override;
+
+    // --- Editing aids, clipboard and reconversion (TovikEditorBaseAids.cpp) ---
+    // Renews the bracket match around the caret and repaints what it changed; Paint runs it
+    // before the rows are drawn, DoCaretMoved after every caret move. The match it leaves is
+    // FBracket: Shown, the opening bracket at display row OpenRow, 1-based byte OpenCol, text
+    // OpenText, the closing one at CloseRow, CloseCol, CloseText.
+    void UpdateBracketMatch();
+    // Matches the bracket at 1-based byte I of Row into FBracket; false without a bracket
+    // there or without a partner within 1000 rows.
+    bool FindMatch(int Row, int I);
+    // The shown match; false when none shows.
+    bool MatchedBrackets(int& OpenRow, int& OpenCol, int& CloseRow, int& CloseCol) const;
+    // Columns that fit the window's width, as AutoWrap wraps them.
+    int WindowColumnCount() const;
+    // The last row carrying mark 0-9 when UpdateBookmarkRows ran, -1 for none.
+    int BookmarkRow(int Mark) const { return Mark >= 0 && Mark < 10 ? FBookmarkRows[Mark] : -1; }
+    // The input method's reconversion requests are answered (on after construction).
+    bool Reconversion() const { return FReconversion; }
+    void SetReconversion(bool Value) { FReconversion = Value; }
+    bool TripleClicks() const { return FTripleClicks; }
+    void SetTripleClicks(bool Value) { FTripleClicks = Value; }
+    // Whether the last SelectTokenAtCaret selected something.
+    bool TokenSelected() const { return FTokenSelected; }
+    void SelectTokenAtCaret();
+    void SelectAll() override;
+    void CopyToClipboard() override;
+    void PasteFromClipboard() override;
+    void ReconvertSelection() override;
+    void DoCaretMoved() override;
+    // Posted by Enter after a line that ends with "{": one indentation step follows the break.
+    static constexpr UINT WM_BRACEINDENT = 0x8064;
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void KeyPress(char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) override;
+
+private:
+    bool BraceIndentAllowed() const;
+    bool CloseBrace();
+    void BraceIndent();
+    // Token kind at 1-based byte Byte of Row, through the active fountain; 0 for none.
+    int TokenKindAtByte(int Row, int Byte, int& BracketItem);
+    int FBracketRuns = 0;
+    int FBookmarkRows[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int FCaretRowSeen = -1;
+    bool FTokenSelected = false;
+
+public:
 
 protected:
     void DoChange() override;

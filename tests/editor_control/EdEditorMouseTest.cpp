@@ -6,6 +6,7 @@
 #include "framework/Clipbrd.h"
 #include "framework/Forms.h"
 
+#include "ShownEditor.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -16,25 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Keys held down for the scope, as GetKeyState answers them.
-class TKeysDown
-{
-public:
-    explicit TKeysDown(std::vector<BYTE> Keys)
-    {
-        GetKeyboardState(FSaved);
-        BYTE keys[256];
-        std::copy(FSaved, FSaved + 256, keys);
-        for (BYTE k : Keys)
-            keys[k] = 0x80;
-        SetKeyboardState(keys);
-    }
-    ~TKeysDown() { SetKeyboardState(FSaved); }
-
-private:
-    BYTE FSaved[256];
-};
 
 // An editor shown on the host form with the focus, its text set.
 class EditorMouse : public testing::Test
@@ -75,13 +57,7 @@ public:
         Send(WM_LBUTTONUP, Keys, Points.back());
         harness::Pump();
     }
-    void Select(int Row1, int Col1, int Row2, int Col2)
-    {
-        E->SetCaret(Row1, Col1);
-        E->StartSelection();
-        E->SetCaret(Row2, Col2);
-        E->ExtendSelection();
-    }
+    void Select(int Row1, int Col1, int Row2, int Col2) { SelectRange(E, Row1, Col1, Row2, Col2); }
     std::string Text() const { return E->Lines()->Text(); }
     bool Selected() const { return E->Selection().State == 2; }
 
@@ -237,7 +213,7 @@ TEST_F(EditorMouse, DroppingASelectionMovesOrCopiesIt)
         E->Lines()->SetText(c.Before);
         Select(c.Row1, c.Col1, c.Row2, c.Col2);
         const int pressCol = c.Row1 == c.Row2 ? c.Col1 + 1 : c.Col1;
-        std::unique_ptr<TKeysDown> ctrl(c.Keys ? new TKeysDown({VK_CONTROL}) : nullptr);
+        std::unique_ptr<harness::HeldKeys> ctrl(c.Keys ? new harness::HeldKeys({VK_CONTROL}) : nullptr);
         // The first move starts the drag, the next takes the caret along.
         DragThrough({At(c.Row1, pressCol), At(c.DropRow, c.DropCol), At(c.DropRow, c.DropCol)}, c.Keys);
         EXPECT_EQ(Text(), c.After);
@@ -265,7 +241,7 @@ TEST_F(EditorMouse, ADragThatEndsOutsideOrIsCancelledMovesNothing)
          [](EditorMouse& T) { T.Send(WM_LBUTTONUP, 0, {T.E->Width() + 40, 10}); }},
         {"Escape during the drag",
          [](EditorMouse& T) {
-             TKeysDown escape({VK_ESCAPE});
+             harness::HeldKeys escape({VK_ESCAPE});
              SendMessageA(T.W, WM_KEYDOWN, VK_ESCAPE, 0);
              EXPECT_EQ(T.E->DragState(), 0);
              T.Send(WM_LBUTTONUP, 0, T.At(1, 3));
@@ -404,7 +380,7 @@ TEST_F(EditorMouse, TheCursorFollowsThePlaceAndTheDrag)
     Send(WM_MOUSEMOVE, MK_LBUTTON, At(0, 8));
     EXPECT_EQ(ScreenCursor(), cursors->DragSelCursor());
     {
-        TKeysDown ctrl({VK_CONTROL});
+        harness::HeldKeys ctrl({VK_CONTROL});
         SendMessageA(W, WM_KEYDOWN, VK_CONTROL, 0);
         EXPECT_EQ(ScreenCursor(), cursors->DragSelCopyCursor());
     }

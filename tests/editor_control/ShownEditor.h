@@ -10,6 +10,15 @@
 
 #include <string>
 
+// A stream selection from one row and column to another, made as the keyboard would.
+inline void SelectRange(TTextEditor* Editor, int Row1, int Col1, int Row2, int Col2)
+{
+    Editor->SetCaret(Row1, Col1);
+    Editor->StartSelection();
+    Editor->SetCaret(Row2, Col2);
+    Editor->ExtendSelection();
+}
+
 struct TShownEditor
 {
     explicit TShownEditor(TScrollStyle Bars = ssBoth) : Editor(CreateTextEditor<TTextEditor>(nullptr))

@@ -255,6 +255,31 @@ bool InMenuLoop(HWND Wnd, char Mnemonic, const std::vector<std::function<void()>
     return opened;
 }
 
+bool OpensMenu(const std::function<void()>& Open, RECT* Rect)
+{
+    bool opened = false, opening = true;
+    int tries = 0;
+    std::unique_ptr<LoopAction> poll;
+    poll = std::make_unique<LoopAction>([&] {
+        if (!opening) // Open came back without a menu loop
+            return;
+        if (HWND menu = PopupMenuWindow()) {
+            opened = true;
+            if (Rect)
+                GetWindowRect(menu, Rect);
+            EndMenu();
+        } else if (++tries < 100) {
+            Sleep(10);
+            poll->Post();
+        }
+    });
+    poll->Post();
+    Open();
+    opening = false;
+    Pump();
+    return opened;
+}
+
 std::unique_ptr<TBitmap> PrintClient(HWND Wnd)
 {
     RECT client;

@@ -112,6 +112,10 @@ std::unique_ptr<TBitmap> CapturePopupMenu();
 bool InMenuLoop(HWND Wnd, char Mnemonic, const std::vector<std::function<void()>>& Steps);
 // Posts a key for the open menu; its loop reads it from the thread's queue.
 void PressMenuKey(WORD Key);
+// Runs Open (a message that may open a popup menu and return when it closes) and ends the menu
+// from inside its loop once its window shows. True when a menu opened; Rect receives where
+// its window stood.
+bool OpensMenu(const std::function<void()>& Open, RECT* Rect = nullptr);
 
 // The whole window, frame included, as its own surface holds it.
 std::unique_ptr<TBitmap> WindowSurface(HWND Wnd);

@@ -1,5 +1,6 @@
 // Opens a text file in the editor control, filling a form with scroll bars, line numbers and
-// the ruler, for a person to scroll and type in; nothing is saved.
+// the ruler, for a person to scroll, type and use the mouse and context menu in; nothing is
+// saved.
 //   EditorTry FILE
 #include "editor/control/EdEditor.h"
 
@@ -28,6 +29,43 @@ std::string FirstArgument()
     return result;
 }
 
+// The host's items of the editor's context menu: the system gives it none.
+void FillContextMenu(TTextEditor* Editor)
+{
+    auto* menu = dynamic_cast<TEditorPopupMenu*>(Editor->PopupMenu());
+    if (!menu)
+        return;
+    auto add = [menu](TMenuItem* Parent, const std::string& Caption, void (TEditorPopupMenu::*Click)(TObject*),
+                      intptr_t Tag = 0) {
+        auto* item = new TMenuItem(menu);
+        item->SetCaption(Caption);
+        item->SetTag(Tag);
+        if (Click)
+            item->SetOnClick([menu, Click](TObject* Sender) { (menu->*Click)(Sender); });
+        Parent->Add(item);
+        return item;
+    };
+    TMenuItem* root = menu->Items();
+    add(root, "&Undo", &TEditorPopupMenu::UndoItemClick);
+    add(root, "&Redo", &TEditorPopupMenu::RedoItemClick);
+    add(root, "-", nullptr);
+    add(root, "Cu&t", &TEditorPopupMenu::CutItemClick);
+    add(root, "&Copy", &TEditorPopupMenu::CopyItemClick);
+    add(root, "&Paste", &TEditorPopupMenu::PasteItemClick);
+    add(root, "Paste as bo&x", &TEditorPopupMenu::BoxPasteItemClick);
+    add(root, "&Delete", &TEditorPopupMenu::DeleteItemClick);
+    add(root, "-", nullptr);
+    add(root, "Select &all", &TEditorPopupMenu::SelectAllItemClick);
+    menu->SetBoxModeItem(add(root, "&Box selection", &TEditorPopupMenu::BoxModeItemClick));
+    add(root, "-", nullptr);
+    TMenuItem* marks = add(root, "&Mark", nullptr);
+    TMenuItem* jumps = add(root, "&Go to mark", nullptr);
+    for (int m = 0; m < 10; ++m) {
+        add(marks, std::to_string(m), &TEditorPopupMenu::MarkItemClick, m);
+        add(jumps, std::to_string(m), &TEditorPopupMenu::GotoMarkItemClick, m);
+    }
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -47,6 +85,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         editor->SetScrollBars(ssBoth);
         editor->Leftbar()->SetVisible(true);
         editor->Ruler()->SetVisible(true);
+        FillContextMenu(editor);
         if (!file.empty())
             editor->Lines()->LoadFromFile(file);
         form->Show();
