@@ -51,6 +51,8 @@ public:
     bool ReplaceSelection(const std::string& Text) override;
     int ReplaceAllText(const std::string& Text) override;
     int ReplaceInSelection(const std::string& Text, bool Whole) override;
+    // Every hit from the caret (or from the start) replaced, each as the selection it makes.
+    int ReplaceOneByOne(const std::string& Text, bool FromStart) override;
 
 protected:
     std::string SearchableText(const std::string& Text) override;
@@ -62,7 +64,18 @@ protected:
     // The engine set to the search text and the fuzzy option; raises on a pattern error.
     void PrepareEngine();
     void RepaintFindMarks();
+    // Start of the plain forward search: the end of the selection, or the caret.
+    int64_t PlainSearchStart() const;
 
 private:
+    // The replacement loops of ReplaceOneByOne: through the hit list, and through the plain
+    // forward search for a search text that names a line break.
+    int ReplaceHitByHit(const std::string& Replacement);
+    int ReplacePlainHits(const std::string& SearchText, const std::string& Replacement);
+    // ReplaceAllText through the hit list without word wrap, for a replacement without breaks.
+    int ReplaceChangedLines(const std::string& Replacement);
+
     std::unique_ptr<TAWKStrEx> FEngine;
+    // Set while a search runs with a text other than FindString.
+    const std::string* FSearchText = nullptr;
 };

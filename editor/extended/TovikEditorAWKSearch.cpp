@@ -113,7 +113,7 @@ std::string TTovikEditorAWK::SearchableText(const std::string& Text)
 
 std::string TTovikEditorAWK::SearchPattern()
 {
-    return SearchableText(FindString());
+    return SearchableText(FSearchText ? *FSearchText : FindString());
 }
 
 void TTovikEditorAWK::PrepareEngine()
@@ -121,7 +121,10 @@ void TTovikEditorAWK::PrepareEngine()
     const bool fuzzy = Has(ExSearchOptions(), tvFuzzy);
     if (FEngine->UseFuzzyCharDic() != fuzzy)
         FEngine->SetUseFuzzyCharDic(fuzzy);
-    FEngine->SetRegExp(SearchPattern());
+    // Searching on from hit to hit sets the same pattern again for every hit.
+    const std::string pattern = SearchPattern();
+    if (FEngine->RegExp() != pattern || pattern.empty())
+        FEngine->SetRegExp(pattern);
 }
 
 int TTovikEditorAWK::CollectFindHits(int Row)
@@ -154,7 +157,7 @@ int TTovikEditorAWK::CollectFindHits(int Row)
 int TTovikEditorAWK::FindFirstAt(const std::string& Searchable, size_t From, int& Length)
 {
     Length = 0;
-    if (FindString().empty() || From > Searchable.size())
+    if ((FSearchText ? *FSearchText : FindString()).empty() || From > Searchable.size())
         return 0;
     const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
     size_t at;
@@ -253,6 +256,8 @@ int TTovikEditorAWK::ReplaceAllText(const std::string& Text)
     if (!hitList && FPlainSearchDisabled)
         return 0;
     TLinesUpdate update(this);
+    if (hitList && !WordWrap() && replacement.find_first_of("\r\n") == std::string::npos)
+        return ReplaceChangedLines(replacement);
     const std::string source = ScreenStrings().RowsToText();
     int count = 0;
     const std::string result =
@@ -277,5 +282,121 @@ int TTovikEditorAWK::ReplaceInSelection(const std::string& Text, bool Whole)
                                        : ReplaceInString(replacement, selected, count);
     if (count > 0)
         InsertReplacedSelection(result, endedWithBreak);
+    return count;
+}
+
+int64_t TTovikEditorAWK::PlainSearchStart() const
+{
+    const TEditorSelection& s = Selection();
+    return (s.State == 2 || s.State == 3) ? TextOffsetOf(s.EndRow, s.EndByte + 1) : TextOffsetOf(CaretRow(), CaretByte());
+}
+
+int TTovikEditorAWK::ReplaceOneByOne(const std::string& Text, bool FromStart)
+{
+    const std::string replacement = Has(ExSearchOptions(), tvRegexp) ? ConvertEscapes(Text) : Text;
+    TLinesUpdate update(this);
+    if (FromStart) {
+        ClearSelection();
+        SetCaret(0, 0);
+        SetSelStart(0);
+    }
+    // The escapes of CR LF stand for the break itself: such hits span lines and are found in
+    // the whole text.
+    std::string searchText;
+    bool spansLines = false;
+    const std::string& find = FindString();
+    for (size_t i = 0; i < find.size();) {
+        if (find.compare(i, 4, "\\r\\n") == 0) {
+            searchText += "\r\n";
+            spansLines = true;
+            i += 4;
+            continue;
+        }
+        const size_t n = static_cast<size_t>(std::max(CharLengthAt(find, i), 1));
+        searchText.append(find, i, n);
+        i += n;
+    }
+    if (!spansLines)
+        return ReplaceHitByHit(replacement);
+    FPlainSearchDisabled = searchText.find("\\n") != std::string::npos;
+    if (FPlainSearchDisabled)
+        return 0;
+    return ReplacePlainHits(searchText, replacement);
+}
+
+int TTovikEditorAWK::ReplaceHitByHit(const std::string& Replacement)
+{
+    int count = 0;
+    while (FindNextHit() && SelectionBytes() > 0) {
+        TakeFocus();
+        HitToSelection();
+        ++count;
+        if (Selection().State != 2) {
+            ClearSelection();
+            break;
+        }
+        SetSelText(Replacement);
+        ClearSelection();
+    }
+    return count;
+}
+
+int TTovikEditorAWK::ReplacePlainHits(const std::string& SearchText, const std::string& Replacement)
+{
+    if (FPlainSearchDisabled)
+        return 0;
+    // The text after a hit does not change when the hit is replaced: the hits are found on in
+    // the one text, and the result set once, the caret behind the last replacement.
+    const std::string source = ScreenStrings().RowsToText();
+    const int64_t start = PlainSearchStart();
+    if (start > static_cast<int64_t>(source.size()))
+        return 0;
+    FSearchText = &SearchText;
+    struct TRestore
+    {
+        const std::string*& Text;
+        ~TRestore() { Text = nullptr; }
+    } restore{FSearchText};
+    const std::string searchable = SearchableText(source);
+    std::string result;
+    size_t copied = 0;
+    int count = 0;
+    for (size_t from = static_cast<size_t>(start); from <= source.size();) {
+        int length = 0;
+        const int pos = FindFirstAt(searchable, from, length);
+        if (pos <= 0 || length == 0)
+            break;
+        if (count == 0)
+            result.reserve(source.size());
+        const size_t at = static_cast<size_t>(pos - 1);
+        result.append(source, copied, at - copied);
+        result += Replacement;
+        copied = from = at + static_cast<size_t>(length);
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    const size_t caret = result.size();
+    result.append(source, copied, std::string::npos);
+    SetWholeText(result);
+    ClearSelection();
+    SetSelStart(static_cast<int>(std::min(caret, ScreenStrings().RowsToText().size())));
+    return count;
+}
+
+int TTovikEditorAWK::ReplaceChangedLines(const std::string& Replacement)
+{
+    // Only the lines with hits are written back: setting the whole text again would rebuild
+    // every row for a few changed ones.
+    TEditorStrings* lines = Lines();
+    int count = 0;
+    for (int i = 0; i < lines->Count(); ++i) {
+        int n = 0;
+        std::string replaced = ReplaceInString(Replacement, lines->Strings(i), n);
+        if (n > 0) {
+            lines->SetStrings(i, replaced);
+            count += n;
+        }
+    }
     return count;
 }

@@ -314,8 +314,6 @@ public:
     // Bytes of the selection or hit, 0 without one; its text (stream selections).
     int SelectionBytes() const;
     std::string SelectedText() const;
-    // A hit drawn as a hit becomes a selection.
-    void HitToSelection();
     // Every match of the search text in Text replaced; Text itself while the plain searches
     // are disabled.
     std::string ReplaceInString(const std::string& Replacement, const std::string& Text, int& Count);
@@ -323,6 +321,18 @@ public:
     std::string ReplaceLineByLine(const std::string& Replacement, const std::string& Text, int& Count);
     // Set while a regular expression spans lines: the plain searches then find nothing.
     bool PlainSearchDisabled() const { return FPlainSearchDisabled; }
+
+    // --- Search area (tvSelectAreaSearch) ---
+    // Filled from the selection when the option is set, or when a search starts with the
+    // option and no area; emptied when the option is dropped. Positions are (first row of
+    // the logical line, 0-based byte in it); without an area the option finds nothing.
+    bool HasSearchArea() const { return FSearchArea.Set; }
+    void FillSearchArea();
+    void ClearSearchArea() { FSearchArea.Set = false; }
+    // Whether the span from (BeginRow, Begin) to (EndRow, End), exclusive, starts or ends
+    // inside the area.
+    bool InSearchArea(int BeginRow, int Begin, int EndRow, int End) const;
+    bool InSearchArea(int LineRow, int Begin, int End) const { return InSearchArea(LineRow, Begin, LineRow, End); }
 
     // --- Overrides of the control ---
     void InitCaretShape() override;
@@ -425,6 +435,10 @@ protected:
     virtual bool PrevHitInLine(int Row, int Byte, FindHit& Hit);
     // Selection cleared, caret Start bytes behind LineRow's start, Length bytes selected.
     void SelectHit(int LineRow, int64_t Start, int Length);
+    // Where FindNextHit and FindPrevHit start: the caret's row (in range) and its byte in its
+    // logical line, with hsCaret behind (forwards) or at (backwards) the hit; False without
+    // rows.
+    bool CaretLinePosition(bool Forward, int& Row, int& Byte) const;
     bool PlainFindForward();
     bool PlainFindBackward();
     // A search's result: a hit of some length becomes a selection.
@@ -459,6 +473,15 @@ protected:
         TEditorStrings* FLines;
     };
     bool FPlainSearchDisabled = false;
+    // Called as a search starts: an area is taken from the selection when the option asks
+    // for one and none is set.
+    void StartAreaSearch();
+    struct TSearchArea
+    {
+        bool Set = false;
+        int StartRow = 0, StartByte = 0, EndRow = 0, EndByte = 0;
+    };
+    TSearchArea FSearchArea;
 
     // Bracket-match state.
     struct TBracketMatch

@@ -73,13 +73,22 @@ void TTovikEditorBase::SelectHit(int LineRow, int64_t Start, int Length)
     SetSelLength(Length);
 }
 
-void TTovikEditorBase::HitToSelection()
+bool TTovikEditorBase::CaretLinePosition(bool Forward, int& Row, int& Byte) const
 {
-    if (Selection().State != 3)
-        return;
-    TEditorSelection s = Selection();
-    s.State = 2;
-    SetSelection(s);
+    const TEditorScreenStrings& rows = ScreenStrings();
+    if (rows.Count() == 0)
+        return false;
+    const TEditorSelection& s = Selection();
+    if (HitStyle() == hsCaret && (s.State == 2 || s.State == 3)) {
+        // The caret stands for the hit's start, wherever the control put it when the hit
+        // became a selection: forwards from behind the hit, backwards from before it.
+        Row = s.StartRow;
+        Byte = LineByteOf(Row, s.StartByte) + (Forward ? SelectionBytes() : 0);
+        return true;
+    }
+    Row = std::clamp(CaretRow(), 0, rows.Count() - 1);
+    Byte = LineByteOf(Row, CaretByte());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,12 +121,9 @@ bool TTovikEditorBase::PrevHitInLine(int Row, int Byte, FindHit& Hit)
 bool TTovikEditorBase::FindNextHit()
 {
     const TEditorScreenStrings& rows = ScreenStrings();
-    if (rows.Count() == 0)
+    int caretRow, byte;
+    if (!CaretLinePosition(true, caretRow, byte))
         return false;
-    const int caretRow = std::clamp(CaretRow(), 0, rows.Count() - 1);
-    int byte = LineByteOf(caretRow, CaretByte());
-    if (HitStyle() == hsCaret)
-        byte += SelectionBytes();
     FindHit hit;
     for (int row = rows.LineStartRow(caretRow); row < rows.Count(); row = rows.LineEndRow(row) + 1, byte = 0)
         if (NextHitInLine(row, byte, hit)) {
@@ -130,10 +136,9 @@ bool TTovikEditorBase::FindNextHit()
 bool TTovikEditorBase::FindPrevHit()
 {
     const TEditorScreenStrings& rows = ScreenStrings();
-    if (rows.Count() == 0)
+    int caretRow, byte;
+    if (!CaretLinePosition(false, caretRow, byte))
         return false;
-    const int caretRow = std::clamp(CaretRow(), 0, rows.Count() - 1);
-    int byte = LineByteOf(caretRow, CaretByte());
     FindHit hit;
     for (int row = rows.LineStartRow(caretRow); row >= 0;) {
         if (PrevHitInLine(row, byte, hit)) {
@@ -218,6 +223,7 @@ bool TTovikEditorBase::HitFound(bool Found)
 
 bool TTovikEditorBase::FindNext(const std::string& Text)
 {
+    StartAreaSearch();
     try {
         return HitFound(UsesHitList(Text) ? FindNextHit() : PlainFindForward());
     } catch (...) {
@@ -227,6 +233,7 @@ bool TTovikEditorBase::FindNext(const std::string& Text)
 
 bool TTovikEditorBase::FindPrev(const std::string& Text)
 {
+    StartAreaSearch();
     try {
         return HitFound(UsesHitList(Text) ? FindPrevHit() : PlainFindBackward());
     } catch (...) {

@@ -43,6 +43,8 @@ public:
     // --- The framework's operations ---
     void SetExSearchOptionsCore(TTovikExSearchOptions Value) override;
     int CollectFindHits(int Row) override;
+    // The hits of the syntax-word pattern: literal, case ignored, whole words only.
+    int CollectSyntaxWordHits(int Row) override;
     bool FindNextHit() override;
     bool FindPrevHit() override;
     bool FindNext(const std::string& Text) override;
@@ -69,7 +71,16 @@ protected:
 
 private:
     class TOnigPattern;
-    bool MultiLineFindForward();
+    int CollectLineHits(TOnigPattern& Pattern, int Row, bool WholeWords, TFindHits& Hits);
+    // The match found in Text (the lines from Row) selected; False, and the selection as it
+    // was, when it lies outside the search area.
+    bool SelectMultiLineMatch(const TOnigPattern& Pattern, const std::string& Text, int Row);
+    // The searches over FindLineFeedCount logical lines, each compiling once.
+    bool MultiLineFind(bool Forward);
+    bool MultiLineFindForward(TOnigPattern& Pattern);
+    bool MultiLineFindBackward(TOnigPattern& Pattern);
     int ReplaceHitByHit(const std::string& Text, bool FromStart);
-    int ReplaceAllInText(const std::string& Text);
+    // Every multi-line match from text offset Start replaced in one pass.
+    int ReplaceAllInText(const std::string& Text, int64_t Start);
+    int64_t MultiLineStart() const;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 using namespace onig;
 
@@ -25,25 +26,19 @@ bool Has(TTovikExSearchOptions Options, TTovikExSearchOption Option)
 class TTovikEditorOnig::TOnigPattern
 {
 public:
+    // FindString under the editor's options.
     explicit TOnigPattern(TTovikEditorOnig& Editor)
     {
         const TOnigEntries& e = Onig();
         const TTovikExSearchOptions o = Editor.ExSearchOptions();
-        const std::string pattern = Has(o, tvEscSeq) ? Editor.ConvertEscapes(Editor.FindString()) : Editor.FindString();
-        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-        const OnigOptionType option =
-            Has(o, tvMatchCase) ? ONIG_OPTION_FIND_NOT_EMPTY : ONIG_OPTION_FIND_NOT_EMPTY | ONIG_OPTION_IGNORECASE;
-        OnigErrorInfo info{};
-        const int r = e.onig_new(&FRegex, p, p + pattern.size(), option, e.OnigEncodingSJIS,
-                                 Has(o, tvRegexp) ? e.OnigSyntaxRuby : e.OnigSyntaxASIS, &info);
-        if (r != ONIG_NORMAL) {
-            // A pattern the library refuses finds nothing; its message is not shown.
-            OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
-            e.onig_error_code_to_str(message, r, &info);
-            FRegex = nullptr;
-            return;
-        }
-        FRegion = e.onig_region_new();
+        Compile(Has(o, tvEscSeq) ? Editor.ConvertEscapes(Editor.FindString()) : Editor.FindString(),
+                Has(o, tvMatchCase) ? ONIG_OPTION_FIND_NOT_EMPTY : ONIG_OPTION_FIND_NOT_EMPTY | ONIG_OPTION_IGNORECASE,
+                Has(o, tvRegexp) ? e.OnigSyntaxRuby : e.OnigSyntaxASIS);
+    }
+    // A literal text, case ignored.
+    explicit TOnigPattern(const std::string& Literal)
+    {
+        Compile(Literal, ONIG_OPTION_FIND_NOT_EMPTY | ONIG_OPTION_IGNORECASE, Onig().OnigSyntaxASIS);
     }
     ~TOnigPattern()
     {
@@ -59,26 +54,56 @@ public:
 
     bool Compiled() const { return FRegex && FRegion; }
     // The first match in Text at or after From: its region is filled.
-    bool Search(const std::string& Text, size_t From)
+    bool Search(std::string_view Text, size_t From)
     {
         const auto* str = reinterpret_cast<const OnigUChar*>(Text.data());
         const OnigUChar* end = str + Text.size();
         return Onig().onig_search(FRegex, str, end, str + From, end, FRegion, ONIG_OPTION_NONE) >= 0;
     }
+    // The starts of the matches that start at or before Last, found forwards: the library's
+    // own backward search misses a literal that would end behind its start position.
+    std::vector<int> StartsUpTo(const std::string& Text, int Last)
+    {
+        std::vector<int> starts;
+        for (size_t from = 0; static_cast<int>(from) <= Last && from <= Text.size() && Search(Text, from);) {
+            const int begin = Begin();
+            if (begin > Last)
+                break;
+            starts.push_back(begin);
+            from = static_cast<size_t>(begin) + static_cast<size_t>(std::max(CharLengthAt(Text, static_cast<size_t>(begin)), 1));
+        }
+        return starts;
+    }
     int Begin() const { return FRegion->beg[0]; }
     int End() const { return FRegion->end[0]; }
     // Every group's text, group 0 first; a group that took no part is empty.
-    std::vector<std::string> Captures(const std::string& Text) const
+    std::vector<std::string> Captures(std::string_view Text) const
     {
         std::vector<std::string> result;
         for (int i = 0; i < FRegion->num_regs; ++i)
             result.push_back(FRegion->beg[i] < 0 ? std::string()
-                                                 : Text.substr(static_cast<size_t>(FRegion->beg[i]),
-                                                               static_cast<size_t>(FRegion->end[i] - FRegion->beg[i])));
+                                                 : std::string(Text.substr(static_cast<size_t>(FRegion->beg[i]),
+                                                                           static_cast<size_t>(FRegion->end[i] - FRegion->beg[i]))));
         return result;
     }
 
 private:
+    void Compile(const std::string& Pattern, OnigOptionType Option, OnigSyntaxType* Syntax)
+    {
+        const TOnigEntries& e = Onig();
+        const auto* p = reinterpret_cast<const OnigUChar*>(Pattern.data());
+        OnigErrorInfo info{};
+        const int r = e.onig_new(&FRegex, p, p + Pattern.size(), Option, e.OnigEncodingSJIS, Syntax, &info);
+        if (r != ONIG_NORMAL) {
+            // A pattern the library refuses finds nothing; its message is not shown.
+            OnigUChar message[ONIG_MAX_ERROR_MESSAGE_LEN];
+            e.onig_error_code_to_str(message, r, &info);
+            FRegex = nullptr;
+            return;
+        }
+        FRegion = e.onig_region_new();
+    }
+
     OnigRegex FRegex = nullptr;
     OnigRegion* FRegion = nullptr;
 };
@@ -109,6 +134,10 @@ void TTovikEditorOnig::SetExSearchOptionsCore(TTovikExSearchOptions Value)
         Value & (ExSearchOption(tvMatchCase) | ExSearchOption(tvWholeWord) | ExSearchOption(tvSelectAreaSearch));
     if (Has(Value, tvRegexp))
         stored |= ExSearchOption(tvRegexp) | ExSearchOption(tvEscSeq);
+    if (!Has(stored, tvSelectAreaSearch))
+        ClearSearchArea();
+    else if (!Has(ExSearchOptions(), tvSelectAreaSearch))
+        FillSearchArea();
     TTovikEditorBase::SetExSearchOptionsCore(stored);
     RepaintFindMarks();
 }
@@ -128,18 +157,36 @@ int TTovikEditorOnig::CollectFindHits(int Row)
     if (Row < 0 || Row >= ScreenStrings().Count())
         return 0;
     TOnigPattern pattern(*this);
-    if (!pattern.Compiled())
+    return CollectLineHits(pattern, Row, Has(ExSearchOptions(), tvWholeWord), FFindHits);
+}
+
+int TTovikEditorOnig::CollectSyntaxWordHits(int Row)
+{
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::CollectSyntaxWordHits(Row);
+    FSyntaxWordHits.clear();
+    if (FSyntaxWordPattern.empty() || Row < 0 || Row >= ScreenStrings().Count())
+        return 0;
+    TOnigPattern pattern(FSyntaxWordPattern);
+    return CollectLineHits(pattern, Row, true, FSyntaxWordHits);
+}
+
+int TTovikEditorOnig::CollectLineHits(TOnigPattern& Pattern, int Row, bool WholeWords, TFindHits& Hits)
+{
+    if (!Pattern.Compiled())
         return 0;
     const std::string text = LogicalLineText(Row);
-    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
-    for (size_t from = 0; from <= text.size() && pattern.Search(text, from);) {
-        const int begin = pattern.Begin(), end = pattern.End();
-        if (!wholeWord || IsWholeWord(text, begin + 1, end - begin))
-            FFindHits.push_back(FindHit{begin + 1, end - begin, pattern.Captures(text)});
+    const bool inArea = Has(ExSearchOptions(), tvSelectAreaSearch);
+    const int lineRow = LogicalLineFirstRow(Row);
+    for (size_t from = 0; from <= text.size() && Pattern.Search(text, from);) {
+        const int begin = Pattern.Begin(), end = Pattern.End();
+        if ((!WholeWords || IsWholeWord(text, begin + 1, end - begin)) &&
+            (!inArea || InSearchArea(lineRow, begin, end)))
+            Hits.push_back(FindHit{begin + 1, end - begin, Pattern.Captures(text)});
         // Empty matches are refused, so the search moves on; the guard keeps it so.
         from = end > begin ? static_cast<size_t>(end) : static_cast<size_t>(end) + 1;
     }
-    return static_cast<int>(FFindHits.size());
+    return static_cast<int>(Hits.size());
 }
 
 bool TTovikEditorOnig::FindHitAfter(int Row, int Byte)
@@ -209,15 +256,44 @@ std::string TTovikEditorOnig::LinesText(int Row, int Count)
     return text;
 }
 
-bool TTovikEditorOnig::MultiLineFindForward()
+bool TTovikEditorOnig::SelectMultiLineMatch(const TOnigPattern& Pattern, const std::string& Text, int Row)
+{
+    const int begin = Pattern.Begin(), end = Pattern.End();
+    const TEditorSelection before = Selection();
+    const int caretRow = CaretRow(), caretCol = CaretColumn();
+    SelectHit(Row, begin, end - begin);
+    if (Has(ExSearchOptions(), tvSelectAreaSearch)) {
+        const TEditorScreenStrings& rows = ScreenStrings();
+        const TEditorSelection& s = Selection();
+        const bool inside = InSearchArea(rows.LineStartRow(s.StartRow), LineByteOf(s.StartRow, s.StartByte),
+                                         rows.LineStartRow(s.EndRow), LineByteOf(s.EndRow, s.EndByte + 1));
+        if (!inside) {
+            ClearSelection();
+            SetCaret(caretRow, caretCol);
+            if (before.State == 2 || before.State == 3)
+                SetSelection(before);
+            return false;
+        }
+    }
+    if (!Has(ExSearchOptions(), tvWholeWord) || IsWholeWord(Text, begin + 1, end - begin))
+        FMultiLineHit = FindHit{begin + 1, end - begin, Pattern.Captures(Text)};
+    return true;
+}
+
+bool TTovikEditorOnig::MultiLineFind(bool Forward)
 {
     ClearFindHits();
-    const TEditorScreenStrings& rows = ScreenStrings();
-    if (rows.Count() == 0)
+    if (ScreenStrings().Count() == 0)
         return false;
     TOnigPattern pattern(*this);
     if (!pattern.Compiled())
         return false;
+    return Forward ? MultiLineFindForward(pattern) : MultiLineFindBackward(pattern);
+}
+
+bool TTovikEditorOnig::MultiLineFindForward(TOnigPattern& Pattern)
+{
+    const TEditorScreenStrings& rows = ScreenStrings();
     int row, offset;
     const TEditorSelection& s = Selection();
     if (s.State == 2 || s.State == 3) {
@@ -231,31 +307,72 @@ bool TTovikEditorOnig::MultiLineFindForward()
         row = std::clamp(CaretRow(), 0, rows.Count() - 1);
         offset = LineByteOf(row, CaretByte());
     }
-    const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
     for (row = LogicalLineFirstRow(row); row < rows.Count(); row = LogicalLineLastRow(row) + 1, offset = 0) {
         const std::string text = LinesText(row, FindLineFeedCount() - 1);
-        if (static_cast<size_t>(offset) > text.size() || !pattern.Search(text, static_cast<size_t>(offset)))
-            continue;
-        const int begin = pattern.Begin(), end = pattern.End();
-        SelectHit(row, begin, end - begin);
-        if (!wholeWord || IsWholeWord(text, begin + 1, end - begin))
-            FMultiLineHit = FindHit{begin + 1, end - begin, pattern.Captures(text)};
-        return true;
+        for (size_t from = static_cast<size_t>(offset); from <= text.size() && Pattern.Search(text, from);) {
+            if (SelectMultiLineMatch(Pattern, text, row))
+                return true;
+            // Outside the search area: on behind the match's start.
+            const size_t at = static_cast<size_t>(Pattern.Begin());
+            from = at + static_cast<size_t>(std::max(CharLengthAt(text, at), 1));
+        }
     }
     return false;
+}
+
+namespace {
+
+// The start of the last character that starts at or before byte At of Text; -1 when At < 0.
+int CharStartAtOrBefore(const std::string& Text, int At)
+{
+    int head = -1;
+    for (int i = 0; i <= At && i < static_cast<int>(Text.size()); i += std::max(CharLengthAt(Text, i), 1))
+        head = i;
+    return At >= static_cast<int>(Text.size()) ? At : head;
+}
+
+} // namespace
+
+bool TTovikEditorOnig::MultiLineFindBackward(TOnigPattern& Pattern)
+{
+    const TEditorScreenStrings& rows = ScreenStrings();
+    // One byte (character) before the selection's start or the caret.
+    const TEditorSelection& s = Selection();
+    const bool selected = s.State == 2 || s.State == 3;
+    const int startRow = selected ? s.StartRow : std::clamp(CaretRow(), 0, rows.Count() - 1);
+    const int startByte = selected ? s.StartByte : CaretByte();
+    int row = LogicalLineFirstRow(startRow);
+    int offset = CharStartAtOrBefore(LogicalLineText(row), LineByteOf(startRow, startByte) - 1);
+    for (;;) {
+        if (offset < 0) {
+            // The previous logical line from its last byte, its line break included.
+            if (row == 0)
+                return false;
+            row = LogicalLineFirstRow(row - 1);
+            const std::string line = LinesText(row, 0);
+            offset = CharStartAtOrBefore(line, static_cast<int>(line.size()) - 1);
+            continue;
+        }
+        const std::string text = LinesText(row, FindLineFeedCount() - 1);
+        const std::vector<int> starts = Pattern.StartsUpTo(text, offset);
+        for (auto start = starts.rbegin(); start != starts.rend(); ++start)
+            if (Pattern.Search(text, static_cast<size_t>(*start)) && SelectMultiLineMatch(Pattern, text, row))
+                return true;
+        offset = -1;
+    }
 }
 
 bool TTovikEditorOnig::FindNextHit()
 {
     if (FOnigLoaded && IsMultiLineSearch())
-        return MultiLineFindForward();
+        return MultiLineFind(true);
     return TTovikEditorAWK::FindNextHit();
 }
 
 bool TTovikEditorOnig::FindPrevHit()
 {
     if (FOnigLoaded && IsMultiLineSearch())
-        return false;
+        return MultiLineFind(false);
     return TTovikEditorAWK::FindPrevHit();
 }
 
@@ -325,6 +442,8 @@ int TTovikEditorOnig::ReplaceHitByHit(const std::string& Text, bool FromStart)
         ClearSelection();
         SetCaretByte(0, 0);
     }
+    if (IsMultiLineSearch() && !Has(ExSearchOptions(), tvSelectAreaSearch))
+        return ReplaceAllInText(Text, MultiLineStart());
     int count = 0;
     while (FindNextHit()) {
         HitToSelection();
@@ -352,9 +471,10 @@ std::string TTovikEditorOnig::ReplaceHitsInLine(int Row, const std::string& Text
 
 int TTovikEditorOnig::ReplaceAllHits(const std::string& Text, bool Whole)
 {
+    StartAreaSearch();
     const std::string text = Has(ExSearchOptions(), tvEscSeq) ? ConvertEscapes(Text) : Text;
     if (Whole && IsMultiLineSearch())
-        return ReplaceAllInText(text);
+        return ReplaceAllInText(text, 0);
     if (!Whole)
         return ReplaceHitByHit(text, true);
     const TEditorScreenStrings& rows = ScreenStrings();
@@ -372,37 +492,73 @@ int TTovikEditorOnig::ReplaceAllHits(const std::string& Text, bool Whole)
     return count;
 }
 
-int TTovikEditorOnig::ReplaceAllInText(const std::string& Text)
+int TTovikEditorOnig::ReplaceAllInText(const std::string& Text, int64_t Start)
 {
-    // One pass over the whole text: replacing hit by hit would rebuild the joined lines once
-    // for every hit.
+    // One pass over one text: the text after a hit does not change when the hit is replaced,
+    // and replacing hit by hit in the rows would rebuild the joined lines once for every hit.
+    // Each match is searched as the forward search does, within FindLineFeedCount logical
+    // lines from the line it starts in.
     TOnigPattern pattern(*this);
     if (!pattern.Compiled())
         return 0;
     const std::string source = ScreenStrings().RowsToText();
+    if (Start < 0 || Start > static_cast<int64_t>(source.size()))
+        return 0;
+    std::vector<size_t> lineStarts{0};
+    for (size_t p = source.find("\r\n"); p != std::string::npos; p = source.find("\r\n", p + 2))
+        lineStarts.push_back(p + 2);
     const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
+    const size_t lines = static_cast<size_t>(FindLineFeedCount());
     std::string result;
     size_t copied = 0;
     int count = 0;
-    for (size_t from = 0; from <= source.size() && pattern.Search(source, from);) {
-        const int begin = pattern.Begin(), end = pattern.End();
-        if (!wholeWord || IsWholeWord(source, begin + 1, end - begin)) {
-            if (count == 0)
-                result.reserve(source.size());
-            FMultiLineHit = FindHit{begin + 1, end - begin, pattern.Captures(source)};
-            result.append(source, copied, static_cast<size_t>(begin) - copied);
-            result += ExpandReplaceText(Text, FMultiLineHit);
-            copied = static_cast<size_t>(end);
-            ++count;
+    size_t line = static_cast<size_t>(std::upper_bound(lineStarts.begin(), lineStarts.end(), static_cast<size_t>(Start)) -
+                                      lineStarts.begin()) - 1;
+    for (size_t from = static_cast<size_t>(Start); line < lineStarts.size();) {
+        const size_t begin = lineStarts[line];
+        const size_t end = line + lines < lineStarts.size() ? lineStarts[line + lines] : source.size();
+        const std::string_view window(source.data() + begin, end - begin);
+        if (from < begin || !pattern.Search(window, from - begin)) {
+            ++line;
+            from = line < lineStarts.size() ? lineStarts[line] : source.size();
+            continue;
         }
-        from = end > begin ? static_cast<size_t>(end) : static_cast<size_t>(end) + 1;
+        const size_t matchBegin = begin + static_cast<size_t>(pattern.Begin()),
+                     matchEnd = begin + static_cast<size_t>(pattern.End());
+        if (!wholeWord || IsWholeWord(std::string(window), pattern.Begin() + 1, pattern.End() - pattern.Begin()))
+            FMultiLineHit = FindHit{static_cast<int>(matchBegin) + 1, static_cast<int>(matchEnd - matchBegin),
+                                    pattern.Captures(window)};
+        if (count == 0)
+            result.reserve(source.size());
+        result.append(source, copied, matchBegin - copied);
+        result += ExpandReplaceText(Text, FMultiLineHit);
+        copied = from = std::max(matchEnd, matchBegin + 1);
+        ++count;
+        while (line + 1 < lineStarts.size() && lineStarts[line + 1] <= from)
+            ++line;
     }
-    if (count > 0) {
-        result.append(source, copied, std::string::npos);
-        TLinesUpdate update(this);
-        SetWholeText(result);
-    }
+    if (count == 0)
+        return 0;
+    const size_t caret = result.size();
+    result.append(source, std::min(copied, source.size()), std::string::npos);
+    TLinesUpdate update(this);
+    SetWholeText(result);
+    ClearSelection();
+    SetSelStart(static_cast<int>(std::min(caret, ScreenStrings().RowsToText().size())));
     return count;
+}
+
+int64_t TTovikEditorOnig::MultiLineStart() const
+{
+    // As the forward search: the caret, or behind the selection's first character.
+    const TEditorSelection& s = Selection();
+    if (s.State != 2 && s.State != 3)
+        return TextOffsetOf(CaretRow(), CaretByte());
+    const std::string& rowText = ScreenStrings().Text(s.StartRow);
+    int64_t offset = TextOffsetOf(s.StartRow, s.StartByte) + 1;
+    if (s.StartByte < static_cast<int>(rowText.size()) && IsLeadByte(static_cast<unsigned char>(rowText[s.StartByte])))
+        ++offset;
+    return offset;
 }
 
 void TTovikEditorOnig::GetOnigVersion(std::string& Version)
@@ -421,6 +577,7 @@ bool TTovikEditorOnig::FindNext(const std::string& Text)
 {
     if (!FOnigLoaded)
         return TTovikEditorAWK::FindNext(Text);
+    StartAreaSearch();
     try {
         return HitFound(FindNextHit());
     } catch (...) {
@@ -432,6 +589,7 @@ bool TTovikEditorOnig::FindPrev(const std::string& Text)
 {
     if (!FOnigLoaded)
         return TTovikEditorAWK::FindPrev(Text);
+    StartAreaSearch();
     try {
         return HitFound(FindPrevHit());
     } catch (...) {

@@ -1,7 +1,7 @@
 // Search and replace of the extended editor on hidden editors (no window: the focus is refused
 // and ignored). The suites run with "onig.dll" in reach and without it; what depends on the
 // engine is told apart by OnigLoaded, or runs on the built-in level (TTovikEditorAWK) itself.
-#include "editor/extended/TovikEditorEx.h"
+#include "ExSearchFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,53 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-constexpr TTovikExSearchOptions Regexp = 1u << tvRegexp;
-constexpr TTovikExSearchOptions MatchCase = 1u << tvMatchCase;
-constexpr TTovikExSearchOptions Fuzzy = 1u << tvFuzzy;
-constexpr TTovikExSearchOptions WholeWord = 1u << tvWholeWord;
-constexpr TTovikExSearchOptions EscSeq = 1u << tvEscSeq;
-
-// A hidden editor of class T over Text, freed at the end of the scope.
-template <class T = TTovikEditorEx>
-struct THidden
-{
-    explicit THidden(const std::string& Text, bool WordWrap = false) : E(CreateTextEditor<T>(nullptr))
-    {
-        E->SetWordWrap(WordWrap);
-        if (WordWrap)
-            E->WrapOption()->SetWrapByte(8);
-        E->SetText(Text);
-    }
-    T* operator->() const { return E.get(); }
-    T& operator*() const { return *E; }
-    std::unique_ptr<T> E;
-};
-
-// The search text and options set, as a search dialog would.
-template <class T>
-void Search(THidden<T>& Ed, const std::string& Text, TTovikExSearchOptions Options)
-{
-    Ed->SetExSearchOptions(Options);
-    Ed->SetFindString(Text);
-}
-
-std::string AllText(TTovikEditorBase& E)
-{
-    return E.ScreenStrings().RowsToText();
-}
-
-// Text offset of the selection's start and its length, or {-1, 0} without a selection.
-std::pair<int, int> Selected(TTovikEditorBase& E)
-{
-    const TEditorSelection& s = E.Selection();
-    if (s.State != 2 && s.State != 3)
-        return {-1, 0};
-    return {static_cast<int>(E.TextOffsetOf(s.StartRow, s.StartByte)), E.SelectionBytes()};
-}
-
-} // namespace
+using namespace exsearch;
 
 // ---------------------------------------------------------------------------------------------
 // The framework
