@@ -45,6 +45,7 @@ public:
     // --- The framework's operations ---
     void SetExSearchOptionsCore(TTovikExSearchOptions Value) override;
     int CollectFindHits(int Row) override;
+    int CollectFindHitsIn(int Row, int First, int Last) override;
     int FindFirstIn(const std::string& Text, int& Length) override;
     int FindLastIn(const std::string& Text, int& Length) override;
     bool UsesHitList(const std::string& Text) override;

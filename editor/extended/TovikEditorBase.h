@@ -256,6 +256,9 @@ public:
     // The hits of Row's logical line.
     virtual int CollectFindHits(int Row) { return 0; }
     virtual int CollectSyntaxWordHits(int Row) { return 0; }
+    // Painting's search: at least the hits of Row's logical line that reach its rows First to
+    // Last (the part a paint covers); an engine that cannot bound its search takes the line.
+    virtual int CollectFindHitsIn(int Row, int First, int Last) { return CollectFindHits(Row); }
     virtual void ClearFindHits();
     virtual void GetSelectedLines(TStrings* List);
     virtual void PaintRowMarks(RECT Rect, int X, bool Selected, int Row, const std::string& RowText, int Y);
@@ -530,6 +533,13 @@ private:
     // Runs of neighbouring marks, as DrawMarkedChar and DrawSpaceMark draw them one by one.
     void DrawMarkedRun(int X, int Y, const std::string& Text, TColor Color, bool Selected);
     void DrawSpaceRun(int X, int Y, int Count, bool Selected);
+    // The marked runs of one colour in a row (left to right) in one text call.
+    struct TMarkRun
+    {
+        int X;
+        std::string Text;
+    };
+    void DrawMarkedRuns(int Y, const std::vector<TMarkRun>& Runs, TColor Color, bool Selected);
     void DrawAllGuideLines();
     bool FPainting = false;
     int FPaintHitsRow = -1, FPaintHitsEnd = -1, FPaintHitsMaxLength = 0;

@@ -31,6 +31,15 @@ bool IsLead(unsigned char C) { return (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && 
 
 // 1-based positions of the single-byte characters of a row, in order (trail bytes and lead
 // bytes of whole pairs left out; a lead byte at the end has no trail and counts as single).
+// Whether 1-based byte I of Text is a single-byte bracket.
+bool IsBracketByte(const std::string& Text, int I)
+{
+    if (I < 1 || I > int(Text.size()) || IsDBCSLeadByteAt(Text, I) || IsDBCSTrailByteAt(Text, I))
+        return false;
+    const char c = Text[size_t(I - 1)];
+    return c != 0 && (std::strchr(kOpenBrackets, c) || std::strchr(kCloseBrackets, c));
+}
+
 std::vector<int> SingleBytes(const std::string& Text)
 {
     std::vector<int> at;
@@ -129,20 +138,18 @@ int TTovikEditorBase::TokenKindAtByte(int Row, int Byte, int& BracketItem)
     TFountain* fountain = ActiveFountain();
     if (!fountain || Row < 0 || Row >= rows.Count())
         return 0;
-    const int first = rows.LineStartRow(Row);
-    int offset = Byte - 1;
-    for (int r = first; r < Row; ++r)
-        offset += int(rows.Text(r).size());
-    // Rows far from the last change are not parsed yet; parse up to here as painting does.
-    if (rows.BracketIndex(first) == -2)
-        rows.ReparseFrom(first, false);
-    const TRowAttributeData state = rows.RowAttributeData(first);
+    // The row alone from its own parser state, as painting colours it: a long logical line is
+    // not parsed from its start for every bracket. A wrapped row is scanned with the next row
+    // behind it, so that a token over the wrap keeps its kind.
+    if (rows.BracketIndex(Row) == -2)
+        rows.ReparseFrom(Row, false);
+    const TRowAttributeData state = rows.RowAttributeData(Row);
+    std::string scanned = rows.Text(Row);
+    if (rows.RowKind(Row) == rkWrapped && Row + 1 < rows.Count())
+        scanned += rows.Text(Row + 1);
+    const int offset = Byte - 1;
     std::unique_ptr<TFountainParser> parser = fountain->CreateParser();
-    TRowKind lastKind;
-    int count;
-    std::string line;
-    rows.GetLineText(first, -1, lastKind, count, line);
-    parser->Start(line, state);
+    parser->Start(scanned, state);
     while (int kind = parser->NextToken()) {
         const int start = parser->TokenStart();
         if (start > offset)
@@ -184,13 +191,11 @@ bool TTovikEditorBase::FindMatch(int Row, int I)
         return false;
     I = std::max(I, 1);
     const std::string& text = rows.Text(Row);
-    if (I > int(text.size()) || IsDBCSLeadByteAt(text, I) || IsDBCSTrailByteAt(text, I))
+    if (!IsBracketByte(text, I))
         return false;
     const char bracket = text[size_t(I - 1)];
     const char* open = std::strchr(kOpenBrackets, bracket);
     const char* close = std::strchr(kCloseBrackets, bracket);
-    if (bracket == 0 || (!open && !close))
-        return false;
     const bool forward = open != nullptr;
     const char partner = forward ? kCloseBrackets[open - kOpenBrackets] : kOpenBrackets[close - kCloseBrackets];
     const POINT none{0, 0};
@@ -245,10 +250,13 @@ void TTovikEditorBase::UpdateBracketMatch()
     FBracket.Shown = false;
     const int row = CaretRow();
     if (row >= 0 && row < ScreenStrings().Count()) {
-        const int b = std::min(RowByteOfColumn(row, CaretColumn()), int(ScreenStrings().Text(row).size()));
+        const std::string& text = ScreenStrings().Text(row);
+        const int b = std::min(RowByteOfColumn(row, CaretColumn()), int(text.size()));
         const POINT caret = CaretPoint();
-        const bool right = IsParenCountableAt(caret, row, b + 1, true) && FindMatch(row, b + 1);
-        if (!right && b >= 1)
+        // Paint runs this: the fountain is asked only about a bracket beside the caret.
+        const bool right = IsBracketByte(text, b + 1) && IsParenCountableAt(caret, row, b + 1, true) &&
+                           FindMatch(row, b + 1);
+        if (!right && IsBracketByte(text, b))
             IsParenCountableAt(caret, row, b, true) && FindMatch(row, b);
     }
     // Repaint only what changed: Paint runs this too, and an unchanged match repainted from

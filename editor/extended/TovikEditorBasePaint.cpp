@@ -101,13 +101,21 @@ const TFindHits& TTovikEditorBase::PaintFindHits(int Row)
     if (FPainting && FPaintHitsRow >= 0 && Row >= FPaintHitsRow && Row <= FPaintHitsEnd)
         return FPaintHits;
     TEditorScreenStrings& rows = ScreenStrings();
-    CollectFindHits(Row);
+    // A paint reaches the rows of the page: the search may keep to them.
+    int first = rows.LineStartRow(Row), last = rows.LineEndRow(Row);
+    if (FPainting) {
+        first = std::max(first, std::min(Row, TopRow()));
+        last = std::min(last, std::max(Row, TopRow() + VisibleRowCount() + 1));
+        CollectFindHitsIn(Row, first, last);
+    } else {
+        CollectFindHits(Row);
+    }
     FPaintHits = FFindHits;
     FPaintHitsMaxLength = 0;
     for (const FindHit& hit : FPaintHits)
         FPaintHitsMaxLength = std::max(FPaintHitsMaxLength, hit.Length);
-    FPaintHitsRow = FPainting ? rows.LineStartRow(Row) : -1;
-    FPaintHitsEnd = FPainting ? rows.LineEndRow(Row) : -1;
+    FPaintHitsRow = FPainting ? first : -1;
+    FPaintHitsEnd = FPainting ? last : -1;
     FPaintOffsetRow = -1;
     return FPaintHits;
 }
@@ -263,11 +271,15 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
     int runX = 0, runSpaces = 0;
     std::string runText;
     TColor runColor = clNone;
+    // Runs of a colour wait for the row's end: a text call costs far more than its glyphs.
+    std::vector<std::pair<TColor, std::vector<TMarkRun>>> runs;
     auto flush = [&] {
-        if (runText.size() == 1)
-            DrawMarkedChar(runX, Y, runText[0], runColor, Selected);
-        else if (!runText.empty())
-            DrawMarkedRun(runX, Y, runText, runColor, Selected);
+        if (!runText.empty()) {
+            auto same = std::find_if(runs.begin(), runs.end(), [&](const auto& R) { return R.first == runColor; });
+            if (same == runs.end())
+                same = runs.insert(runs.end(), {runColor, {}});
+            same->second.push_back({runX, runText});
+        }
         if (runSpaces == 1)
             DrawSpaceMark(runX, Y, Selected);
         else if (runSpaces > 1)
@@ -340,6 +352,14 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
         ++i;
     }
     flush();
+    for (const auto& [c, list] : runs) {
+        if (list.size() > 1)
+            DrawMarkedRuns(Y, list, c, Selected);
+        else if (list[0].Text.size() == 1)
+            DrawMarkedChar(list[0].X, Y, list[0].Text[0], c, Selected);
+        else
+            DrawMarkedRun(list[0].X, Y, list[0].Text, c, Selected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -439,6 +459,38 @@ void TTovikEditorBase::DrawMarkedRun(int X, int Y, const std::string& Text, TCol
     DrawMarkCell(X, Y, Text, Color, back, Font()->Style() & ~fsUnderline);
 }
 
+void TTovikEditorBase::DrawMarkedRuns(int Y, const std::vector<TMarkRun>& Runs, TColor Color, bool Selected)
+{
+    HDC dc = Canvas()->Handle();
+    const int cw = ColWidth();
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
+    // The cells filled one by one, the characters drawn in one call that steps over the gaps,
+    // clipped to the cells as each run's own call would be.
+    std::string text;
+    std::vector<INT> advance;
+    TGdiObject clip(CreateRectRgn(0, 0, 0, 0));
+    for (size_t k = 0; k < Runs.size(); ++k) {
+        const TMarkRun& run = Runs[k];
+        const RECT r{run.X, Y, run.X + static_cast<int>(run.Text.size()) * cw, Y + CharHeight()};
+        Fill(dc, r, back);
+        TGdiObject cell(CreateRectRgnIndirect(&r));
+        CombineRgn(static_cast<HRGN>(clip.Get()), static_cast<HRGN>(clip.Get()), static_cast<HRGN>(cell.Get()), RGN_OR);
+        text += run.Text;
+        advance.insert(advance.end(), run.Text.size(), cw);
+        if (k + 1 < Runs.size())
+            advance.back() = Runs[k + 1].X - (run.X + static_cast<int>(run.Text.size() - 1) * cw);
+    }
+    const int saved = SaveDC(dc);
+    ExtSelectClipRgn(dc, static_cast<HRGN>(clip.Get()), RGN_AND);
+    {
+        TSelectObject font(dc, StyledFont(Font()->Style() & ~fsUnderline));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, Ref(Color));
+        ExtTextOutA(dc, Runs[0].X, Y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), advance.data());
+    }
+    RestoreDC(dc, saved);
+}
+
 void TTovikEditorBase::DrawDoubleByteChar(int X, int Y, const std::string& Text, bool Selected)
 {
     const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : SeigyoBackColor();
@@ -487,19 +539,22 @@ void TTovikEditorBase::DrawSpaceRun(int X, int Y, int Count, bool Selected)
     const int middle = Y + CharHeight() / 2, foot = Y + CharHeight() * 4 / 5;
     std::vector<POINT> points;
     points.reserve(size_t(Count) * 4);
+    // A pen of one pixel leaves each shape's last point out, as LineTo does: the rising last
+    // stroke goes one pixel further instead of a pixel set for each space.
+    const int top = middle + pen - 1;
+    const bool reach = pen == 1 && foot > top;
     for (int k = 0, x = X; k < Count; ++k, x += cw) {
         points.push_back({x + 1, middle + 1});
         points.push_back({x + 1, foot});
         points.push_back({x + cw - 2, foot});
-        points.push_back({x + cw - 2, middle + pen - 1});
+        points.push_back({x + cw - 2, reach ? top - 1 : top});
     }
     const std::vector<DWORD> counts(size_t(Count), 4);
     const TColor color = Or(ExMarks()->SpaceMark()->Color(), Font()->Color());
     TGdiObject p(CreatePen(PS_SOLID, pen, Ref(color)));
     TSelectObject selected(dc, p.Get());
     PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(Count));
-    // A pen of one pixel leaves each shape's last point out, as LineTo does.
-    if (pen == 1)
+    if (pen == 1 && !reach)
         for (int k = 0; k < Count; ++k)
             SetPixel(dc, points[size_t(k) * 4 + 3].x, points[size_t(k) * 4 + 3].y, Ref(color));
 }

@@ -43,6 +43,7 @@ public:
     // --- The framework's operations ---
     void SetExSearchOptionsCore(TTovikExSearchOptions Value) override;
     int CollectFindHits(int Row) override;
+    int CollectFindHitsIn(int Row, int First, int Last) override;
     // The hits of the syntax-word pattern: literal, case ignored, whole words only.
     int CollectSyntaxWordHits(int Row) override;
     bool FindNextHit() override;

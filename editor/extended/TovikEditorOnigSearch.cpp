@@ -160,6 +160,12 @@ int TTovikEditorOnig::CollectFindHits(int Row)
     return CollectLineHits(pattern, Row, Has(ExSearchOptions(), tvWholeWord), FFindHits);
 }
 
+int TTovikEditorOnig::CollectFindHitsIn(int Row, int First, int Last)
+{
+    // A pattern's match has no length bound: the whole line is searched.
+    return FOnigLoaded ? CollectFindHits(Row) : TTovikEditorAWK::CollectFindHitsIn(Row, First, Last);
+}
+
 int TTovikEditorOnig::CollectSyntaxWordHits(int Row)
 {
     if (!FOnigLoaded)

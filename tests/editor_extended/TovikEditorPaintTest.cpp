@@ -27,10 +27,20 @@ public:
     explicit TCountingEditor(TComponent* AOwner) : TTovikEditorAWK(AOwner) {}
     int CollectFindHits(int Row) override
     {
-        ++Searches;
+        Searches += !FInRange;
         return TTovikEditorAWK::CollectFindHits(Row);
     }
+    // Painting's search of the part of a line the page covers.
+    int CollectFindHitsIn(int Row, int First, int Last) override
+    {
+        ++Searches;
+        FInRange = true;
+        const int n = TTovikEditorAWK::CollectFindHitsIn(Row, First, Last);
+        FInRange = false;
+        return n;
+    }
     int Searches = 0;
+    bool FInRange = false;
 };
 
 // A shown, unfocused editor on the host form.
