@@ -56,6 +56,9 @@ public:
     int ReplaceOneByOne(const std::string& Text, bool FromStart) override;
 
 protected:
+    // Whether no proper prefix of Pattern is also its suffix: then no two of its matches
+    // overlap, and a search started anywhere finds the matches one from the start finds.
+    static bool HasNoBorder(const std::string& Pattern);
     std::string SearchableText(const std::string& Text) override;
     int FindFirstAt(const std::string& Searchable, size_t From, int& Length) override;
     // Case is compared with tvMatchCase, and with a regular expression that is not fuzzy.

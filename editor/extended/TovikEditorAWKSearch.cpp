@@ -154,11 +154,7 @@ int TTovikEditorAWK::CollectFindHits(int Row)
     return static_cast<int>(FFindHits.size());
 }
 
-namespace {
-
-// Whether no proper prefix of Pattern is also its suffix: then no two of its matches overlap,
-// and a search started anywhere finds the same matches as one from the start.
-bool HasNoBorder(const std::string& Pattern)
+bool TTovikEditorAWK::HasNoBorder(const std::string& Pattern)
 {
     const size_t m = Pattern.size();
     for (size_t k = 1; k < m; ++k)
@@ -167,36 +163,18 @@ bool HasNoBorder(const std::string& Pattern)
     return true;
 }
 
-} // namespace
-
 int TTovikEditorAWK::CollectFindHitsIn(int Row, int First, int Last)
 {
-    TEditorScreenStrings& rows = ScreenStrings();
-    if (FindString().empty() || Row < 0 || Row >= rows.Count() || Has(ExSearchOptions(), tvRegexp))
+    if (FindString().empty() || Has(ExSearchOptions(), tvRegexp))
         return CollectFindHits(Row);
+    // A plain text has matches of its own length: the rows with the pattern's length and the
+    // neighbours a whole word looks at on either side.
     const std::string pattern = SearchPattern();
-    const int lineFirst = rows.LineStartRow(Row), lineLast = rows.LineEndRow(Row);
-    First = std::max(First, lineFirst);
-    Last = std::min(Last, lineLast);
-    if (pattern.empty() || First > Last || !HasNoBorder(pattern))
-        return CollectFindHits(Row);
-    // A plain text has matches of its own length: the rows First to Last with the pattern's
-    // length and the neighbours a whole word looks at on either side, widened to whole rows
-    // (rows start on characters).
-    const int margin = static_cast<int>(pattern.size()) + 2;
-    const int from = LineByteOf(First, 0);
-    int to = from;
-    for (int r = First; r <= Last; ++r)
-        to += static_cast<int>(rows.Text(r).size());
-    int r0 = First, base = from;
-    while (r0 > lineFirst && base > from - margin)
-        base -= static_cast<int>(rows.Text(--r0).size());
     std::string text;
-    int r1 = r0, end = base;
-    for (; r1 <= lineLast && (r1 <= Last || end < to + margin); ++r1) {
-        text += rows.Text(r1);
-        end += static_cast<int>(rows.Text(r1).size());
-    }
+    int base, from, to;
+    if (pattern.empty() || !HasNoBorder(pattern) ||
+        !LineTextAround(Row, First, Last, static_cast<int>(pattern.size()) + 2, text, base, from, to))
+        return CollectFindHits(Row);
     ClearFindHits();
     const std::string searched = SearchableText(text);
     const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);

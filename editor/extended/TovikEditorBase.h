@@ -259,6 +259,10 @@ public:
     // Painting's search: at least the hits of Row's logical line that reach its rows First to
     // Last (the part a paint covers); an engine that cannot bound its search takes the line.
     virtual int CollectFindHitsIn(int Row, int First, int Last) { return CollectFindHits(Row); }
+    // The text of Row's logical line around its rows First to Last with Margin bytes more on
+    // either side where the line has them, widened to whole rows; Base is its offset in the
+    // line, [From, To) the offsets of the rows First to Last. False when the rows are not there.
+    bool LineTextAround(int Row, int First, int Last, int Margin, std::string& Text, int& Base, int& From, int& To);
     virtual void ClearFindHits();
     virtual void GetSelectedLines(TStrings* List);
     virtual void PaintRowMarks(RECT Rect, int X, bool Selected, int Row, const std::string& RowText, int Y);

@@ -44,6 +44,33 @@ int TTovikEditorBase::LineByteOf(int Row, int Byte) const
     return offset;
 }
 
+bool TTovikEditorBase::LineTextAround(int Row, int First, int Last, int Margin, std::string& Text, int& Base,
+                                      int& From, int& To)
+{
+    const TEditorScreenStrings& rows = ScreenStrings();
+    if (Row < 0 || Row >= rows.Count())
+        return false;
+    const int lineFirst = rows.LineStartRow(Row), lineLast = rows.LineEndRow(Row);
+    First = std::max(First, lineFirst);
+    Last = std::min(Last, lineLast);
+    if (First > Last)
+        return false;
+    From = LineByteOf(First, 0);
+    To = From;
+    for (int r = First; r <= Last; ++r)
+        To += static_cast<int>(rows.Text(r).size());
+    int r0 = First;
+    Base = From;
+    while (r0 > lineFirst && Base > From - Margin)
+        Base -= static_cast<int>(rows.Text(--r0).size());
+    Text.clear();
+    for (int r = r0, end = Base; r <= lineLast && (r <= Last || end < To + Margin); ++r) {
+        Text += rows.Text(r);
+        end += static_cast<int>(rows.Text(r).size());
+    }
+    return true;
+}
+
 int64_t TTovikEditorBase::TextOffsetOf(int Row, int Byte) const
 {
     const TEditorScreenStrings& rows = ScreenStrings();

@@ -73,6 +73,10 @@ protected:
 private:
     class TOnigPattern;
     int CollectLineHits(TOnigPattern& Pattern, int Row, bool WholeWords, TFindHits& Hits);
+    // The matches in Text (bytes of Row's logical line from offset Base) that reach the line's
+    // bytes From to To.
+    int CollectTextHits(TOnigPattern& Pattern, int Row, const std::string& Text, int Base, int From, int To,
+                        bool WholeWords, TFindHits& Hits);
     // The match found in Text (the lines from Row) selected; False, and the selection as it
     // was, when it lies outside the search area.
     bool SelectMultiLineMatch(const TOnigPattern& Pattern, const std::string& Text, int Row);

@@ -162,8 +162,25 @@ int TTovikEditorOnig::CollectFindHits(int Row)
 
 int TTovikEditorOnig::CollectFindHitsIn(int Row, int First, int Last)
 {
-    // A pattern's match has no length bound: the whole line is searched.
-    return FOnigLoaded ? CollectFindHits(Row) : TTovikEditorAWK::CollectFindHitsIn(Row, First, Last);
+    if (!FOnigLoaded)
+        return TTovikEditorAWK::CollectFindHitsIn(Row, First, Last);
+    // A pattern's match has no length bound; a plain text of single-byte characters matches
+    // its own length, case ignored or not, and its matches cannot overlap when it has no
+    // border as the case option compares it.
+    const TTovikExSearchOptions o = ExSearchOptions();
+    const std::string& find = FindString();
+    const bool literal = !find.empty() && !Has(o, tvRegexp) && !Has(o, tvEscSeq) &&
+                         std::all_of(find.begin(), find.end(), [](char C) { return C >= 0x20 && C < 0x7F; });
+    std::string text;
+    int base, from, to;
+    if (!literal || !HasNoBorder(Has(o, tvMatchCase) ? find : AnsiLowerCase(find)) ||
+        !LineTextAround(Row, First, Last, static_cast<int>(find.size()) + 2, text, base, from, to))
+        return CollectFindHits(Row);
+    ClearFindHits();
+    TOnigPattern pattern(*this);
+    if (!pattern.Compiled())
+        return 0;
+    return CollectTextHits(pattern, Row, text, base, from, to, Has(o, tvWholeWord), FFindHits);
 }
 
 int TTovikEditorOnig::CollectSyntaxWordHits(int Row)
@@ -182,13 +199,19 @@ int TTovikEditorOnig::CollectLineHits(TOnigPattern& Pattern, int Row, bool Whole
     if (!Pattern.Compiled())
         return 0;
     const std::string text = LogicalLineText(Row);
+    return CollectTextHits(Pattern, Row, text, 0, 0, static_cast<int>(text.size()) + 1, WholeWords, Hits);
+}
+
+int TTovikEditorOnig::CollectTextHits(TOnigPattern& Pattern, int Row, const std::string& Text, int Base, int From,
+                                      int To, bool WholeWords, TFindHits& Hits)
+{
     const bool inArea = Has(ExSearchOptions(), tvSelectAreaSearch);
     const int lineRow = LogicalLineFirstRow(Row);
-    for (size_t from = 0; from <= text.size() && Pattern.Search(text, from);) {
+    for (size_t from = 0; from <= Text.size() && Pattern.Search(Text, from);) {
         const int begin = Pattern.Begin(), end = Pattern.End();
-        if ((!WholeWords || IsWholeWord(text, begin + 1, end - begin)) &&
-            (!inArea || InSearchArea(lineRow, begin, end)))
-            Hits.push_back(FindHit{begin + 1, end - begin, Pattern.Captures(text)});
+        if (Base + end > From && Base + begin < To && (!WholeWords || IsWholeWord(Text, begin + 1, end - begin)) &&
+            (!inArea || InSearchArea(lineRow, Base + begin, Base + end)))
+            Hits.push_back(FindHit{Base + begin + 1, end - begin, Pattern.Captures(Text)});
         // Empty matches are refused, so the search moves on; the guard keeps it so.
         from = end > begin ? static_cast<size_t>(end) : static_cast<size_t>(end) + 1;
     }

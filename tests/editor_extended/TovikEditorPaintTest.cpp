@@ -406,6 +406,45 @@ TEST(ExFindHits, OnePaintSearchesALongLineOnce)
         EXPECT_TRUE(Shows(*picture, editor.Cell(row, 0), HitBack(editor))) << row;
 }
 
+TEST(ExFindHits, APageInALongLineShowsTheHitsOfTheWholeLine)
+{
+    // Rows of 20 bytes; the page starts at row Top, the hits reach over its top edge.
+    auto fill = [](int N) { return std::string(size_t(N), 'b'); };
+    const struct
+    {
+        const char* Name;
+        std::string Line, Find;
+        bool WholeWord;
+        int Top;
+        std::vector<std::pair<int, bool>> Cells; // column of row Top, hit or not
+    } cases[] = {
+        // A hit from the row above the page.
+        {"across-the-top", fill(198) + "XYZ" + fill(400), "XYZ", false, 10, {{0, true}, {1, false}}},
+        // The byte before the page makes the first "ab" part of a word.
+        {"whole-word-context", fill(200) + "ab.ab." + fill(400), "ab", true, 10, {{0, false}, {1, false}, {3, true}, {4, true}}},
+        // Overlapping matches: the hits follow each other from the line's start, so the run's
+        // last "a" on the page is left over.
+        {"overlapping", fill(201) + std::string(45, 'a') + fill(400), "aa", false, 12, {{4, true}, {5, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownEx editor;
+        editor->WrapOption()->SetWrapByte(20);
+        editor->SetWordWrap(true);
+        editor->SetText(c.Line);
+        ASSERT_EQ(editor->ScreenStrings().Text(c.Top).size(), 20u);
+        ASSERT_EQ(editor->ScreenStrings().RowKind(c.Top), rkWrapped);
+        if (c.WholeWord)
+            editor->SetExSearchOptions(ExSearchOption(tvWholeWord));
+        ShowHits(editor, c.Find);
+        editor->SetTopRow(c.Top);
+        harness::Pump();
+        auto picture = editor.Picture(std::string("ex-hits-page-") + c.Name);
+        for (const auto& [col, hit] : c.Cells)
+            EXPECT_EQ(Shows(*picture, editor.Cell(c.Top, col), HitBack(editor)), hit) << col;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Guide lines and other pictures
 
