@@ -2,6 +2,7 @@
 // find hits and guide lines, probed in pictures at positions computed from the editor's metrics.
 #include "editor/FileEncoding.h"
 #include "editor/extended/TovikEditorAWK.h"
+#include "editor/extended/TovikEditorOnig.h"
 
 #include "framework/Forms.h"
 
@@ -44,9 +45,10 @@ public:
 };
 
 // A shown, unfocused editor on the host form.
-struct TShownEx
+template <class TEditor>
+struct TShownOf
 {
-    TShownEx() : Editor(CreateTextEditor<TCountingEditor>(nullptr))
+    TShownOf() : Editor(CreateTextEditor<TEditor>(nullptr))
     {
         Editor->SetParent(harness::HostForm());
         Editor->SetBounds(0, 0, 400, 300);
@@ -54,10 +56,10 @@ struct TShownEx
         Editor->HandleNeeded();
         harness::Pump();
     }
-    ~TShownEx() { delete Editor; }
-    TShownEx(const TShownEx&) = delete;
-    TShownEx& operator=(const TShownEx&) = delete;
-    TCountingEditor* operator->() const { return Editor; }
+    ~TShownOf() { delete Editor; }
+    TShownOf(const TShownOf&) = delete;
+    TShownOf& operator=(const TShownOf&) = delete;
+    TEditor* operator->() const { return Editor; }
 
     int X(int Col) const { return Editor->Operations().TextLeft() + (Col - Editor->TopCol()) * Editor->ColWidth(); }
     int Y(int Row) const { return Editor->Operations().TextTop() + (Row - Editor->TopRow()) * Editor->RowHeight(); }
@@ -71,8 +73,9 @@ struct TShownEx
         harness::SavePng(*picture, Name + ".png");
         return picture;
     }
-    TCountingEditor* Editor;
+    TEditor* Editor;
 };
+using TShownEx = TShownOf<TCountingEditor>;
 
 // The host form's client area made Width by Height; the next test's HostForm() restores it.
 void EnlargeHost(int Width, int Height)
@@ -302,14 +305,16 @@ TEST(ExRowMarks, UnderlineOfTheSelectedPartOnAnotherRow)
 
 namespace {
 
-void ShowHits(TShownEx& E, const std::string& FindString)
+template <class TEditor>
+void ShowHits(TShownOf<TEditor>& E, const std::string& FindString)
 {
     E->ExMarks()->FindMark()->SetColor(kMark);
     E->ExMarks()->FindMark()->SetVisible(true);
     E->SetFindString(FindString);
 }
 
-TColor HitBack(TShownEx& E)
+template <class TEditor>
+TColor HitBack(TShownOf<TEditor>& E)
 {
     const TColor back = E->ExMarks()->Hit()->BkColor();
     return back == clNone ? E->Color() : back;
@@ -406,7 +411,9 @@ TEST(ExFindHits, OnePaintSearchesALongLineOnce)
         EXPECT_TRUE(Shows(*picture, editor.Cell(row, 0), HitBack(editor))) << row;
 }
 
-TEST(ExFindHits, APageInALongLineShowsTheHitsOfTheWholeLine)
+// What a paint of a page in a long line shows of the line's hits, on either search level.
+template <class TEditor>
+void CheckPageHits()
 {
     // Rows of 20 bytes; the page starts at row Top, the hits reach over its top edge.
     auto fill = [](int N) { return std::string(size_t(N), 'b'); };
@@ -428,7 +435,7 @@ TEST(ExFindHits, APageInALongLineShowsTheHitsOfTheWholeLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TShownEx editor;
+        TShownOf<TEditor> editor;
         editor->WrapOption()->SetWrapByte(20);
         editor->SetWordWrap(true);
         editor->SetText(c.Line);
@@ -443,6 +450,17 @@ TEST(ExFindHits, APageInALongLineShowsTheHitsOfTheWholeLine)
         for (const auto& [col, hit] : c.Cells)
             EXPECT_EQ(Shows(*picture, editor.Cell(c.Top, col), HitBack(editor)), hit) << col;
     }
+}
+
+TEST(ExFindHits, APageInALongLineShowsTheHitsOfTheWholeLine) { CheckPageHits<TCountingEditor>(); }
+
+TEST(OnigPresent, APageInALongLineShowsTheHitsOfTheWholeLine)
+{
+    {
+        TShownOf<TTovikEditorOnig> probe;
+        ASSERT_TRUE(probe->OnigLoaded());
+    }
+    CheckPageHits<TTovikEditorOnig>();
 }
 
 // ---------------------------------------------------------------------------------------------
