@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commdlg.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,9 +78,10 @@ protected:
         return ReadFileBytes(ReportFile());
     }
 
-    std::string ReportFile() const { return FDir.File("report.txt"); }
+    std::string ReportFile() const { return FReportDir + "report.txt"; }
 
     TScratchDir FDir{"report"};
+    std::string FReportDir = FDir.Path();
     std::unique_ptr<TMainForm> FForm;
 };
 
@@ -287,6 +291,12 @@ public:
         return FMessages;
     }
     int SaveDialogs() const { return FSaveDialogs; }
+    // The folder the first save dialog showed when it was answered.
+    std::string SaveDialogFolder()
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FFolder;
+    }
 
 private:
     void Run()
@@ -343,8 +353,13 @@ private:
             auto seen = FSavesAnswered.find(Dialog);
             if (seen != FSavesAnswered.end() && (now - seen->second < 2000 || !IsWindowEnabled(Dialog)))
                 return;
-            if (seen == FSavesAnswered.end())
-                ++FSaveDialogs;
+            if (seen == FSavesAnswered.end() && ++FSaveDialogs == 1) {
+                char folder[MAX_PATH * 4] = {};
+                if (SendWithin(Dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder))) {
+                    std::lock_guard<std::mutex> guard(FLock);
+                    FFolder = folder;
+                }
+            }
             FSavesAnswered[Dialog] = now;
             if (!FSave) {
                 PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
@@ -397,31 +412,76 @@ private:
     std::atomic<int> FSaveDialogs{0};
     std::mutex FLock;
     std::vector<std::string> FMessages;
+    std::string FFolder;
     std::map<HWND, DWORD> FSavesAnswered;
     std::set<HWND> FBoxesAnswered;
     std::thread FThread;
 };
 
+// A fresh folder of its own under the prefix's temporary folder (on C:), removed with what
+// the test made in it when the guard goes.
+class TTempSaveDir
+{
+public:
+    TTempSaveDir()
+    {
+        const std::string base = GetTempDir() + "report-save-" + IntToStr(static_cast<unsigned long>(GetCurrentProcessId()));
+        for (unsigned n = 0; FPath.empty(); ++n) {
+            const std::string dir = base + "-" + IntToStr(n);
+            if (CreateDirectoryA(dir.c_str(), nullptr))
+                FPath = dir + "\\";
+            else if (GetLastError() != ERROR_ALREADY_EXISTS)
+                throw std::runtime_error("cannot create " + dir);
+        }
+    }
+    ~TTempSaveDir()
+    {
+        // The dialog makes the folder it saved in the current one, which could not be removed.
+        SetCurrentDirectoryA(FStartFolder.c_str());
+        RemoveTestTree(FPath);
+    }
+    TTempSaveDir(const TTempSaveDir&) = delete;
+    TTempSaveDir& operator=(const TTempSaveDir&) = delete;
+
+    const std::string& Path() const { return FPath; }
+
+private:
+    static std::string CurrentFolder()
+    {
+        std::string buffer(GetCurrentDirectoryA(0, nullptr), '\0');
+        buffer.resize(GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data()));
+        return buffer;
+    }
+
+    std::string FStartFolder = CurrentFolder();
+    std::string FPath;
+};
+
 class ReportWindow : public Report
 {
 protected:
-    // A shown window on "changed", compared, its dialog the system's.
+    // The system's save dialog reads the folder it opens on, and a folder on Z: (a Linux path,
+    // where the test output lies) can keep it busy for long: the report goes to C:.
+    ReportWindow() { FReportDir = FSaveDir.Path(); }
+
+    // A shown window on "changed", compared, its dialog the system's, opening on the
+    // report's folder.
     TMainForm* Shown()
     {
         TMainForm* form = Open("changed");
         form->SaveDialogExecute = nullptr;
+        form->SaveDialog1->SetFileName(ReportFile());
         form->SetBounds(20, 20, 700, 400);
         form->Show();
         form->mnuCompareClick(nullptr);
         harness::Pump();
         return form;
     }
+
+    TTempSaveDir FSaveDir;
 };
 
-// Disabled: under CTest the scratch folder lies on Z: (LUMVAR_TEST_OUTPUT), and the system's
-// save dialog opened there stays busy with the drive ("Read access denied for device Z:\")
-// past the answerer's watchdog; they pass where the scratch folder is on C:.
-TEST_F(ReportWindow, DISABLED_EachWayInSavesTheReport)
+TEST_F(ReportWindow, EachWayInSavesTheReport)
 {
     struct Case
     {
@@ -466,12 +526,13 @@ TEST_F(ReportWindow, DISABLED_EachWayInSavesTheReport)
         }, 10000));
         harness::Pump();
         EXPECT_EQ(answerer.SaveDialogs(), 1);
+        EXPECT_EQ(answerer.SaveDialogFolder() + "\\", FReportDir);
         EXPECT_EQ(ReadFileBytes(ReportFile()), Fixture("changed.report"));
         FForm.reset();
     }
 }
 
-TEST_F(ReportWindow, DISABLED_CancelAndTheOverwritePrompt)
+TEST_F(ReportWindow, CancelAndTheOverwritePrompt)
 {
     struct Case
     {
