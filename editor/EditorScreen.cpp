@@ -404,7 +404,8 @@ void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::st
         step = FUndoObj.NewStep();
         step->FirstRow = S;
         int rows = 0;
-        GetLineText(S, L - S + 1, step->LastKind, rows, step->Text);
+        std::string old;
+        GetLineText(S, L - S + 1, step->LastKind, rows, old);
 
         // Text with the rows of its lines before and after it; Text itself when there are none.
         std::string text;
@@ -422,8 +423,19 @@ void TEditorScreenStrings::ReplaceRows(int FirstRow, int RowCount, const std::st
                     text += "\r\n";
             }
         }
+        const std::string& whole = S < R || E < L ? text : Text;
+        // The step keeps only the bytes that differ; the rest it reads back when applied.
+        const size_t shorter = std::min(old.size(), whole.size());
+        size_t head = 0, tail = 0;
+        while (head < shorter && old[head] == whole[head])
+            ++head;
+        while (tail < shorter - head && old[old.size() - 1 - tail] == whole[whole.size() - 1 - tail])
+            ++tail;
+        step->Head = head;
+        step->Tail = tail;
+        step->Text.assign(old, head, old.size() - head - tail);
         TEditorStringList list;
-        TextToRows(S < R || E < L ? text : Text, K, list);
+        TextToRows(whole, K, list);
         rowsIn = list.Count();
         rowsOut = std::max(L - S + 1, 0);
         step->RowCount = rowsIn;

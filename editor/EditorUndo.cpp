@@ -74,6 +74,20 @@ TUndoData TEditorUndoObj::Apply(const TUndoData& Step)
     int taken = 0;
     if (Step.RowCount > 0)
         FRows->GetLineText(Step.FirstRow, Step.RowCount, inverse.LastKind, taken, inverse.Text);
+    // The bytes the change left alone are the same in the rows it produced.
+    std::string whole;
+    const std::string* text = &Step.Text;
+    if (Step.Head + Step.Tail > 0 && Step.Head + Step.Tail <= inverse.Text.size()) {
+        const std::string& current = inverse.Text;
+        whole.reserve(Step.Head + Step.Text.size() + Step.Tail);
+        whole.append(current, 0, Step.Head);
+        whole += Step.Text;
+        whole.append(current, current.size() - Step.Tail, Step.Tail);
+        text = &whole;
+        inverse.Head = Step.Head;
+        inverse.Tail = Step.Tail;
+        inverse.Text = current.substr(Step.Head, current.size() - Step.Head - Step.Tail);
+    }
     if (Step.LastKind == rkNone) {
         uint16_t marks = FRows->DeleteRows(Step.FirstRow, taken);
         int rows = FRows->Count();
@@ -86,7 +100,7 @@ TUndoData TEditorUndoObj::Apply(const TUndoData& Step)
         inverse.RowCount = 0;
     } else {
         TEditorStringList list;
-        FRows->TextToRows(Step.Text, Step.LastKind, list);
+        FRows->TextToRows(*text, Step.LastKind, list);
         inverse.RowCount = list.Count();
         FRows->ReplaceRowsWithList(Step.FirstRow, taken, list);
     }
@@ -126,6 +140,8 @@ void TEditorUndoObj::Replay(std::deque<std::unique_ptr<TUndoData>>& Steps, bool 
             recorded->RowCount = inverse.RowCount;
             recorded->LastKind = inverse.LastKind;
             recorded->Text = std::move(inverse.Text);
+            recorded->Head = inverse.Head;
+            recorded->Tail = inverse.Tail;
         }
     }
     if (focused) {

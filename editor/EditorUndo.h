@@ -19,8 +19,12 @@ struct TUndoData
     int RowCount = 0;
     // Kind of the last replaced row; rkNone when the change replaced no rows.
     TRowKind LastKind = rkNone;
-    // The replaced text, CR LF behind every row that ended a line.
+    // The replaced text, CR LF behind every row that ended a line, less the Head bytes before
+    // and the Tail bytes after it that the change left alone: those are read back from the
+    // rows the step takes out, so that a key typed into a long line keeps only what it changed.
     std::string Text;
+    size_t Head = 0;
+    size_t Tail = 0;
 };
 
 class TEditorUndoObj : public TObject

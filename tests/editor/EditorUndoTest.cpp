@@ -226,3 +226,26 @@ TEST_F(Undo, RandomEditsUndoToTheStartAndRedoToTheEnd)
         }
     }
 }
+
+TEST_F(Undo, AChangeInALongLineKeepsOnlyItsBytesAndRoundTrips)
+{
+    for (bool wrap : {false, true}) {
+        lines.SetWordWrap(wrap);
+        const std::string line(3000, 'k');
+        lines.SetText("top\r\n" + line + "\r\nend");
+        TextState before = StateOf(lines);
+        lines.SetStrings(1, line.substr(0, 1500) + "漢" + line.substr(1500));
+        TextState after = StateOf(lines);
+        const char* where = wrap ? "word wrap on" : "word wrap off";
+        ASSERT_EQ(undo().UndoCount(), 1) << where;
+        EXPECT_LT(undo().UndoStep(0).Text.size(), 16u) << where;
+        for (int round = 0; round < 2; ++round) {
+            rows->Undo();
+            ASSERT_EQ(StateOf(lines), before) << where << ", round " << round;
+            EXPECT_LT(undo().RedoStep(0).Text.size(), 16u) << where;
+            rows->Redo();
+            ASSERT_EQ(StateOf(lines), after) << where << ", round " << round;
+            EXPECT_LT(undo().UndoStep(0).Text.size(), 16u) << where;
+        }
+    }
+}
