@@ -2,17 +2,29 @@
 
 #include "framework/SysUtils.h"
 
+namespace {
+
+// Copies the character at i whole and steps past it unless it is a backslash that starts an
+// escape (a backslash that ends the text is no escape when Trailing is false).
+bool CopyPlainCharacter(const std::string& Text, size_t& i, std::string& Result, bool Trailing = false)
+{
+    const int n = CharLengthAt(Text, i);
+    if (n != 2 && Text[i] == '\\' && (Trailing || i + 1 < Text.size()))
+        return false;
+    Result.append(Text, i, static_cast<size_t>(n));
+    i += static_cast<size_t>(n);
+    return true;
+}
+
+} // namespace
+
 std::string ConvertBackslashEscapes(const std::string& Text)
 {
     std::string result;
     result.reserve(Text.size());
     for (size_t i = 0; i < Text.size();) {
-        const int n = CharLengthAt(Text, i);
-        if (n == 2 || Text[i] != '\\' || i + 1 == Text.size()) {
-            result.append(Text, i, static_cast<size_t>(n));
-            i += static_cast<size_t>(n);
+        if (CopyPlainCharacter(Text, i, result))
             continue;
-        }
         switch (Text[i + 1]) {
         case 't': result += '\t'; break;
         case 'r': result += '\r'; break;
@@ -35,12 +47,8 @@ std::string UnifyLineBreakEscapes(const std::string& Text)
     std::string result;
     result.reserve(Text.size());
     for (size_t i = 0; i < Text.size();) {
-        const int n = CharLengthAt(Text, i);
-        if (n == 2 || Text[i] != '\\' || i + 1 == Text.size()) {
-            result.append(Text, i, static_cast<size_t>(n));
-            i += static_cast<size_t>(n);
+        if (CopyPlainCharacter(Text, i, result))
             continue;
-        }
         const char next = Text[i + 1];
         if (next == 'r' && Text.compare(i, 4, CrLf) == 0) {
             result += CrLf;
@@ -64,12 +72,8 @@ std::string ExpandGroupReferences(const std::string& Text, const std::vector<std
     std::string result;
     result.reserve(Text.size());
     for (size_t i = 0; i < Text.size();) {
-        const int n = CharLengthAt(Text, i);
-        if (n == 2 || Text[i] != '\\') {
-            result.append(Text, i, static_cast<size_t>(n));
-            i += static_cast<size_t>(n);
+        if (CopyPlainCharacter(Text, i, result, true))
             continue;
-        }
         // The longest run of digits that names a group; "0" names group 0 and no other
         // number starts with a zero.
         size_t best = 0, group = 0, number = 0;
