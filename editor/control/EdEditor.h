@@ -700,6 +700,11 @@ protected:
     void FollowLeftbarDigits();
     // A font of the control's with another style.
     HFONT StyledFont(TFontStyles Style);
+    // Each token of the row with its first and end column, in order, until Visit answers false.
+    void WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
+                    const std::function<bool(int Col, int EndCol, TFountainColor* Color)>& Visit);
+    // The mark behind a row's text: line end, wrap, end of file or the hidden rest.
+    void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
 
 private:
     // Client rectangle of a row of the view.
@@ -709,13 +714,9 @@ private:
     // The row's tokens drawn over the background; Selected: only the font style changes.
     void PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y,
                      TColor SelectedColor);
-    // Each token of the row with its first and end column, in order, until Visit answers false.
-    void WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
-                    const std::function<bool(int Col, int EndCol, TFountainColor* Color)>& Visit);
     // The unselected row drawn in runs of equal colours, each glyph once; false where the
     // background-then-tokens road must draw it (per-token mode, no parser, a row too wide).
     bool PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
-    void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
     // The ruler's bitmaps: sized, the digit font and its coloured copies, the edge, the gauge;
     // the numbers drawn anew when the period start at or left of TopCol changes.
     int RulerBitmapWidth() const;

@@ -416,6 +416,9 @@ public:
     void DrawRulerLines(bool RulerOnly);
     // The bracket-match state shows a bracket at this row and byte (0-based in the row).
     bool IsShownBracketAt(int Row, int Byte) const;
+    // An unselected row in one pass where it can (PaintRowAtOnce), else the control's row
+    // followed by the marks.
+    void PaintRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y) override;
 
 protected:
     void DoChange() override;
@@ -545,6 +548,22 @@ private:
     };
     void DrawMarkedRuns(int Y, const std::vector<TMarkRun>& Runs, TColor Color, bool Selected);
     void DrawAllGuideLines();
+    // A matched bracket's background (DrawParen's rule).
+    TColor ParenBackColor(bool Selected, int Row, int Col);
+    // The row as the control's row pass and the marks over it would leave it, composed per
+    // character first so that each cell's text is drawn once; false, before drawing anything,
+    // where the composition does not hold (see its conditions).
+    bool PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
+    // A pen of one paint, made on first use and deleted at the paint's end.
+    HPEN PaintPen(TColor Color, int Width);
+    struct TPaintPen
+    {
+        COLORREF Color;
+        int Width;
+        HPEN Pen;
+    };
+    std::vector<TPaintPen> FPaintPens;
+    int FPaintClientRight = 0;
     bool FPainting = false;
     int FPaintHitsRow = -1, FPaintHitsEnd = -1, FPaintHitsMaxLength = 0;
     TFindHits FPaintHits;

@@ -161,10 +161,14 @@ void TTovikEditorBase::Paint()
 {
     FPainting = true;
     FPaintHitsRow = FPaintOffsetRow = -1;
+    FPaintClientRight = ClientRect().right;
     TScopeExit done([this] {
         FPainting = false;
         FPaintHitsRow = FPaintOffsetRow = -1;
         FPaintHits.clear();
+        for (const TPaintPen& p : FPaintPens)
+            DeleteObject(p.Pen);
+        FPaintPens.clear();
     });
     UpdateBracketMatch();
     TTextEditor::Paint();
@@ -180,7 +184,9 @@ void TTovikEditorBase::DrawAllGuideLines()
 
 void TTovikEditorBase::DoDrawLine(const std::string& LineStr, int X, int Y, int Index, RECT ARect, bool Selected)
 {
-    DrawAllGuideLines();
+    // Within a paint the lines are drawn over every row at its end.
+    if (!FPainting)
+        DrawAllGuideLines();
     TTextEditor::DoDrawLine(LineStr, X, Y, Index, ARect, Selected);
     PaintRowMarks(ARect, X, Selected, Index, LineStr, Y);
 }
@@ -360,6 +366,401 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
         else
             DrawMarkedRun(list[0].X, Y, list[0].Text, c, Selected);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The row in one pass
+
+namespace {
+
+// One character of a row as the one-pass painting composes it: what the control's row pass,
+// the hits and the marks over them would leave in its columns.
+struct TComposedChar
+{
+    int Byte, Len;         // its bytes in the row
+    int Col, EndCol;       // its display columns
+    TColor Top, Bottom;    // the background of the character cell and of the row's margin below it
+    TColor Fore;
+    TFontStyles Style;
+    char Glyph;            // a byte drawn instead of the row's (a control code's letter), 0 for none
+    bool Full;             // text and background over the whole row height (no mark's cell)
+    bool Blank;            // no ink: a space or a tab in a style without a line through it
+    bool Underlined;       // under a hit's underline
+    enum { dcNone, dcSpace, dcTab, dcFrame, dcFrameRight } Decor;
+};
+
+} // namespace
+
+void TTovikEditorBase::PaintRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text,
+                                int Y)
+{
+    if (!PaintRowAtOnce(Rect, X, Parser, Row, Text, Y))
+        TTextEditor::PaintRow(Rect, X, Parser, Row, Text, Y);
+}
+
+HPEN TTovikEditorBase::PaintPen(TColor Color, int Width)
+{
+    const COLORREF c = Ref(Color);
+    for (const TPaintPen& p : FPaintPens)
+        if (p.Color == c && p.Width == Width)
+            return p.Pen;
+    HPEN pen = CreatePen(PS_SOLID, Width, c);
+    FPaintPens.push_back({c, Width, pen});
+    return pen;
+}
+
+bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* Parser, int Row,
+                                      const std::string& Text, int Y)
+{
+    // The composition holds where the layered road draws each cell from a known set of layers:
+    // not for an underlined or struck-out font, per-token drawing, a handler of the row's
+    // drawing, the caret-row underline and the underline of a selection, nor text beyond the
+    // drawable width.
+    HDC dc = Canvas()->Handle();
+    const int cw = ColWidth(), ch = CharHeight(), rh = RowHeight();
+    if (!dc || !FPainting || !Parser || PerTokenMode() || OnDrawLine || cw <= 0 || rh < ch)
+        return false;
+    const TFontStyles fontStyle = Font()->Style();
+    if (fontStyle & (fsUnderline | fsStrikeOut))
+        return false;
+    const bool caretRow = Row == CaretRow();
+    if (Marks()->Underline()->Visible()) {
+        const TEditorSelection& sel = Selection();
+        const bool drawn = sel.State == 2 || (sel.State == 3 && HitStyle() == hsDraw);
+        if (caretRow || (drawn && Row >= sel.StartRow && Row <= sel.EndRow))
+            return false;
+    }
+    if (Rect.right > std::max(ScreenWidthBound(), 640))
+        return false;
+    const int size = static_cast<int>(Text.size());
+    const std::vector<int> columns = ByteColumns(Text, Caret()->TabSpaceCount());
+    if (columns[size] > MaxDrawColumn)
+        return false;
+    TTovikEditorExMarks& marks = *ExMarks();
+    const int textLeft = Operations().TextLeft();
+
+    // The hits' bytes in the row; one that starts or ends inside a character is left to the
+    // layered road.
+    std::vector<std::pair<int, int>> hitBytes;
+    if (marks.FindMark()->Visible() && (DrawHitColor() || DrawHitUnderLine()) && !FindString().empty()) {
+        const TFindHits& hits = PaintFindHits(Row);
+        const int rowStart = hits.empty() ? 0 : PaintRowOffset(Row);
+        const int rowEnd = rowStart + size;
+        const int rightLimit = RightLimit(Rect);
+        auto first = std::lower_bound(hits.begin(), hits.end(), rowStart - FPaintHitsMaxLength,
+                                      [](const FindHit& H, int Byte) { return H.Start - 1 < Byte; });
+        for (auto h = first; h != hits.end() && h->Start - 1 < rowEnd; ++h) {
+            const int hs = std::max(h->Start - 1, rowStart), he = std::min(h->Start - 1 + h->Length, rowEnd);
+            if (hs >= he)
+                continue;
+            const int s = hs - rowStart, e = he - rowStart;
+            if (std::max(textLeft, X + columns[s] * cw) >= std::min(rightLimit, X + columns[e] * cw))
+                continue;
+            if ((s > 0 && IsDBCSTrailByteAt(Text, s + 1)) || (e < size && IsDBCSTrailByteAt(Text, e + 1)))
+                return false;
+            hitBytes.push_back({s, e});
+        }
+        std::sort(hitBytes.begin(), hitBytes.end());
+    }
+
+    // The caret row's background replaces the row's own.
+    TColor rowBack = RowBackColor();
+    if (caretRow && !UsePreview()) {
+        if (marks.DeleteRowMark()->Visible())
+            rowBack = Or(marks.DeleteRowMark()->Color(), RowBackColor());
+        else if (marks.CurrentLine()->Visible())
+            rowBack = Or(marks.CurrentLine()->Color(), RowBackColor());
+    }
+
+    // The control's colours of each column.
+    struct TAttr
+    {
+        TColor Back, Fore;
+        TFontStyles Style;
+    };
+    const TAttr plain{rowBack, Font()->Color(), fontStyle};
+    std::vector<TAttr> base(static_cast<size_t>(columns[size]), plain);
+    const int rightCol = Rect.right > X ? (static_cast<int>(Rect.right) - X + cw - 1) / cw : 0;
+    WalkTokens(Parser, Row, Text, [&](int Col, int EndCol, TFountainColor* Color) {
+        if (Col >= rightCol)
+            return false;
+        if (Color && !(Color->BkColor() == clNone && Color->Color() == clNone && Color->Style() == 0)) {
+            const TAttr token{Or(Color->BkColor(), rowBack), Or(Color->Color(), Font()->Color()),
+                              Color->Style() | (fontStyle & ~fsUnderline)};
+            std::fill(base.begin() + Col, base.begin() + std::min(EndCol, columns[size]), token);
+        }
+        return true;
+    });
+
+    // Each visible character composed: the control's colours, a hit's, a mark's cell.
+    const TFountainColor& hit = *marks.Hit();
+    const TAttr hitAttr{Or(hit.BkColor(), Color()), Or(hit.Color(), Font()->Color()),
+                        hit.Style() | (fontStyle & ~fsUnderline)};
+    const bool seigyo = marks.SeigyoCode()->Visible(), dbSpace = marks.DBSpaceMark()->Visible(),
+               platform = marks.PlatformDependent()->Visible(), doubleByte = marks.DoubleByte()->Visible(),
+               halfKana = marks.HalfDoubleByte()->Visible(), alpha = marks.HalfAlpha()->Visible(),
+               space = marks.SpaceMark()->Visible(), tab = marks.TabMark()->Visible(),
+               paren = marks.ParenMark()->Visible() && FBracket.Shown, digit = marks.HalfInteger()->Visible();
+    auto color = [this](TEditorMark* m) { return Or(m->Color(), Font()->Color()); };
+    const TFontStyles markStyle = fontStyle & ~fsUnderline;
+    std::vector<TComposedChar> chars;
+    chars.reserve(size_t(size));
+    size_t nextHit = 0;
+    for (int i = 0; i < size;) {
+        const unsigned char b = static_cast<unsigned char>(Text[i]);
+        const int len = IsLead(b) && i + 1 < size ? 2 : 1;
+        const int x = X + columns[i] * cw;
+        if (x >= Rect.right)
+            break;
+        while (nextHit < hitBytes.size() && hitBytes[nextHit].second <= i)
+            ++nextHit;
+        bool inHit = false;
+        for (size_t k = nextHit; k < hitBytes.size() && hitBytes[k].first <= i; ++k)
+            inHit = inHit || i < hitBytes[k].second;
+        if (X + columns[i + len] * cw <= Rect.left) {
+            i += len;
+            continue;
+        }
+        const TAttr a = inHit && DrawHitColor() ? hitAttr : base[size_t(columns[i])];
+        TComposedChar c{i,       len,  columns[i], columns[i + len], a.Back, a.Back, a.Fore, a.Style, 0, true,
+                        (b == ' ' || b == '\t') && !(a.Style & fsStrikeOut), inHit && DrawHitUnderLine(),
+                        TComposedChar::dcNone};
+        auto mark = [&](TColor Back, TColor Fore, TFontStyles Style, char Glyph = 0) {
+            c.Top = Back;
+            c.Fore = Fore;
+            c.Style = Style;
+            c.Glyph = Glyph;
+            c.Full = false;
+            c.Blank = false;
+        };
+        if (len == 2) {
+            if (dbSpace && b == 0x81 && Text[i + 1] == 0x40) {
+                if (x >= textLeft)
+                    c.Decor = TComposedChar::dcFrame;
+                else if (x + cw >= textLeft)
+                    c.Decor = TComposedChar::dcFrameRight;
+            } else if (x >= textLeft) {
+                if (platform && IsPlatformDependentChar(Text, i + 1))
+                    mark(SeigyoBackColor(), color(marks.PlatformDependent()), 0);
+                else if (doubleByte)
+                    mark(SeigyoBackColor(), color(marks.DoubleByte()), markStyle);
+            }
+        } else if (x >= textLeft) {
+            if (seigyo && b >= 1 && b <= 26 && b != '\t')
+                mark(SeigyoBackColor(), color(marks.SeigyoCode()), markStyle, static_cast<char>(b + 64));
+            else if (b >= 0xA1 && b <= 0xDF) {
+                if (halfKana)
+                    mark(SeigyoBackColor(), color(marks.HalfDoubleByte()), markStyle);
+            } else if (alpha && ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
+                mark(SeigyoBackColor(), color(marks.HalfAlpha()), markStyle);
+            else if (b >= '0' && b <= '9') {
+                if (digit)
+                    mark(SeigyoBackColor(), color(marks.HalfInteger()), markStyle);
+            } else if (space && b == ' ') {
+                mark(RowBackColor(), c.Fore, c.Style);
+                c.Blank = true;
+                c.Decor = TComposedChar::dcSpace;
+            } else if (tab && b == '\t')
+                c.Decor = TComposedChar::dcTab;
+            else if (paren && IsShownBracketAt(Row, i))
+                mark(ParenBackColor(false, Row, columns[i]), Or(KakkoColor(), Font()->Color()),
+                     markStyle | (KakkoBold() ? fsBold : 0));
+        }
+        chars.push_back(c);
+        i += len;
+    }
+
+    // Drawing: the row's background, then the characters in runs of one background and one
+    // colour and style (a blank character joins any), each run's cells filled by its text
+    // output; the margin below the marks' cells; the hits' underlines where no mark's cell
+    // covers them; the marks' lines.
+    const bool whole = Rect.left == textLeft && Rect.right == FPaintClientRight;
+    HRGN savedClip = nullptr;
+    bool hadClip = false;
+    if (!whole) {
+        savedClip = CreateRectRgn(0, 0, 0, 0);
+        hadClip = GetClipRgn(dc, savedClip) == 1;
+        IntersectClipRect(dc, Rect.left, Rect.top, Rect.right, Rect.bottom);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    const HGDIOBJ fontBefore = GetCurrentObject(dc, OBJ_FONT);
+    HGDIOBJ fontNow = fontBefore;
+    COLORREF fore = CLR_INVALID, back = CLR_INVALID;
+    auto fill = [&](const RECT& R, TColor Color) {
+        if (R.right <= R.left || R.bottom <= R.top)
+            return;
+        if (Ref(Color) != back)
+            SetBkColor(dc, back = Ref(Color));
+        ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &R, nullptr, 0, nullptr);
+    };
+    fill(Rect, rowBack);
+    std::string text;
+    std::vector<INT> advance;
+    const int bottom = Y + rh;
+    for (size_t k = 0; k < chars.size();) {
+        const TComposedChar& first = chars[k];
+        const TComposedChar* styled = first.Blank ? nullptr : &first;
+        size_t end = k + 1;
+        for (; end < chars.size(); ++end) {
+            const TComposedChar& c = chars[end];
+            if (c.Full != first.Full || c.Top != first.Top)
+                break;
+            if (c.Blank) {
+                if (styled && (styled->Style & fsStrikeOut))
+                    break;
+                continue;
+            }
+            if (!styled) {
+                // Blanks before it join only a style without a line through them.
+                if (end > k && (c.Style & fsStrikeOut))
+                    break;
+                styled = &c;
+            } else if (c.Fore != styled->Fore || (c.Style & ~fsUnderline) != (styled->Style & ~fsUnderline)) {
+                break;
+            }
+        }
+        const int left = X + first.Col * cw, right = X + chars[end - 1].EndCol * cw;
+        const RECT cell{std::max<int>(left, Rect.left), Y, std::min<int>(right, Rect.right), first.Full ? bottom : Y + ch};
+        if (!styled) {
+            if (first.Top != rowBack)
+                fill(cell, first.Top);
+        } else {
+            text.clear();
+            for (size_t j = k; j < end; ++j) {
+                const TComposedChar& c = chars[j];
+                if (c.Glyph)
+                    text += c.Glyph;
+                else if (Text[c.Byte] == '\t')
+                    text.append(size_t(c.EndCol - c.Col), ' ');
+                else
+                    text.append(Text, size_t(c.Byte), size_t(c.Len));
+            }
+            if (advance.size() < text.size())
+                advance.resize(text.size(), cw);
+            const COLORREF f = Ref(styled->Fore), bk = Ref(first.Top);
+            if (f != fore)
+                SetTextColor(dc, fore = f);
+            if (bk != back)
+                SetBkColor(dc, back = bk);
+            HGDIOBJ font = StyledFont(styled->Style & ~fsUnderline);
+            if (font != fontNow)
+                SelectObject(dc, fontNow = font);
+            ExtTextOutA(dc, left, Y, ETO_OPAQUE | ETO_CLIPPED, &cell, text.data(), static_cast<UINT>(text.size()),
+                        advance.data());
+        }
+        k = end;
+    }
+    if (fontNow != fontBefore)
+        SelectObject(dc, fontBefore);
+    // The margin below the marks' cells keeps what the row or a hit put there.
+    if (rh > ch) {
+        for (size_t k = 0; k < chars.size();) {
+            const TComposedChar& c = chars[k];
+            if (c.Full || c.Bottom == rowBack) {
+                ++k;
+                continue;
+            }
+            size_t end = k + 1;
+            while (end < chars.size() && !chars[end].Full && chars[end].Bottom == c.Bottom)
+                ++end;
+            fill({std::max<int>(X + c.Col * cw, Rect.left), Y + ch, std::min<int>(X + chars[end - 1].EndCol * cw, Rect.right), bottom},
+                 c.Bottom);
+            k = end;
+        }
+    }
+    // A hit's underline shows where no mark's cell was drawn over it.
+    {
+        const TColor line = Or(marks.FindMark()->Color(), Font()->Color());
+        for (size_t k = 0; k < chars.size();) {
+            if (!(chars[k].Underlined && chars[k].Full)) {
+                ++k;
+                continue;
+            }
+            size_t end = k + 1;
+            while (end < chars.size() && chars[end].Underlined && chars[end].Full)
+                ++end;
+            const int left = std::max<int>({X + chars[k].Col * cw, textLeft, static_cast<int>(Rect.left)});
+            const int right = std::min<int>(X + chars[end - 1].EndCol * cw, Rect.right);
+            fill({left, Y + ch - 1, right, Y + ch}, line);
+            k = end;
+        }
+    }
+    // The marks' lines.
+    const HGDIOBJ penBefore = GetCurrentObject(dc, OBJ_PEN);
+    HGDIOBJ penNow = penBefore;
+    auto usePen = [&](TColor Color, int Width) {
+        HGDIOBJ pen = PaintPen(Color, Width);
+        if (pen != penNow)
+            SelectObject(dc, penNow = pen);
+    };
+    // A polyline with its last point drawn too, in a pen of one pixel.
+    auto polyline = [&](std::initializer_list<POINT> Points, COLORREF Color) {
+        const POINT* p = Points.begin();
+        MoveToEx(dc, p[0].x, p[0].y, nullptr);
+        for (size_t i = 1; i < Points.size(); ++i)
+            LineTo(dc, p[i].x, p[i].y);
+        SetPixel(dc, p[Points.size() - 1].x, p[Points.size() - 1].y, Color);
+    };
+    std::vector<POINT> points;
+    for (const TComposedChar& c : chars) {
+        const int x = X + c.Col * cw;
+        switch (c.Decor) {
+        case TComposedChar::dcTab: {
+            const TColor tc = color(marks.TabMark());
+            usePen(tc, 1);
+            const int middle = Y + ch / 2, tip = x + cw - 1, d = std::max(3, rh / 8);
+            polyline({{x + 1, middle}, {tip, middle}}, Ref(tc));
+            polyline({{tip, middle}, {tip - d, middle - d}}, Ref(tc));
+            polyline({{tip, middle}, {tip - d, middle + d}}, Ref(tc));
+            break;
+        }
+        case TComposedChar::dcFrame:
+        case TComposedChar::dcFrameRight: {
+            const TColor fc = color(marks.DBSpaceMark());
+            usePen(fc, 1);
+            const int r = x + 2 * cw - 1, top = Y + 1, foot = Y + ch - 2;
+            if (c.Decor == TComposedChar::dcFrame)
+                polyline({{x, top}, {r, top}, {r, foot}, {x, foot}, {x, top}}, Ref(fc));
+            else
+                polyline({{textLeft, top}, {r, top}, {r, foot}, {textLeft, foot}}, Ref(fc));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // The spaces' marks in one call, as a run of them is drawn.
+    int spaces = 0;
+    const int pen = MarkPenWidth(cw);
+    const int middle = Y + ch / 2, foot = Y + ch * 4 / 5, top = middle + pen - 1;
+    const bool reach = pen == 1 && foot > top;
+    for (const TComposedChar& c : chars) {
+        if (c.Decor != TComposedChar::dcSpace)
+            continue;
+        const int x = X + c.Col * cw;
+        points.push_back({x + 1, middle + 1});
+        points.push_back({x + 1, foot});
+        points.push_back({x + cw - 2, foot});
+        points.push_back({x + cw - 2, reach ? top - 1 : top});
+        ++spaces;
+    }
+    if (spaces > 0) {
+        const TColor sc = color(marks.SpaceMark());
+        usePen(sc, pen);
+        const std::vector<DWORD> counts(size_t(spaces), 4);
+        PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(spaces));
+        if (pen == 1 && !reach)
+            for (int k = 0; k < spaces; ++k)
+                SetPixel(dc, points[size_t(k) * 4 + 3].x, points[size_t(k) * 4 + 3].y, Ref(sc));
+    }
+    if (penNow != penBefore)
+        SelectObject(dc, penBefore);
+    DrawEndMark(Row, Text, X, Y, clNone, RowBackColor());
+    if (!whole) {
+        SelectClipRgn(dc, hadClip ? savedClip : nullptr);
+        DeleteObject(savedClip);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -571,20 +972,24 @@ void TTovikEditorBase::DrawZeroMark(int X, int Y)
 void TTovikEditorBase::DrawParen(int X, int Y, const std::string& Text, bool Selected, int Row, int Col)
 {
     HDC dc = Canvas()->Handle();
-    TTovikEditorExMarks& marks = *ExMarks();
-    TColor back = RowBackColor();
-    if (Selected)
-        back = Or(View()->Colors()->Select()->BkColor(), Font()->Color());
-    else if (Row == CaretRow() && marks.CurrentLine()->Visible() && !UsePreview())
-        back = Or(marks.CurrentLine()->Color(), RowBackColor());
-    else if (DrawHitColor() && PaintHitAt(Row, Col))
-        back = Or(marks.Hit()->BkColor(), Color());
     const RECT r{X, Y, X + static_cast<int>(Text.size()) * ColWidth(), Y + CharHeight()};
-    Fill(dc, r, back);
+    Fill(dc, r, ParenBackColor(Selected, Row, Col));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Ref(Or(KakkoColor(), Font()->Color())));
     TSelectObject font(dc, StyledFont((Font()->Style() & ~fsUnderline) | (KakkoBold() ? fsBold : 0)));
     DrawTextOut(r, X, ETO_CLIPPED, Text, Y);
+}
+
+TColor TTovikEditorBase::ParenBackColor(bool Selected, int Row, int Col)
+{
+    TTovikEditorExMarks& marks = *ExMarks();
+    if (Selected)
+        return Or(View()->Colors()->Select()->BkColor(), Font()->Color());
+    if (Row == CaretRow() && marks.CurrentLine()->Visible() && !UsePreview())
+        return Or(marks.CurrentLine()->Color(), RowBackColor());
+    if (DrawHitColor() && PaintHitAt(Row, Col))
+        return Or(marks.Hit()->BkColor(), Color());
+    return RowBackColor();
 }
 
 void TTovikEditorBase::DrawLineNumber(RECT Rect, int Row)
