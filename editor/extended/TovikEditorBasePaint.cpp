@@ -456,7 +456,8 @@ bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* 
             const int s = hs - rowStart, e = he - rowStart;
             if (std::max(textLeft, X + columns[s] * cw) >= std::min(rightLimit, X + columns[e] * cw))
                 continue;
-            if ((s > 0 && IsDBCSTrailByteAt(Text, s + 1)) || (e < size && IsDBCSTrailByteAt(Text, e + 1)))
+            // A pair's two bytes share a column; every other byte starts one of its own.
+            if ((s > 0 && columns[s] == columns[s - 1]) || (e < size && columns[e] == columns[e - 1]))
                 return false;
             hitBytes.push_back({s, e});
         }

@@ -1,5 +1,6 @@
 // The extended editor's rows on a shown editor: character marks, the caret row's background,
 // find hits and guide lines, probed in pictures at positions computed from the editor's metrics.
+#include "editor/EditorFountain.h"
 #include "editor/FileEncoding.h"
 #include "editor/extended/TovikEditorAWK.h"
 #include "editor/extended/TovikEditorOnig.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -279,6 +281,169 @@ TEST(ExRowMarks, SpaceMarkPenFollowsTheColumnWidth)
             const int foot = editor.Y(0) + editor->CharHeight() * 4 / 5;
             EXPECT_EQ(PixelAt(*picture, editor.X(col) + editor->ColWidth() / 2, foot), harness::Rgb(kMark));
         }
+    }
+}
+
+// One cell under several layers: the row's colours, a hit, a mark, the caret row, a selection
+// and a guide line, each cell as the layers drawn in their order leave it. Rows have a margin
+// below their character cells, where a hit's background shows under a mark's cell.
+TEST(ExRowMarks, LayersOfOneCell)
+{
+    const TColor hitBack = static_cast<TColor>(0x00FFFF), line = static_cast<TColor>(0xC000C0),
+                 token = static_cast<TColor>(0xFFC0C0);
+    using Check = std::function<void(TShownEx&, TBitmap&)>;
+    // The middle of the row's margin below a column's cell, and the hit underline's pixel.
+    auto margin = [](TShownEx& E, TBitmap& P, int Col) {
+        return PixelAt(P, E.X(Col) + E->ColWidth() / 2, E.Y(0) + (E->CharHeight() + E->RowHeight()) / 2);
+    };
+    auto underlined = [=](TShownEx& E, TBitmap& P, int Col) {
+        return PixelAt(P, E.X(Col) + E->ColWidth() / 2, E.Y(0) + E->CharHeight() - 1) == harness::Rgb(line);
+    };
+    auto marked = [](TShownEx& E, TBitmap& P, int Col) {
+        return Shows(P, E.Cell(0, Col), kSeigyoBack) && Count(P, E.Cell(0, Col), kMark) > 0;
+    };
+    auto letters = [](TShownEx& E) {
+        E->ExMarks()->HalfAlpha()->SetColor(kMark);
+        E->ExMarks()->HalfAlpha()->SetVisible(true);
+    };
+    auto spaces = [](TShownEx& E) {
+        E->ExMarks()->SpaceMark()->SetColor(kMark);
+        E->ExMarks()->SpaceMark()->SetVisible(true);
+    };
+    auto find = [=](const std::string& Text) {
+        return [=](TShownEx& E) {
+            E->ExMarks()->FindMark()->SetColor(line);
+            E->ExMarks()->FindMark()->SetVisible(true);
+            E->ExMarks()->Hit()->SetBkColor(hitBack);
+            E->SetFindString(Text);
+        };
+    };
+    const struct
+    {
+        const char* Name;
+        std::string Text;
+        std::vector<std::function<void(TShownEx&)>> Setup;
+        Check Expect;
+    } cases[] = {
+        // A marked letter in a hit: the mark's cell over the hit, whose underline it covers;
+        // the margin below keeps the hit's background. An unmarked byte shows the hit.
+        {"hit-over-marks", "aN-Nb", {letters, find("N-N")},
+         [=](TShownEx& E, TBitmap& P) {
+             for (const int col : {1, 3}) {
+                 EXPECT_TRUE(marked(E, P, col)) << col;
+                 EXPECT_FALSE(underlined(E, P, col)) << col;
+                 EXPECT_EQ(margin(E, P, col), harness::Rgb(hitBack)) << col;
+             }
+             EXPECT_TRUE(Shows(P, E.Cell(0, 2), hitBack));
+             EXPECT_TRUE(underlined(E, P, 2));
+             EXPECT_TRUE(marked(E, P, 0));
+             EXPECT_EQ(margin(E, P, 0), harness::Rgb(kWhite));
+         }},
+        // A space's mark fills its cell with the row's own colour, over a hit too.
+        {"space-in-hit", "a b", {spaces, find("a b")},
+         [=](TShownEx& E, TBitmap& P) {
+             EXPECT_TRUE(Shows(P, E.Cell(0, 1), kWhite));
+             EXPECT_GT(Count(P, E.Cell(0, 1), kMark), 0);
+             EXPECT_FALSE(underlined(E, P, 1));
+             EXPECT_EQ(margin(E, P, 1), harness::Rgb(hitBack));
+             EXPECT_TRUE(Shows(P, E.Cell(0, 0), hitBack));
+             EXPECT_TRUE(underlined(E, P, 0));
+         }},
+        // On the caret row as well: the space's cell in the row's colour, not the caret row's.
+        {"space-on-the-caret-row", "a b-c",
+         {spaces,
+          [](TShownEx& E) {
+              E->ExMarks()->CurrentLine()->SetColor(kOther);
+              E->ExMarks()->CurrentLine()->SetVisible(true);
+          }},
+         [=](TShownEx& E, TBitmap& P) {
+             EXPECT_TRUE(Shows(P, E.Cell(0, 1), kWhite));
+             EXPECT_TRUE(Shows(P, E.Cell(0, 3), kOther));
+             EXPECT_EQ(margin(E, P, 1), harness::Rgb(kOther));
+         }},
+        // A token's background stays in the margin below a space's mark.
+        {"space-in-a-coloured-token", "x 'a b' y",
+         {spaces,
+          [=](TShownEx& E) {
+              E->View()->Fountain()->SetQuotation("'");
+              E->View()->Colors()->Str()->SetBkColor(token);
+          }},
+         [=](TShownEx& E, TBitmap& P) {
+             EXPECT_TRUE(Shows(P, E.Cell(0, 3), token));
+             EXPECT_TRUE(Shows(P, E.Cell(0, 4), kWhite));
+             EXPECT_EQ(margin(E, P, 4), harness::Rgb(token));
+             EXPECT_EQ(margin(E, P, 1), harness::Rgb(kWhite));
+         }},
+        // Marks without a cell of their own leave a hit's background and underline.
+        {"tab-in-hit", "a\tb",
+         {find("\tb"),
+          [](TShownEx& E) {
+              E->ExMarks()->TabMark()->SetColor(kMark);
+              E->ExMarks()->TabMark()->SetVisible(true);
+          }},
+         [=](TShownEx& E, TBitmap& P) {
+             const int middle = E.Y(0) + E->CharHeight() / 2;
+             EXPECT_EQ(PixelAt(P, E.X(1) + E->ColWidth() - 1, middle), harness::Rgb(kMark));
+             EXPECT_TRUE(Shows(P, E.Cell(0, 3), hitBack));
+             EXPECT_TRUE(underlined(E, P, 1));
+             EXPECT_TRUE(underlined(E, P, 5));
+         }},
+        {"full-width-space-in-hit", "a\x81\x40" "b",
+         {find("\x81\x40"),
+          [](TShownEx& E) {
+              E->ExMarks()->DBSpaceMark()->SetColor(kMark);
+              E->ExMarks()->DBSpaceMark()->SetVisible(true);
+          }},
+         [=](TShownEx& E, TBitmap& P) {
+             EXPECT_EQ(PixelAt(P, E.X(1), E.Y(0) + 1), harness::Rgb(kMark));
+             EXPECT_EQ(PixelAt(P, E.X(3) - 1, E.Y(0) + E->CharHeight() - 2), harness::Rgb(kMark));
+             EXPECT_TRUE(underlined(E, P, 1));
+             EXPECT_TRUE(underlined(E, P, 2));
+             EXPECT_EQ(margin(E, P, 2), harness::Rgb(hitBack));
+         }},
+        // Guide lines are drawn over the rows' marks.
+        {"guide-line-over-a-mark", "abc",
+         {letters,
+          [](TShownEx& E) {
+              E->VerticalLines()->Items(0)->SetPosition(1);
+              E->VerticalLines()->Items(0)->SetColor(kOther);
+              E->VerticalLines()->Items(0)->SetVisible(true);
+          }},
+         [=](TShownEx& E, TBitmap& P) {
+             EXPECT_TRUE(marked(E, P, 1));
+             for (int y = E.Y(0); y < E.Y(0) + E->RowHeight(); ++y)
+                 EXPECT_EQ(PixelAt(P, E.X(1), y), harness::Rgb(kOther)) << y;
+         }},
+        // The selected part of a row on the selection's background, the rest marked as ever.
+        {"partly-selected-row", "abcdef",
+         {letters,
+          [](TShownEx& E) {
+              E->SetCaret(0, 2);
+              E->StartSelection();
+              E->SetCaret(0, 4);
+              E->ExtendSelection();
+          }},
+         [=](TShownEx& E, TBitmap& P) {
+             const TColor back = E->View()->Colors()->Select()->BkColor();
+             const TColor select = back == clNone ? E->Font()->Color() : back;
+             for (const int col : {2, 3}) {
+                 EXPECT_TRUE(Shows(P, E.Cell(0, col), select)) << col;
+                 EXPECT_GT(Count(P, E.Cell(0, col), kMark), 0) << col;
+             }
+             for (const int col : {0, 1, 4, 5})
+                 EXPECT_TRUE(marked(E, P, col)) << col;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownEx editor;
+        editor->Margin()->SetLine(4);
+        editor->SetText(c.Text);
+        for (const auto& step : c.Setup)
+            step(editor);
+        auto picture = editor.Picture(std::string("ex-layers-") + c.Name);
+        ASSERT_GE(editor->RowHeight(), editor->CharHeight() + 4);
+        c.Expect(editor, *picture);
     }
 }
 
