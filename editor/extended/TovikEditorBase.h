@@ -564,6 +564,8 @@ private:
     };
     std::vector<TPaintPen> FPaintPens;
     int FPaintClientRight = 0;
+    // A row whose offset in its line LineByteOf found within this paint.
+    mutable int FPaintLineRow = -1, FPaintLineOffset = 0;
     bool FPainting = false;
     int FPaintHitsRow = -1, FPaintHitsEnd = -1, FPaintHitsMaxLength = 0;
     TFindHits FPaintHits;

@@ -101,11 +101,15 @@ const TFindHits& TTovikEditorBase::PaintFindHits(int Row)
     if (FPainting && FPaintHitsRow >= 0 && Row >= FPaintHitsRow && Row <= FPaintHitsEnd)
         return FPaintHits;
     TEditorScreenStrings& rows = ScreenStrings();
-    // A paint reaches the rows of the page: the search may keep to them.
-    int first = rows.LineStartRow(Row), last = rows.LineEndRow(Row);
+    // A paint reaches the rows of the page: the search may keep to them, and the line's rows
+    // are walked no further.
+    int first = Row, last = Row;
     if (FPainting) {
-        first = std::max(first, std::min(Row, TopRow()));
-        last = std::min(last, std::max(Row, TopRow() + VisibleRowCount() + 1));
+        const int low = std::min(Row, TopRow()), high = std::max(Row, TopRow() + VisibleRowCount() + 1);
+        while (first > low && rows.KindOf(first - 1) == rkWrapped)
+            --first;
+        while (last < high && last < rows.Count() - 1 && rows.KindOf(last) == rkWrapped)
+            ++last;
         CollectFindHitsIn(Row, first, last);
     } else {
         CollectFindHits(Row);
@@ -160,11 +164,11 @@ bool TTovikEditorBase::IsShownBracketAt(int Row, int Byte) const
 void TTovikEditorBase::Paint()
 {
     FPainting = true;
-    FPaintHitsRow = FPaintOffsetRow = -1;
+    FPaintHitsRow = FPaintOffsetRow = FPaintLineRow = -1;
     FPaintClientRight = ClientRect().right;
     TScopeExit done([this] {
         FPainting = false;
-        FPaintHitsRow = FPaintOffsetRow = -1;
+        FPaintHitsRow = FPaintOffsetRow = FPaintLineRow = -1;
         FPaintHits.clear();
         for (const TPaintPen& p : FPaintPens)
             DeleteObject(p.Pen);

@@ -38,10 +38,26 @@ bool TTovikEditorBase::LogicalLineHasBreak(int Row) const
 int TTovikEditorBase::LineByteOf(int Row, int Byte) const
 {
     const TEditorScreenStrings& rows = ScreenStrings();
-    int offset = Byte;
+    // Within a paint the offset found last is carried on down its line: the walk to the start
+    // of a long line is made once per paint.
+    if (FPainting && FPaintLineRow >= 0 && FPaintLineRow <= Row) {
+        int offset = FPaintLineOffset, r = FPaintLineRow;
+        for (; r < Row && rows.KindOf(r) == rkWrapped; ++r)
+            offset += static_cast<int>(rows.Text(r).size());
+        if (r == Row) {
+            FPaintLineRow = Row;
+            FPaintLineOffset = offset;
+            return offset + Byte;
+        }
+    }
+    int offset = 0;
     for (int r = rows.LineStartRow(Row); r < Row; ++r)
         offset += static_cast<int>(rows.Text(r).size());
-    return offset;
+    if (FPainting) {
+        FPaintLineRow = Row;
+        FPaintLineOffset = offset;
+    }
+    return offset + Byte;
 }
 
 bool TTovikEditorBase::LineTextAround(int Row, int First, int Last, int Margin, std::string& Text, int& Base,
@@ -50,9 +66,21 @@ bool TTovikEditorBase::LineTextAround(int Row, int First, int Last, int Margin, 
     const TEditorScreenStrings& rows = ScreenStrings();
     if (Row < 0 || Row >= rows.Count())
         return false;
-    const int lineFirst = rows.LineStartRow(Row), lineLast = rows.LineEndRow(Row);
-    First = std::max(First, lineFirst);
-    Last = std::min(Last, lineLast);
+    // The line's rows are walked only as far as the part and the margin reach: a long line's
+    // other rows are never visited.
+    auto continues = [&rows](int R) { return R < rows.Count() - 1 && rows.KindOf(R) == rkWrapped; };
+    if (First <= Row) {
+        int r = Row;
+        while (r > First && continues(r - 1))
+            --r;
+        First = r;
+    }
+    if (Last >= Row) {
+        int r = Row;
+        while (r < Last && continues(r))
+            ++r;
+        Last = r;
+    }
     if (First > Last)
         return false;
     From = LineByteOf(First, 0);
@@ -61,12 +89,14 @@ bool TTovikEditorBase::LineTextAround(int Row, int First, int Last, int Margin, 
         To += static_cast<int>(rows.Text(r).size());
     int r0 = First;
     Base = From;
-    while (r0 > lineFirst && Base > From - Margin)
+    while (r0 > 0 && continues(r0 - 1) && Base > From - Margin)
         Base -= static_cast<int>(rows.Text(--r0).size());
     Text.clear();
-    for (int r = r0, end = Base; r <= lineLast && (r <= Last || end < To + Margin); ++r) {
+    for (int r = r0, end = Base; r < rows.Count() && (r <= Last || end < To + Margin); ++r) {
         Text += rows.Text(r);
         end += static_cast<int>(rows.Text(r).size());
+        if (!continues(r))
+            break;
     }
     return true;
 }
