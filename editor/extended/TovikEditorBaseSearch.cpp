@@ -50,9 +50,10 @@ int TTovikEditorBase::LineByteOf(int Row, int Byte) const
             return offset + Byte;
         }
     }
+    // The rows above in the same line, summed on the way up to its start.
     int offset = 0;
-    for (int r = rows.LineStartRow(Row); r < Row; ++r)
-        offset += static_cast<int>(rows.Text(r).size());
+    for (int r = Row; r > 0 && rows.KindOf(r - 1) == rkWrapped; --r)
+        offset += static_cast<int>(rows.Text(r - 1).size());
     if (FPainting) {
         FPaintLineRow = Row;
         FPaintLineOffset = offset;
