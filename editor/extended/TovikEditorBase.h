@@ -4,6 +4,7 @@
 
 #include "editor/EdFountain.h"
 #include "editor/control/EdEditor.h"
+#include "framework/Handles.h"
 #include "support/UniClasses.h"
 
 #include <cstdint>
@@ -560,7 +561,7 @@ private:
     {
         COLORREF Color;
         int Width;
-        HPEN Pen;
+        TGdiObject Pen;
     };
     std::vector<TPaintPen> FPaintPens;
     int FPaintClientRight = 0;

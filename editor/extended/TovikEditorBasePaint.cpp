@@ -170,8 +170,6 @@ void TTovikEditorBase::Paint()
         FPainting = false;
         FPaintHitsRow = FPaintOffsetRow = FPaintLineRow = -1;
         FPaintHits.clear();
-        for (const TPaintPen& p : FPaintPens)
-            DeleteObject(p.Pen);
         FPaintPens.clear();
     });
     UpdateBracketMatch();
@@ -407,10 +405,9 @@ HPEN TTovikEditorBase::PaintPen(TColor Color, int Width)
     const COLORREF c = Ref(Color);
     for (const TPaintPen& p : FPaintPens)
         if (p.Color == c && p.Width == Width)
-            return p.Pen;
-    HPEN pen = CreatePen(PS_SOLID, Width, c);
-    FPaintPens.push_back({c, Width, pen});
-    return pen;
+            return static_cast<HPEN>(p.Pen.Get());
+    FPaintPens.push_back({c, Width, TGdiObject(CreatePen(PS_SOLID, Width, c))});
+    return static_cast<HPEN>(FPaintPens.back().Pen.Get());
 }
 
 bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* Parser, int Row,
@@ -569,7 +566,7 @@ bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* 
                 c.Decor = TComposedChar::dcTab;
             else if (paren && IsShownBracketAt(Row, i))
                 mark(ParenBackColor(false, Row, columns[i]), Or(KakkoColor(), Font()->Color()),
-                     markStyle | (KakkoBold() ? fsBold : 0));
+                     KakkoBold() ? markStyle | fsBold : markStyle);
         }
         chars.push_back(c);
         i += len;
@@ -579,14 +576,19 @@ bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* 
     // colour and style (a blank character joins any), each run's cells filled by its text
     // output; the margin below the marks' cells; the hits' underlines where no mark's cell
     // covers them; the marks' lines.
+    // A whole row's drawing stays inside it; a part beside a selection is clipped to itself.
     const bool whole = Rect.left == textLeft && Rect.right == FPaintClientRight;
-    HRGN savedClip = nullptr;
+    TGdiObject savedClip;
     bool hadClip = false;
     if (!whole) {
-        savedClip = CreateRectRgn(0, 0, 0, 0);
-        hadClip = GetClipRgn(dc, savedClip) == 1;
+        savedClip.Reset(CreateRectRgn(0, 0, 0, 0));
+        hadClip = GetClipRgn(dc, static_cast<HRGN>(savedClip.Get())) == 1;
         IntersectClipRect(dc, Rect.left, Rect.top, Rect.right, Rect.bottom);
     }
+    TScopeExit restoreClip([&] {
+        if (!whole)
+            SelectClipRgn(dc, hadClip ? static_cast<HRGN>(savedClip.Get()) : nullptr);
+    });
     SetBkMode(dc, TRANSPARENT);
     const HGDIOBJ fontBefore = GetCurrentObject(dc, OBJ_FONT);
     HGDIOBJ fontNow = fontBefore;
@@ -761,10 +763,6 @@ bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* 
     if (penNow != penBefore)
         SelectObject(dc, penBefore);
     DrawEndMark(Row, Text, X, Y, clNone, RowBackColor());
-    if (!whole) {
-        SelectClipRgn(dc, hadClip ? savedClip : nullptr);
-        DeleteObject(savedClip);
-    }
     return true;
 }
 
