@@ -938,7 +938,7 @@ void TFountainParser::ParseRow(const TEditorStringList& Rows, int Row, TRowAttri
         }
         return;
     }
-    const std::string& rowText = Rows.Text(Row);
+    std::string_view rowText = Rows.Text(Row);
     if (rowText.find_first_not_of(' ') == std::string::npos)
         return;
     const size_t L = rowText.size();

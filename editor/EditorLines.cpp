@@ -119,10 +119,10 @@ std::string TEditorStrings::Get(int Index) const
 {
     CheckIndex(Index, GetCount() - 1);
     if (!FRows->WordWrap())
-        return FRows->Text(Index);
+        return std::string(FRows->Text(Index));
     int row = FRows->RowOfLine(Index), end = FRows->LineEndRow(row);
     if (row == end)
-        return FRows->Text(row);
+        return std::string(FRows->Text(row));
     std::string line;
     for (int r = row; r <= end; ++r)
         line += FRows->Text(r);
@@ -264,7 +264,7 @@ void TEditorStrings::SaveToStream(TStream* Stream)
     buffer.reserve(kSaveBlock + 2);
     int rows = FRows->Count();
     for (int r = 0; r < rows; ++r) {
-        const std::string& text = FRows->Text(r);
+        std::string_view text = FRows->Text(r);
         if (buffer.size() + text.size() + 2 > kSaveBlock && !buffer.empty()) {
             Stream->WriteBuffer(buffer.data(), buffer.size());
             buffer.clear();

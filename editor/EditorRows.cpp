@@ -141,6 +141,24 @@ void TheStringList::SetWord1(int Index, uint32_t Value)
     item.Word1 = Value;
 }
 
+const std::string& TheStringList::StateString(int Index) const
+{
+    static const std::string empty;
+    const TheStringItem& item = Item(Index);
+    return item.StateString ? *item.StateString : empty;
+}
+
+void TheStringList::SetStateString(int Index, const std::string& Value)
+{
+    TheStringItem& item = MutableItem(Index);
+    if (Value.empty())
+        item.StateString.reset();
+    else if (item.StateString)
+        *item.StateString = Value;
+    else
+        item.StateString = std::make_unique<std::string>(Value);
+}
+
 int TheStringList::Add(const std::string& S)
 {
     int index = GetCount();
@@ -156,7 +174,7 @@ void TheStringList::Insert(int Index, const std::string& S)
     if (FItems.size() >= FCapacity)
         Grow();
     TheStringItem item;
-    item.Text = S;
+    item.Text = TRowText(S);
     FItems.insert(FItems.begin() + Index, std::move(item));
     InvalidateLines(Index);
     Changed();
@@ -166,7 +184,7 @@ void TheStringList::Put(int Index, const std::string& S)
 {
     CheckIndex(Index);
     Changing();
-    FItems[Index].Text = S;
+    FItems[Index].Text = TRowText(S);
     Changed();
 }
 
@@ -207,7 +225,9 @@ void TheStringList::InsertItems(int Index, int Count)
         return;
     while (FCapacity < FItems.size() + Count)
         Grow();
-    FItems.insert(FItems.begin() + Index, static_cast<size_t>(Count), TheStringItem());
+    // Items move only: appended empty, then rotated into place.
+    FItems.resize(FItems.size() + static_cast<size_t>(Count));
+    std::rotate(FItems.begin() + Index, FItems.end() - Count, FItems.end());
     InvalidateLines(Index);
 }
 
@@ -317,7 +337,12 @@ void TRowAttributeStringList::SetRowAttributeData(int Index, const TRowAttribute
     SetStateString(Index, Data.StateString);
 }
 
-void TRowAttributeStringList::AppendRow(std::string Text, TRowKind Kind)
+void TRowAttributeStringList::AppendRow(std::string_view Text, TRowKind Kind)
+{
+    AppendRow(TRowText(Text), Kind);
+}
+
+void TRowAttributeStringList::AppendRow(TRowText Text, TRowKind Kind)
 {
     TheStringItem item;
     item.Text = std::move(Text);

@@ -2,10 +2,13 @@
 // parser state at the row start, a byte position and two packed attribute words.
 #pragma once
 
+#include "editor/EditorRowText.h"
 #include "framework/Classes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum TRowKind : uint8_t {
@@ -32,10 +35,11 @@ struct TRowAttributeData
     std::string StateString;
 };
 
+// Kept small: a report holds millions of rows. Most rows have no state string.
 struct TheStringItem
 {
-    std::string Text;
-    std::string StateString;
+    TRowText Text;
+    std::unique_ptr<std::string> StateString;
     int32_t Position = 0;
     uint32_t Word1 = 0;
     uint32_t Word2 = 0;
@@ -58,9 +62,10 @@ public:
     void Clear() override;
     void SetCapacity(int NewCapacity) override;
 
-    const std::string& Text(int Index) const { return Item(Index).Text; }
-    const std::string& StateString(int Index) const { return Item(Index).StateString; }
-    void SetStateString(int Index, const std::string& Value) { MutableItem(Index).StateString = Value; }
+    // The row's bytes; the view lasts until the row changes.
+    std::string_view Text(int Index) const { return Item(Index).Text.View(); }
+    const std::string& StateString(int Index) const;
+    void SetStateString(int Index, const std::string& Value);
     int32_t Position(int Index) const { return Item(Index).Position; }
     void SetPosition(int Index, int32_t Value) { MutableItem(Index).Position = Value; }
     uint32_t Word1(int Index) const { return Item(Index).Word1; }
@@ -82,7 +87,7 @@ public:
     void SetOnChanging(TNotifyEvent Value) { FOnChanging = std::move(Value); }
 
 protected:
-    std::string Get(int Index) const override { return Item(Index).Text; }
+    std::string Get(int Index) const override { return std::string(Item(Index).Text.View()); }
     int GetCount() const override { return static_cast<int>(FItems.size()); }
     int GetCapacity() const override { return static_cast<int>(FCapacity); }
     void Put(int Index, const std::string& S) override;
@@ -154,7 +159,8 @@ public:
     void SetRowMarks(int Index, uint16_t Value) { SetField2(Index, 16, 16, Value); }
 
     // Appends a row of Kind without change events (building rows in bulk).
-    void AppendRow(std::string Text, TRowKind Kind);
+    void AppendRow(std::string_view Text, TRowKind Kind);
+    void AppendRow(TRowText Text, TRowKind Kind);
 
     // The parser state at the start of the row (row kind included) and its store. Storing
     // leaves the row kind and the marks alone.

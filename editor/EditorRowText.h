@@ -1,0 +1,53 @@
+// The bytes of one display row. A row holds a slice of a shared, reference-counted block, so
+// the rows of one wrapped line (or of lines added together) live in one heap block instead of
+// one block each; an empty row holds no block. Rows are used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TRowText
+{
+public:
+    TRowText() noexcept = default;
+    // A block of its own holding a copy of Bytes.
+    explicit TRowText(std::string_view Bytes);
+    TRowText(const TRowText& Other) noexcept : FBlock(Other.FBlock), FOffset(Other.FOffset), FLength(Other.FLength)
+    {
+        if (FBlock)
+            ++FBlock->Refs;
+    }
+    TRowText(TRowText&& Other) noexcept : FBlock(Other.FBlock), FOffset(Other.FOffset), FLength(Other.FLength)
+    {
+        Other.FBlock = nullptr;
+        Other.FOffset = Other.FLength = 0;
+    }
+    TRowText& operator=(const TRowText& Other) noexcept;
+    TRowText& operator=(TRowText&& Other) noexcept;
+    ~TRowText() { Release(); }
+
+    std::string_view View() const noexcept
+    {
+        return FBlock ? std::string_view(FBlock->Data() + FOffset, FLength) : std::string_view();
+    }
+    size_t size() const noexcept { return FLength; }
+    bool empty() const noexcept { return FLength == 0; }
+    // Bytes [Start, Start + Length) of this row's bytes, in the same block.
+    TRowText Slice(size_t Start, size_t Length) const;
+    void Swap(TRowText& Other) noexcept;
+
+private:
+    struct TBlock
+    {
+        uint32_t Refs;
+        uint32_t Size;
+        char* Data() noexcept { return reinterpret_cast<char*>(this + 1); }
+    };
+    TRowText(TBlock* Block, uint32_t Offset, uint32_t Length) noexcept;
+    void Release() noexcept;
+
+    TBlock* FBlock = nullptr;
+    uint32_t FOffset = 0;
+    uint32_t FLength = 0;
+};
