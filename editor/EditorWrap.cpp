@@ -318,10 +318,62 @@ void ChooseCut(TEditorAttributeArray& W, const TWrapRules& R)
     }
 }
 
+// The walk's cut when only the half-character rule applies (no word break, punctuation or
+// leading rules): the bytes of Rest up to column WrapByte, less a DBCS character that starts
+// there. False when Rest ends before that column. Reaches the same cut as the walker without
+// filling a row's column attributes.
+bool PlainCut(std::string_view Rest, const TWrapRules& R, size_t& Cut)
+{
+    const size_t wrap = static_cast<size_t>(R.WrapByte);
+    const size_t tab = static_cast<size_t>(std::max(1, R.TabSpaceCount));
+    size_t col = 0;
+    for (size_t i = 0; i < Rest.size();) {
+        const int len = CharLengthAt(Rest, i);
+        size_t width = 1;
+        if (len == 2) {
+            width = 2;
+        } else if (Rest[i] == '\t') {
+            width = tab - col % tab;
+            width = std::min(width, wrap - col % wrap);
+        }
+        if (col + width >= wrap) {
+            // Column WrapByte is the lead half of a DBCS character: the row stops before it.
+            Cut = (len == 2 && col + 1 == wrap) ? i : i + len;
+            return true;
+        }
+        col += width;
+        i += len;
+    }
+    return false;
+}
+
 } // namespace
 
 void WrapLine(std::string_view Line, const TWrapRules& Rules, const TWrapRowSink& Row)
 {
+    if (Rules.WordWrap && Rules.WrapByte >= 2 && !Rules.WordBreak && !Rules.FollowPunctuation && !Rules.Leading) {
+        size_t offset = 0, heldStart = 0, heldLength = 0, cut = 0;
+        bool held = false;
+        while (PlainCut(Line.substr(offset), Rules, cut)) {
+            if (cut == 0)
+                cut = CharLengthAt(Line.substr(offset), 0);
+            if (held)
+                Row(heldStart, heldLength, rkWrapped);
+            heldStart = offset;
+            heldLength = cut;
+            held = true;
+            offset += cut;
+        }
+        const size_t rest = Line.size() - offset;
+        if (rest > 0 || !Rules.FollowRetMark || !held) {
+            if (held)
+                Row(heldStart, heldLength, rkWrapped);
+            Row(offset, rest, rkLineEnd);
+        } else {
+            Row(heldStart, heldLength, rkLineEnd);
+        }
+        return;
+    }
     if (!Rules.WordWrap) {
         Row(0, Line.size(), rkLineEnd);
         return;
