@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+static_assert(sizeof(void*) > 4 || sizeof(TheStringItem) <= 24, "row items stay small");
+static_assert(sizeof(void*) == 4 || sizeof(TheStringItem) <= 32, "row items stay small");
+
 namespace {
 
 const char kListIndexError[] = "リストのインデックスが範囲を超えています";
@@ -145,18 +148,36 @@ const std::string& TheStringList::StateString(int Index) const
 {
     static const std::string empty;
     const TheStringItem& item = Item(Index);
-    return item.StateString ? *item.StateString : empty;
+    return item.Extra ? item.Extra->StateString : empty;
 }
 
 void TheStringList::SetStateString(int Index, const std::string& Value)
 {
     TheStringItem& item = MutableItem(Index);
-    if (Value.empty())
-        item.StateString.reset();
-    else if (item.StateString)
-        *item.StateString = Value;
-    else
-        item.StateString = std::make_unique<std::string>(Value);
+    if (Value.empty()) {
+        item.ClearStateString();
+        return;
+    }
+    if (!item.Extra)
+        item.Extra = std::make_unique<TRowExtra>();
+    item.Extra->StateString = Value;
+}
+
+int32_t TheStringList::Position(int Index) const
+{
+    const TheStringItem& item = Item(Index);
+    return item.Extra ? item.Extra->Position : 0;
+}
+
+void TheStringList::SetPosition(int Index, int32_t Value)
+{
+    TheStringItem& item = MutableItem(Index);
+    if (!item.Extra) {
+        if (Value == 0)
+            return;
+        item.Extra = std::make_unique<TRowExtra>();
+    }
+    item.Extra->Position = Value;
 }
 
 int TheStringList::Add(const std::string& S)
@@ -264,8 +285,7 @@ void TheStringList::SetItem(int Index, TheStringItem&& Item)
     SetWord1(Index, Item.Word1);
     TheStringItem& item = FItems[Index];
     item.Text = std::move(Item.Text);
-    item.StateString = std::move(Item.StateString);
-    item.Position = Item.Position;
+    item.Extra = std::move(Item.Extra);
     item.Word2 = Item.Word2;
 }
 

@@ -35,14 +35,30 @@ struct TRowAttributeData
     std::string StateString;
 };
 
-// Kept small: a report holds millions of rows. Most rows have no state string.
+// What few rows have: a parser state string, a position (scratch rows of the editing steps).
+struct TRowExtra
+{
+    std::string StateString;
+    int32_t Position = 0;
+};
+
+// Kept small (32 bytes): a report holds millions of rows, and under Wine every fresh page
+// costs more than the work on it.
 struct TheStringItem
 {
     TRowText Text;
-    std::unique_ptr<std::string> StateString;
-    int32_t Position = 0;
+    std::unique_ptr<TRowExtra> Extra;
     uint32_t Word1 = 0;
     uint32_t Word2 = 0;
+
+    void ClearStateString()
+    {
+        if (Extra) {
+            Extra->StateString.clear();
+            if (Extra->Position == 0)
+                Extra.reset();
+        }
+    }
 };
 
 // Row storage. Besides the items it keeps the number of rkWrapped rows and an index from
@@ -66,8 +82,8 @@ public:
     std::string_view Text(int Index) const { return Item(Index).Text.View(); }
     const std::string& StateString(int Index) const;
     void SetStateString(int Index, const std::string& Value);
-    int32_t Position(int Index) const { return Item(Index).Position; }
-    void SetPosition(int Index, int32_t Value) { MutableItem(Index).Position = Value; }
+    int32_t Position(int Index) const;
+    void SetPosition(int Index, int32_t Value);
     uint32_t Word1(int Index) const { return Item(Index).Word1; }
     void SetWord1(int Index, uint32_t Value);
     uint32_t Word2(int Index) const { return Item(Index).Word2; }

@@ -458,7 +458,7 @@ void ResetRowState(TheStringItem& Item)
 {
     Item.Word1 &= 3u;
     Item.Word2 &= 0xFFFF0000u;
-    Item.StateString.reset();
+    Item.ClearStateString();
 }
 
 } // namespace
