@@ -26,13 +26,15 @@ bool IsBreak(char C)
 // A file's lines as LoadFromFile stores them; LastOpen: the last line has no line end.
 struct TFileLines
 {
-    std::vector<std::string> Lines;
+    // Packed in chunks as they are read: the file's bytes are held once.
+    std::vector<TRowText> Lines;
     bool LastOpen = false;
 };
 
 TFileLines ReadFileLines(const std::string& FileName)
 {
     TFileLines result;
+    TRowTextArena arena;
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     std::string block(kLoadBlock, '\0'), line;
     bool afterCr = false, open = false, ended = false;
@@ -59,7 +61,7 @@ TFileLines ReadFileLines(const std::string& FileName)
                 ended = true;
                 break;
             }
-            result.Lines.push_back(std::move(line));
+            result.Lines.push_back(arena.Copy(line));
             line.clear();
             open = false;
             i = stop + 1;
@@ -72,7 +74,7 @@ TFileLines ReadFileLines(const std::string& FileName)
         }
     }
     if (open || !line.empty()) {
-        result.Lines.push_back(std::move(line));
+        result.Lines.push_back(arena.Copy(line));
         result.LastOpen = true;
     }
     return result;
@@ -232,7 +234,7 @@ void TEditorStrings::SetTextStr(const std::string& Value)
     TStringsUpdate update(this);
     Clear();
     std::string_view value = UpToNul(Value);
-    ForEachLine(value, false, [&](std::string_view line) { FRows->AppendRow(std::string(line), rkLineEnd); });
+    ForEachLine(value, false, [&](std::string_view line) { FRows->AppendRow(FRows->PackedText(line), rkLineEnd); });
     if (!value.empty() && !IsBreak(value.back()) && FRows->Count() > 0)
         FRows->SetRowKind(FRows->Count() - 1, rkNoLineEnd);
     if (FRows->WordWrap())
@@ -301,5 +303,5 @@ void TEditorStrings::LoadLines(const std::vector<std::string>& Lines)
     TStringsUpdate update(this);
     Clear();
     for (const std::string& line : Lines)
-        FRows->AppendRow(line, rkLineEnd);
+        FRows->AppendRow(FRows->PackedText(line), rkLineEnd);
 }

@@ -1,8 +1,16 @@
 #include "editor/EditorRowText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+namespace {
+
+constexpr uint32_t kFirstChunk = 1024;
+constexpr uint32_t kLastChunk = 65536;
+
+} // namespace
 
 TRowText::TRowText(std::string_view Bytes)
 {
@@ -67,4 +75,38 @@ TRowText TRowText::Slice(size_t Start, size_t Length) const
     if (Length == 0)
         return TRowText();
     return TRowText(FBlock, FOffset + static_cast<uint32_t>(Start), static_cast<uint32_t>(Length));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TRowTextArena
+
+TRowText TRowTextArena::Copy(std::string_view Bytes)
+{
+    if (Bytes.empty())
+        return TRowText();
+    const uint32_t size = FChunk ? FChunk->Size : 0;
+    if (Bytes.size() > kLastChunk / 4)
+        return TRowText(Bytes);
+    if (!FChunk || Bytes.size() > size - FUsed) {
+        uint32_t next = size == 0 ? kFirstChunk : std::min(size * 2, kLastChunk);
+        while (next < Bytes.size())
+            next *= 2;
+        auto* chunk = static_cast<TRowText::TBlock*>(::operator new(sizeof(TRowText::TBlock) + next));
+        chunk->Refs = 1;
+        chunk->Size = next;
+        Reset();
+        FChunk = chunk;
+    }
+    std::memcpy(FChunk->Data() + FUsed, Bytes.data(), Bytes.size());
+    TRowText text(FChunk, FUsed, static_cast<uint32_t>(Bytes.size()));
+    FUsed += static_cast<uint32_t>(Bytes.size());
+    return text;
+}
+
+void TRowTextArena::Reset() noexcept
+{
+    if (FChunk && --FChunk->Refs == 0)
+        ::operator delete(FChunk);
+    FChunk = nullptr;
+    FUsed = 0;
 }

@@ -38,6 +38,7 @@ public:
     void Swap(TRowText& Other) noexcept;
 
 private:
+    friend class TRowTextArena;
     struct TBlock
     {
         uint32_t Refs;
@@ -50,4 +51,24 @@ private:
     TBlock* FBlock = nullptr;
     uint32_t FOffset = 0;
     uint32_t FLength = 0;
+};
+
+// Packs the bytes of rows added one after another into shared chunks: one heap block for
+// many short lines. A chunk lives while a row holds a part of it; the chunks grow from 1 KB
+// to 64 KB, so a short list holds little, and a long row gets a block of its own.
+class TRowTextArena
+{
+public:
+    TRowTextArena() = default;
+    TRowTextArena(const TRowTextArena&) = delete;
+    TRowTextArena& operator=(const TRowTextArena&) = delete;
+    ~TRowTextArena() { Reset(); }
+
+    TRowText Copy(std::string_view Bytes);
+    // Lets go of the chunk in use; the next copy starts a small one.
+    void Reset() noexcept;
+
+private:
+    TRowText::TBlock* FChunk = nullptr;
+    uint32_t FUsed = 0;
 };

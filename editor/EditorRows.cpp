@@ -233,6 +233,7 @@ void TheStringList::Clear()
         return;
     Changing();
     std::vector<TheStringItem>().swap(FItems);
+    FArena.Reset();
     FCapacity = 0;
     Recount();
     Changed();

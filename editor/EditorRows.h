@@ -91,6 +91,9 @@ public:
 
     // Moves every item out, leaving the list empty; no change events (scratch lists).
     std::vector<TheStringItem> TakeItems();
+    // Bytes of a row to come, packed with those of the rows added before it (lines added in
+    // bulk, not the scratch rows of one change).
+    TRowText PackedText(std::string_view Bytes) { return FArena.Copy(Bytes); }
 
     // Logical lines: rows that are not rkWrapped, the last row counted in any case.
     int LineCount() const;
@@ -144,6 +147,7 @@ private:
     // kinds of rows 0 .. FScannedRows - 1; extended on demand.
     mutable std::vector<int> FLineStarts{0};
     mutable int FScannedRows = 0;
+    TRowTextArena FArena;
 };
 
 // Typed access to the bit fields of the two attribute words.

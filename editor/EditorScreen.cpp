@@ -335,7 +335,7 @@ bool TEditorScreenStrings::AppendLine(std::string_view Line)
     step->Text.clear();
     if (FWordWrap) {
         // One block holds the bytes of all the line's rows.
-        const TRowText whole(Line);
+        const TRowText whole = PackedText(Line);
         WrapLine(Line, CurrentWrapRules(), [&](size_t Start, size_t Length, TRowKind Kind) {
             TheStringItem item;
             item.Text = whole.Slice(Start, Length);
@@ -344,7 +344,7 @@ bool TEditorScreenStrings::AppendLine(std::string_view Line)
         });
     } else {
         TheStringItem item;
-        item.Text = TRowText(Line);
+        item.Text = PackedText(Line);
         item.Word1 = rkLineEnd;
         AppendItem(std::move(item));
     }
