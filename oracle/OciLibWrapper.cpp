@@ -279,6 +279,12 @@ void TOCIHandle::Check(const std::string& Name, sword Status)
         throw EOCISystemError(Status);
 }
 
+void TOCIHandle::Check(const char* Name, sword Status)
+{
+    if (Status != OCI_SUCCESS || MonitorActive())
+        Check(std::string(Name), Status);
+}
+
 // --- TOCIError
 
 TOCIError::TOCIError(TOCIEnvironment* Env)
