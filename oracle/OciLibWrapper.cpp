@@ -285,6 +285,12 @@ void TOCIHandle::Check(const char* Name, sword Status)
         Check(std::string(Name), Status);
 }
 
+void TOCIHandle::CheckAt(const char* Name, int Position, sword Status)
+{
+    if (Status != OCI_SUCCESS || MonitorActive())
+        Check(Name + ("(" + IntToStr(Position) + ")"), Status);
+}
+
 // --- TOCIError
 
 TOCIError::TOCIError(TOCIEnvironment* Env)
