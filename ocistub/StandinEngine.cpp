@@ -183,6 +183,7 @@ void EndSessionWork(TSession* S)
     S->Db = nullptr;
     CloseSessionDb(S->SequenceDb);
     S->SequenceDb = nullptr;
+    S->Names.reset();
     S->Started = false;
 }
 

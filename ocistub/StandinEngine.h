@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct TEnv;
 struct TServer;
 struct TSession;
 struct TTrans;
+struct TNameCache;
 
 struct THandle
 {
@@ -94,6 +96,8 @@ struct TSession : THandle
     sqlite3* SequenceDb = nullptr;      // the sequence counters' own connection, once used
     // The row lock mark (RowLockMark) at each savepoint of the transaction, by name.
     std::map<std::string, uint64_t> SavepointLocks;
+    // The names its statements resolved, while the catalog stays unchanged (StandinNameCache).
+    std::shared_ptr<TNameCache> Names;
 };
 
 struct TTrans : THandle
