@@ -256,6 +256,8 @@ struct TUser
     bool MaySession = true;
 };
 TUser LookupUser(const std::string& Path, const std::string& User);
+// The same through a connection from OpenCatalog.
+TUser LookupUser(sqlite3* Db, const std::string& User);
 bool ChangeUserPassword(const std::string& Path, const std::string& User,
                         const std::string& Password);
 // How long a connection waits for another's lock before the statement fails with ORA-00054.
@@ -263,6 +265,11 @@ constexpr int kBusyTimeout = 5000; // ms
 // Opens a session's connection: the database file as "main" and the user's dictionary views;
 // the user's schema file is made if it is missing. nullptr on failure.
 sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error);
+// OpenSessionDb in two steps, so that a logon checks the user through the connection it then
+// keeps: the database file opened as a session's connection (nullptr on failure), and that
+// connection made the user's session (closed, and nullptr, on failure).
+sqlite3* OpenCatalog(const std::string& Path, std::string& Error);
+sqlite3* StartSessionDb(sqlite3* Db, const std::string& Path, const std::string& User, std::string& Error);
 // Attaches the user's schema file under the user's name to the session's connection, if it is
 // not yet: SQLite reads a file's whole schema when it is attached (10 000 objects for 2 000
 // tables), and a session that reads only the dictionary never needs it. Called where the
