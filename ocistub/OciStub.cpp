@@ -769,6 +769,7 @@ sword TakeOverBranch(OCIError* Errhp, TBranch& Branch, TSession* S)
     if (S->InTransaction)
         return RaiseOra(Errhp, 24776);
     std::swap(owner->Db, S->Db);
+    std::swap(owner->FunctionsDb, S->FunctionsDb);
     std::swap(owner->InTransaction, S->InTransaction);
     std::swap(owner->ReadOnly, S->ReadOnly);
     std::swap(owner->ChangesAtStart, S->ChangesAtStart);

@@ -184,6 +184,7 @@ void EndSessionWork(TSession* S)
     CloseSessionDb(S->SequenceDb);
     S->SequenceDb = nullptr;
     S->Names.reset();
+    S->FunctionsDb = nullptr;
     S->Started = false;
 }
 

@@ -98,6 +98,8 @@ struct TSession : THandle
     std::map<std::string, uint64_t> SavepointLocks;
     // The names its statements resolved, while the catalog stays unchanged (StandinNameCache).
     std::shared_ptr<TNameCache> Names;
+    // The connection that its statements' engine functions were last found registered on.
+    sqlite3* FunctionsDb = nullptr;
 };
 
 struct TTrans : THandle
