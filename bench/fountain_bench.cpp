@@ -153,7 +153,7 @@ long long Walk(TFountain& Fountain, const TEditorScreenStrings& Rows, long long&
     std::string joined;
     long long tokens = 0;
     for (int r = 0; r < Rows.Count(); ++r) {
-        const std::string& text = Rows.Text(r);
+        std::string_view text = Rows.Text(r);
         std::string_view view = text;
         if (Rows.RowKind(r) == rkWrapped && r + 1 < Rows.Count()) {
             joined.assign(text).append(Rows.Text(r + 1));
@@ -205,7 +205,7 @@ int Colour(const std::string& Kind, const char* In, int Wrap)
 // Bytes into a row at At, through ReplaceRows; wrap is off, so a row is a line.
 void InsertBytes(TEditorScreenStrings& Rows, int Row, size_t At, std::string_view Bytes)
 {
-    const std::string& old = Rows.Text(Row);
+    std::string_view old = Rows.Text(Row);
     At = std::min(At, old.size());
     std::string line;
     line.reserve(old.size() + Bytes.size() + 2);
@@ -242,7 +242,7 @@ int Typing(const std::string& Kind, const char* In, int Rows)
     while (top + 1 < count && (rows.BracketIndex(top) != -1 || rows.BracketIndex(top + 1) != -1 ||
                                rows.Text(top).empty() || rows.Text(top)[0] < 'A' || rows.Text(top)[0] > 'Z'))
         ++top;
-    const std::string line = rows.Text(top);
+    const std::string line(rows.Text(top));
     double t1 = Seconds();
     InsertBytes(rows, top, 0, "/*");
     double t2 = Seconds();

@@ -938,16 +938,22 @@ void TFountainParser::ParseRow(const TEditorStringList& Rows, int Row, TRowAttri
         }
         return;
     }
-    const std::string& rowText = Rows.Text(Row);
+    std::string_view rowText = Rows.Text(Row);
     if (rowText.find_first_not_of(' ') == std::string::npos)
         return;
     const size_t L = rowText.size();
     const bool hasNext = wrapped && Row + 1 < Rows.Count();
     std::string_view text = rowText;
     if (hasNext) {
-        FRowBuffer.assign(rowText);
-        FRowBuffer.append(Rows.Text(Row + 1));
-        text = FRowBuffer;
+        // The rows of a wrapped line mostly lie side by side in one block: no copy then.
+        std::string_view next = Rows.Text(Row + 1);
+        if (!next.empty() && next.data() == rowText.data() + L) {
+            text = std::string_view(rowText.data(), L + next.size());
+        } else {
+            FRowBuffer.assign(rowText);
+            FRowBuffer.append(next);
+            text = FRowBuffer;
+        }
     }
     int savedBracket = State.BracketIndex;
     int savedState1 = State.ParserState1;

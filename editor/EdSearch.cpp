@@ -568,7 +568,7 @@ public:
     size_t Size(int Row) const { return FRows.Text(Row).size() + (LineEnd(Row) ? 2 : 0); }
     int ByteAt(int Row, size_t Byte) const
     {
-        const std::string& text = FRows.Text(Row);
+        std::string_view text = FRows.Text(Row);
         if (Byte < text.size())
             return static_cast<uchar>(text[Byte]);
         return Byte == text.size() ? CR : LF;

@@ -26,13 +26,15 @@ bool IsBreak(char C)
 // A file's lines as LoadFromFile stores them; LastOpen: the last line has no line end.
 struct TFileLines
 {
-    std::vector<std::string> Lines;
+    // Packed in chunks as they are read: the file's bytes are held once.
+    std::vector<TRowText> Lines;
     bool LastOpen = false;
 };
 
 TFileLines ReadFileLines(const std::string& FileName)
 {
     TFileLines result;
+    TRowTextArena arena;
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     std::string block(kLoadBlock, '\0'), line;
     bool afterCr = false, open = false, ended = false;
@@ -59,7 +61,7 @@ TFileLines ReadFileLines(const std::string& FileName)
                 ended = true;
                 break;
             }
-            result.Lines.push_back(std::move(line));
+            result.Lines.push_back(arena.Copy(line));
             line.clear();
             open = false;
             i = stop + 1;
@@ -72,7 +74,7 @@ TFileLines ReadFileLines(const std::string& FileName)
         }
     }
     if (open || !line.empty()) {
-        result.Lines.push_back(std::move(line));
+        result.Lines.push_back(arena.Copy(line));
         result.LastOpen = true;
     }
     return result;
@@ -119,10 +121,10 @@ std::string TEditorStrings::Get(int Index) const
 {
     CheckIndex(Index, GetCount() - 1);
     if (!FRows->WordWrap())
-        return FRows->Text(Index);
+        return std::string(FRows->Text(Index));
     int row = FRows->RowOfLine(Index), end = FRows->LineEndRow(row);
     if (row == end)
-        return FRows->Text(row);
+        return std::string(FRows->Text(row));
     std::string line;
     for (int r = row; r <= end; ++r)
         line += FRows->Text(r);
@@ -232,7 +234,7 @@ void TEditorStrings::SetTextStr(const std::string& Value)
     TStringsUpdate update(this);
     Clear();
     std::string_view value = UpToNul(Value);
-    ForEachLine(value, false, [&](std::string_view line) { FRows->AppendRow(std::string(line), rkLineEnd); });
+    ForEachLine(value, false, [&](std::string_view line) { FRows->AppendRow(FRows->PackedText(line), rkLineEnd); });
     if (!value.empty() && !IsBreak(value.back()) && FRows->Count() > 0)
         FRows->SetRowKind(FRows->Count() - 1, rkNoLineEnd);
     if (FRows->WordWrap())
@@ -264,7 +266,7 @@ void TEditorStrings::SaveToStream(TStream* Stream)
     buffer.reserve(kSaveBlock + 2);
     int rows = FRows->Count();
     for (int r = 0; r < rows; ++r) {
-        const std::string& text = FRows->Text(r);
+        std::string_view text = FRows->Text(r);
         if (buffer.size() + text.size() + 2 > kSaveBlock && !buffer.empty()) {
             Stream->WriteBuffer(buffer.data(), buffer.size());
             buffer.clear();
@@ -301,5 +303,5 @@ void TEditorStrings::LoadLines(const std::vector<std::string>& Lines)
     TStringsUpdate update(this);
     Clear();
     for (const std::string& line : Lines)
-        FRows->AppendRow(line, rkLineEnd);
+        FRows->AppendRow(FRows->PackedText(line), rkLineEnd);
 }

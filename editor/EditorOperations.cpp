@@ -176,7 +176,7 @@ int TEditorOperations::ColumnOfByte(int Row, int Byte) const
 {
     if (Row < 0 || Row >= FRows.Count())
         return Byte;
-    const std::string& text = FRows.Text(Row);
+    std::string_view text = FRows.Text(Row);
     const int inside = std::clamp(Byte, 0, int(text.size()));
     return DisplayWidth(std::string_view(text).substr(0, inside), Rules()) + (Byte - inside);
 }
@@ -238,7 +238,7 @@ void TEditorOperations::SelectionCut(TEditorStringList& Cut) const
     if (sel.BoxMode) {
         const TWrapRules rules = Rules();
         for (int r = sel.StartRow; r <= endRow; ++r) {
-            const std::string& text = FRows.Text(r);
+            std::string_view text = FRows.Text(r);
             const std::string attrs = ColumnAttributes(text, rules);
             std::string kept;
             kept.reserve(text.size());
@@ -261,14 +261,14 @@ void TEditorOperations::SelectionCut(TEditorStringList& Cut) const
         }
         return;
     }
-    const std::string& first = FRows.Text(sel.StartRow);
-    const std::string& last = FRows.Text(endRow);
+    std::string_view first = FRows.Text(sel.StartRow);
+    std::string_view last = FRows.Text(endRow);
     const size_t start = CharStartAt(first, size_t(std::clamp(sel.StartByte, 0, int(first.size()))));
     size_t end = size_t(std::clamp(sel.EndByte + 1, 0, int(last.size())));
     end = CharEndAt(last, end);
     if (endRow == sel.StartRow)
         end = std::max(end, start);
-    Cut.AppendRow(first.substr(0, start) + last.substr(end), FRows.RowKind(endRow));
+    Cut.AppendRow(std::string(first.substr(0, start)).append(last.substr(end)), FRows.RowKind(endRow));
     Cut.SetPosition(0, int(start) + 1);
 }
 
@@ -310,7 +310,7 @@ void TEditorOperations::ReplaceText(const std::string& S, bool Typing)
         R = FView.Selection().StartRow;
         N = SelectionRowCount();
         for (int k = 0; k < cut.Count(); ++k) {
-            std::string row = cut.Text(k);
+            std::string row(cut.Text(k));
             if (k == 0) {
                 const int at = cut.Position(0) - 1;
                 row.insert(size_t(at), S);
@@ -323,7 +323,7 @@ void TEditorOperations::ReplaceText(const std::string& S, bool Typing)
     } else {
         R = std::clamp(FView.CaretRow(), 0, count);
         const bool exists = R < count;
-        const std::string row = exists ? FRows.Text(R) : std::string();
+        const std::string row(exists ? FRows.Text(R) : std::string_view());
         const int col = std::max(FView.CaretColumn(), 0);
         const int B = exists ? ByteOfColumn(R, col) : col;
         const int len = int(row.size());
@@ -342,7 +342,7 @@ void TEditorOperations::ReplaceText(const std::string& S, bool Typing)
             size_t p = size_t(B);
             std::string attrs = ColumnAttributes(row, rules);
             while (covered < cover) {
-                const std::string& t = FRows.Text(r);
+                std::string_view t = FRows.Text(r);
                 if (p >= t.size()) {
                     if (FRows.RowKind(r) != rkWrapped || r + 1 >= count)
                         break;
@@ -508,7 +508,7 @@ void TEditorOperations::BlockOperation(TBlockOp Op)
     std::string text;
     text.reserve(size_t(BytesBetween(first, last + 1)) + size_t(last - first + 1) * size_t(T + 1));
     for (int r = first; r <= last; ++r) {
-        const std::string& row = FRows.Text(r);
+        std::string_view row = FRows.Text(r);
         const TRowKind kind = FRows.RowKind(r);
         bool takes = IsLineStart(r);
         if (takes && Op != boUnindent)
@@ -607,7 +607,7 @@ void TEditorOperations::BoxBlockOperation(TBlockOp Op)
     bool any = false;
     std::string text;
     for (int r = first; r <= last; ++r) {
-        std::string row = FRows.Text(r);
+        std::string row(FRows.Text(r));
         if (IsLineStart(r) && !FView.IsRawRow(r) && DisplayWidth(row, rules) > C) {
             const size_t at = size_t(BoxPlace(row, C));
             if (Op == boTab) {
@@ -754,7 +754,7 @@ TRowKind TEditorOperations::RowKind(int Row) const
 
 std::string TEditorOperations::RowText(int Row) const
 {
-    return Row >= 0 && Row < FRows.Count() ? FRows.Text(Row) : std::string();
+    return Row >= 0 && Row < FRows.Count() ? std::string(FRows.Text(Row)) : std::string();
 }
 
 int TEditorOperations::LineOfRow(int Row) const
@@ -943,7 +943,7 @@ bool TEditorOperations::PosToRowByte(POINT Point, int& Row, int& Col) const
     if (row < 0 || row >= FRows.Count())
         return false;
     Row = row;
-    const std::string& text = FRows.Text(row);
+    std::string_view text = FRows.Text(row);
     const std::string attrs = ColumnAttributes(text, Rules());
     if (col >= int(attrs.size()) || col < 0)
         return false;

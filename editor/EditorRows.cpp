@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+static_assert(sizeof(void*) > 4 || sizeof(TheStringItem) <= 24, "row items stay small");
+static_assert(sizeof(void*) == 4 || sizeof(TheStringItem) <= 32, "row items stay small");
+
 namespace {
 
 const char kListIndexError[] = "リストのインデックスが範囲を超えています";
@@ -141,6 +144,42 @@ void TheStringList::SetWord1(int Index, uint32_t Value)
     item.Word1 = Value;
 }
 
+const std::string& TheStringList::StateString(int Index) const
+{
+    static const std::string empty;
+    const TheStringItem& item = Item(Index);
+    return item.Extra ? item.Extra->StateString : empty;
+}
+
+void TheStringList::SetStateString(int Index, const std::string& Value)
+{
+    TheStringItem& item = MutableItem(Index);
+    if (Value.empty()) {
+        item.ClearStateString();
+        return;
+    }
+    if (!item.Extra)
+        item.Extra = std::make_unique<TRowExtra>();
+    item.Extra->StateString = Value;
+}
+
+int32_t TheStringList::Position(int Index) const
+{
+    const TheStringItem& item = Item(Index);
+    return item.Extra ? item.Extra->Position : 0;
+}
+
+void TheStringList::SetPosition(int Index, int32_t Value)
+{
+    TheStringItem& item = MutableItem(Index);
+    if (!item.Extra) {
+        if (Value == 0)
+            return;
+        item.Extra = std::make_unique<TRowExtra>();
+    }
+    item.Extra->Position = Value;
+}
+
 int TheStringList::Add(const std::string& S)
 {
     int index = GetCount();
@@ -156,7 +195,7 @@ void TheStringList::Insert(int Index, const std::string& S)
     if (FItems.size() >= FCapacity)
         Grow();
     TheStringItem item;
-    item.Text = S;
+    item.Text = TRowText(S);
     FItems.insert(FItems.begin() + Index, std::move(item));
     InvalidateLines(Index);
     Changed();
@@ -166,7 +205,7 @@ void TheStringList::Put(int Index, const std::string& S)
 {
     CheckIndex(Index);
     Changing();
-    FItems[Index].Text = S;
+    FItems[Index].Text = TRowText(S);
     Changed();
 }
 
@@ -194,6 +233,7 @@ void TheStringList::Clear()
         return;
     Changing();
     std::vector<TheStringItem>().swap(FItems);
+    FArena.Reset();
     FCapacity = 0;
     Recount();
     Changed();
@@ -207,7 +247,9 @@ void TheStringList::InsertItems(int Index, int Count)
         return;
     while (FCapacity < FItems.size() + Count)
         Grow();
-    FItems.insert(FItems.begin() + Index, static_cast<size_t>(Count), TheStringItem());
+    // Items move only: appended empty, then rotated into place.
+    FItems.resize(FItems.size() + static_cast<size_t>(Count));
+    std::rotate(FItems.begin() + Index, FItems.end() - Count, FItems.end());
     InvalidateLines(Index);
 }
 
@@ -244,8 +286,7 @@ void TheStringList::SetItem(int Index, TheStringItem&& Item)
     SetWord1(Index, Item.Word1);
     TheStringItem& item = FItems[Index];
     item.Text = std::move(Item.Text);
-    item.StateString = std::move(Item.StateString);
-    item.Position = Item.Position;
+    item.Extra = std::move(Item.Extra);
     item.Word2 = Item.Word2;
 }
 
@@ -317,7 +358,12 @@ void TRowAttributeStringList::SetRowAttributeData(int Index, const TRowAttribute
     SetStateString(Index, Data.StateString);
 }
 
-void TRowAttributeStringList::AppendRow(std::string Text, TRowKind Kind)
+void TRowAttributeStringList::AppendRow(std::string_view Text, TRowKind Kind)
+{
+    AppendRow(TRowText(Text), Kind);
+}
+
+void TRowAttributeStringList::AppendRow(TRowText Text, TRowKind Kind)
 {
     TheStringItem item;
     item.Text = std::move(Text);

@@ -2,10 +2,13 @@
 // parser state at the row start, a byte position and two packed attribute words.
 #pragma once
 
+#include "editor/EditorRowText.h"
 #include "framework/Classes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum TRowKind : uint8_t {
@@ -32,13 +35,30 @@ struct TRowAttributeData
     std::string StateString;
 };
 
-struct TheStringItem
+// What few rows have: a parser state string, a position (scratch rows of the editing steps).
+struct TRowExtra
 {
-    std::string Text;
     std::string StateString;
     int32_t Position = 0;
+};
+
+// Kept small (32 bytes): a report holds millions of rows, and under Wine every fresh page
+// costs more than the work on it.
+struct TheStringItem
+{
+    TRowText Text;
+    std::unique_ptr<TRowExtra> Extra;
     uint32_t Word1 = 0;
     uint32_t Word2 = 0;
+
+    void ClearStateString()
+    {
+        if (Extra) {
+            Extra->StateString.clear();
+            if (Extra->Position == 0)
+                Extra.reset();
+        }
+    }
 };
 
 // Row storage. Besides the items it keeps the number of rkWrapped rows and an index from
@@ -58,11 +78,12 @@ public:
     void Clear() override;
     void SetCapacity(int NewCapacity) override;
 
-    const std::string& Text(int Index) const { return Item(Index).Text; }
-    const std::string& StateString(int Index) const { return Item(Index).StateString; }
-    void SetStateString(int Index, const std::string& Value) { MutableItem(Index).StateString = Value; }
-    int32_t Position(int Index) const { return Item(Index).Position; }
-    void SetPosition(int Index, int32_t Value) { MutableItem(Index).Position = Value; }
+    // The row's bytes; the view lasts until the row changes.
+    std::string_view Text(int Index) const { return Item(Index).Text.View(); }
+    const std::string& StateString(int Index) const;
+    void SetStateString(int Index, const std::string& Value);
+    int32_t Position(int Index) const;
+    void SetPosition(int Index, int32_t Value);
     uint32_t Word1(int Index) const { return Item(Index).Word1; }
     void SetWord1(int Index, uint32_t Value);
     uint32_t Word2(int Index) const { return Item(Index).Word2; }
@@ -70,6 +91,9 @@ public:
 
     // Moves every item out, leaving the list empty; no change events (scratch lists).
     std::vector<TheStringItem> TakeItems();
+    // Bytes of a row to come, packed with those of the rows added before it (lines added in
+    // bulk, not the scratch rows of one change).
+    TRowText PackedText(std::string_view Bytes) { return FArena.Copy(Bytes); }
 
     // Logical lines: rows that are not rkWrapped, the last row counted in any case.
     int LineCount() const;
@@ -82,7 +106,7 @@ public:
     void SetOnChanging(TNotifyEvent Value) { FOnChanging = std::move(Value); }
 
 protected:
-    std::string Get(int Index) const override { return Item(Index).Text; }
+    std::string Get(int Index) const override { return std::string(Item(Index).Text.View()); }
     int GetCount() const override { return static_cast<int>(FItems.size()); }
     int GetCapacity() const override { return static_cast<int>(FCapacity); }
     void Put(int Index, const std::string& S) override;
@@ -123,6 +147,7 @@ private:
     // kinds of rows 0 .. FScannedRows - 1; extended on demand.
     mutable std::vector<int> FLineStarts{0};
     mutable int FScannedRows = 0;
+    TRowTextArena FArena;
 };
 
 // Typed access to the bit fields of the two attribute words.
@@ -154,7 +179,8 @@ public:
     void SetRowMarks(int Index, uint16_t Value) { SetField2(Index, 16, 16, Value); }
 
     // Appends a row of Kind without change events (building rows in bulk).
-    void AppendRow(std::string Text, TRowKind Kind);
+    void AppendRow(std::string_view Text, TRowKind Kind);
+    void AppendRow(TRowText Text, TRowKind Kind);
 
     // The parser state at the start of the row (row kind included) and its store. Storing
     // leaves the row kind and the marks alone.

@@ -244,8 +244,10 @@ void TEditorScreenStrings::WrapText(const std::string& Text, TEditorStringList& 
     bool any = false;
     ForEachLine(Text, false, [&](std::string_view line) {
         any = true;
+        // The rows of a line share one block.
+        const TRowText whole(line);
         WrapLine(line, rules, [&](size_t start, size_t length, TRowKind kind) {
-            List.AppendRow(std::string(line.substr(start, length)), kind);
+            List.AppendRow(whole.Slice(start, length), kind);
         });
     });
     if (!any)
@@ -332,15 +334,17 @@ bool TEditorScreenStrings::AppendLine(std::string_view Line)
     step->LastKind = rkNone;
     step->Text.clear();
     if (FWordWrap) {
+        // One block holds the bytes of all the line's rows.
+        const TRowText whole = PackedText(Line);
         WrapLine(Line, CurrentWrapRules(), [&](size_t Start, size_t Length, TRowKind Kind) {
             TheStringItem item;
-            item.Text.assign(Line.substr(Start, Length));
+            item.Text = whole.Slice(Start, Length);
             item.Word1 = Kind;
             AppendItem(std::move(item));
         });
     } else {
         TheStringItem item;
-        item.Text.assign(Line);
+        item.Text = PackedText(Line);
         item.Word1 = rkLineEnd;
         AppendItem(std::move(item));
     }
@@ -454,7 +458,7 @@ void ResetRowState(TheStringItem& Item)
 {
     Item.Word1 &= 3u;
     Item.Word2 &= 0xFFFF0000u;
-    Item.StateString.clear();
+    Item.ClearStateString();
 }
 
 } // namespace
@@ -595,19 +599,21 @@ void TEditorScreenStrings::WrapAll()
     for (int r = 0; r < rows;) {
         int end = LineEndRow(r);
         std::string_view line = lineAt(r, end, joined);
+        // A line of one row lends its block to its new rows.
+        const TRowText whole = r == end ? Item(r).Text : TRowText(line);
         if (DisplayWidth(line, rules) < rules.WrapByte) {
             uint16_t marks = 0;
             for (int k = r; k <= end; ++k)
                 marks |= RowMarks(k);
             TheStringItem item;
-            item.Text = line;
+            item.Text = whole;
             SetMarksOf(item, marks);
             items.push_back(std::move(item));
         } else {
             size_t firstNew = items.size();
             WrapLine(line, rules, [&](size_t start, size_t length, TRowKind kind) {
                 TheStringItem item;
-                item.Text = line.substr(start, length);
+                item.Text = whole.Slice(start, length);
                 item.Word1 = kind;
                 int old = r + static_cast<int>(items.size() - firstNew);
                 if (old <= end)
@@ -637,10 +643,12 @@ void TEditorScreenStrings::UnwrapAll()
         int end = LineEndRow(r);
         TheStringItem item;
         uint16_t marks = 0;
+        std::string joined;
         for (int k = r; k <= end; ++k) {
-            item.Text += Text(k);
+            joined += Text(k);
             marks |= RowMarks(k);
         }
+        item.Text = r == end ? Item(r).Text : TRowText(joined);
         SetMarksOf(item, marks);
         items.push_back(std::move(item));
         r = end + 1;

@@ -318,10 +318,88 @@ void ChooseCut(TEditorAttributeArray& W, const TWrapRules& R)
     }
 }
 
+// The walk's cut when only the half-character rule applies (no word break, punctuation or
+// leading rules): the bytes of Rest up to column WrapByte, less a DBCS character that starts
+// there. False when Rest ends before that column. Reaches the same cut as the walker without
+// filling a row's column attributes.
+bool PlainCut(std::string_view Rest, const TWrapRules& R, size_t& Cut)
+{
+    const size_t wrap = static_cast<size_t>(R.WrapByte);
+    const size_t tab = static_cast<size_t>(std::max(1, R.TabSpaceCount));
+    size_t col = 0;
+    for (size_t i = 0; i < Rest.size();) {
+        const int len = CharLengthAt(Rest, i);
+        size_t width = 1;
+        if (len == 2) {
+            width = 2;
+        } else if (Rest[i] == '\t') {
+            width = tab - col % tab;
+            width = std::min(width, wrap - col % wrap);
+        }
+        if (col + width >= wrap) {
+            // Column WrapByte is the lead half of a DBCS character: the row stops before it.
+            Cut = (len == 2 && col + 1 == wrap) ? i : i + len;
+            return true;
+        }
+        col += width;
+        i += len;
+    }
+    return false;
+}
+
+// Hands a line's rows to the sink as the cuts come. The last wrapped row is held back:
+// FollowRetMark may turn it into the line's end.
+class TRowCuts
+{
+public:
+    TRowCuts(std::string_view Line, const TWrapRules& Rules, const TWrapRowSink& Row)
+        : FLine(Line), FRules(Rules), FRow(Row)
+    {
+    }
+    size_t Offset() const { return FOffset; }
+    // The next row keeps Length bytes from Offset().
+    void Cut(size_t Length)
+    {
+        if (FHeld)
+            FRow(FHeldStart, FHeldLength, rkWrapped);
+        FHeldStart = FOffset;
+        FHeldLength = Length;
+        FHeld = true;
+        FOffset += Length;
+    }
+    // The rest of the line ends it.
+    void Finish()
+    {
+        const size_t rest = FLine.size() - FOffset;
+        if (rest > 0 || !FRules.FollowRetMark || !FHeld) {
+            if (FHeld)
+                FRow(FHeldStart, FHeldLength, rkWrapped);
+            FRow(FOffset, rest, rkLineEnd);
+        } else {
+            FRow(FHeldStart, FHeldLength, rkLineEnd);
+        }
+    }
+
+private:
+    std::string_view FLine;
+    const TWrapRules& FRules;
+    const TWrapRowSink& FRow;
+    size_t FOffset = 0, FHeldStart = 0, FHeldLength = 0;
+    bool FHeld = false;
+};
+
 } // namespace
 
 void WrapLine(std::string_view Line, const TWrapRules& Rules, const TWrapRowSink& Row)
 {
+    if (Rules.WordWrap && Rules.WrapByte >= 2 && !Rules.WordBreak && !Rules.FollowPunctuation && !Rules.Leading) {
+        TRowCuts rows(Line, Rules, Row);
+        size_t cut = 0;
+        while (PlainCut(Line.substr(rows.Offset()), Rules, cut))
+            rows.Cut(cut == 0 ? CharLengthAt(Line.substr(rows.Offset()), 0) : cut);
+        rows.Finish();
+        return;
+    }
     if (!Rules.WordWrap) {
         Row(0, Line.size(), rkLineEnd);
         return;
@@ -334,36 +412,21 @@ void WrapLine(std::string_view Line, const TWrapRules& Rules, const TWrapRowSink
         return;
     }
     walker.MoveTo(Rules.WrapByte);
-    // The last wrapped row is held back: FollowRetMark may turn it into the line's end.
-    size_t offset = 0, heldStart = 0, heldLength = 0;
-    bool held = false;
+    TRowCuts rows(Line, Rules, Row);
     for (;;) {
         if (walker.Current() == '0') {
-            size_t rest = Line.size() - offset;
-            if (rest > 0 || !Rules.FollowRetMark || !held) {
-                if (held)
-                    Row(heldStart, heldLength, rkWrapped);
-                Row(offset, rest, rkLineEnd);
-            } else {
-                Row(heldStart, heldLength, rkLineEnd);
-            }
+            rows.Finish();
             return;
         }
         ChooseCut(walker, Rules);
-        std::string_view rest = Line.substr(offset);
+        std::string_view rest = Line.substr(rows.Offset());
         size_t cut = static_cast<size_t>(std::max(walker.ByteIndex(), 0));
         // The rules never step back to the row start; should they, the row keeps one
         // character so the walk goes on.
         if (cut == 0)
             cut = CharLengthAt(rest, 0);
-        cut = std::min(cut, rest.size());
-        if (held)
-            Row(heldStart, heldLength, rkWrapped);
-        heldStart = offset;
-        heldLength = cut;
-        held = true;
-        offset += cut;
-        rest = Line.substr(offset);
+        rows.Cut(std::min(cut, rest.size()));
+        rest = Line.substr(rows.Offset());
         walker.Reset(rest, Rules);
         walker.MoveTo(Rules.WrapByte);
     }

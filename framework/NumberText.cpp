@@ -23,6 +23,12 @@ std::string FormatGeneral(double Value, int Precision, char Separator)
     if (Value == 0)
         return "0";
     char buf[64];
+    // A whole number that the precision holds exactly is its digits (data sets turn every
+    // NUMBER column into text this way).
+    if (Precision >= 15 && std::fabs(Value) < 1e15 && Value == std::trunc(Value)) {
+        auto whole = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(Value));
+        return std::string(buf, whole.ptr);
+    }
     auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific,
                              Precision - 1);
     std::string text(buf, res.ptr); // "d.ddde+XX"

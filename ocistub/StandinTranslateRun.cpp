@@ -296,28 +296,31 @@ void Bind(sqlite3_stmt* Stmt, int Index, const TValue& V)
 }
 
 // Column I of the current row into V, whose buffer the row before leaves for this one.
+// One look-up of the column under the connection's lock; its value's readers take none (every
+// call into a session is serialised by the library's own lock).
 void ColumnInto(sqlite3_stmt* Stmt, int I, TValue& V)
 {
     V.Int = 0;
     V.Real = 0;
     V.Type = 0;
     V.Bytes.clear();
-    switch (int type = sqlite3_column_type(Stmt, I)) {
+    sqlite3_value* value = sqlite3_column_value(Stmt, I);
+    switch (int type = sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         V.Kind = TValue::vkInteger;
-        V.Int = sqlite3_column_int64(Stmt, I);
+        V.Int = sqlite3_value_int64(value);
         break;
     case SQLITE_FLOAT:
         V.Kind = TValue::vkReal;
-        V.Real = sqlite3_column_double(Stmt, I);
+        V.Real = sqlite3_value_double(value);
         break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(Stmt, I))
-                                            : sqlite3_column_blob(Stmt, I);
+        const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                            : sqlite3_value_blob(value);
         V.Kind = type == SQLITE_TEXT ? TValue::vkText : TValue::vkBlob;
         if (p)
-            V.Bytes.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(Stmt, I)));
+            V.Bytes.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(value)));
         break;
     }
     default: V.Kind = TValue::vkNull;

@@ -279,6 +279,18 @@ void TOCIHandle::Check(const std::string& Name, sword Status)
         throw EOCISystemError(Status);
 }
 
+void TOCIHandle::Check(const char* Name, sword Status)
+{
+    if (Status != OCI_SUCCESS || MonitorActive())
+        Check(std::string(Name), Status);
+}
+
+void TOCIHandle::CheckAt(const char* Name, int Position, sword Status)
+{
+    if (Status != OCI_SUCCESS || MonitorActive())
+        Check(Name + ("(" + IntToStr(Position) + ")"), Status);
+}
+
 // --- TOCIError
 
 TOCIError::TOCIError(TOCIEnvironment* Env)

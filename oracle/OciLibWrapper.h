@@ -154,6 +154,11 @@ public:
     void Trace(int Category, const std::string& Text);
     // Traces the call and maps a failing status to an exception.
     void Check(const std::string& Name, sword Status);
+    // The same for a fixed name, which becomes a string only when traced or failing: the
+    // fetch loop checks several calls a row.
+    void Check(const char* Name, sword Status);
+    // The same for a call on a position, named Name + "(" + Position + ")".
+    void CheckAt(const char* Name, int Position, sword Status);
     // Frees an owned handle now (checked, errors swallowed: destructors never raise); the
     // object stays usable for checks.
     void FreeHandle();

@@ -467,7 +467,7 @@ void TOCIVariable::Bind()
                 : OCI_CALL(OCIDefineByPos, stmt, &define, ErrOf(this), static_cast<ub4>(FPosition),
                            value, size, type, FHeader->Ind, FHeader->Alen, FHeader->Rcode,
                            OCI_DEFAULT);
-        Check("OCIDefineByPos(" + IntToStr(FPosition) + ")", status);
+        CheckAt("OCIDefineByPos", FPosition, status);
         FHandle = define;
         FHandleType = OCI_HTYPE_DEFINE;
         FOwnsHandle = false;
@@ -498,10 +498,10 @@ void TOCIVariable::Bind()
             ub2* rcode = FIsPiecewise ? nullptr : FHeader->Rcode;
             OCIBind* bind = nullptr;
             if (FPosition != 0) {
-                Check("OCIBindByPos(" + IntToStr(FPosition) + ")",
-                      OCI_CALL(OCIBindByPos, stmt, &bind, ErrOf(this),
-                               static_cast<ub4>(FPosition), valuep, size, type, ind, alen, rcode,
-                               maxLength, current, mode));
+                CheckAt("OCIBindByPos", FPosition,
+                        OCI_CALL(OCIBindByPos, stmt, &bind, ErrOf(this),
+                                 static_cast<ub4>(FPosition), valuep, size, type, ind, alen,
+                                 rcode, maxLength, current, mode));
             } else {
                 std::string name = FName;
                 if (FQuotedName && OCIClientVersion() > ociVersion816 && !FName.empty())

@@ -602,7 +602,7 @@ int TTextEditor::ColumnOfByte(int Row, int Byte) const
 {
     if (Row < 0 || Row >= FRows->Count())
         return 0;
-    const std::string& text = FRows->Text(Row);
+    std::string_view text = FRows->Text(Row);
     return DisplayWidth(std::string_view(text).substr(0, std::clamp<size_t>(std::max(Byte, 0), 0, text.size())), Rules());
 }
 

@@ -337,7 +337,7 @@ bool TTextEditor::TokenMove(int& Row, int& Byte, bool Forward)
     // The row's tokens, the blanks between them counted as blank tokens.
     auto tokensOf = [this](int R) {
         std::vector<TToken> tokens;
-        const std::string& text = FRows->Text(R);
+        std::string_view text = FRows->Text(R);
         std::unique_ptr<TFountainParser> parser;
         TRowAttributeData state;
         if (TFountain* fountain = ActiveFountain()) {
@@ -596,7 +596,7 @@ void TTextEditor::BoxBytes(int Row, int& Start, int& End) const
     Start = End = -1;
     if (Row < 0 || Row >= FRows->Count())
         return;
-    const std::string& text = FRows->Text(Row);
+    std::string_view text = FRows->Text(Row);
     const int tab = std::max(1, FCaret->TabSpaceCount());
     int col = 0;
     for (size_t i = 0; i < text.size();) {
@@ -620,7 +620,7 @@ std::string TTextEditor::BoxRowText(int Row) const
 {
     int start, end;
     BoxBytes(Row, start, end);
-    return end > start ? FRows->Text(Row).substr(start, end - start) : std::string();
+    return end > start ? std::string(FRows->Text(Row).substr(start, end - start)) : std::string();
 }
 
 int TTextEditor::SelLength() const
@@ -722,7 +722,7 @@ std::string TTextEditor::SelText() const
         return text;
     }
     for (int r = s.StartRow; r <= s.EndRow && r < FRows->Count(); ++r) {
-        const std::string& row = FRows->Text(r);
+        std::string_view row = FRows->Text(r);
         const size_t from = r == s.StartRow ? std::min<size_t>(s.StartByte, row.size()) : 0;
         const size_t to = r == s.EndRow ? std::clamp<size_t>(s.EndByte + 1, from, row.size()) : row.size();
         text.append(row, from, to - from);

@@ -279,7 +279,7 @@ void TTextEditor::DeleteKey()
     std::string line;
     FRows->GetLineText(first, -1, lastKind, rows, line);
     const int before = int(FOperations->LineOffsetOf(row, 0));
-    const std::string& text = FRows->Text(row);
+    std::string_view text = FRows->Text(row);
     const std::string attrs = ColumnAttributes(text, Rules());
     int col = FCaretColumn;
     if (col < int(attrs.size())) {
@@ -326,7 +326,7 @@ void TTextEditor::UnindentAtCaret()
     // The first row above whose indentation is smaller gives the new one.
     int target = 0;
     for (int r = row - 1; r >= 0; --r) {
-        const std::string& text = FRows->Text(r);
+        std::string_view text = FRows->Text(r);
         const int indent = FOperations->LeadingBlankWidth(text);
         if (indent < 0) {
             if (r == 0)
@@ -340,7 +340,7 @@ void TTextEditor::UnindentAtCaret()
         if (r == 0)
             break;
     }
-    const std::string& text = FRows->Text(row);
+    std::string_view text = FRows->Text(row);
     const TWrapRules rules = Rules();
     std::string kept;
     size_t p = 0;
@@ -380,7 +380,7 @@ void TTextEditor::BackspaceKey()
         return;
     }
     if (col > 0) {
-        const std::string text = row < count ? FRows->Text(row) : std::string();
+        const std::string text(row < count ? FRows->Text(row) : std::string_view());
         const bool lineStart = row >= count || FRows->LineStartRow(row) == row;
         if (FCaret->BackSpaceUnIndent() && row < count && lineStart &&
             (col == FOperations->LeadingBlankWidth(text) || IsBlankOnly(text))) {
@@ -413,7 +413,7 @@ void TTextEditor::BackspaceKey()
     FRows->GetLineText(first, -1, lastKind, rows, line);
     if (FRows->RowKind(above) == rkWrapped) {
         // The last character of the row above; the line stays one line.
-        const std::string& text = FRows->Text(above);
+        std::string_view text = FRows->Text(above);
         const std::string attrs = ColumnAttributes(text, Rules());
         const int c = CharacterColumn(attrs, int(attrs.size()) - 1);
         const int at = FOperations->LineOffsetOf(above, 0) + ByteOfColumn(above, c);
@@ -505,7 +505,7 @@ void TTextEditor::EnterKey(TShiftState Shift)
         return;
     }
     const int row = FCaretRow, first = FRows->LineStartRow(row);
-    const std::string& head = FRows->Text(first);
+    std::string_view head = FRows->Text(first);
     // The new line's indentation: the line's own, on its first row no further than the caret.
     std::string blanks = FCaret->AutoIndent() ? FOperations->LeadingBlanks(head) : std::string();
     int width = std::max(0, FOperations->LeadingBlankWidth(blanks));
@@ -542,7 +542,7 @@ void TTextEditor::EnterKey(TShiftState Shift)
         ReplaceLine(first, rows, indent + "\r\n" + line, int(indent.size()));
         return;
     }
-    const std::string& text = FRows->Text(row);
+    std::string_view text = FRows->Text(row);
     const int at = FOperations->LineOffsetOf(row, 0) +
                    std::min(ByteOfColumn(row, FCaretColumn), int(text.size()));
     line.insert(size_t(at), "\r\n" + indent);

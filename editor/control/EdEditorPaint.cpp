@@ -276,7 +276,7 @@ void TTextEditor::Paint()
                     DrawEofMark(x, r.top, Color());
                 continue;
             }
-            const std::string& text = FRows->Text(row);
+            const std::string text(FRows->Text(row));
             if (!drawn || row < s.StartRow || row > s.EndRow) {
                 PaintRow(r, x, parser.get(), row, text, r.top);
                 continue;

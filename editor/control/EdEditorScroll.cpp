@@ -359,7 +359,7 @@ void TTextEditor::WMGetText(TMessage& Message)
     size_t copied = 0;
     const size_t room = size - 1;
     for (int r = 0; r < FRows->Count() && copied < room; ++r) {
-        const std::string& text = FRows->Text(r);
+        std::string_view text = FRows->Text(r);
         const size_t n = std::min(text.size(), room - copied);
         std::memcpy(buffer + copied, text.data(), n);
         copied += n;
@@ -389,7 +389,7 @@ void TTextEditor::WMCharFromPos(TMessage& Message)
     int col = FTopCol + std::max(0, (x + FColWidth / 2) / FColWidth);
     int byte = 0;
     if (row < count) {
-        const std::string& text = FRows->Text(row);
+        std::string_view text = FRows->Text(row);
         const std::string attrs = ColumnAttributes(text, Rules());
         col = std::min(col, int(attrs.size()));
         if (col < int(attrs.size()) && attrs[col] == '5')
@@ -488,7 +488,7 @@ bool TTextEditor::EditMessage(TMessage& Message)
         m.Result = 0;
         if (!buffer || row < 0 || row >= FRows->Count())
             return true;
-        const std::string& text = FRows->Text(row);
+        std::string_view text = FRows->Text(row);
         WORD size = 0;
         std::memcpy(&size, buffer, sizeof size);
         const size_t n = std::min<size_t>(size, text.size());

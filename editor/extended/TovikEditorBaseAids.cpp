@@ -40,7 +40,7 @@ bool IsBracketByte(const std::string& Text, int I)
     return c != 0 && (std::strchr(kOpenBrackets, c) || std::strchr(kCloseBrackets, c));
 }
 
-std::vector<int> SingleBytes(const std::string& Text)
+std::vector<int> SingleBytes(std::string_view Text)
 {
     std::vector<int> at;
     for (size_t i = 0; i < Text.size();) {
@@ -144,7 +144,7 @@ int TTovikEditorBase::TokenKindAtByte(int Row, int Byte, int& BracketItem)
     if (rows.BracketIndex(Row) == -2)
         rows.ReparseFrom(Row, false);
     const TRowAttributeData state = rows.RowAttributeData(Row);
-    std::string scanned = rows.Text(Row);
+    std::string scanned(rows.Text(Row));
     if (rows.RowKind(Row) == rkWrapped && Row + 1 < rows.Count())
         scanned += rows.Text(Row + 1);
     const int offset = Byte - 1;
@@ -190,7 +190,7 @@ bool TTovikEditorBase::FindMatch(int Row, int I)
     if (Row < 0 || Row >= rows.Count())
         return false;
     I = std::max(I, 1);
-    const std::string& text = rows.Text(Row);
+    const std::string text(rows.Text(Row));
     if (!IsBracketByte(text, I))
         return false;
     const char bracket = text[size_t(I - 1)];
@@ -202,7 +202,7 @@ bool TTovikEditorBase::FindMatch(int Row, int I)
     int depth = 0;
     const int last = forward ? std::min(rows.Count() - 1, Row + kMatchReach) : std::max(0, Row - kMatchReach);
     for (int r = Row; forward ? r <= last : r >= last; r += forward ? 1 : -1) {
-        const std::string& t = rows.Text(r);
+        std::string_view t = rows.Text(r);
         const std::vector<int> singles = SingleBytes(t);
         const int n = int(singles.size());
         for (int k = forward ? 0 : n - 1; forward ? k < n : k >= 0; k += forward ? 1 : -1) {
@@ -250,7 +250,7 @@ void TTovikEditorBase::UpdateBracketMatch()
     FBracket.Shown = false;
     const int row = CaretRow();
     if (row >= 0 && row < ScreenStrings().Count()) {
-        const std::string& text = ScreenStrings().Text(row);
+        const std::string text(ScreenStrings().Text(row));
         const int b = std::min(RowByteOfColumn(row, CaretColumn()), int(text.size()));
         const POINT caret = CaretPoint();
         // Paint runs this: the fountain is asked only about a bracket beside the caret.
@@ -319,7 +319,7 @@ void TTovikEditorBase::KeyPress(char& Key)
     std::string head;
     for (int r = first; r < row; ++r)
         head += rows.Text(r);
-    const std::string& text = rows.Text(row);
+    std::string_view text = rows.Text(row);
     head.append(text, 0, size_t(std::clamp(RowByteOfColumn(row, CaretColumn()), 0, int(text.size()))));
     TWrapRules rules = rows.WrapRules();
     rules.TabSpaceCount = TabSpaceCount();
@@ -355,7 +355,7 @@ bool TTovikEditorBase::CloseBrace()
         return false;
     int depth = 1;
     for (int r = first - 1; r >= 0 && depth > 0; --r) {
-        const std::string& t = rows.Text(r);
+        std::string_view t = rows.Text(r);
         const std::vector<int> singles = SingleBytes(t);
         for (auto k = singles.rbegin(); k != singles.rend() && depth > 0; ++k) {
             const char c = t[size_t(*k - 1)];

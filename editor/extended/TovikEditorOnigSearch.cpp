@@ -329,7 +329,7 @@ bool TTovikEditorOnig::MultiLineFindForward(TOnigPattern& Pattern)
         // From behind the selection's first character, so the search moves on.
         row = s.StartRow;
         offset = LineByteOf(row, s.StartByte) + 1;
-        const std::string& rowText = rows.Text(row);
+        std::string_view rowText = rows.Text(row);
         if (s.StartByte < static_cast<int>(rowText.size()) && IsLeadByte(static_cast<unsigned char>(rowText[s.StartByte])))
             ++offset;
     } else {
@@ -583,7 +583,7 @@ int64_t TTovikEditorOnig::MultiLineStart() const
     const TEditorSelection& s = Selection();
     if (s.State != 2 && s.State != 3)
         return TextOffsetOf(CaretRow(), CaretByte());
-    const std::string& rowText = ScreenStrings().Text(s.StartRow);
+    std::string_view rowText = ScreenStrings().Text(s.StartRow);
     int64_t offset = TextOffsetOf(s.StartRow, s.StartByte) + 1;
     if (s.StartByte < static_cast<int>(rowText.size()) && IsLeadByte(static_cast<unsigned char>(rowText[s.StartByte])))
         ++offset;

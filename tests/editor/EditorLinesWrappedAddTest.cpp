@@ -21,7 +21,7 @@ TRowsSeen Seen(const TEditorScreenStrings& Rows)
 {
     TRowsSeen seen;
     for (int r = 0; r < Rows.Count(); ++r) {
-        seen.Texts.push_back(Rows.Text(r));
+        seen.Texts.emplace_back(Rows.Text(r));
         seen.Kinds.push_back(Rows.RowKind(r));
     }
     return seen;

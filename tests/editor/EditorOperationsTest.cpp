@@ -50,7 +50,7 @@ protected:
     {
         std::vector<std::string> texts;
         for (int r = 0; r < rows->Count(); ++r)
-            texts.push_back(rows->Text(r));
+            texts.emplace_back(rows->Text(r));
         return texts;
     }
     // A selection made as the editor makes one: anchor, caret move, extend.

@@ -35,7 +35,7 @@ protected:
     {
         std::vector<std::string> texts;
         for (int r = 0; r < rows->Count(); ++r)
-            texts.push_back(rows->Text(r));
+            texts.emplace_back(rows->Text(r));
         return texts;
     }
 

@@ -244,3 +244,36 @@ TEST(Wrap, RandomLinesKeepTheirBytesAndTheRowWidths)
     }
     EXPECT_EQ(lines, 4 * 16 * 60);
 }
+
+// Without word break, punctuation and leading rules the rows are cut by columns alone; the
+// same rules switched on with empty character sets take the column walker's road, which must
+// cut every line at the same bytes.
+TEST(Wrap, ColumnCutsAgreeWithTheWalker)
+{
+    const std::vector<std::string> pieces = {"a", " ", "\t", "あ", "漢", "ｱ", "、", "「", "\x82", "\xFC\xFC", "b"};
+    std::mt19937 random(20261213);
+    for (int wrapByte : {20, 21, 22, 37}) {
+        for (int tab : {1, 4, 8}) {
+            for (bool retMark : {false, true}) {
+                TWrapRules plain = Rules20();
+                plain.WrapByte = wrapByte;
+                plain.TabSpaceCount = tab;
+                plain.FollowRetMark = retMark;
+                TWrapRules walked = plain;
+                walked.FollowPunctuation = true;
+                walked.PunctuationStr.clear();
+                walked.Leading = true;
+                walked.LeadStr.clear();
+                walked.FollowStr.clear();
+                for (int n = 0; n < 80; ++n) {
+                    std::string line;
+                    const int length = static_cast<int>(random() % (wrapByte * 5));
+                    while (static_cast<int>(line.size()) < length)
+                        line += pieces[random() % pieces.size()];
+                    ASSERT_EQ(Wrap(line, plain), Wrap(line, walked))
+                        << "line \"" << line << "\" WrapByte " << wrapByte << " tab " << tab << " FollowRetMark " << retMark;
+                }
+            }
+        }
+    }
+}

@@ -539,7 +539,7 @@ std::vector<std::string> PaintedKinds(TFountain& Fountain, const TEditorScreenSt
     std::vector<std::string> lines(1);
     auto parser = Fountain.CreateParser();
     for (int r = 0; r < Rows.Count(); ++r) {
-        std::string text = Rows.Text(r);
+        std::string text(Rows.Text(r));
         const size_t L = text.size();
         if (Rows.RowKind(r) == rkWrapped && r + 1 < Rows.Count())
             text += Rows.Text(r + 1);
@@ -585,7 +585,7 @@ void ExpectWrappedRowsColourAsTheirLine(TFountain& Sql, TFountain& Pascal, unsig
             const std::vector<std::string> got = PaintedKinds(fountain, *wrapped.rows, where);
             ASSERT_EQ(got.size(), expected.size()) << where;
             for (size_t l = 0; l < size_t(plain.rows->Count()); ++l) {
-                const std::string line = plain.rows->Text(int(l));
+                const std::string line(plain.rows->Text(int(l)));
                 ASSERT_EQ(got[l].size(), line.size()) << where;
                 for (size_t i = 0; i < line.size(); ++i) {
                     const auto b = static_cast<unsigned char>(line[i]);

@@ -59,7 +59,7 @@ public:
                 break;
             Offset -= size;
         }
-        const std::string& text = Screen->Text(r);
+        std::string_view text = Screen->Text(r);
         FCaretRow = r;
         FCaretColumn = DisplayWidth(std::string_view(text).substr(0, std::min<size_t>(std::max(Offset, 0), text.size())), Rules());
     }
