@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #define OCI_EXPORT extern "C" __declspec(dllexport)
@@ -605,18 +606,27 @@ OCI_CATCH(errhp)
 
 namespace {
 
-// Checks the credentials and opens the session's connection.
+// Checks the credentials and opens the session's connection: the user is looked up through
+// the connection that the session then keeps, so a logon opens the database file once.
 sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
             const std::string& Password, bool External, ub4 Mode)
 {
     TServer* srv = Svc->Server;
     std::string user = User;
+    std::unique_ptr<sqlite3, void (*)(sqlite3*)> db(nullptr, CloseSessionDb);
+    std::string error;
+    // A file that cannot be opened has no users.
+    auto lookUp = [&](const std::string& Name) {
+        if (!db)
+            db.reset(OpenCatalog(srv->Instance, error));
+        return db ? LookupUser(db.get(), Name) : TUser();
+    };
     TUser entry;
     if (External) {
         char name[256];
         DWORD len = GetEnvironmentVariableA("USERNAME", name, sizeof name);
         user = "OPS$" + std::string(name, len < sizeof name ? len : 0);
-        entry = LookupUser(srv->Instance, user);
+        entry = lookUp(user);
         if (entry.Busy)
             return RaiseOra(Errhp, 54);
         if (!entry.Found || !entry.External)
@@ -626,7 +636,7 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
             return RaiseOra(Errhp, 1017);
         if (Password.empty())
             return RaiseOra(Errhp, 1005);
-        entry = LookupUser(srv->Instance, User);
+        entry = lookUp(User);
         if (entry.Busy)
             return RaiseOra(Errhp, 54);
         if (!entry.Found || entry.External || !SamePassword(entry.Password, Password))
@@ -638,11 +648,10 @@ sword Logon(TSvc* Svc, TSession* S, OCIError* Errhp, const std::string& User,
         return RaiseOra(Errhp, 1031);
     if (!entry.MaySession)
         return RaiseOra(Errhp, 1045, NormalName(user));
-    std::string error;
-    sqlite3* db = OpenSessionDb(srv->Instance, user, error);
-    if (!db)
+    sqlite3* started = StartSessionDb(db.release(), srv->Instance, user, error);
+    if (!started)
         return RaiseOra(Errhp, error.find("database is locked") != std::string::npos ? 54 : 3113);
-    S->Db = db;
+    S->Db = started;
     S->User = user;
     S->Server = srv;
     S->Started = true;
@@ -760,6 +769,7 @@ sword TakeOverBranch(OCIError* Errhp, TBranch& Branch, TSession* S)
     if (S->InTransaction)
         return RaiseOra(Errhp, 24776);
     std::swap(owner->Db, S->Db);
+    std::swap(owner->FunctionsDb, S->FunctionsDb);
     std::swap(owner->InTransaction, S->InTransaction);
     std::swap(owner->ReadOnly, S->ReadOnly);
     std::swap(owner->ChangesAtStart, S->ChangesAtStart);

@@ -666,14 +666,11 @@ std::string Property(const std::string& Path, const std::string& Name, const std
     return Default;
 }
 
-TUser LookupUser(const std::string& Path, const std::string& User)
+TUser LookupUser(sqlite3* Db, const std::string& User)
 {
     TUser user;
-    TDb db;
-    std::string error;
     std::vector<std::string> row;
-    if (Open(Path, false, db, error) &&
-        QueryText(db.Db,
+    if (QueryText(Db,
                   "SELECT PASSWORD, EXTERNAL, LOCKED, SYSDBA, NEEDS_SESSION_PRIVILEGE = 0 OR EXISTS "
                   "(SELECT 1 FROM STANDIN_ROLE_PRIVS r WHERE r.GRANTEE = u.USERNAME AND "
                   "r.GRANTED_ROLE IN ('CONNECT', 'DBA')) OR EXISTS (SELECT 1 FROM STANDIN_SYS_PRIVS p "
@@ -686,11 +683,18 @@ TUser LookupUser(const std::string& Path, const std::string& User)
         user.Locked = row[2] == "1";
         user.SysDba = row[3] == "1";
         user.MaySession = row[4] == "1";
-    } else if (db.Db) {
-        int code = sqlite3_errcode(db.Db);
+    } else {
+        int code = sqlite3_errcode(Db);
         user.Busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     }
     return user;
+}
+
+TUser LookupUser(const std::string& Path, const std::string& User)
+{
+    TDb db;
+    std::string error;
+    return Open(Path, false, db, error) ? LookupUser(db.Db, User) : TUser();
 }
 
 bool ChangeUserPassword(const std::string& Path, const std::string& User, const std::string& Password)
@@ -702,11 +706,23 @@ bool ChangeUserPassword(const std::string& Path, const std::string& User, const 
                               " WHERE USERNAME = " + Lit(NormalUser(User)));
 }
 
-sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error)
+sqlite3* OpenCatalog(const std::string& Path, std::string& Error)
 {
     TDb db;
+    if (!Open(Path, false, db, Error))
+        return nullptr;
+    sqlite3* result = db.Db;
+    db.Db = nullptr;
+    return result;
+}
+
+sqlite3* StartSessionDb(sqlite3* Db, const std::string& Path, const std::string& User, std::string& Error)
+{
+    TDb db;
+    db.Db = Db;
     std::string user = NormalUser(User);
-    if (!Open(Path, false, db, Error) || !MakeSchemaFile(Path, user, Error))
+    // Opening the schema file only to create it costs a file open and close at every logon.
+    if (!FileExists(SchemaFile(Path, user)) && !MakeSchemaFile(Path, user, Error))
         return nullptr;
     RegisterFunctions(db.Db);
     RegisterDictionaryFunctions(db.Db);
@@ -728,6 +744,12 @@ sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::st
     sqlite3* result = db.Db;
     db.Db = nullptr;
     return result;
+}
+
+sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error)
+{
+    sqlite3* db = OpenCatalog(Path, Error);
+    return db ? StartSessionDb(db, Path, User, Error) : nullptr;
 }
 
 bool SchemaAttached(const TSession& S)

@@ -8,6 +8,7 @@
 #include "StandinDdl.h"
 
 #include "StandinEngine.h"
+#include "StandinNameCache.h"
 #include "StandinTranslate.h"
 #include "StandinTranslateRun.h"
 
@@ -2217,8 +2218,16 @@ bool FollowSynonym(TSession& Session, const std::string& Holder, const std::stri
 bool DescribeObject(TSession& Session, const std::string& Owner, const std::string& Name,
                     TObjectDesc& Object, size_t Offset)
 {
+    bool found = false;
+    if (RecallName(Session, Owner, Name, found, Object))
+        return found;
+    uint32_t stamp = 0;
+    bool keep = CatalogStamp(Session, stamp);
     std::set<std::pair<std::string, std::string>> followed;
-    return Describe(Session, Owner, Name, Object, Offset, followed);
+    found = Describe(Session, Owner, Name, Object, Offset, followed);
+    if (keep)
+        KeepName(Session, stamp, Owner, Name, found, Object);
+    return found;
 }
 
 namespace {

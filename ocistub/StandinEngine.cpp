@@ -183,6 +183,8 @@ void EndSessionWork(TSession* S)
     S->Db = nullptr;
     CloseSessionDb(S->SequenceDb);
     S->SequenceDb = nullptr;
+    S->Names.reset();
+    S->FunctionsDb = nullptr;
     S->Started = false;
 }
 

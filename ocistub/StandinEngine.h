@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct TEnv;
 struct TServer;
 struct TSession;
 struct TTrans;
+struct TNameCache;
 
 struct THandle
 {
@@ -94,6 +96,10 @@ struct TSession : THandle
     sqlite3* SequenceDb = nullptr;      // the sequence counters' own connection, once used
     // The row lock mark (RowLockMark) at each savepoint of the transaction, by name.
     std::map<std::string, uint64_t> SavepointLocks;
+    // The names its statements resolved, while the catalog stays unchanged (StandinNameCache).
+    std::shared_ptr<TNameCache> Names;
+    // The connection that its statements' engine functions were last found registered on.
+    sqlite3* FunctionsDb = nullptr;
 };
 
 struct TTrans : THandle
@@ -252,6 +258,8 @@ struct TUser
     bool MaySession = true;
 };
 TUser LookupUser(const std::string& Path, const std::string& User);
+// The same through a connection from OpenCatalog.
+TUser LookupUser(sqlite3* Db, const std::string& User);
 bool ChangeUserPassword(const std::string& Path, const std::string& User,
                         const std::string& Password);
 // How long a connection waits for another's lock before the statement fails with ORA-00054.
@@ -259,6 +267,11 @@ constexpr int kBusyTimeout = 5000; // ms
 // Opens a session's connection: the database file as "main" and the user's dictionary views;
 // the user's schema file is made if it is missing. nullptr on failure.
 sqlite3* OpenSessionDb(const std::string& Path, const std::string& User, std::string& Error);
+// OpenSessionDb in two steps, so that a logon checks the user through the connection it then
+// keeps: the database file opened as a session's connection (nullptr on failure), and that
+// connection made the user's session (closed, and nullptr, on failure).
+sqlite3* OpenCatalog(const std::string& Path, std::string& Error);
+sqlite3* StartSessionDb(sqlite3* Db, const std::string& Path, const std::string& User, std::string& Error);
 // Attaches the user's schema file under the user's name to the session's connection, if it is
 // not yet: SQLite reads a file's whole schema when it is attached (10 000 objects for 2 000
 // tables), and a session that reads only the dictionary never needs it. Called where the

@@ -757,6 +757,10 @@ void RegisterDictionaryFunctions(sqlite3* Db)
 
 void RegisterEngineFunctions(TSession& Session)
 {
+    // Every compile asks: a probe statement's prepare is more than the rest of a small query's.
+    if (Session.FunctionsDb == Session.Db)
+        return;
+    Session.FunctionsDb = Session.Db;
     sqlite3_stmt* probe = nullptr;
     bool known = sqlite3_prepare_v2(Session.Db, "SELECT ora_rowid(0, 0)", -1, &probe, nullptr) == SQLITE_OK;
     sqlite3_finalize(probe);
