@@ -57,8 +57,9 @@ TEST(SqliteMemory, BlocksKeepTheirBytesThroughEveryResize)
         void* q = sqlite3_realloc64(p, s.size);
         ASSERT_NE(q, nullptr) << s.name;
         EXPECT_TRUE(Holds(q, s.size < held ? s.size : held, held, seed)) << s.name;
-        if (s.inPlace)
+        if (s.inPlace) {
             EXPECT_EQ(q, p) << s.name;
+        }
         EXPECT_GE(sqlite3_msize(q), s.size) << s.name;
         // Every byte of the new size can be written.
         ++seed;
