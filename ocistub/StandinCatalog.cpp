@@ -54,7 +54,6 @@ std::string Quoted(const std::string& S, char Q)
 }
 
 std::string Lit(const std::string& S) { return Quoted(S, '\''); }
-std::string Ident(const std::string& S) { return Quoted(S, '"'); }
 
 // SQLite takes file names in UTF-8; ours are code page 932.
 std::string Utf8FileName(const std::string& Ansi)
