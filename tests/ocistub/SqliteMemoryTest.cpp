@@ -12,22 +12,22 @@ namespace {
 // Marks a byte in every 64 KB and the last one.
 constexpr size_t kStride = 65537;
 
-void Fill(void* P, size_t N, unsigned char Seed)
+void Fill(void* P, size_t N, unsigned char First)
 {
     auto* bytes = static_cast<unsigned char*>(P);
     for (size_t i = 0; i < N; i += kStride)
-        bytes[i] = static_cast<unsigned char>(Seed + i / kStride);
-    bytes[N - 1] = Seed;
+        bytes[i] = static_cast<unsigned char>(First + i / kStride);
+    bytes[N - 1] = First;
 }
 
 // The marks of a block filled to Filled bytes, as far as the first N bytes hold them.
-bool Holds(const void* P, size_t N, size_t Filled, unsigned char Seed)
+bool Holds(const void* P, size_t N, size_t Filled, unsigned char First)
 {
     auto* bytes = static_cast<const unsigned char*>(P);
     for (size_t i = 0; i < N; i += kStride)
-        if (bytes[i] != static_cast<unsigned char>(Seed + i / kStride))
+        if (bytes[i] != static_cast<unsigned char>(First + i / kStride))
             return false;
-    return N < Filled || bytes[N - 1] == Seed;
+    return N < Filled || bytes[N - 1] == First;
 }
 
 constexpr sqlite3_uint64 kMB = 1 << 20;
@@ -52,18 +52,18 @@ TEST(SqliteMemory, BlocksKeepTheirBytesThroughEveryResize)
     void* p = sqlite3_malloc64(held);
     ASSERT_NE(p, nullptr);
     Fill(p, held, 1);
-    unsigned char seed = 1;
+    unsigned char first = 1;
     for (const Step& s : steps) {
         void* q = sqlite3_realloc64(p, s.size);
         ASSERT_NE(q, nullptr) << s.name;
-        EXPECT_TRUE(Holds(q, s.size < held ? s.size : held, held, seed)) << s.name;
+        EXPECT_TRUE(Holds(q, s.size < held ? s.size : held, held, first)) << s.name;
         if (s.inPlace) {
             EXPECT_EQ(q, p) << s.name;
         }
         EXPECT_GE(sqlite3_msize(q), s.size) << s.name;
         // Every byte of the new size can be written.
-        ++seed;
-        Fill(q, s.size, seed);
+        ++first;
+        Fill(q, s.size, first);
         p = q;
         held = s.size;
     }
