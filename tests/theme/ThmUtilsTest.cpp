@@ -93,21 +93,27 @@ TEST_F(ThmUtils, RampCacheIsFoundAgainAndReplacedRoundRobin)
     EXPECT_EQ(RampSlot(1).Colors, std::vector<TColor>{0x7F7F7F});
 }
 
-// The ramp road and the system's GradientFill, across and down.
-TEST_F(ThmUtils, GradientFillRectBothRoads)
+const char* RoadName(TGradientRoad Road)
 {
+    return Road == TGradientRoad::System ? "GradientFill" : Road == TGradientRoad::Ramp ? "ramp" : "ramp lines";
+}
+
+// The system's GradientFill and the ramp road, across and down.
+TEST_F(ThmUtils, GradientFillRectRoads)
+{
+    ASSERT_TRUE(GradientFillBound());
     const TColor c1 = Rgb3(200, 10, 30), c2 = Rgb3(20, 250, 130);
-    for (bool system : {true, false})
+    for (TGradientRoad road : {TGradientRoad::System, TGradientRoad::Ramp, TGradientRoad::RampLines})
         for (int direction : {0, 1}) {
-            SCOPED_TRACE(std::string(system ? "GradientFill" : "ramp") + (direction ? " down" : " across"));
-            UseSystemGradient(system);
+            SCOPED_TRACE(std::string(RoadName(road)) + (direction ? " down" : " across"));
+            SetGradientRoad(road);
             auto bitmap = FilledBitmap(40, 30, clWhite);
             const RECT r{2, 3, 38, 27};
             GradientFillRect(bitmap->Canvas()->Handle(), r, c1, c2, direction);
             EXPECT_EQ(bitmap->Pixel(r.left, r.top), c1);
             EXPECT_EQ(bitmap->Pixel(1, 3), clWhite);
             EXPECT_EQ(bitmap->Pixel(38, 27), clWhite);
-            if (system)
+            if (road == TGradientRoad::System)
                 continue;
             const int length = direction == 0 ? r.right - r.left : r.bottom - r.top;
             const std::vector<TColor> ramp = GradientRamp(length, c1, c2).Colors;
@@ -118,28 +124,75 @@ TEST_F(ThmUtils, GradientFillRectBothRoads)
             }
             EXPECT_EQ(bitmap->Pixel(r.right - 1, r.bottom - 1), c2);
         }
-    UseSystemGradient(true);
 }
 
 TEST_F(ThmUtils, RampGradientPaintsOnlyInsideTheClip)
 {
-    UseSystemGradient(false);
-    auto bitmap = FilledBitmap(50, 20, clWhite);
-    TCanvas* canvas = bitmap->Canvas();
-    canvas->SetClipRect(RECT{10, 4, 30, 12});
-    GradientFillRect(canvas->Handle(), RECT{0, 0, 50, 20}, clBlack, clBlue, 0);
-    // Entirely outside the clip: not visible, no ramp made.
-    const int cursor = RampCursor();
-    GradientFillRect(canvas->Handle(), RECT{35, 0, 50, 20}, clRed, clGreen, 0);
-    EXPECT_EQ(RampCursor(), cursor);
-    canvas->ResetClip();
-    const std::vector<TColor> ramp = GradientRamp(50, clBlack, clBlue).Colors;
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 50; ++x) {
-            const bool inside = x >= 10 && x < 30 && y >= 4 && y < 12;
-            ASSERT_EQ(bitmap->Pixel(x, y), inside ? ramp[x] : clWhite) << x << "," << y;
+    for (TGradientRoad road : {TGradientRoad::Ramp, TGradientRoad::RampLines}) {
+        SCOPED_TRACE(RoadName(road));
+        SetGradientRoad(road);
+        auto bitmap = FilledBitmap(50, 20, clWhite);
+        TCanvas* canvas = bitmap->Canvas();
+        canvas->SetClipRect(RECT{10, 4, 30, 12});
+        GradientFillRect(canvas->Handle(), RECT{0, 0, 50, 20}, clBlack, clBlue, 0);
+        // Entirely outside the clip: not visible, no ramp made.
+        const int cursor = RampCursor();
+        GradientFillRect(canvas->Handle(), RECT{35, 0, 50, 20}, clRed, clGreen, 0);
+        EXPECT_EQ(RampCursor(), cursor);
+        canvas->ResetClip();
+        const std::vector<TColor> ramp = GradientRamp(50, clBlack, clBlue).Colors;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 50; ++x) {
+                const bool inside = x >= 10 && x < 30 && y >= 4 && y < 12;
+                ASSERT_EQ(bitmap->Pixel(x, y), inside ? ramp[x] : clWhite) << x << "," << y;
+            }
+    }
+}
+
+// The ramp road's blocks paint exactly the lines it would paint one call each: across and
+// down, taller than a band, cut by the bitmap's edge and by clip regions of any shape.
+TEST_F(ThmUtils, RampBlocksPaintTheRampsLines)
+{
+    struct Case
+    {
+        const char* What;
+        RECT Rect;
+        int Direction;
+        HRGN (*Clip)();
+    } cases[] = {
+        {"across", {3, 2, 117, 90}, 0, [] { return HRGN(nullptr); }},
+        {"down, taller than a band", {0, 0, 120, 100}, 1, [] { return HRGN(nullptr); }},
+        {"past the edges", {-20, -30, 150, 140}, 1, [] { return HRGN(nullptr); }},
+        {"ellipse clip across", {5, 5, 115, 95}, 0, [] { return CreateEllipticRgn(10, 8, 100, 90); }},
+        {"ellipse clip down", {5, 5, 115, 95}, 1, [] { return CreateEllipticRgn(10, 8, 100, 90); }},
+        {"two boxes", {0, 0, 120, 100}, 0,
+         [] {
+             HRGN r = CreateRectRgn(0, 0, 30, 40);
+             HRGN other = CreateRectRgn(60, 50, 110, 99);
+             CombineRgn(r, r, other, RGN_OR);
+             DeleteObject(other);
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<TBitmap> painted[2];
+        for (int i = 0; i < 2; ++i) {
+            SetGradientRoad(i == 0 ? TGradientRoad::Ramp : TGradientRoad::RampLines);
+            painted[i] = FilledBitmap(120, 100, 0x445566);
+            HDC dc = painted[i]->Canvas()->Handle();
+            if (HRGN clip = c.Clip()) {
+                SelectClipRgn(dc, clip);
+                DeleteObject(clip);
+            }
+            GradientFillRect(dc, c.Rect, 0x20E0F0, clHighlight, c.Direction);
+            SelectClipRgn(dc, nullptr);
         }
-    UseSystemGradient(true);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x)
+                ASSERT_EQ(painted[0]->Pixel(x, y), painted[1]->Pixel(x, y)) << x << "," << y;
+        EXPECT_NE(painted[0]->Pixel(70, 60), 0x445566); // something was painted
+    }
 }
 
 TEST_F(ThmUtils, FillAndFrame)
@@ -357,7 +410,7 @@ TEST_F(ThmUtils, RoutinesLeaveNoGdiObjects)
         },
         [&](int i) { PaintGlyph(dc, RECT{0, 0, 20 + i % 5, 20}, 8, colours[i % 5], glyph, 4); },
         [&](int i) {
-            UseSystemGradient(i % 2 == 0);
+            SetGradientRoad(static_cast<TGradientRoad>(i % 3));
             GradientFillRect(dc, RECT{0, 0, 20 + i % 40, 24}, colours[(i + 1) % 5 == 0 ? 1 : (i + 1) % 5],
                              0x00FF00, i % 3 == 0);
         },
@@ -378,7 +431,6 @@ TEST_F(ThmUtils, RoutinesLeaveNoGdiObjects)
         for (const auto& routine : routines)
             routine(i);
     EXPECT_EQ(harness::GdiObjectCount(), before);
-    UseSystemGradient(true);
 }
 
 TEST_F(ThmUtils, ClearObjectCacheDeletesWhatTheCacheHolds)

@@ -16,7 +16,8 @@ struct TUtilsState
 {
     TModuleHandle Msimg32;
     TGradientFill GradientFill = nullptr;
-    bool UseSystemGradient = true;
+    TGradientRoad GradientRoad = TGradientRoad::System;
+    std::vector<uint32_t> RampBlock; // one band of a gradient's pixels
     std::unique_ptr<TBitmap> ImageWork[2];
     TGdiObject Monochrome;
     std::unique_ptr<TBitmap> Small;
@@ -347,13 +348,66 @@ void PaintGlyph(HDC DC, const RECT& Rect, int Width, TColor Color, const uint16_
            Height, source.Get(), 0, 0, 0x00E20746);
 }
 
+namespace {
+
+// The ramp's lines inside Area, one opaque ExtTextOut each: it paints with the background
+// colour and makes no object.
+void PaintRampLines(HDC DC, const RECT& Area, const TGradientRamp& Ramp, int Origin, bool Horizontal)
+{
+    const COLORREF oldBack = GetBkColor(DC);
+    TScopeExit restore([&] { SetBkColor(DC, oldBack); });
+    const int first = Horizontal ? Area.left : Area.top, last = Horizontal ? Area.right : Area.bottom;
+    for (int p = first; p < last; ++p) {
+        const RECT line = Horizontal ? RECT{p, Area.top, p + 1, Area.bottom} : RECT{Area.left, p, Area.right, p + 1};
+        SetBkColor(DC, static_cast<COLORREF>(Ramp.Colors[p - Origin]));
+        ExtTextOutA(DC, 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
+    }
+}
+
+// The same lines as pixels blitted a band of rows at a time: one call in place of one per
+// line. Across, every row of a band is the same, so the band is built once.
+void PaintRampBlock(HDC DC, const RECT& Area, const TGradientRamp& Ramp, int Origin, bool Horizontal)
+{
+    constexpr int kBandRows = 32;
+    const int w = Area.right - Area.left, h = Area.bottom - Area.top;
+    const int band = std::min<int>(h, kBandRows);
+    std::vector<uint32_t>& pixels = State().RampBlock;
+    if (pixels.size() < static_cast<size_t>(w) * band)
+        pixels.resize(static_cast<size_t>(w) * band);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bool built = false;
+    for (int top = Area.top; top < Area.bottom; top += band) {
+        const int rows = std::min<int>(band, Area.bottom - top);
+        if (!Horizontal || !built) {
+            for (int r = 0; r < rows; ++r) {
+                uint32_t* row = pixels.data() + static_cast<size_t>(r) * w;
+                if (Horizontal)
+                    for (int x = 0; x < w; ++x)
+                        row[x] = PixelFromColor(Ramp.Colors[Area.left + x - Origin]);
+                else
+                    std::fill(row, row + w, PixelFromColor(Ramp.Colors[top + r - Origin]));
+            }
+            built = true;
+        }
+        info.bmiHeader.biHeight = -rows; // top-down
+        StretchDIBits(DC, Area.left, top, w, rows, 0, 0, w, rows, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+}
+
+} // namespace
+
 void GradientFillRect(HDC DC, const RECT& Rect, TColor C1, TColor C2, int Direction)
 {
     if (!RectVisible(DC, &Rect))
         return;
     TUtilsState& s = State();
     const uint32_t a = Rgb(C1), b = Rgb(C2);
-    if (s.GradientFill && s.UseSystemGradient) {
+    if (s.GradientFill && s.GradientRoad == TGradientRoad::System) {
         TRIVERTEX v[2] = {
             {Rect.left, Rect.top, static_cast<COLOR16>(Red(a) << 8), static_cast<COLOR16>(Green(a) << 8),
              static_cast<COLOR16>(Blue(a) << 8), 0},
@@ -367,23 +421,16 @@ void GradientFillRect(HDC DC, const RECT& Rect, TColor C1, TColor C2, int Direct
     const int length = horizontal ? Rect.right - Rect.left : Rect.bottom - Rect.top;
     if (length <= 0)
         return;
-    RECT clip;
-    if (GetClipBox(DC, &clip) == ERROR)
-        return;
-    RECT area;
-    if (!IntersectRect(&area, &Rect, &clip))
+    // Only the lines inside the clip box are painted.
+    RECT clip, area;
+    if (GetClipBox(DC, &clip) == ERROR || !IntersectRect(&area, &Rect, &clip))
         return;
     const TGradientRamp& ramp = GradientRamp(length, static_cast<TColor>(a), static_cast<TColor>(b));
-    // One opaque ExtTextOut per line paints with the background colour and makes no object.
-    const COLORREF oldBack = GetBkColor(DC);
-    TScopeExit restore([&] { SetBkColor(DC, oldBack); });
-    const int first = horizontal ? area.left : area.top, last = horizontal ? area.right : area.bottom;
     const int origin = horizontal ? Rect.left : Rect.top;
-    for (int p = first; p < last; ++p) {
-        const RECT line = horizontal ? RECT{p, area.top, p + 1, area.bottom} : RECT{area.left, p, area.right, p + 1};
-        SetBkColor(DC, static_cast<COLORREF>(ramp.Colors[p - origin]));
-        ExtTextOutA(DC, 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
-    }
+    if (s.GradientRoad == TGradientRoad::RampLines)
+        PaintRampLines(DC, area, ramp, origin, horizontal);
+    else
+        PaintRampBlock(DC, area, ramp, origin, horizontal);
 }
 
 // ---- Gradient ramps ---------------------------------------------------------------------
@@ -427,9 +474,9 @@ int RampCursor()
     return State().RampCursor;
 }
 
-void UseSystemGradient(bool Use)
+void SetGradientRoad(TGradientRoad Road)
 {
-    State().UseSystemGradient = Use;
+    State().GradientRoad = Road;
 }
 
 bool GradientFillBound()
@@ -526,7 +573,7 @@ void StartThmUtils()
     if (s.Msimg32)
         s.GradientFill = reinterpret_cast<TGradientFill>(
             reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(s.Msimg32.Get()), "GradientFill")));
-    s.UseSystemGradient = true;
+    s.GradientRoad = TGradientRoad::System;
     MakeWorkObjects();
     ClearObjectCache();
 }
@@ -540,4 +587,5 @@ void StopThmUtils()
     s.Msimg32.Reset();
     s.Ramps = {};
     s.RampCursor = 0;
+    s.RampBlock = {};
 }

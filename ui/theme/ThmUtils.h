@@ -9,7 +9,9 @@
 //
 // Gradients take GradientFill of "msimg32.dll" when it is bound; otherwise (or when a test
 // turns it off) the colours of a gradient come from a small cache of ramps: 16 slots, looked up
-// from the last slot down by length, first and last colour, and replaced round-robin.
+// from the last slot down by length, first and last colour, and replaced round-robin. A ramp
+// is painted as its one-pixel lines inside the clip box; they go to the DC as blocks of pixels,
+// one call for many lines, since a GDI call per line costs forty times GradientFill under Wine.
 //
 // The image variants copy the destination area into both image work bitmaps, draw the image
 // into the second, take every pixel that differs as a pixel of the image, compute the result
@@ -83,9 +85,16 @@ constexpr int kRampSlots = 16;
 const TGradientRamp& GradientRamp(int Length, TColor C1, TColor C2);
 const TGradientRamp& RampSlot(int Index);
 int RampCursor();
-// Whether gradients may take the system's GradientFill (true unless turned off, for tests and
-// benchmarks of the ramp road); GradientFillBound tells whether msimg32 gave it.
-void UseSystemGradient(bool Use);
+// The road GradientFillRect takes: the system's GradientFill where msimg32 gave it (the
+// default), else the ramp road; tests and benchmarks force the ramp road, and compare its
+// blocks with the same lines painted one GDI call each (RampLines).
+enum class TGradientRoad
+{
+    System,
+    Ramp,
+    RampLines
+};
+void SetGradientRoad(TGradientRoad Road);
 bool GradientFillBound();
 
 // ---- Images -----------------------------------------------------------------------------
