@@ -1,6 +1,7 @@
 #include "ui/toolbar/TbrHook.h"
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -26,15 +27,26 @@ constexpr int HookIds[3] = {WH_CALLWNDPROC, WH_CBT, WH_GETMESSAGE};
 
 struct TThreadHooks
 {
-    std::unique_ptr<TEntryList> Entries; // made by the first registration, freed once empty
-    HHOOK Handles[3] = {};
-    int Counts[3] = {};
+    TEntryList* Entries; // owned: made by the first registration, freed once empty
+    HHOOK Handles[3];
+    int Counts[3];
     // Dispatches running on this thread: while any runs, dead entries and an emptied list
     // stay, so that the loops walking them never read freed memory.
-    int Dispatching = 0;
+    int Dispatching;
 };
 
+// Trivially destructible on purpose: with this toolchain a thread's thread_local storage is
+// released before the destructors registered for it run at the thread's exit, so a destructor
+// here would read freed memory. The list goes when its last registration goes; a thread that
+// ends with registrations left loses them (and their memory) with its hooks.
 thread_local TThreadHooks Hooks;
+static_assert(std::is_trivially_destructible_v<TThreadHooks>);
+
+void FreeEntries()
+{
+    delete Hooks.Entries;
+    Hooks.Entries = nullptr;
+}
 
 // The hooks (bit h for HookIds[h]) that serve any of Kinds.
 unsigned HooksFor(THookKinds Kinds)
@@ -65,12 +77,12 @@ void Tidy()
         return;
     std::erase_if(*Hooks.Entries, [](const std::unique_ptr<THookEntry>& entry) { return !entry->Users; });
     if (Hooks.Entries->empty())
-        Hooks.Entries.reset();
+        FreeEntries();
 }
 
 void Dispatch(THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
 {
-    TEntryList* entries = Hooks.Entries.get();
+    TEntryList* entries = Hooks.Entries;
     ++Hooks.Dispatching;
     // The size is read at every step: callbacks may add entries, and removed ones stay dead.
     for (size_t i = 0; i < entries->size(); ++i) {
@@ -147,7 +159,7 @@ void RemoveHook(int H)
 void RegisterHookCallback(void* User, THookCallback Callback, THookKinds Kinds)
 {
     if (!Hooks.Entries)
-        Hooks.Entries = std::make_unique<TEntryList>();
+        Hooks.Entries = new TEntryList;
     TUserNode* node = nullptr;
     if (THookEntry* entry = FindEntry(Callback)) {
         for (node = entry->Users.get(); node && node->User != User; node = node->Next.get()) {
