@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -251,21 +254,58 @@ TEST_F(TbrHooks, ThrowingCallbackLeavesTheNextCalled)
     EXPECT_EQ(WindowActivations, 1);
 }
 
-// Takes back the thread's last registrations, its own and the one after it.
+// Blocks the size of a hook entry or list, filled with addresses that crash when read as
+// either: memory freed under a running dispatch is handed out again at once, so a dispatch
+// that went on reading it would crash.
+using TReused = std::array<uintptr_t, 3>;
+constexpr uintptr_t Wild = 0x7EAD000000000001; // no address at all
+std::vector<std::unique_ptr<TReused>> Reused;
+
+// Takes back the thread's last registrations, its own and the one after it, and then
+// allocates as a program would.
 void Leaving(THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
 {
     Note(10, Kind, Wnd, WParam, LParam);
     if (Kind == hkActivate && Wnd == Watched) {
         UnregisterHookCallback(&UserB, Record<2>);
         UnregisterHookCallback(&UserA, Leaving);
+        while (Reused.size() < Reused.capacity())
+            Reused.push_back(std::make_unique<TReused>(TReused{Wild, Wild + 0x200, Wild}));
     }
 }
 
+// Counts the access violations of the process while it lives, also those that the system
+// swallows around a hook procedure (which then ends where it was, unnoticed).
+class FaultWatch
+{
+public:
+    FaultWatch() : FHandler(AddVectoredExceptionHandler(1, Seen)) { Faults = 0; }
+    ~FaultWatch() { RemoveVectoredExceptionHandler(FHandler); }
+    FaultWatch(const FaultWatch&) = delete;
+    FaultWatch& operator=(const FaultWatch&) = delete;
+    static inline int Faults = 0;
+
+private:
+    static LONG CALLBACK Seen(EXCEPTION_POINTERS* Info)
+    {
+        if (Info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
+            ++Faults;
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    void* FHandler;
+};
+
 TEST_F(TbrHooks, CallbackTakesBackTheLastRegistrations)
 {
+    Reused.reserve(16);
     RegisterHookCallback(&UserA, Leaving, Docking);
     RegisterHookCallback(&UserB, Record<2>, Docking);
-    Activate();
+    {
+        FaultWatch watch;
+        Activate();
+        EXPECT_EQ(FaultWatch::Faults, 0);
+    }
+    Reused.clear();
     EXPECT_EQ(CallsOf(10, hkActivate), 1);
     EXPECT_EQ(CallsOf(2, hkActivate), 0) << "its last user had left";
     EXPECT_TRUE(NoHooks(ThreadHookState()));
@@ -292,15 +332,20 @@ TEST_F(TbrHooks, CallbackRegistersANewOne)
     RegisterHookCallback(&UserA, Record<1>, Docking);
     RegisterHookCallback(&UserA, Record<2>, Docking);
     RegisterHookCallback(&UserA, Record<3>, Docking);
-    Activate();
+    {
+        FaultWatch watch;
+        Activate();
+        EXPECT_EQ(FaultWatch::Faults, 0);
+    }
     EXPECT_EQ(CallsOf(11, hkActivate), 1);
     for (int who : {1, 2, 3})
         EXPECT_EQ(CallsOf(who, hkActivate), 1) << who;
+    EXPECT_EQ(CallsOf(4, hkActivate), 1) << "the new one gets the message under way";
     EXPECT_EQ(ThreadHookState().Counts[0], 5);
 
     Calls.clear();
     Activate();
-    EXPECT_EQ(CallsOf(4, hkActivate), 1) << "the new one is called";
+    EXPECT_EQ(CallsOf(4, hkActivate), 1) << "and the next";
     EXPECT_EQ(ThreadHookState().Counts[0], 5) << "registered once";
 }
 

@@ -3,6 +3,7 @@
 
 #include "WindowHarness.h"
 
+#include "framework/Controls.h"
 #include "framework/Forms.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,51 @@ TEST(TbrPrint, RoutinesHoldNoObjects)
         round();
     EXPECT_EQ(harness::GdiObjectCount(), objects);
     DeleteObject(region);
+}
+
+// A control of the library's kind: its own WndProc answers WM_PRINTCLIENT with the routine.
+class PrintedControl : public TCustomControl
+{
+public:
+    using TCustomControl::TCustomControl;
+    int Answers = 0;
+
+protected:
+    void Paint() override
+    {
+        SetWindowOrgEx(Canvas()->Handle(), -1, -1, nullptr); // moves what follows by (1, 1)
+        Canvas()->Brush()->SetColor(clRed);
+        Canvas()->FillRect(RECT{2, 2, 12, 8});
+    }
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == WM_PRINTCLIENT) {
+            ++Answers;
+            AnswerPrintClientMessage(this, Message);
+            return;
+        }
+        TCustomControl::WndProc(Message);
+    }
+};
+
+TEST(TbrPrint, PrintClientPaintsThroughTheControlAndRestoresTheDC)
+{
+    auto* control = new PrintedControl(nullptr);
+    std::unique_ptr<PrintedControl> owner(control);
+    control->SetParent(harness::HostForm());
+    control->SetBounds(10, 10, 40, 30);
+    harness::Pump();
+    Page page(40, 30);
+    SetWindowOrgEx(page.DC, 0, 0, nullptr);
+    SendMessageA(control->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(page.DC), PRF_CLIENT);
+    EXPECT_EQ(control->Answers, 1);
+    EXPECT_EQ(page.At(3, 3), 0x0000FFu) << "painted, origin moved by the paint";
+    EXPECT_EQ(page.At(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(page.At(20, 20), 0xFFFFFFu);
+    POINT origin;
+    GetWindowOrgEx(page.DC, &origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 0);
 }
 
 // --- Message queue ---
