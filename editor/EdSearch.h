@@ -1,5 +1,9 @@
 // Plain-text search over code-page-932 text: case, whole words, half-width and full-width
 // forms, and line breaks or blanks passed over inside a match. No regular expressions.
+// SearchText searches one buffer with one byte map a call, converting a text character only
+// when it is compared; FindText searches the rows in blocks of about 8 KB, deciding a
+// candidate that runs into a block's end with the bytes after it, and reaches the editor only
+// through TEditorView.
 #pragma once
 
 #include "editor/EditorRows.h"

@@ -1,4 +1,6 @@
 // Persistent objects, components with ownership, lists, streams and string lists.
+// Each class describes its published properties (PublishedProperties), which TypInfo.h walks
+// and Streaming.h stores.
 #pragma once
 
 #include "framework/System.h"

@@ -2,6 +2,8 @@
 // buffer: the database binding, open and close, field definitions, record buffers over cursor
 // rows, fetching, record counts, field values, bookmarks and blob streams. It never talks to the
 // server itself: TOCIStatementDataSet prepares, describes, opens and executes the statement.
+// A record buffer holds only a scratch row, a bookmark, the calculated fields and the record
+// info (TOCIRecInfo); field values are read straight from the cursor's rows.
 #pragma once
 
 #include "framework/DB.h"

@@ -1,4 +1,7 @@
 // The editor's caret on the display rows, its selection and hits, and the clipboard.
+// Column rules come from the row's column attributes. Stream and box selections are counted in
+// bytes of the saved text (a line end counts 2); box text also goes on the clipboard under the
+// registered formats "TTextEditor Box Type" and "MSDEVColumnSelect".
 #include "editor/control/EdEditor.h"
 
 #include "editor/EdSearch.h"

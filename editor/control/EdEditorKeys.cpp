@@ -1,5 +1,9 @@
 // The editor's keyboard: the message filter while the mouse holds the control, key-down and
 // character messages, and the input method's results and candidate window.
+// While the left button or a selection drag holds the control, the filter swallows keys and
+// characters. Typed text goes through the rows' replacement, so every key is one undo step.
+// The input method's result string is read through a replaceable reader
+// (SetCompositionStringReader): no input method under Wine completes a composition.
 #include "editor/control/EdEditor.h"
 
 #include "framework/Handles.h"

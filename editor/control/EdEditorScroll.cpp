@@ -1,5 +1,7 @@
 // The editor's scrolling (visible rows and columns, scroll ranges, top row and column, the
 // scroll-bar and wheel messages) and the messages of a multi-line edit control.
+// Rows and columns move by ScrollWindowEx. The edit-control messages count byte positions of
+// the saved text, a CR LF behind every line end.
 #include "editor/control/EdEditor.h"
 
 #include <windowsx.h>
