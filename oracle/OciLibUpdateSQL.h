@@ -1,7 +1,8 @@
 // The update SQL generator: writes a data set's changes back to its table. Per kind of
 // statement it uses the text the application assigned or generates one from the data set's
 // fields, binds the field values, runs it through a private query, checks that one row was
-// affected and reads back what the server computed.
+// affected and reads back what the server computed. A generated WHERE clause names a null old
+// value "is null": a kept text is generated again for a row whose nulls differ.
 #pragma once
 
 #include "framework/Classes.h"
