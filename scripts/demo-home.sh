@@ -239,8 +239,8 @@ demo_rebuild() {
 # two pictures. Every message goes to standard error whole, a failed dump's text with it.
 demo_compare_report() {
   local rc=$1 out=$2 source=$3 target=$4 result=$5 menu=$6 changes
-  changes=$(grep -Eo '^[0-9]+' "$out" | head -n1)
-  grep -v '^[0-9]' "$out" | tr -d '\r' | grep -v '^$' | iconv -c -f CP932 -t UTF-8 >&2
+  changes=$(grep -aEo '^[0-9]+' "$out" | head -n1)
+  grep -av '^[0-9]' "$out" | tr -d '\r' | grep -av '^$' | iconv -c -f CP932 -t UTF-8 >&2
   if [ "$rc" -ne 0 ] || [ ! -s "$result" ]; then
     echo "run: the comparison of $source with $target did not show a result with changes" >&2
     return 1
