@@ -192,6 +192,7 @@ public:
     {
         FOperations->SelectTokenAtPos(Point, UseFountain, WithBrackets);
     }
+    void SelectTokenAtPos(POINT Point) { SelectTokenAtPos(Point, false, false); }
     virtual void PutRowMark(int Row, int Mark) { FOperations->PutRowMark(Row, Mark); }
     virtual void DeleteRowMark(int Row, int Mark) { FOperations->DeleteRowMark(Row, Mark); }
     virtual void GotoRowMark(int Mark) { FOperations->GotoRowMark(Mark); }

@@ -287,6 +287,8 @@ TEST(TextEditorTokens, AtAPointAndAtTheCaret)
     editor->SetCaret(0, 6);
     editor->SelectTokenAtCaret();
     EXPECT_EQ(editor->SelText(), "ab");
+    editor->SelectTokenAtPos(at(12));
+    EXPECT_EQ(editor->SelText(), "yz");
 }
 
 // Rows' parser states, for comparing two parses of one text.
