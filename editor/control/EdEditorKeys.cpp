@@ -295,6 +295,14 @@ void TTextEditor::DeleteKey()
         ReplaceLine(first, rows, line, before + byte);
         return;
     }
+    // The column attributes end at the column limit: on a longer row the caret there still
+    // stands on a character, not at the row's end.
+    if (const int byte = ByteOfColumn(row, col); byte < int(text.size())) {
+        const bool lead = IsLeadByte(static_cast<unsigned char>(text[size_t(byte)])) && size_t(byte) + 1 < text.size();
+        line.erase(size_t(before + byte), lead ? 2 : 1);
+        ReplaceLine(first, rows, line, before + byte);
+        return;
+    }
     const TRowKind kind = FRows->RowKind(row);
     if (kind == rkNoLineEnd)
         return;
