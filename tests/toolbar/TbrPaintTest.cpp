@@ -374,9 +374,11 @@ TEST(TbrPrint, PrintClientPaintsThroughTheControlAndRestoresTheDC)
 
 void DrainQueue()
 {
+    // Dispatched, so that a window left invalid by an earlier test is painted and its WM_PAINT
+    // stops coming back.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+        DispatchMessageA(&msg);
 }
 
 TEST(TbrQueue, DiscardStopsAtAQuitAndPostsItAgain)
@@ -390,8 +392,12 @@ TEST(TbrQueue, DiscardStopsAtAQuitAndPostsItAgain)
 
     std::vector<std::pair<UINT, WPARAM>> left;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    // The quit ends the walk, as a message loop would end there.
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         left.push_back({msg.message, msg.wParam});
+        if (msg.message == WM_QUIT)
+            break;
+    }
     std::vector<std::pair<UINT, WPARAM>> expected{{WM_CHAR, 'b'}, {WM_QUIT, 7}};
     EXPECT_EQ(left, expected);
 }
