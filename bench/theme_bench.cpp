@@ -12,7 +12,9 @@
 //                 a bitmap, against a BUTTON of the same size and caption printing itself there
 //                 10 000 times (WM_PRINTCLIENT); with visual styles and on the classic road;
 //   edit_frame    DrawEditFrame of a 200 x 21 field 10 000 times, against an EDIT with
-//                 WS_EX_CLIENTEDGE printing its frame (WM_PRINT with PRF_NONCLIENT); both roads.
+//                 WS_EX_CLIENTEDGE printing its frame (WM_PRINT with PRF_NONCLIENT); both roads;
+//   edit_edge     the same against DrawEdge(EDGE_SUNKEN) and a window-coloured fill, since
+//                 Wine's EDIT prints no frame (the run says how many pixels it painted).
 // Each row prints both times (medians of five rounds taken by turns), their ratio, and the GDI
 // object count before and after.
 //
@@ -200,6 +202,53 @@ Row ButtonFace(const char* Name, bool Classic)
     return row;
 }
 
+// Wine's DefWindowProc paints no frame for WM_PRINT with PRF_NONCLIENT: that peer draws nothing.
+// What a client edge and an empty field amount to, drawn by the system directly, is the second
+// peer: DrawEdge(EDGE_SUNKEN) and the window colour inside.
+int PeerPixels(HWND Control, TBitmap& Target)
+{
+    FillRectColor(Target.Canvas()->Handle(), RECT{0, 0, Target.Width(), Target.Height()}, 0x336699);
+    SendMessageA(Control, WM_PRINT, reinterpret_cast<WPARAM>(Target.Canvas()->Handle()), PRF_NONCLIENT);
+    int n = 0;
+    for (int y = 0; y < Target.Height(); ++y)
+        for (int x = 0; x < Target.Width(); ++x)
+            n += Target.Pixel(x, y) != 0x336699;
+    return n;
+}
+
+Row EditFrameByEdge(const char* Name, bool Classic)
+{
+    TakeRoad(Classic);
+    TBitmap target(200, 21);
+    TCanvas* canvas = target.Canvas();
+    HDC dc = canvas->Handle();
+    TThmTheme* theme = Nexus->ActiveTheme();
+    const RECT r{0, 0, 200, 21};
+    TThemeItemInfo item{};
+    item.ViewKind = 0x1201;
+    item.Options = ioToolbarStyle | ioWindowActive;
+    item.Enabled = 1;
+    const TThemeEditInfo info{};
+    auto ours = [&](int Count) {
+        for (int i = 0; i < Count; ++i)
+            theme->DrawEditFrame(canvas, r, item, info);
+    };
+    auto peers = [&](int Count) {
+        for (int i = 0; i < Count; ++i) {
+            RECT e = r;
+            DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+            FillRect(dc, &e, GetSysColorBrush(COLOR_WINDOW));
+        }
+    };
+    ours(1);
+    peers(1);
+    Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { ours(kPaints); }, [&] { peers(kPaints); });
+    row.GdiAfter = harness::GdiObjectCount();
+    TakeRoad(false);
+    return row;
+}
+
 Row EditFrame(const char* Name, bool Classic)
 {
     TakeRoad(Classic);
@@ -224,6 +273,9 @@ Row EditFrame(const char* Name, bool Classic)
     };
     ours(1);
     peers(1);
+    if (!Classic)
+        std::printf("edit_frame: the EDIT's WM_PRINT (PRF_NONCLIENT) painted %d pixels of %d\n",
+                    PeerPixels(peer.Control, target), 200 * 21);
     Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
     TimeBoth(row, [&] { ours(kPaints); }, [&] { peers(kPaints); });
     row.GdiAfter = harness::GdiObjectCount();
@@ -244,7 +296,9 @@ int main()
                         ButtonFace("button_face", false),
                         ButtonFace("button_face_cl", true),
                         EditFrame("edit_frame", false),
-                        EditFrame("edit_frame_cl", true)};
+                        EditFrame("edit_frame_cl", true),
+                        EditFrameByEdge("edit_edge", false),
+                        EditFrameByEdge("edit_edge_cl", true)};
     std::printf("visual styles active: %s\n", ThemeEnvironment().VisualStylesActive ? "yes" : "no");
     std::printf("%-14s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
     for (const Row& r : rows)

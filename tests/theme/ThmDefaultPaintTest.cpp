@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 namespace default_paint_test {
 
@@ -562,6 +564,86 @@ TEST_F(ThmDefaultPaint, TabBodyBackgroundAndDock)
             }
         }
     }
+}
+
+// ---- Kept visual-style pictures --------------------------------------------------------------
+
+// Counts the visual-style backgrounds drawn, through the bound entry.
+int StyledDraws = 0;
+decltype(&::DrawThemeBackground) RealDrawThemeBackground = nullptr;
+HRESULT WINAPI CountingDrawThemeBackground(HTHEME Theme, HDC DC, int Part, int State, const RECT* Rect, const RECT* Clip)
+{
+    ++StyledDraws;
+    return RealDrawThemeBackground(Theme, DC, Part, State, Rect, Clip);
+}
+
+// Every operation over the table, each on a ground of one colour and on a striped one.
+std::unique_ptr<TBitmap> EveryOperationOnTwoGrounds(TImageList& Images)
+{
+    const auto table = ThemeItemTable();
+    const auto operations = ThemeOperations();
+    auto strip = FilledBitmap(120 * static_cast<int>(operations.size()), 30 * static_cast<int>(table.size()), kGround);
+    auto cell = FilledBitmap(60, 30, kGround);
+    for (size_t i = 0; i < table.size(); ++i)
+        for (size_t o = 0; o < operations.size(); ++o)
+            for (int striped = 0; striped < 2; ++striped) {
+                FillRectColor(cell->Canvas()->Handle(), RECT{0, 0, 60, 30}, striped ? 0xE0E0E0 : 0xF4F4F4);
+                for (int y = 0; striped && y < 30; y += 3)
+                    FillRectColor(cell->Canvas()->Handle(), RECT{0, y, 60, y + 1}, 0x203040);
+                cell->Canvas()->Font()->SetColor(clNone);
+                cell->Canvas()->Brush()->SetColor(0x80A0C0);
+                operations[o].Run(*Nexus->ActiveTheme(), cell->Canvas(), table[i].Item, &Images);
+                BitBlt(strip->Canvas()->Handle(), static_cast<int>(o) * 120 + striped * 60, static_cast<int>(i) * 30,
+                       60, 30, cell->Canvas()->Handle(), 0, 0, SRCCOPY);
+            }
+    return strip;
+}
+
+// Backgrounds kept from one paint to the next are the pixels drawing them gives, on any ground;
+// a ground of one colour is drawn once per part, state and size, a theme change draws again.
+TEST_F(ThmDefaultPaint, KeptStyledPicturesAreWhatDrawingGives)
+{
+    TakeThemeRoad(kThemeRoads[0]);
+    ASSERT_TRUE(ThemeEnvironment().VisualStylesActive);
+    TImageList images(nullptr);
+    AddThemeTestImage(images);
+    SetStyledPictureCache(false);
+    const auto direct = EveryOperationOnTwoGrounds(images);
+    SetStyledPictureCache(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "kept afresh" : "kept before");
+        const auto kept = EveryOperationOnTwoGrounds(images);
+        GdiFlush();
+        const size_t pixels = static_cast<size_t>(kept->Width()) * kept->Height();
+        EXPECT_TRUE(std::equal(kept->Bits(), kept->Bits() + pixels, direct->Bits()));
+    }
+    harness::SavePng(*direct, "default-theme-every-operation-styled.png");
+
+    RealDrawThemeBackground = std::exchange(VisualStyles().DrawThemeBackground, CountingDrawThemeBackground);
+    TScopeExit restore([] { VisualStyles().DrawThemeBackground = RealDrawThemeBackground; });
+    TThmDefaultTheme& t = Theme();
+    auto paint = [&](TColor Ground, const TThemeItemInfo& Item) {
+        auto b = FilledBitmap(75, 23, Ground);
+        if (Ground == clWhite)
+            FillRectColor(b->Canvas()->Handle(), RECT{0, 11, 75, 12}, clBlack);
+        StyledDraws = 0;
+        t.PaintButtonFace(b->Canvas(), RECT{0, 0, 75, 23}, Item);
+        return StyledDraws;
+    };
+    const TThemeItemInfo hot = ThemeItem(0x1000, 1, hvHot), idle = ThemeItem(0x1000);
+    const TColor face = t.ToolbarColor();
+    EXPECT_EQ(paint(face, hot), 1);
+    EXPECT_EQ(paint(face, hot), 0);
+    EXPECT_EQ(paint(face, idle), 1);
+    EXPECT_EQ(paint(face, idle), 0);
+    EXPECT_EQ(paint(face, hot), 0);
+    EXPECT_EQ(paint(clRed, hot), 1);   // another ground
+    EXPECT_EQ(paint(clWhite, hot), 1); // two colours: drawn every time
+    EXPECT_EQ(paint(clWhite, hot), 1);
+    SendMessageA(ThemeManager->Handle(), WM_THEMECHANGED, 0, 0);
+    VisualStyles().DrawThemeBackground = CountingDrawThemeBackground; // bound afresh by the change
+    EXPECT_EQ(paint(face, hot), 1);
+    EXPECT_EQ(paint(face, hot), 0);
 }
 
 // ---- A real window ------------------------------------------------------------------------------

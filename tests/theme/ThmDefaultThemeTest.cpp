@@ -263,9 +263,10 @@ TEST_F(ThmDefaultTheme, DockPanelColourFollowsTheButtonFaceOnlyAtCodeTwo)
     EXPECT_EQ(t.DockPanelColor(), before);
 }
 
-// Every operation of the theme on both roads: ten times to warm caches and lazily made objects,
-// then 500 times over the table (its items over and over); the process then holds as many GDI
-// objects as before.
+// Every operation of the theme on both roads: ten times to warm caches and lazily made objects
+// (the system's visual styles load a part's images at its first drawing), the first of them over
+// the whole table, then 500 times over the table (its items over and over); the process then
+// holds as many GDI objects as before.
 TEST_F(ThmDefaultTheme, EveryOperationGivesBackWhatItMakes)
 {
     const auto table = ThemeItemTable();
@@ -283,7 +284,9 @@ TEST_F(ThmDefaultTheme, EveryOperationGivesBackWhatItMakes)
             for (const TThemeOperation& op : operations)
                 op.Run(t, canvas, item, &images);
         };
-        for (int i = 0; i < 10; ++i)
+        for (const TNamedItem& n : table)
+            runAll(n.Item);
+        for (int i = 0; i < 9; ++i)
             runAll(table[static_cast<size_t>(i) * 7 % table.size()].Item);
         const int objects = harness::GdiObjectCount();
         for (int i = 0; i < 500; ++i)
@@ -334,9 +337,10 @@ std::unique_ptr<TBitmap> EveryOperationPicture(TImageList& Images)
     const auto table = ThemeItemTable();
     const auto operations = ThemeOperations();
     auto strip = FilledBitmap(60 * static_cast<int>(operations.size()), 30 * static_cast<int>(table.size()), 0x336699);
+    auto cell = FilledBitmap(60, 30, 0x336699);
     for (size_t i = 0; i < table.size(); ++i)
         for (size_t o = 0; o < operations.size(); ++o) {
-            auto cell = FilledBitmap(60, 30, 0x336699);
+            FillRectColor(cell->Canvas()->Handle(), RECT{0, 0, 60, 30}, 0x336699);
             cell->Canvas()->Font()->SetColor(clNone);
             cell->Canvas()->Brush()->SetColor(0x80A0C0);
             operations[o].Run(*Nexus->ActiveTheme(), cell->Canvas(), table[i].Item, &Images);

@@ -8,7 +8,11 @@
 #include "ui/toolbar/TbrCommon.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -36,12 +40,110 @@ bool Styled()
     return Env().VisualStylesActive;
 }
 
+// ---- Visual-style backgrounds, kept ----
+//
+// Wine's DrawThemeBackground takes some 80 us for a 75 x 23 toolbar button, transparent states
+// included. Drawn on a ground of one colour, the same part, state, size and ground always give
+// the same pixels: those are kept (16 pictures, round robin, up to 16 384 pixels each, emptied
+// on every theme update) and put back with one blit. A ground of more than one colour, a DC
+// that cannot be read, or a larger area is drawn directly.
+struct TStyledPicture
+{
+    HTHEME Theme = nullptr;
+    int Part = 0, State = 0, Width = 0, Height = 0;
+    uint32_t Ground = 0;
+    std::vector<uint32_t> Pixels; // top-down rows; empty: the slot was never filled
+};
+constexpr int kStyledPictureSlots = 16;
+constexpr int kStyledPictureMaxPixels = 16384;
+
+struct TStyledCache
+{
+    bool Enabled = true;
+    std::array<TStyledPicture, kStyledPictureSlots> Slots;
+    int Cursor = 0;
+    std::unique_ptr<TBitmap> Scratch; // the ground read back, and the picture drawn
+};
+
+TStyledCache& StyledCache()
+{
+    static TStyledCache cache;
+    return cache;
+}
+
+BITMAPINFO TopDownInfo(int Width, int Height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = Width;
+    info.bmiHeader.biHeight = -Height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// The one colour under Rect in DC, through the scratch bitmap; false when there are more or the
+// DC cannot be read.
+bool UniformGround(HDC DC, const RECT& Rect, TBitmap& Scratch, uint32_t& Ground)
+{
+    const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+    if (!BitBlt(Scratch.Canvas()->Handle(), 0, 0, w, h, DC, Rect.left, Rect.top, SRCCOPY))
+        return false;
+    GdiFlush();
+    const uint32_t* bits = Scratch.Bits();
+    Ground = bits[0] & 0xFFFFFF;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = bits + static_cast<size_t>(y) * Scratch.Width();
+        for (int x = 0; x < w; ++x)
+            if ((row[x] & 0xFFFFFF) != Ground)
+                return false;
+    }
+    return true;
+}
+
 // The class's visual-style background; nothing for a class the system did not open.
 void DrawStyled(TVisualStyleClass Class, HDC DC, int Part, int State, const RECT& Rect)
 {
     HTHEME h = Env().Handles[Class];
-    if (h)
+    if (!h)
+        return;
+    TStyledCache& cache = StyledCache();
+    const int w = Rect.right - Rect.left, h2 = Rect.bottom - Rect.top;
+    uint32_t ground = 0;
+    if (!cache.Enabled || !cache.Scratch || w <= 0 || h2 <= 0 || w * h2 > kStyledPictureMaxPixels ||
+        w > cache.Scratch->Width() || h2 > cache.Scratch->Height() || !UniformGround(DC, Rect, *cache.Scratch, ground)) {
         VisualStyles().DrawThemeBackground(h, DC, Part, State, &Rect, nullptr);
+        return;
+    }
+    const TStyledPicture* found = nullptr;
+    for (const TStyledPicture& p : cache.Slots)
+        if (!p.Pixels.empty() && p.Theme == h && p.Part == Part && p.State == State && p.Width == w &&
+            p.Height == h2 && p.Ground == ground)
+            found = &p;
+    if (!found) {
+        // Drawn once on the ground, at the same place in the scratch bitmap as in DC.
+        TBitmap& scratch = *cache.Scratch;
+        const RECT at{0, 0, w, h2};
+        VisualStyles().DrawThemeBackground(h, scratch.Canvas()->Handle(), Part, State, &at, nullptr);
+        GdiFlush();
+        TStyledPicture& slot = cache.Slots[cache.Cursor];
+        cache.Cursor = (cache.Cursor + 1) % kStyledPictureSlots;
+        slot = {h, Part, State, w, h2, ground, {}};
+        slot.Pixels.resize(static_cast<size_t>(w) * h2);
+        for (int y = 0; y < h2; ++y)
+            std::copy_n(scratch.Bits() + static_cast<size_t>(y) * scratch.Width(), w, slot.Pixels.begin() + y * w);
+        found = &slot;
+    }
+    BITMAPINFO info = TopDownInfo(w, h2);
+    SetDIBitsToDevice(DC, Rect.left, Rect.top, w, h2, 0, 0, 0, h2, found->Pixels.data(), &info, DIB_RGB_COLORS);
+}
+
+void ClearStyledPictures()
+{
+    TStyledCache& cache = StyledCache();
+    cache.Slots = {};
+    cache.Cursor = 0;
 }
 
 // The colour a visual-style class gives for a property of part 0 state 0, or Default when the
@@ -88,13 +190,20 @@ bool WindowActive(const TThemeItemInfo& Item)
     return (Item.Options & ioWindowActive) != 0;
 }
 
-// Draws Text in Color with the canvas's font on a transparent background: DrawText with Format,
-// or top to bottom when Rotated. The DC's font, colour and background mode are put back.
+// Draws Text in Color with the canvas's font (or Font) on a transparent background: DrawText
+// with Format, or top to bottom when Rotated. The DC's colour and background mode are put back.
+// The canvas's own font is selected the canvas's way, where it stays until the canvas lets go
+// of the DC: selecting a font costs some 20 us under Wine, more than the text itself.
 void DrawTextIn(TCanvas* Canvas, const RECT& Rect, const std::string& Text, UINT Format, bool Rotated, TColor Color,
                 HFONT Font = nullptr)
 {
     HDC dc = Canvas->Handle();
-    TSelectObject font(dc, Font ? static_cast<HGDIOBJ>(Font) : static_cast<HGDIOBJ>(Canvas->Font()->Handle()));
+    HGDIOBJ wanted = Font ? static_cast<HGDIOBJ>(Font) : static_cast<HGDIOBJ>(Canvas->Font()->Handle());
+    if (!Font && GetCurrentObject(dc, OBJ_FONT) != wanted)
+        Canvas->TextExtent("");
+    std::optional<TSelectObject> font;
+    if (GetCurrentObject(dc, OBJ_FONT) != wanted)
+        font.emplace(dc, wanted);
     const COLORREF oldColor = SetTextColor(dc, ColorToColorRef(Color));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     TScopeExit restore([&] {
@@ -247,6 +356,8 @@ void TThmDefaultTheme::Dispatch(TMessage& Message)
 
 void TThmDefaultTheme::ResetColors()
 {
+    // The handles were opened again: what they drew goes.
+    ClearStyledPictures();
     FToolbarColor = StyledColorOr(vsToolbar, kFillColorProp, clBtnFace);
     FToolbarFontColor = StyledColorOr(vsToolbar, kTextColorProp, clBtnText);
     FStatusBarColor = StyledColorOr(vsStatus, kFillColorProp, clBtnFace);
@@ -1120,8 +1231,15 @@ HFONT DefaultThemeCaptionFont()
     return static_cast<HFONT>(CaptionFontHolder().Get());
 }
 
+void SetStyledPictureCache(bool Enabled)
+{
+    StyledCache().Enabled = Enabled;
+    ClearStyledPictures();
+}
+
 void StartThmDefaultTheme()
 {
+    StyledCache().Scratch = std::make_unique<TBitmap>(128, 128);
     // The structure as systems before the padded border width know it: every system takes it.
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = 340;
@@ -1131,5 +1249,7 @@ void StartThmDefaultTheme()
 
 void StopThmDefaultTheme()
 {
+    ClearStyledPictures();
+    StyledCache().Scratch.reset();
     CaptionFontHolder().Reset();
 }

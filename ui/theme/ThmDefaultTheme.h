@@ -7,6 +7,9 @@
 // manager sends after it has recomputed the environment. A visual-style read that fails leaves
 // the classic value: "override" takes effect only when a value comes.
 //
+// Visual-style backgrounds drawn on a ground of one colour are kept by part, state, size and
+// ground and put back with one blit (DrawStyled in the source tells why and how much).
+//
 // Every operation reads the environment as it stands, so one instance serves both roads. Every
 // pen, brush and region an operation makes is deleted before it returns, whatever path it
 // leaves by; the canvas's own tools and the DC's colours are left as found.
@@ -100,6 +103,10 @@ int DragHandleSizeOf(const TThemeToolWindowFrame& Frame);
 RECT ToolWindowCloseButtonRect(const RECT& Rect, const TThemeToolWindowFrame& Frame);
 RECT FloatingCaptionRect(const RECT& Rect, const TThemeFloatingFrame& Frame);
 RECT FloatingCloseButtonRect(const RECT& Rect, const TThemeFloatingFrame& Frame);
+
+// Whether visual-style backgrounds drawn on a ground of one colour are kept and put back (the
+// default); tests compare both ways. Either way empties what was kept.
+void SetStyledPictureCache(bool Enabled);
 
 // The unit's small-caption font, made at its start when the system gives the non-client
 // metrics; nullptr otherwise.
