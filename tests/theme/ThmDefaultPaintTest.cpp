@@ -486,6 +486,30 @@ TEST_F(ThmDefaultPaint, FloatingFrames)
         EXPECT_EQ(closeRect.bottom - closeRect.top, closeRect.right - closeRect.left);
         const RECT text{caption.left, caption.top, closeRect.left, caption.bottom};
 
+        // Double-byte captions are decoded as code page 932 whatever the caption font declares:
+        // アソ表 (trail bytes 'A' and backslashes) as the wide text would show.
+        if (!road.Classic) {
+            auto japanese = FilledBitmap(120, 40, kGround);
+            TThemeFloatingFrame f;
+            f.WindowHandle = window;
+            f.ShowCaption = true;
+            f.BorderSize = {3, 3};
+            f.RedrawParts = 2;
+            f.Caption = "\x83\x41\x83\x5C\x95\x5C";
+            f.Active = true;
+            t.PaintFloatingFrame(japanese->Canvas(), r, f);
+            auto expected = FilledBitmap(120, 40, kGround);
+            HDC dc = expected->Canvas()->Handle();
+            TSelectObject font(dc, DefaultThemeCaptionFont());
+            SetTextColor(dc, 0x0000FF);
+            SetBkMode(dc, TRANSPARENT);
+            RECT place{caption.left + 2, caption.top, caption.right, caption.bottom};
+            DrawTextW(dc, L"\u30A2\u30BD\u8868", 3, &place, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+            harness::SavePng(*japanese, PngName("floating-visual-styles-japanese"));
+            GdiFlush();
+            EXPECT_TRUE(std::equal(japanese->Bits(), japanese->Bits() + 120 * 40, expected->Bits()));
+            EXPECT_GT(CountColour(*japanese, 0x0000FF), 0);
+        }
         const auto activeCaption = paint(2, true, 1, "active caption");
         const auto inactiveCaption = paint(2, false, 1, "inactive caption");
         EXPECT_GT(CountColour(*activeCaption, 0x0000FF, text), 0);

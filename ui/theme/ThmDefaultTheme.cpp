@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -190,6 +191,17 @@ bool WindowActive(const TThemeItemInfo& Item)
     return (Item.Options & ioWindowActive) != 0;
 }
 
+// 8-bit text in the system's code page as UTF-16.
+std::wstring AnsiToWide(const std::string& S)
+{
+    if (S.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, S.data(), static_cast<int>(S.size()), wide.data(), n);
+    return wide;
+}
+
 // Draws Text in Color with the canvas's font (or Font) on a transparent background: DrawText
 // with Format, or top to bottom when Rotated. The DC's colour and background mode are put back.
 // The canvas's own font is selected the canvas's way, where it stays until the canvas lets go
@@ -213,9 +225,11 @@ void DrawTextIn(TCanvas* Canvas, const RECT& Rect, const std::string& Text, UINT
     if (Rotated) {
         DrawVerticalText(dc, Text, Rect, Format);
     } else {
+        // Decoded as the system's code page, whatever character set the font declares: the
+        // caption font of the non-client metrics need not be a Japanese one.
         RECT r = Rect;
-        std::string copy = Text;
-        DrawTextA(dc, copy.data(), static_cast<int>(copy.size()), &r, Format);
+        std::wstring wide = AnsiToWide(Text);
+        DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &r, Format);
     }
 }
 
