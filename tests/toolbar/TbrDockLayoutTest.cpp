@@ -13,7 +13,7 @@ namespace dock_layout_test {
 using dock_fixtures::TDockForm;
 using dock_fixtures::TTestBar;
 
-struct BarSpec
+struct BarSetup
 {
     int W, H; // content
     int Row = 0, Pos = -1;
@@ -29,7 +29,7 @@ struct LayoutCase
 {
     const char* Name;
     bool OneRow;
-    std::vector<BarSpec> Bars;
+    std::vector<BarSetup> Bars;
     std::vector<Placed> Expected;
     int DockHeight;
 };
