@@ -326,13 +326,16 @@ TEST(ControlPainter, ComboBoxFramesAndButton)
     EXPECT_FALSE(t.Sub->MouseInside());
     EXPECT_FALSE(t.Sub->Suspended());
     ExpectPixels(combo, "combo-rest-again", {{"button", bx, by, kFace}});
-    combo->SetFocus();
-    harness::Pump();
-    ExpectPixels(combo, "combo-focused", {{"frame", 1, h / 2, kSelect}, {"button", bx, by, kFace}});
     SendMessageA(combo->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
     t.Sub->PaintControl();
+    EXPECT_FALSE(t.Sub->MouseInside());
     ExpectPixels(combo, "combo-dropped", {{"button", bx, by, kCheckedFill}});
     SendMessageA(combo->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    t.FocusHost();
+    // The focus counts as the mouse inside: the frame and the button are hot.
+    combo->SetFocus();
+    harness::Pump();
+    ExpectPixels(combo, "combo-focused", {{"frame", 1, h / 2, kSelect}, {"button", bx, by, kSelectFill}});
     t.FocusHost();
     combo->SetTag(1000);
     t.Sub->PaintControl();
@@ -433,6 +436,27 @@ TEST(ControlPainter, ButtonsGroupBoxesAndPanels)
     panel->SetBevelOuter(bvLowered);
     RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     ExpectPixels(panel, "panel-lowered", {{"left", 0, 20, 0x848684}, {"right", -1, 20, 0xE6E6E6}});
+}
+
+TEST(ControlPainter, TheFocusShowsAsTheMouseInside)
+{
+    SystemColours colours;
+    auto* button = new TButton(harness::HostForm());
+    button->SetCaption("Focus");
+    Painted b(button, 90, 26);
+    ASSERT_NE(b.Sub, nullptr);
+    SetCursorPos(2, 2);
+    // Faces as in ButtonsGroupBoxesAndPanels: at rest and hot.
+    ExpectPixels(button, "button-unfocused", {{"face", 45, 3, 0xD8D8D8}});
+    button->SetFocus(); // from the keyboard's side: the mouse stays away
+    harness::Pump();
+    EXPECT_TRUE(b.Sub->MouseInside());
+    EXPECT_TRUE(b.Sub->Focused());
+    ExpectPixels(button, "button-focused", {{"face", 45, 3, 0xE3E3E3}});
+    b.FocusHost();
+    harness::Pump();
+    EXPECT_FALSE(b.Sub->MouseInside());
+    ExpectPixels(button, "button-focus-gone", {{"face", 45, 3, 0xD8D8D8}});
 }
 
 TEST(ControlPainter, NothingIsDrawnBetweenAMoveAndTheNextPaint)
