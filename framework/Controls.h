@@ -41,11 +41,13 @@ constexpr UINT CM_DIALOGCHAR = CM_BASE + 51; // WParam character (Alt+letter); 1
 // event; WParam and LParam are 0 unless noted.
 constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;        // the control got or lost the focus
 constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;  // the control follows its parent's new colour
+constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;     // Visible changed; WParam the new value (1 visible)
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;     // WParam the new state (1 enabled)
 constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;       // the control's 3-D look changed
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;        // the text was set
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;         // the mouse came over the control
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;         // and left it
+constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 22;     // Showing changed (a windowed control)
 constexpr UINT CM_EXIT = CM_BASE + 27;               // the focus left the control (before OnExit)
 // A parent's notifications reflected back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
@@ -110,6 +112,8 @@ enum TControlStyleFlag : unsigned {
     csClickEvents = 1u << 2,
     csDoubleClicks = 1u << 3,
     csOpaque = 1u << 4,
+    // Takes menu keys and system commands passed on by a container (a dock's floating windows).
+    csMenuEvents = 1u << 5,
 };
 using TControlStyle = unsigned;
 
@@ -118,6 +122,9 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, POINT MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, POINT MousePos, bool& Handled)>;
+// Before a context menu shows; MousePos in client coordinates, (-1, -1) from the keyboard.
+// Setting Handled shows no menu.
+using TContextPopupEvent = std::function<void(TObject* Sender, POINT MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
@@ -244,8 +251,12 @@ public:
     void SetOnMouseWheelDown(TMouseWheelUpDownEvent Value) { FOnMouseWheelDown = std::move(Value); }
     const TMouseWheelUpDownEvent& OnMouseWheelUp() const { return FOnMouseWheelUp; }
     void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) { FOnMouseWheelUp = std::move(Value); }
+    const TContextPopupEvent& OnContextPopup() const { return FOnContextPopup; }
+    void SetOnContextPopup(TContextPopupEvent Value) { FOnContextPopup = std::move(Value); }
 
 protected:
+    // Fires OnContextPopup; true when it handled the request.
+    virtual bool DoContextPopup(POINT MousePos);
     virtual void Click();
     virtual void DblClick();
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -302,6 +313,7 @@ private:
     TMouseMoveEvent FOnMouseMove;
     TMouseWheelEvent FOnMouseWheel;
     TMouseWheelUpDownEvent FOnMouseWheelDown, FOnMouseWheelUp;
+    TContextPopupEvent FOnContextPopup;
     TWndMethod FWindowProc;
 };
 
@@ -317,6 +329,10 @@ public:
 
     HWND Handle();
     bool HandleAllocated() const { return FHandle != nullptr; }
+    // Visible, with a window, and so is every parent up to the top: what the screen can show.
+    // Kept up to date; a change sends CM_SHOWINGCHANGED to the control and then to its
+    // windowed children.
+    bool Showing() const { return FShowing; }
     void HandleNeeded() { Handle(); }
     // Destroys the window (and its children's); the next Handle() creates it again.
     void DestroyHandle();
@@ -326,8 +342,9 @@ public:
     TControl* Controls(int Index) const;
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
-    // Lays out the aligned children in the client area.
-    void AlignControls();
+    // Lays out the aligned children in the client area. A container that arranges its
+    // children itself (a dock) overrides it.
+    virtual void AlignControls();
 
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool Value);
@@ -389,6 +406,8 @@ protected:
     void CreateSubClass(TCreateParams& Params, const char* ClassName);
     // The window procedure that DefaultHandler calls.
     WNDPROC DefWndProc() const { return FDefWndProc; }
+    // Computes Showing again, here and below.
+    void UpdateShowing();
 
     virtual void KeyDown(WORD& Key, TShiftState Shift);
     virtual void KeyUp(WORD& Key, TShiftState Shift);
@@ -436,6 +455,7 @@ protected:
 private:
     WNDPROC FDefWndProc = DefWindowProcA;
     bool FMouseInside = false;
+    bool FShowing = false;
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;
