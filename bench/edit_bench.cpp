@@ -210,7 +210,7 @@ void Print(const char* Case, const TTimes& T)
     std::printf("%s_runs:", Case);
     for (int k = 0; k < TOCIUpdateSQL::kKinds; ++k)
         if (T.Runs[k] != 0)
-            std::printf(" %s %d", TOCIUpdateSQL::KindName(static_cast<TOCISQLKind>(k)).c_str(), T.Runs[k]);
+            std::printf(" %s %d", SQLKindName(static_cast<TOCISQLKind>(k)).c_str(), T.Runs[k]);
     std::printf(", %d texts generated\n", T.Generated);
 }
 

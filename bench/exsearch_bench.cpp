@@ -1,12 +1,13 @@
 // Times the extended editor's search and replace on a hidden TTovikEditorEx over a Shift-JIS
 // text file, through Oniguruma when "onig.dll" is reachable and the built-in engine when not.
 //
-//   exsearch_bench [--onig DIR] TEXTFILE find PATTERNFILE
-//   exsearch_bench [--onig DIR] TEXTFILE replace PATTERNFILE OUTFILE
+//   exsearch_bench [--onig DIR] [--plain] TEXTFILE find PATTERNFILE
+//   exsearch_bench [--onig DIR] [--plain] TEXTFILE replace PATTERNFILE OUTFILE
 //
 // PATTERNFILE: the search text on its first line and, for replace, the replacement on the
-// second (Shift-JIS, LF); always searched as a regular expression. find repeats FindNext from
-// the start until none; replace runs ReplaceAllText and writes the text to OUTFILE. Prints
+// second (Shift-JIS, LF); searched as a regular expression, or with --plain as plain text with
+// case compared. find repeats FindNext from the start until none; replace runs ReplaceAllText
+// and writes the text to OUTFILE. Prints
 //   seconds TAB hits-or-replacements TAB engine ("onig" or "awk")
 #include "editor/extended/TovikEditorEx.h"
 
@@ -42,8 +43,11 @@ int main(int argc, char** argv)
         SetDllDirectoryA(argv[2]);
         a = 3;
     }
+    const bool plain = a < argc && strcmp(argv[a], "--plain") == 0;
+    if (plain)
+        ++a;
     if (argc - a < 3 || (strcmp(argv[a + 1], "replace") == 0 && argc - a < 4)) {
-        fprintf(stderr, "usage: exsearch_bench [--onig DIR] TEXTFILE find|replace PATTERNFILE [OUTFILE]\n");
+        fprintf(stderr, "usage: exsearch_bench [--onig DIR] [--plain] TEXTFILE find|replace PATTERNFILE [OUTFILE]\n");
         return 2;
     }
     std::string text, patterns;
@@ -57,7 +61,7 @@ int main(int argc, char** argv)
     const std::string op = argv[a + 1];
     std::unique_ptr<TTovikEditorEx> editor(CreateTextEditor<TTovikEditorEx>(nullptr));
     editor->SetText(text);
-    editor->SetExSearchOptions(ExSearchOption(tvRegexp));
+    editor->SetExSearchOptions(ExSearchOption(plain ? tvMatchCase : tvRegexp));
     const std::string pattern = Line(patterns, 0);
     editor->SetFindString(pattern);
 
@@ -68,7 +72,7 @@ int main(int argc, char** argv)
         while (editor->FindNext(pattern))
             ++count;
     } else {
-        count = editor->ReplaceAllText(Line(patterns, 1));
+        count = editor->ReplaceAllText(Line(patterns, 1), true);
     }
     const double seconds = Seconds() - t0;
     if (op == "replace") {

@@ -1,5 +1,7 @@
 // The result window's comparison report, saved through the hidden report editor. Apart from
 // Main.cpp: the editor's row kinds and the aligned view's share a name.
+// The report walks the chunks the shown view was built from, a copy the window keeps, never
+// the engine's list, which a cancelled or running comparison empties.
 #include "compare/Main.h"
 
 #include "editor/extended/TovikEditorEx.h"

@@ -5,6 +5,12 @@
 // Characters are 16-bit codes: a single byte is its own code, a lead byte and the byte after
 // it make lead * 256 + trail. $FFFD and $FFFE are the begin-of-line and end-of-line markers
 // and never come from text.
+//
+// Compilation is bounded (group nesting, parse-tree nodes, DFA states, state-set memory), so
+// no pattern can exhaust the stack or the heap; the last 30 patterns stay compiled. A
+// pattern's literal prefix is skipped to with Horspool's shift table, a hit counting only at
+// a character's start (told by the parity of the lead bytes before it), and a pattern whose
+// start takes no character is tried only at line starts.
 #pragma once
 
 #include "framework/Classes.h"

@@ -1,5 +1,6 @@
 #include "editor/EdSearch.h"
 
+#include "editor/EditorOperations.h"
 #include "editor/jconvert.h"
 #include "framework/SysUtils.h"
 
@@ -819,6 +820,21 @@ size_t ColumnToByte(std::string_view Text, int Column, int TabSpaceCount)
     return Text.size();
 }
 
+// The last byte of Text the caret can stand on: the start of the last character that begins
+// at or before the caret's column limit; the row's end when the whole row lies within it.
+size_t CaretReach(std::string_view Text, int TabSpaceCount)
+{
+    int col = 0;
+    size_t reach = 0;
+    for (size_t i = 0; i < Text.size(); i += CharLengthAt(Text, i)) {
+        if (col > MaxDrawColumn)
+            return reach;
+        reach = i;
+        col += Text[i] == '\t' && TabSpaceCount > 0 ? TabSpaceCount - col % TabSpaceCount : CharLengthAt(Text, i);
+    }
+    return col > MaxDrawColumn ? reach : std::string_view::npos;
+}
+
 } // namespace
 
 bool SearchRows(const TEditorStringList& Rows, int Row, int Byte, const std::string& Pattern, int Options, TRowHit& Hit)
@@ -864,9 +880,28 @@ bool FindText(const TEditorStringList& Rows, TEditorView& Editor, const std::str
         row = std::max(Editor.CaretRow(), 0);
         byte = static_cast<int>(ColumnToByte(Rows.Text(row), Editor.CaretColumn(), Editor.TabSpaceCount()));
     }
+    // The caret cannot go beyond its column limit on a longer row, so no hit that starts
+    // there can be selected: the search goes on past it, forwards with the next row, backwards
+    // with the hits that start within the limit.
+    TRowsText text(Rows);
     TRowHit hit;
-    if (!SearchRows(Rows, row, byte, Pattern, Options, hit))
-        return false;
+    for (;;) {
+        if (!SearchRows(Rows, row, byte, Pattern, Options, hit))
+            return false;
+        const TRowPos at = text.Normalized({hit.Row, static_cast<size_t>(hit.Offset)});
+        const size_t reach = CaretReach(Rows.Text(at.Row), Editor.TabSpaceCount());
+        if (at.Byte <= reach)
+            break;
+        if (down) {
+            if (at.Row + 1 >= count)
+                return false;
+            row = at.Row + 1;
+            byte = 0;
+        } else {
+            row = at.Row;
+            byte = static_cast<int>(reach + TPattern(Pattern, Options).MinLength());
+        }
+    }
     Editor.ClearSelection();
     Editor.SetCaretByte(hit.Row, hit.Offset);
     Editor.SetSelLength(hit.Length);

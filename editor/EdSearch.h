@@ -1,5 +1,9 @@
 // Plain-text search over code-page-932 text: case, whole words, half-width and full-width
 // forms, and line breaks or blanks passed over inside a match. No regular expressions.
+// SearchText searches one buffer with one byte map a call, converting a text character only
+// when it is compared; FindText searches the rows in blocks of about 8 KB, deciding a
+// candidate that runs into a block's end with the bytes after it, and reaches the editor only
+// through TEditorView.
 #pragma once
 
 #include "editor/EditorRows.h"
@@ -56,6 +60,7 @@ bool SearchRows(const TEditorStringList& Rows, int Row, int Byte, const std::str
 
 // The editor's search over its rows: forwards from the end of the selection or the caret,
 // backwards from its start or the caret. A hit is selected (ClearSelection, SetCaretByte
-// from the first row of the block it was found in, SetSelLength) and scrolled into view.
-// False, and no call of the editor, when nothing is found or there are no rows.
+// from the first row of the block it was found in, SetSelLength) and scrolled into view; a
+// hit that starts beyond the caret's column limit of a long row cannot be, and is passed
+// over. False, and no call of the editor, when nothing is found or there are no rows.
 bool FindText(const TEditorStringList& Rows, TEditorView& Editor, const std::string& Pattern, int Options);

@@ -1,6 +1,7 @@
 #include "editor/EditorScreen.h"
 
 #include "framework/Handles.h"
+#include "framework/SysUtils.h"
 
 #include <windows.h>
 
@@ -153,6 +154,7 @@ void TEditorScreenStrings::SetUpdateState(bool Updating)
     TScopeExit after([this] {
         FLastChange = {};
         KeepCaretsInside();
+        KeepCaretsOnCharacters();
     });
     TEditorStringList::SetUpdateState(false);
 }
@@ -166,6 +168,49 @@ void TEditorScreenStrings::KeepCaretsInside()
             e->SetCaretRow(target);
         if (e->TopRow() > rows - 1 && e->TopRow() != target)
             e->SetTopRow(target);
+    }
+}
+
+void TEditorScreenStrings::KeepCaretsOnCharacters()
+{
+    // An editor sharing the rows keeps its place through another's change; where that place
+    // now falls inside a character, typing there would split it.
+    for (TEditorView* e : FEditors) {
+        TWrapRules rules = WrapRules();
+        rules.TabSpaceCount = e->TabSpaceCount();
+        rules.Delimiters = &e->Delimiters();
+        const int row = e->CaretRow(), col = e->CaretColumn();
+        if (col > 0 && row < Count()) {
+            const std::string attrs = ColumnAttributes(Text(row), rules);
+            if (col < static_cast<int>(attrs.size()) && attrs[size_t(col)] == '5')
+                e->SetCaret(row, col - 1);
+        }
+        TEditorSelection s = e->Selection();
+        if (s.State < 2)
+            continue;
+        // Each end, and the anchor, to the start of the character it falls in.
+        bool moved = false;
+        auto onStart = [&](int Row, int& Byte, int& Column) {
+            if (Row < 0 || Row >= Count() || Byte <= 0)
+                return;
+            std::string_view text = Text(Row);
+            size_t start = 0;
+            while (start < text.size() && start + size_t(CharLengthAt(text, start)) <= size_t(Byte))
+                start += size_t(CharLengthAt(text, start));
+            if (start == size_t(Byte) || start >= text.size())
+                return;
+            Byte = int(start);
+            if (!s.BoxMode)
+                Column = DisplayWidth(text.substr(0, start), rules);
+            moved = true;
+        };
+        int end = s.EndByte + 1;
+        onStart(s.StartRow, s.StartByte, s.StartColumn);
+        onStart(s.EndRow, end, s.EndColumn);
+        onStart(s.AnchorRow, s.AnchorByte, s.AnchorColumn);
+        s.EndByte = end - 1;
+        if (moved)
+            e->SetSelection(s);
     }
 }
 

@@ -82,6 +82,9 @@ public:
     void UnwrapAll();
     // Brings every editor's caret row and top row back inside the rows.
     void KeepCaretsInside();
+    // Moves every editor's caret, and the ends of its selection, that a change left on the
+    // second byte of a double-byte character to that character's start.
+    void KeepCaretsOnCharacters();
 
     // Rows of Text by the current wrap: List is cleared; "" gives one empty row. NUL bytes
     // are ordinary bytes here.

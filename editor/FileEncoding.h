@@ -2,6 +2,10 @@
 // guess of a file's encoding, NUL replacement, decoding into UTF-16, and the loader's and
 // saver's messages. Streams are memory streams (TUniMemoryStream); codes are the editor's
 // character-code numbers.
+// The guess is one pass of four candidate scanners that never read past the bytes given.
+// Decoding goes in blocks cut on character boundaries (at an escape that sets the state, for
+// JIS): JIS and EUC-JP become Shift-JIS a block at a time, whose memory the heap reuses, and
+// Shift-JIS is widened through a table of the code page's own answers, asked once.
 #pragma once
 
 #include "framework/Classes.h"

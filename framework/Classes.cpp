@@ -379,12 +379,18 @@ void TStream::WriteBuffer(const void* Buffer, size_t Count)
     auto* p = static_cast<const char*>(Buffer);
     while (Count > 0) {
         int chunk = Count > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(Count);
+        // A short write is taken as progress; the next one tells why it stopped.
         int put = Write(p, chunk);
-        if (put != chunk)
-            throw EWriteError(kWriteError);
+        if (put <= 0)
+            throw EWriteError(WriteErrorText());
         p += put;
         Count -= put;
     }
+}
+
+std::string TStream::WriteErrorText() const
+{
+    return kWriteError;
 }
 
 int64_t TStream::CopyFrom(TStream* Source, int64_t Count)
@@ -415,9 +421,20 @@ int THandleStream::Read(void* Buffer, int Count)
 int THandleStream::Write(const void* Buffer, int Count)
 {
     DWORD put = 0;
-    if (Count <= 0 || !WriteFile(FHandle, Buffer, static_cast<DWORD>(Count), &put, nullptr))
+    if (Count <= 0)
         return 0;
+    if (!WriteFile(FHandle, Buffer, static_cast<DWORD>(Count), &put, nullptr)) {
+        FWriteError = GetLastError();
+        return 0;
+    }
+    if (put == 0)
+        FWriteError = ERROR_WRITE_FAULT;
     return static_cast<int>(put);
+}
+
+std::string THandleStream::WriteErrorText() const
+{
+    return std::string(kWriteError) + ". " + SysErrorMessage(FWriteError);
 }
 
 int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin)
@@ -464,6 +481,75 @@ TFileStream::~TFileStream()
 {
     if (FHandle != INVALID_HANDLE_VALUE)
         CloseHandle(FHandle);
+}
+
+namespace {
+
+TFileWriteFault gWriteFault;
+
+} // namespace
+
+void SetFileWriteFault(TFileWriteFault Fault)
+{
+    gWriteFault = std::move(Fault);
+}
+
+int TFileStream::Write(const void* Buffer, int Count)
+{
+    if (gWriteFault && Count > 0)
+        if (DWORD error = gWriteFault(FFileName, Count)) {
+            FWriteError = error;
+            return 0;
+        }
+    return THandleStream::Write(Buffer, Count);
+}
+
+void TFileStream::Close()
+{
+    HANDLE handle = FHandle;
+    FHandle = INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) {
+        FWriteError = GetLastError();
+        throw EWriteError(WriteErrorText());
+    }
+}
+
+std::string TFileStream::WriteErrorText() const
+{
+    return Format("Cannot write file \"%s\". %s", FFileName.c_str(), SysErrorMessage(FWriteError).c_str());
+}
+
+void SaveFileWhole(const std::string& FileName, const std::function<void(TStream& Stream)>& Write)
+{
+    auto fail = [&](DWORD Error) -> std::string {
+        return Format("\"%s\". %s", FileName.c_str(), SysErrorMessage(Error).c_str());
+    };
+    // What the system would not replace (a read-only file, a folder) is refused before any
+    // writing; a rename alone would replace a read-only file.
+    DWORD attributes = GetFileAttributesA(FileName.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        throw EFCreateError("Cannot create file " + fail(ERROR_ACCESS_DENIED));
+    std::string folder = ExtractFilePath(FileName);
+    char temp[MAX_PATH];
+    if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "~lv", 0, temp))
+        throw EFCreateError("Cannot create file " + fail(GetLastError()));
+    try {
+        TFileStream stream(temp, fmCreate);
+        try {
+            Write(stream);
+            stream.Close();
+        } catch (const EWriteError&) {
+            // The user knows the file by its own name, not the new one's.
+            if (!stream.LastWriteError())
+                throw;
+            throw EWriteError("Cannot write file " + fail(stream.LastWriteError()));
+        }
+        if (!MoveFileExA(temp, FileName.c_str(), MOVEFILE_REPLACE_EXISTING))
+            throw EFCreateError("Cannot create file " + fail(GetLastError()));
+    } catch (...) {
+        DeleteFileA(temp);
+        throw;
+    }
 }
 
 int TMemoryStream::Read(void* Buffer, int Count)
@@ -532,8 +618,7 @@ void TMemoryStream::SaveToStream(TStream* Stream)
 
 void TMemoryStream::SaveToFile(const std::string& FileName)
 {
-    TFileStream stream(FileName, fmCreate);
-    SaveToStream(&stream);
+    SaveFileWhole(FileName, [this](TStream& Stream) { SaveToStream(&Stream); });
 }
 
 int TStringStream::Read(void* Buffer, int Count)
@@ -879,8 +964,7 @@ void TStrings::LoadFromStream(TStream* Stream)
 
 void TStrings::SaveToFile(const std::string& FileName)
 {
-    TFileStream stream(FileName, fmCreate);
-    SaveToStream(&stream);
+    SaveFileWhole(FileName, [this](TStream& Stream) { SaveToStream(&Stream); });
 }
 
 void TStrings::SaveToStream(TStream* Stream)

@@ -1,4 +1,6 @@
 // Persistent objects, components with ownership, lists, streams and string lists.
+// Each class describes its published properties (PublishedProperties), which TypInfo.h walks
+// and Streaming.h stores.
 #pragma once
 
 #include "framework/System.h"
@@ -435,11 +437,16 @@ public:
     virtual int64_t Size();
     virtual void SetSize(int64_t NewSize);
 
-    // All or nothing: a short read raises EReadError, a short write EWriteError.
+    // All or nothing: a short read raises EReadError, a write that moves nothing EWriteError
+    // (with WriteErrorText).
     void ReadBuffer(void* Buffer, size_t Count);
     void WriteBuffer(const void* Buffer, size_t Count);
     // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
     int64_t CopyFrom(TStream* Source, int64_t Count);
+
+protected:
+    // Why the last Write moved nothing.
+    virtual std::string WriteErrorText() const;
 };
 
 // A stream over a Win32 file handle that someone else owns.
@@ -450,13 +457,18 @@ public:
     std::string ClassName() const override { return "THandleStream"; }
 
     HANDLE Handle() const { return FHandle; }
+    // The system's code for the last failed Write, 0 while none failed.
+    DWORD LastWriteError() const { return FWriteError; }
     int Read(void* Buffer, int Count) override;
     int Write(const void* Buffer, int Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     void SetSize(int64_t NewSize) override;
 
 protected:
+    std::string WriteErrorText() const override;
+
     HANDLE FHandle;
+    DWORD FWriteError = 0; // the system's code for the last failed Write
 };
 
 // File open modes: one access mode, optionally or-ed with one share mode. fmCreate creates
@@ -474,7 +486,8 @@ enum : unsigned {
 };
 
 // Owns the handle of the file it opened. A failed open raises EFOpenError, a failed
-// create EFCreateError, both with the system's reason.
+// create EFCreateError, a failed write EWriteError, each naming the file with the system's
+// reason.
 class TFileStream : public THandleStream
 {
 public:
@@ -483,10 +496,26 @@ public:
     std::string ClassName() const override { return "TFileStream"; }
 
     const std::string& FileName() const { return FFileName; }
+    int Write(const void* Buffer, int Count) override;
+    // Closes the file now, raising EWriteError when the system could not finish it.
+    void Close();
+
+protected:
+    std::string WriteErrorText() const override;
 
 private:
     std::string FFileName;
 };
+
+// Test seam: a function asked before every write of a file stream; a nonzero system error
+// code it returns fails that write as the system would (a full disk: ERROR_DISK_FULL).
+using TFileWriteFault = std::function<DWORD(const std::string& FileName, int Count)>;
+void SetFileWriteFault(TFileWriteFault Fault);
+
+// Writes a file whole or not at all: Write fills a new file beside FileName, which replaces
+// FileName only once it is complete, so that a failure (a full disk) leaves FileName as it
+// was and no partial file. Errors name FileName with the system's reason.
+void SaveFileWhole(const std::string& FileName, const std::function<void(TStream& Stream)>& Write);
 
 // A stream over a growable block of memory.
 class TMemoryStream : public TStream

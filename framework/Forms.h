@@ -1,5 +1,8 @@
 // Forms and the application object (hidden application window, message loop and
 // exception reporting).
+// ShowModal disables the thread's other windows and runs a nested loop until ModalResult is
+// set; a modal form whose close action is caFree is freed after its loop ends. Dialog keys the
+// focused control does not want (Tab, Enter, Esc, Alt+letter) are the form's.
 #pragma once
 
 #include "framework/Classes.h"

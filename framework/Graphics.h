@@ -242,8 +242,10 @@ public:
     TCanvas* Canvas();
     // Direct access to a pixel as an RGB colour; flushes pending GDI drawing first.
     TColor Pixel(int X, int Y) const;
-    // Rows of 0x00RRGGBB values, top row first.
+    // Rows of 0x00RRGGBB values, top row first. GDI may still be drawing into them: call
+    // GdiFlush before reading or writing them directly.
     const uint32_t* Bits() const { return FBits; }
+    uint32_t* Bits() { return FBits; }
     // The bitmap file form: file header, info header and the 32-bit rows, bottom row first.
     void SaveToStream(TStream* Stream) const;
     // Takes the pixels of a BITMAP resource of the module; false when it has none of that name.

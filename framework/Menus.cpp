@@ -671,7 +671,7 @@ bool TMenu::MenuChar(TMessage& Message)
     for (TMenuItem* item : parent->FItems) {
         if (!item->Visible())
             continue;
-        if (item->Caption() != "-" && wanted != 0 && toupper(static_cast<unsigned char>(AccelCharOf(item->Caption()))) == wanted) {
+        if (item->Caption() != "-" && wanted != 0 && toupper(static_cast<unsigned char>(CaptionAccelChar(item->Caption()))) == wanted) {
             Message.Result = MAKELRESULT(position, MNC_EXECUTE);
             return true;
         }

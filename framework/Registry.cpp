@@ -14,6 +14,30 @@ std::string StripSlashes(const std::string& Key)
     return Key.substr(begin, end - begin);
 }
 
+// Every name of a key's subkeys or values, whatever its characters: the system gives the
+// longest name in UTF-16 characters, and a name's code-page form may take twice as many bytes,
+// so the buffer grows whenever a name does not fit.
+template <class TEnum> std::vector<std::string> EnumNames(HKEY Key, TEnum Enum)
+{
+    std::vector<std::string> names;
+    if (!Key)
+        return names;
+    std::string buffer(256, '\0');
+    for (DWORD i = 0;; ++i) {
+        DWORD len = static_cast<DWORD>(buffer.size());
+        LONG rc = Enum(Key, i, buffer.data(), &len);
+        while (rc == ERROR_MORE_DATA && buffer.size() < 65536) {
+            buffer.assign(buffer.size() * 2, '\0');
+            len = static_cast<DWORD>(buffer.size());
+            rc = Enum(Key, i, buffer.data(), &len);
+        }
+        if (rc != ERROR_SUCCESS) // ERROR_NO_MORE_ITEMS after the last
+            break;
+        names.emplace_back(buffer.data(), len);
+    }
+    return names;
+}
+
 [[noreturn]] void RegistryError(const char* Fmt, const std::string& Name)
 {
     throw ERegistryException(Format(Fmt, Name.c_str()));
@@ -240,40 +264,16 @@ bool TRegistry::DeleteValue(const std::string& Name)
 
 std::vector<std::string> TRegistry::KeyNames() const
 {
-    std::vector<std::string> names;
-    if (!FCurrentKey)
-        return names;
-    DWORD count = 0, maxLen = 0;
-    if (RegQueryInfoKeyA(FCurrentKey, nullptr, nullptr, nullptr, &count, &maxLen, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return names;
-    std::string buffer(maxLen + 1, '\0');
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD len = static_cast<DWORD>(buffer.size());
-        if (RegEnumKeyExA(FCurrentKey, i, buffer.data(), &len, nullptr, nullptr, nullptr,
-                          nullptr) == ERROR_SUCCESS)
-            names.emplace_back(buffer.data(), len);
-    }
-    return names;
+    return EnumNames(FCurrentKey, [](HKEY Key, DWORD Index, char* Name, DWORD* Length) {
+        return RegEnumKeyExA(Key, Index, Name, Length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 std::vector<std::string> TRegistry::ValueNames() const
 {
-    std::vector<std::string> names;
-    if (!FCurrentKey)
-        return names;
-    DWORD count = 0, maxLen = 0;
-    if (RegQueryInfoKeyA(FCurrentKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         &count, &maxLen, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return names;
-    std::string buffer(maxLen + 1, '\0');
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD len = static_cast<DWORD>(buffer.size());
-        if (RegEnumValueA(FCurrentKey, i, buffer.data(), &len, nullptr, nullptr, nullptr,
-                          nullptr) == ERROR_SUCCESS)
-            names.emplace_back(buffer.data(), len);
-    }
-    return names;
+    return EnumNames(FCurrentKey, [](HKEY Key, DWORD Index, char* Name, DWORD* Length) {
+        return RegEnumValueA(Key, Index, Name, Length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 void TRegistry::GetKeyNames(TStrings* Strings) const

@@ -27,7 +27,7 @@ std::string WindowText(HWND Wnd)
 
 } // namespace
 
-char AccelCharOf(const std::string& Caption)
+char CaptionAccelChar(const std::string& Caption)
 {
     char result = 0;
     size_t n = Caption.size();
@@ -52,7 +52,7 @@ char AccelCharOf(const std::string& Caption)
 
 bool IsAccel(char Ch, const std::string& Caption)
 {
-    char accel = AccelCharOf(Caption);
+    char accel = CaptionAccelChar(Caption);
     return accel != 0 && Ch != 0 && AsciiLower(accel) == AsciiLower(Ch);
 }
 

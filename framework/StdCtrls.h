@@ -314,6 +314,6 @@ private:
 
 // The mnemonic of a caption: the byte after the last single "&" (double-byte characters
 // are skipped whole, "&&" is a literal ampersand), or 0 when there is none.
-char AccelCharOf(const std::string& Caption);
+char CaptionAccelChar(const std::string& Caption);
 // True when Ch is the mnemonic of Caption (ASCII letters compared without case).
 bool IsAccel(char Ch, const std::string& Caption);

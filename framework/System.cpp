@@ -120,6 +120,11 @@ void Abort()
     throw EAbort("Operation aborted");
 }
 
+void AbstractError()
+{
+    throw EAbstractError("Abstract Error");
+}
+
 void ApplicationHandleException(TObject* Sender, const Exception& E) noexcept
 {
     if (dynamic_cast<const EAbort*>(&E))

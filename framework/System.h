@@ -75,6 +75,11 @@ DECLARE_EXCEPTION(EAssertionFailed, Exception);
 void Assert(bool Condition, const std::string& Message,
             std::source_location Where = std::source_location::current());
 
+// A call of an operation that a class declares and leaves to its descendants.
+DECLARE_EXCEPTION(EAbstractError, Exception);
+// Raises EAbstractError ("Abstract Error").
+[[noreturn]] void AbstractError();
+
 // The silent exception: it unwinds like any other, but the application never shows it.
 DECLARE_EXCEPTION(EAbort, Exception);
 // Raises EAbort ("Operation aborted").

@@ -120,6 +120,7 @@ const TMessage kMessages[] = {
     {1468, "a predicate may reference only one outer-joined table"},
     {1476, "divisor is equal to zero"},
     {1481, "invalid number format model"},
+    {1704, "string literal too long"},
     {1719, "outer join operator (+) not allowed in operand of OR or IN"},
     {1724, "floating point precision is out of range (1 to 126)"},
     {1727, "numeric precision specifier is out of range (1 to 38)"},

@@ -285,15 +285,37 @@ std::vector<TScriptItem> SplitScript(const std::string& Script)
     return TSplitter(Script).Run();
 }
 
+namespace {
+
+// The first Separator from From that is neither inside double quotes nor the trail byte of a
+// double-byte character ("@" is one), or npos.
+size_t FindUnquoted(const std::string& Text, size_t From, char Separator)
+{
+    bool quoted = false;
+    for (size_t i = From; i < Text.size(); i += CharLength(Text, i)) {
+        if (Text[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && Text[i] == Separator)
+            return i;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
 bool SplitLogin(const std::string& Text, TLogin& Login)
 {
-    size_t slash = Text.find('/');
+    size_t slash = FindUnquoted(Text, 0, '/');
     if (slash == std::string::npos)
         return false;
-    size_t at = Text.find('@', slash);
+    size_t at = FindUnquoted(Text, slash + 1, '@');
     Login.User = Trim(Text.substr(0, slash));
     Login.Password = Trim(Text.substr(slash + 1, at == std::string::npos ? std::string::npos
                                                                           : at - slash - 1));
+    // As in SQL*Plus, quotes let a password hold "@" or "/"; the user keeps his, which the
+    // server reads as a case-sensitive name.
+    if (Login.Password.size() >= 2 && Login.Password.front() == '"' && Login.Password.back() == '"')
+        Login.Password = Login.Password.substr(1, Login.Password.size() - 2);
     Login.Alias = at == std::string::npos ? std::string() : Trim(Text.substr(at + 1));
     return !Login.User.empty() && !Login.Password.empty() &&
            (at == std::string::npos || !Login.Alias.empty());

@@ -31,7 +31,8 @@ struct TScriptItem
 
 std::vector<TScriptItem> SplitScript(const std::string& Script);
 
-// USER/PASSWORD[@ALIAS] taken apart; false when the user or the password is missing.
+// USER/PASSWORD[@ALIAS] taken apart; false when the user or the password is missing. A part in
+// double quotes may hold "/" and "@"; a quoted password comes without its quotes.
 struct TLogin
 {
     std::string User, Password, Alias;

@@ -360,6 +360,32 @@ ub2 StatementTypeOf(const std::string& Text)
 
 // --- Dispatch
 
+namespace {
+
+// A string literal of SQL holds at most 4000 bytes. PL/SQL (a block, a stored unit's source)
+// has a limit of its own, and its literals are not checked here.
+constexpr size_t kMaxLiteral = 4000;
+
+void CheckLiterals(const std::vector<TToken>& Tokens)
+{
+    for (const TToken& t : Tokens)
+        if (t.Kind == tkString && t.Text.size() > kMaxLiteral)
+            throw EOra(1704, {}, t.Offset);
+}
+
+// CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY], TRIGGER or TYPE: PL/SQL source.
+bool CreatesPlsqlUnit(const std::vector<TToken>& Tokens)
+{
+    size_t i = 1;
+    if (Tokens[i].Is("OR") && Tokens[i + 1].Is("REPLACE"))
+        i += 2;
+    const TToken& kind = Tokens[i];
+    return kind.Is("PROCEDURE") || kind.Is("FUNCTION") || kind.Is("PACKAGE") || kind.Is("TRIGGER") ||
+           kind.Is("TYPE");
+}
+
+} // namespace
+
 std::unique_ptr<TSqlStatement> Compile(TSession& Session, const std::string& Text)
 {
     std::vector<TToken> tokens = Tokenize(Text);
@@ -367,11 +393,16 @@ std::unique_ptr<TSqlStatement> Compile(TSession& Session, const std::string& Tex
     if (first.Kind == tkEnd)
         throw EOra(900, {}, first.Offset);
     if (first.Is("SELECT") || first.Is("INSERT") || first.Is("UPDATE") || first.Is("DELETE") ||
-        first.Is("("))
+        first.Is("(")) {
+        CheckLiterals(tokens);
         return CompileQueryOrDml(Session, Text, tokens);
+    }
     if (first.Is("CREATE") || first.Is("DROP") || first.Is("GRANT") || first.Is("COMMENT") ||
-        first.Is("ALTER") || first.Is("TRUNCATE") || first.Is("REVOKE"))
+        first.Is("ALTER") || first.Is("TRUNCATE") || first.Is("REVOKE")) {
+        if (!(first.Is("CREATE") && CreatesPlsqlUnit(tokens)))
+            CheckLiterals(tokens);
         return CompileDdl(Session, Text, tokens);
+    }
     if (first.Is("SAVEPOINT") || first.Is("ROLLBACK") || first.Is("COMMIT") ||
         (first.Is("SET") && tokens[1].Is("TRANSACTION")))
         return CompileTransactionControl(Session, tokens);

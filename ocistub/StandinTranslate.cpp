@@ -483,11 +483,8 @@ public:
         }
 
         out.Sql = select + " FROM " + from;
-        if (!where.empty()) {
-            out.Sql += " WHERE ";
-            for (size_t i = 0; i < where.size(); ++i)
-                out.Sql += (i ? " AND " : "") + where[i];
-        }
+        if (!where.empty())
+            out.Sql += " WHERE " + Joined(where, " AND ");
         out.Sql += groupSql + having + order;
         return out;
     }
@@ -559,10 +556,24 @@ public:
     static void Conjuncts(TNode& N, std::vector<TNode*>& Out)
     {
         if (N.Kind == TNode::nAnd) {
-            Conjuncts(*N.Args[0], Out);
-            Conjuncts(*N.Args[1], Out);
+            for (TNodePtr& a : N.Args)
+                Conjuncts(*a, Out);
         } else
             Out.push_back(&N);
+    }
+
+    // Parts[From, To) joined by Op in halves, so that SQLite's expression tree (no deeper than
+    // 1000) grows with the logarithm of a long chain's length.
+    static std::string Joined(const std::vector<std::string>& Parts, size_t From, size_t To, const char* Op)
+    {
+        if (To - From == 1)
+            return Parts[From];
+        size_t middle = From + (To - From) / 2;
+        return "(" + Joined(Parts, From, middle, Op) + Op + Joined(Parts, middle, To, Op) + ")";
+    }
+    static std::string Joined(const std::vector<std::string>& Parts, const char* Op)
+    {
+        return Parts.empty() ? std::string() : Joined(Parts, 0, Parts.size(), Op);
     }
 
     // Tables joined by commas first, then each outer-joined table after the table it joins.
@@ -593,10 +604,7 @@ public:
                 }
                 if (src.Parent != -1 && !s[static_cast<size_t>(src.Parent)].Joined)
                     continue;
-                std::string on;
-                for (const std::string& c : src.On)
-                    on += (on.empty() ? "" : " AND ") + c;
-                from += " LEFT JOIN " + src.From + " ON " + on;
+                from += " LEFT JOIN " + src.From + " ON " + Joined(src.On, " AND ");
                 src.Joined = progress = true;
                 ++done;
             }
@@ -670,8 +678,17 @@ public:
             TCtx c = Ctx;
             if (N.Kind == TNode::nOr)
                 c.UnderOrIn = true;
-            TOut a = Condition(*N.Args[0], c), b = Condition(*N.Args[1], c);
-            return Merge("(" + a.Sql + (N.Kind == TNode::nAnd ? " AND " : " OR ") + b.Sql + ")", a, b);
+            TOut r;
+            r.Type = NumberType();
+            std::vector<std::string> parts;
+            for (TNodePtr& arg : N.Args) {
+                TOut a = Condition(*arg, c);
+                parts.push_back(std::move(a.Sql));
+                r.Aggregate = r.Aggregate || a.Aggregate;
+                r.Free.insert(r.Free.end(), a.Free.begin(), a.Free.end());
+            }
+            r.Sql = "(" + Joined(parts, N.Kind == TNode::nAnd ? " AND " : " OR ") + ")";
+            return r;
         }
         case TNode::nNot: {
             TOut a = Condition(*N.Args[0], Ctx);

@@ -19,8 +19,9 @@ constexpr int kMaxNesting = 255;
 struct TNode
 {
     enum TKind {
-        nNumber, nString, nNull, nName, nPlaceholder, nCall, nUnary, nBinary, nCompare, nAnd,
-        nOr, nNot, nIsNull, nBetween, nInList, nInQuery, nExists, nLike, nSubquery,
+        nNumber, nString, nNull, nName, nPlaceholder, nCall, nUnary, nBinary, nCompare,
+        nAnd, nOr, // Args: the two or more conditions of a chain
+        nNot, nIsNull, nBetween, nInList, nInQuery, nExists, nLike, nSubquery,
         nCase, // Args: [operand,] (condition or value, result)..., [else]; Text "SIMPLE" with an operand
         nCursor // CURSOR(query): only an item of a top-level query's select list
     };

@@ -428,31 +428,31 @@ private:
 
     // --- Conditions
 
+    // A chain of conditions joined by OR (or by AND) is one node holding them all: a flat
+    // chain nests no deeper however long it is.
     TNodePtr Condition()
     {
         TNest nest(*this);
-        TNodePtr left = AndCondition();
-        while (Peek().Is("OR")) {
-            TNodePtr n = NewNode(TNode::nOr);
-            Take();
-            n->Args.push_back(std::move(left));
+        TNodePtr first = AndCondition();
+        if (!Peek().Is("OR"))
+            return first;
+        TNodePtr n = NewNode(TNode::nOr);
+        n->Args.push_back(std::move(first));
+        while (Accept("OR"))
             n->Args.push_back(AndCondition());
-            left = Seal(n);
-        }
-        return left;
+        return Seal(n);
     }
 
     TNodePtr AndCondition()
     {
-        TNodePtr left = NotCondition();
-        while (Peek().Is("AND")) {
-            TNodePtr n = NewNode(TNode::nAnd);
-            Take();
-            n->Args.push_back(std::move(left));
+        TNodePtr first = NotCondition();
+        if (!Peek().Is("AND"))
+            return first;
+        TNodePtr n = NewNode(TNode::nAnd);
+        n->Args.push_back(std::move(first));
+        while (Accept("AND"))
             n->Args.push_back(NotCondition());
-            left = Seal(n);
-        }
-        return left;
+        return Seal(n);
     }
 
     TNodePtr NotCondition()

@@ -2,6 +2,8 @@
 // database is waiting for. The database's wait asks for it and withdraws it; a 200 ms timer
 // delays both, so short calls never show it. While a non-blocking call runs, the restricted
 // pump lets only the break window's input through.
+// The window reaches the database only through OCIDatabaseHooks(), which
+// InstallOciLibBreakWindow fills; the programs never call it.
 #pragma once
 
 #include "framework/ExtCtrls.h"

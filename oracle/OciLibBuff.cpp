@@ -959,7 +959,7 @@ void TOCIDeadCursor::RecordChanged(TOCIRowHeader* Row)
         return;
     }
     // Applied and committed at once; a refusal is undone by the operation that made the change.
-    ApplyRows(Row, false);
+    ApplyRows(Row);
     CommitUpdates(&b);
 }
 
@@ -1190,10 +1190,10 @@ TOCIUpdateAction TOCIDeadCursor::AskApplyRow()
 void TOCIDeadCursor::ApplyUpdates(const TOCIBookmark* Bookmark)
 {
     CheckChange();
-    ApplyRows(Bookmark ? Row(Bookmark) : nullptr, true);
+    ApplyRows(Bookmark ? Row(Bookmark) : nullptr);
 }
 
-void TOCIDeadCursor::ApplyRows(TOCIRowHeader* Only, bool CancelOnFailure)
+void TOCIDeadCursor::ApplyRows(TOCIRowHeader* Only)
 {
     CheckChange();
     bool skipped = false;
@@ -1202,7 +1202,6 @@ void TOCIDeadCursor::ApplyRows(TOCIRowHeader* Only, bool CancelOnFailure)
         FVisibleStates = kChangedStates;
         FApplying = true;
         FNoFetch = true;
-        const TOCIBookmark only = Only ? Only->Position() : TOCIBookmark{0, 0};
         auto apply = [&](TOCIRowHeader* h) {
             if (!InRowStates(kChangedStates, h->State))
                 return;
@@ -1226,10 +1225,8 @@ void TOCIDeadCursor::ApplyRows(TOCIRowHeader* Only, bool CancelOnFailure)
                 skipped = true;
                 break;
             default:
-                if (CancelOnFailure) {
-                    FApplying = false;
-                    CancelUpdates(Only ? &only : nullptr);
-                }
+                // Every change not written stays pending, to be corrected and applied again;
+                // the rows written before this one stay applied.
                 if (action == uaAbort)
                     Abort();
                 RaiseCode(oaeBufApplyFailed);

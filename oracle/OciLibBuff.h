@@ -283,7 +283,7 @@ private:
     bool Accepted(const TOCIRowHeader* Row);
 
     void CheckChange() const;
-    void ApplyRows(TOCIRowHeader* Row, bool CancelOnFailure);
+    void ApplyRows(TOCIRowHeader* Row);
     TOCIUpdateAction AskApplyRow();
     void CommitRow(TOCIRowHeader* Row);
     void CancelRow(TOCIRowHeader* Row);

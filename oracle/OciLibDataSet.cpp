@@ -2,6 +2,7 @@
 // record buffers over cursor rows, fetching, record numbers and counts.
 #include "oracle/OciLibDataSet.h"
 
+#include "framework/SysUtils.h"
 #include "oracle/OciLib.h"
 #include "oracle/OciLibDatabase.h"
 #include "oracle/OciLibFilter.h"
@@ -877,23 +878,31 @@ void TOCIDataSet::ColumnInfo(int FieldNo, std::string& Name, TOCIVarDataType& Ty
     FieldNotFoundError("FieldNo=" + std::to_string(FieldNo), this);
 }
 
-TOCISequence* TOCIDataSet::SequenceForExpression(const std::string& Name, bool Remember)
+TOCISequence* TOCIDataSet::SequenceForExpression(const std::string& Name)
 {
     CheckActive();
-    TOCISequence* sequence = FDatabase->GetSequence(Name);
-    if (Remember &&
-        std::find(FPendingSequences.begin(), FPendingSequences.end(), Name) == FPendingSequences.end())
-        FPendingSequences.push_back(Name);
-    return sequence;
+    return FDatabase->GetSequence(Name);
+}
+
+// The database's reader is shared by its data sets: a number it kept until this record's post
+// would be handed to every other record asking meanwhile. The record keeps its own.
+double TOCIDataSet::SequenceNextValue(const std::string& Name, bool Keep)
+{
+    TOCISequence* sequence = SequenceForExpression(Name);
+    if (!Keep)
+        return sequence->TakeValue();
+    // Names as the database tells its readers apart.
+    for (const auto& pending : FPendingSequences)
+        if (AnsiCompareText(pending.first, Name) == 0)
+            return pending.second;
+    const double value = sequence->TakeValue();
+    FPendingSequences.emplace_back(Name, value);
+    return value;
 }
 
 void TOCIDataSet::DoAfterPost()
 {
-    // By name: the database may have dropped its readers since.
-    std::vector<std::string> pending = std::move(FPendingSequences);
+    // The posted record used its numbers: the next record takes new ones.
     FPendingSequences.clear();
-    if (FDatabase)
-        for (const std::string& name : pending)
-            FDatabase->GetSequence(name)->Post();
     TDataSet::DoAfterPost();
 }

@@ -2,6 +2,8 @@
 // buffer: the database binding, open and close, field definitions, record buffers over cursor
 // rows, fetching, record counts, field values, bookmarks and blob streams. It never talks to the
 // server itself: TOCIStatementDataSet prepares, describes, opens and executes the statement.
+// A record buffer holds only a scratch row, a bookmark, the calculated fields and the record
+// info (TOCIRecInfo); field values are read straight from the cursor's rows.
 #pragma once
 
 #include "framework/DB.h"
@@ -31,6 +33,8 @@ enum TOCISQLKind : uint8_t { skLock, skUnlock, skUpdate, skInsert, skDelete, skR
 using TOCISQLKinds = unsigned;
 constexpr TOCISQLKinds kAllSQLKinds = 0x3F;
 constexpr bool InSQLKinds(TOCISQLKinds Set, TOCISQLKind Kind) { return (Set >> Kind) & 1u; }
+// "Lock", "Unlock", "Update", "Insert", "Delete", "Refresh".
+std::string SQLKindName(TOCISQLKind Kind);
 
 enum TOCIExecAction {
     eaFail, eaAbort, eaSkip, eaRetry, eaApplied, eaReRaise, eaExitSuccess, eaExitFailure
@@ -199,9 +203,12 @@ public:
     // computed before a record is tested.
     bool CalcFieldsInFilter() const { return FCalcFieldsInFilter; }
     void SetCalcFieldsInFilter(bool Value) { FCalcFieldsInFilter = Value; }
-    // The database's sequence Name for an expression (active only); with Remember it is
-    // posted once the record is posted, so that NEXTVAL gives each record its own number.
-    TOCISequence* SequenceForExpression(const std::string& Name, bool Remember);
+    // The database's sequence Name for an expression (active only).
+    TOCISequence* SequenceForExpression(const std::string& Name);
+    // NEXTVAL of sequence Name for an expression (active only). With Keep the number is the
+    // record's: every call gives it until the record is posted, and no other record or data
+    // set gets it; without, a new number.
+    double SequenceNextValue(const std::string& Name, bool Keep);
 
     // --- Constraints and default expressions, compiled at open
     // Without a field: the record constraints, then every field's; with one, that field's.
@@ -483,8 +490,8 @@ private:
     // Whether this open holds an attach of its own (a failed attach holds none).
     bool FOpenAttached = false;
     bool FCalcFieldsInFilter = false;
-    // Names of the sequences NEXTVAL read for the record being edited.
-    std::vector<std::string> FPendingSequences;
+    // The numbers NEXTVAL took for the record being edited, by sequence name.
+    std::vector<std::pair<std::string, double>> FPendingSequences;
     // The cursor row CurrentBuffer names in dsFilter, dsNewValue and dsOldValue.
     TOCIBookmark FStateRow{};
 

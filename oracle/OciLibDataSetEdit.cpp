@@ -12,29 +12,13 @@ namespace {
 // The options of a run (see TOCIUpdateObject::Options).
 constexpr uint8_t kAtEdit = 1, kSaving = 2, kNewRow = 8;
 
-// The name of a kind in the messages: its entry of the list of commands.
-std::string KindName(TOCISQLKind Kind)
-{
-    const std::string list = SOCIUpdateCommands;
-    size_t start = 0;
-    for (int i = 0; i < Kind; ++i) {
-        const size_t next = list.find(';', start);
-        if (next == std::string::npos)
-            return std::string();
-        start = next + 1;
-    }
-    return list.substr(start, list.find(';', start) - start);
-}
-
 // A server's "no data" (code 100).
 bool IsNoData(const std::exception_ptr& Error)
 {
     try {
         std::rethrow_exception(Error);
     } catch (const EOCINativeError& E) {
-        for (int i = 0; i < E.ErrorCount(); ++i)
-            if (E.Errors(i).ErrorCode() == 100)
-                return true;
+        return E.HasErrorCode(100);
     } catch (...) {
     }
     return false;
@@ -64,12 +48,26 @@ Variant ValueAs(TField* Field, TDataSetState Kind)
 
 } // namespace
 
+// The name of a kind in the messages: its entry of the list of commands.
+std::string SQLKindName(TOCISQLKind Kind)
+{
+    const std::string list = SOCIUpdateCommands;
+    size_t start = 0;
+    for (int i = 0; i < Kind; ++i) {
+        const size_t next = list.find(';', start);
+        if (next == std::string::npos)
+            return std::string();
+        start = next + 1;
+    }
+    return list.substr(start, list.find(';', start) - start);
+}
+
 // --- Permission and guard
 
 void TOCIDataSet::CheckOperation(TOCISQLKind Kind)
 {
     if (!InSQLKinds(FAllowedOperations, Kind))
-        RaiseLibraryErrorFmt(this, OciMsg(oaeDSDisabled), KindName(Kind));
+        RaiseLibraryErrorFmt(this, OciMsg(oaeDSDisabled), SQLKindName(Kind));
 }
 
 bool TOCIDataSet::UpdatesPending()
@@ -271,8 +269,15 @@ void TOCIDataSet::InternalDelete()
         FCursor->DeleteRow(BufferBookmark(ActiveBuffer()));
     } catch (...) {
         // A row another user removed already is gone as this delete wanted.
-        if (!IsNoData(std::current_exception()))
+        if (!IsNoData(std::current_exception())) {
+            // A refused delete gives up its lock and rolls back what it began, as Cancel
+            // does; the refusal is what the caller hears of.
+            try {
+                ApplyCachedUpdate(skUnlock, kAtEdit);
+            } catch (...) {
+            }
             throw;
+        }
     }
     ApplyCachedUpdate(skUnlock, kAtEdit | kSaving | kNewRow);
 }

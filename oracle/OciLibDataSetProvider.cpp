@@ -127,7 +127,8 @@ bool TOCIDataSet::PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta)
     auto* updater = dynamic_cast<TOCIUpdateSQL*>(FUpdateObject);
     if (!updater)
         return false;
-    const std::string text = updater->GetSQL(kind)->Text();
+    // Built from the delta: the data set's own record has other values and other changes.
+    const std::string text = updater->DeltaSQL(kind, Delta);
     if (Trim(text).empty())
         return false;
     TOciParams found;

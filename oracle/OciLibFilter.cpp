@@ -4,6 +4,7 @@
 #include "oracle/OciLibDataSet.h"
 
 #include <charconv>
+#include <new>
 
 namespace {
 
@@ -30,6 +31,9 @@ const char* const kNothing = "何もありません";
 constexpr int kMaxDepth = 256;
 // Bytes of a string literal that are kept.
 constexpr size_t kMaxLiteral = 256;
+// Units of one date phrase («FIRST DAY OF NEXT MONTH OF PRIOR YEAR» has three). Each unit
+// repeats the date built so far up to three times in the rewritten text.
+constexpr size_t kMaxDateParts = 8;
 
 bool IsWordStart(unsigned char C)
 {
@@ -911,6 +915,8 @@ TOCIExprNode* TOCIExpressionParser::ParseDatePhrase(TOCIExprNode* Sum)
                 ++index;
             part.Count = "@@" + std::to_string(index);
         }
+        if (parts.size() == kMaxDateParts)
+            Error(kMsgBadFilter);
         parts.push_back(part);
         which = wNone;
         count = nullptr;
@@ -1106,8 +1112,15 @@ std::unique_ptr<TOCIExpression> TOCIExpressionParser::ParseExpression(
         }
     } reset{this};
 
-    NextToken();
-    TOCIExprNode* root = ParseOr();
+    TOCIExprNode* root = nullptr;
+    // A text too large for memory is a bad expression like any other: the callers hear the
+    // parser's error, not a bare allocation failure.
+    try {
+        NextToken();
+        root = ParseOr();
+    } catch (const std::bad_alloc&) {
+        Error(kMsgBadFilter);
+    }
     if (FTokenKind != tkEnd)
         Error(kMsgNotEnded);
     if ((ParseFlags & pfAggregate) && root->Scope != esAggregate)

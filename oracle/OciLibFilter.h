@@ -128,6 +128,8 @@ private:
 // on True.
 bool ExprIsTrue(const Variant& Value);
 bool ExprIsFalse(const Variant& Value);
+// Null, unassigned or empty text: what the functions and IS NULL call null.
+bool ExprIsNull(const Variant& Value);
 
 class TOCIExpressionParser
 {

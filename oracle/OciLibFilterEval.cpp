@@ -9,12 +9,6 @@
 
 namespace {
 
-// Null, unassigned or empty text: what the functions and IS NULL call null.
-bool IsNullValue(const Variant& V)
-{
-    return VarIsNull(V) || (V.VarType() == varString && V.AsString().empty());
-}
-
 // Three-valued truth: -1 unknown, 0 false, 1 true.
 int Truth(const Variant& V)
 {
@@ -90,6 +84,11 @@ void AppendText(std::string& Out, const TOCIExprNode* Node)
 }
 
 } // namespace
+
+bool ExprIsNull(const Variant& Value)
+{
+    return VarIsNull(Value) || (Value.VarType() == varString && Value.AsString().empty());
+}
 
 bool ExprIsTrue(const Variant& Value)
 {
@@ -170,7 +169,7 @@ Variant TOCIExpression::EvaluateNode(TOCIExprNode* Node)
     case eoIsNull:
     case eoIsNotNull: {
         bool null = Node->Left->Kind == enField ? Node->Left->Field->IsNull()
-                                                 : IsNullValue(EvaluateNode(Node->Left));
+                                                 : ExprIsNull(EvaluateNode(Node->Left));
         return Variant(Node->Operator == eoIsNull ? null : !null);
     }
     case eoIn:
@@ -364,11 +363,11 @@ Variant TOCIExpression::EvaluateLike(TOCIExprNode* Node)
     char escape = '\t';
     if (!Node->Args.empty()) {
         Variant e = EvaluateNode(Node->Args[0]);
-        if (!IsNullValue(e))
+        if (!ExprIsNull(e))
             escape = e.AsString()[0];
     }
     bool match = false;
-    if (!IsNullValue(text) && !IsNullValue(mask))
+    if (!ExprIsNull(text) && !ExprIsNull(mask))
         match = MatchMask(text.AsString(), mask.AsString(), (FOptions & foCaseInsensitive) != 0,
                           '%', '_', escape);
     return Variant(Node->Operator == eoLike ? match : !match);

@@ -24,16 +24,11 @@ const Variant& Arg(const Variant& Args, int Index)
     return Args.ArrayElement(Index);
 }
 
-bool IsNullValue(const Variant& V)
-{
-    return VarIsNull(V) || (V.VarType() == varString && V.AsString().empty());
-}
-
 // True when any of the first Count arguments is null (then Result is Null).
 bool AnyNull(const Variant& Args, int Count, Variant& Result)
 {
     for (int i = 0; i < Count && i < ArgCount(Args); ++i)
-        if (IsNullValue(Arg(Args, i))) {
+        if (ExprIsNull(Arg(Args, i))) {
             Result = Variant::Null();
             return true;
         }
@@ -101,21 +96,33 @@ size_t AlignDown(const std::string& S, size_t I)
     return std::min(i, I);
 }
 
-bool IsCharStart(const std::string& S, size_t I)
+// Which bytes of a text begin a character (its end counts as one), found in one pass: a
+// search asks it for every candidate instead of walking from the first byte again.
+class TCharStarts
 {
-    return AlignUp(S, I) == I;
-}
+public:
+    explicit TCharStarts(const std::string& S) : FStarts(S.size() + 1, false)
+    {
+        for (size_t i = 0; i < S.size(); i += static_cast<size_t>(CharLengthAt(S, i)))
+            FStarts[i] = true;
+        FStarts[S.size()] = true;
+    }
+    bool operator()(size_t I) const { return I < FStarts.size() && FStarts[I]; }
+
+private:
+    std::vector<bool> FStarts;
+};
 
 // The first occurrence of Sub at a character start at or after From that ends on a
 // character boundary; npos when none.
-size_t FindChars(const std::string& S, const std::string& Sub, size_t From)
+size_t FindChars(const std::string& S, const TCharStarts& Starts, const std::string& Sub,
+                 size_t From)
 {
     if (Sub.empty())
         return std::string::npos;
-    for (size_t i = AlignUp(S, From); i + Sub.size() <= S.size();
-         i += static_cast<size_t>(CharLengthAt(S, i)))
-        if (S.compare(i, Sub.size(), Sub) == 0 && IsCharStart(S, i + Sub.size()))
-            return i;
+    for (size_t at = S.find(Sub, From); at != std::string::npos; at = S.find(Sub, at + 1))
+        if (Starts(at) && Starts(at + Sub.size()))
+            return at;
     return std::string::npos;
 }
 
@@ -211,9 +218,9 @@ void FnConcat(const Variant& A, TOCIExpression&, Variant& R)
 {
     const Variant& a = Arg(A, 0);
     const Variant& b = Arg(A, 1);
-    if (IsNullValue(a))
+    if (ExprIsNull(a))
         R = b;
-    else if (IsNullValue(b))
+    else if (ExprIsNull(b))
         R = a;
     else
         R = Variant::Add(a, b);
@@ -279,17 +286,18 @@ void FnReplace(const Variant& A, TOCIExpression&, Variant& R)
     if (AnyNull(A, 1, R))
         return;
     const std::string s = Arg(A, 0).AsString();
-    if (IsNullValue(Arg(A, 1))) {
+    if (ExprIsNull(Arg(A, 1))) {
         R = Arg(A, 0);
         return;
     }
     const std::string from = Arg(A, 1).AsString();
     const std::string to =
-        ArgCount(A) > 2 && !IsNullValue(Arg(A, 2)) ? Arg(A, 2).AsString() : std::string();
+        ArgCount(A) > 2 && !ExprIsNull(Arg(A, 2)) ? Arg(A, 2).AsString() : std::string();
+    const TCharStarts starts(s);
     std::string out;
     size_t i = 0;
     for (;;) {
-        size_t at = FindChars(s, from, i);
+        size_t at = FindChars(s, starts, from, i);
         if (at == std::string::npos)
             break;
         out.append(s, i, at - i);
@@ -362,11 +370,12 @@ void FnInstr(const Variant& A, TOCIExpression&, Variant& R)
     // A start outside the text finds nothing.
     if (start == 0 || start > size || start < -size)
         return;
+    const TCharStarts starts(s);
     double count = 0;
     if (start > 0) {
         size_t from = static_cast<size_t>(start - 1);
         for (;;) {
-            size_t at = FindChars(s, sub, from);
+            size_t at = FindChars(s, starts, sub, from);
             if (at == std::string::npos)
                 return;
             if (++count == nth) {
@@ -382,8 +391,7 @@ void FnInstr(const Variant& A, TOCIExpression&, Variant& R)
     int64_t last = std::min(static_cast<int64_t>(size + start), static_cast<int64_t>(s.size() - sub.size()));
     for (int64_t i = last; i >= 0; --i) {
         size_t at = static_cast<size_t>(i);
-        if (!IsCharStart(s, at) || s.compare(at, sub.size(), sub) != 0 ||
-            !IsCharStart(s, at + sub.size()))
+        if (!starts(at) || s.compare(at, sub.size(), sub) != 0 || !starts(at + sub.size()))
             continue;
         if (++count == nth) {
             R = WholeResult(static_cast<double>(at + 1));
@@ -514,7 +522,7 @@ void FnNextDay(const Variant& A, TOCIExpression&, Variant& R)
     for (int k = 1; k <= 7; ++k) {
         std::string day = LongDayNames(DayOfWeek(d + k));
         // A prefix ending inside a character of the day name is no match.
-        if (day.size() >= name.size() && IsCharStart(day, name.size()) &&
+        if (day.size() >= name.size() && TCharStarts(day)(name.size()) &&
             AnsiSameText(day.substr(0, name.size()), name)) {
             R = Variant::FromDate(d + k);
             return;
@@ -528,7 +536,7 @@ void FnToChar(const Variant& A, TOCIExpression&, Variant& R)
     if (AnyNull(A, 1, R))
         return;
     const Variant& v = Arg(A, 0);
-    const bool hasFormat = ArgCount(A) > 1 && !IsNullValue(Arg(A, 1));
+    const bool hasFormat = ArgCount(A) > 1 && !ExprIsNull(Arg(A, 1));
     std::string text;
     if (!hasFormat)
         text = v.AsString();
@@ -553,7 +561,7 @@ void FnToDate(const Variant& A, TOCIExpression&, Variant& R)
         return;
     }
     const std::string format =
-        ArgCount(A) > 1 && !IsNullValue(Arg(A, 1)) ? Arg(A, 1).AsString() : ShortDateFormat();
+        ArgCount(A) > 1 && !ExprIsNull(Arg(A, 1)) ? Arg(A, 1).AsString() : ShortDateFormat();
     R = Variant::FromDate(StrToDateTime(v.AsString(), format));
 }
 
@@ -671,7 +679,7 @@ void FnDecode(const Variant& A, TOCIExpression&, Variant& R)
 void FnIif(const Variant& A, TOCIExpression&, Variant& R)
 {
     const Variant& c = Arg(A, 0);
-    if (IsNullValue(c))
+    if (ExprIsNull(c))
         R = Variant::Null();
     else
         R = c.AsBoolean() ? Arg(A, 1) : Arg(A, 2);
@@ -679,7 +687,7 @@ void FnIif(const Variant& A, TOCIExpression&, Variant& R)
 
 void FnNvl(const Variant& A, TOCIExpression&, Variant& R)
 {
-    R = IsNullValue(Arg(A, 0)) ? Arg(A, 1) : Arg(A, 0);
+    R = ExprIsNull(Arg(A, 0)) ? Arg(A, 1) : Arg(A, 0);
 }
 
 void Extreme(const Variant& A, Variant& R, int Sign)
@@ -700,33 +708,28 @@ void FnLeast(const Variant& A, TOCIExpression&, Variant& R) { Extreme(A, R, -1);
 
 // --- Sequences
 
-// The database's sequence reader of an Oracle data set; Null for other data sets.
-TOCISequence* Sequence(const Variant& A, TOCIExpression& E, bool Remember)
+// The Oracle data set a sequence function reads through; nullptr for other data sets or
+// without a name.
+TOCIDataSet* SequenceDataSet(const Variant& A, TOCIExpression& E)
 {
     auto* dataSet = dynamic_cast<TOCIDataSet*>(E.DataSet());
-    if (!dataSet || IsNullValue(Arg(A, 0)))
-        return nullptr;
-    return dataSet->SequenceForExpression(Arg(A, 0).AsString(), Remember);
+    return dataSet && !ExprIsNull(Arg(A, 0)) ? dataSet : nullptr;
 }
 
 // Without post = True the number stays the record's until the record is posted.
 void FnNextVal(const Variant& A, TOCIExpression& E, Variant& R)
 {
-    const bool postNow = ArgCount(A) > 1 && !IsNullValue(Arg(A, 1)) && Arg(A, 1).AsBoolean();
-    TOCISequence* sequence = Sequence(A, E, !postNow);
-    if (!sequence) {
-        R = Variant::Null();
-        return;
-    }
-    R = Variant(sequence->NextValue());
-    if (postNow)
-        sequence->Post();
+    const bool postNow = ArgCount(A) > 1 && !ExprIsNull(Arg(A, 1)) && Arg(A, 1).AsBoolean();
+    TOCIDataSet* dataSet = SequenceDataSet(A, E);
+    R = dataSet ? Variant(dataSet->SequenceNextValue(Arg(A, 0).AsString(), !postNow))
+                : Variant::Null();
 }
 
 void FnCurrVal(const Variant& A, TOCIExpression& E, Variant& R)
 {
-    TOCISequence* sequence = Sequence(A, E, false);
-    R = sequence ? Variant(sequence->CurrentValue()) : Variant::Null();
+    TOCIDataSet* dataSet = SequenceDataSet(A, E);
+    R = dataSet ? Variant(dataSet->SequenceForExpression(Arg(A, 0).AsString())->CurrentValue())
+                : Variant::Null();
 }
 
 // --- The table

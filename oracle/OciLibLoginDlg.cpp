@@ -1,5 +1,6 @@
 #include "oracle/OciLibLoginDlg.h"
 
+#include "framework/Dialogs.h"
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 #include "oracle/OciLibDatabase.h"
@@ -250,6 +251,12 @@ void TOciLibLoginFrm::WriteProfile()
 {
     TRegistry registry;
     const std::string name = ProfileName(FDatabase->ServerName(), FDatabase->UserName());
+    // A profile is one key, and a backslash would make its name a path of nested keys; the
+    // login itself goes on.
+    if (LastDelimiter("\\", name)) {
+        ShowMessage("The login profile \"" + name + "\" is not saved: a profile's name cannot hold a backslash.");
+        return;
+    }
     if (!registry.OpenKey(std::string(OCIProfilesKey) + "\\" + name, true))
         throw ERegistryException("The login profile \"" + name + "\" cannot be written");
     registry.WriteString("UserName", FDatabase->UserName());

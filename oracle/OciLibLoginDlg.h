@@ -12,6 +12,8 @@
 class TOCICustomDatabase;
 
 // Profiles of the current user: one subkey per profile, named upper-case service + " - " + user.
+// A name holding a backslash would be a path of keys: such a profile is not saved (the user is
+// told; the login goes on).
 extern const char* const OCIProfilesKey;
 
 // An editable combo box that tells when the user chose an item (the edit's changes do not).

@@ -13,10 +13,7 @@ namespace {
 // ORA-01002: the parent's statement was executed again under a cursor read from it.
 bool IsFetchOutOfSequence(const EOCINativeError& E)
 {
-    for (int i = 0; i < E.ErrorCount(); ++i)
-        if (E.Errors(i).ErrorCode() == 1002)
-            return true;
-    return false;
+    return E.HasErrorCode(1002);
 }
 
 } // namespace

@@ -76,6 +76,7 @@ void TOCISequence::Forget()
     FQuery->Close();
     FQuery->Unprepare();
     FNeedsFetch = true;
+    FKeptValue = 0;
     FLastValue = 0;
 }
 
@@ -127,15 +128,28 @@ void TOCISequence::ReleaseFromCache(TOCISequence* Sequence)
 double TOCISequence::NextValue()
 {
     TBusy busy(this);
-    if (FNeedsFetch)
-        WithCleanup(
-            [&] {
-                if (!FQuery->Prepared())
-                    SetUp(true);
-                FLastValue = FetchFirstValue();
-                FNeedsFetch = FAutoPost;
-            },
-            [&] { FQuery->Close(); });
+    if (FNeedsFetch) {
+        FKeptValue = FetchNextValue();
+        FNeedsFetch = FAutoPost;
+    }
+    return FKeptValue;
+}
+
+double TOCISequence::TakeValue()
+{
+    TBusy busy(this);
+    return FetchNextValue();
+}
+
+double TOCISequence::FetchNextValue()
+{
+    WithCleanup(
+        [&] {
+            if (!FQuery->Prepared())
+                SetUp(true);
+            FLastValue = FetchFirstValue();
+        },
+        [&] { FQuery->Close(); });
     return FLastValue;
 }
 

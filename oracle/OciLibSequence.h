@@ -1,5 +1,7 @@
 // The sequence reader: values of an Oracle sequence read with a small query of its own. A
 // fetched value is kept until Post, so that every reader of one record sees the same number.
+// Data sets share the database's reader and keep their records' numbers themselves
+// (TakeValue): a kept number would reach every data set that asks before the post.
 #pragma once
 
 #include "framework/Classes.h"
@@ -28,6 +30,9 @@ public:
 
     // The number fetched since the last Post, fetching one when there is none.
     double NextValue();
+    // A new number for a caller that keeps it itself: never the one NextValue keeps, which
+    // stays kept.
+    double TakeValue();
     // The value last read; without one, the session's CURRVAL, or a new number when the
     // sequence has none in this session yet.
     double CurrentValue();
@@ -41,12 +46,15 @@ private:
     class TBusy;
     void SetUp(bool Next);
     double FetchFirstValue();
+    double FetchNextValue();
     void Forget();
 
     std::string FDatabaseName, FSequenceName;
     bool FAutoPost = false;
     std::unique_ptr<TOCIQuery> FQuery;
     bool FNeedsFetch = true;
+    // The number NextValue keeps; the value last read, of either kind.
+    double FKeptValue = 0;
     double FLastValue = 0;
     int FBusy = 0;
     bool FOrphaned = false;

@@ -51,12 +51,7 @@ bool StartsNoCase(const std::string& S, const char* Prefix)
 bool HasServerCode(const Exception& E, int Code)
 {
     auto* native = dynamic_cast<const EOCINativeError*>(&E);
-    if (!native)
-        return false;
-    for (int i = 0; i < native->ErrorCount(); ++i)
-        if (native->Errors(i).ErrorCode() == Code)
-            return true;
-    return false;
+    return native && native->HasErrorCode(Code);
 }
 
 // Oracle's ORA-00054: resource busy.
@@ -95,12 +90,6 @@ void TOCIUpdateSQL::Notification(TComponent* AComponent, TOperation Operation)
         for (auto& kind : FKinds)
             if (kind.Query == AComponent)
                 kind.Query = nullptr;
-}
-
-std::string TOCIUpdateSQL::KindName(TOCISQLKind Kind)
-{
-    static const char* const names[] = {"Lock", "Unlock", "Update", "Insert", "Delete", "Refresh"};
-    return names[Kind];
 }
 
 // --- Properties
@@ -184,7 +173,7 @@ void TOCIUpdateSQL::ResetAll()
 TOCIStatementDataSet* TOCIUpdateSQL::CheckDataSet()
 {
     if (!FDataSet)
-        RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), KindName(FCurrentKind));
+        RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), SQLKindName(FCurrentKind));
     return FDataSet;
 }
 
@@ -202,7 +191,9 @@ TOCIVarDataType TOCIUpdateSQL::OCIType(TField* F)
 
 bool TOCIUpdateSQL::IsUsable(TField* F)
 {
-    return F->FieldKind() == fkData && !F->Origin().empty();
+    // A delta names only the fields it carries.
+    return F->FieldKind() == fkData && !F->Origin().empty() &&
+           (!FValues || FValues->FindField(F->FieldName()));
 }
 
 bool TOCIUpdateSQL::IsUpdatable(TField* F)
@@ -222,9 +213,26 @@ bool TOCIUpdateSQL::IsWhereEligible(TField* F)
            (F->ProviderFlags() & (pfInWhere | pfInKey));
 }
 
+TField* TOCIUpdateSQL::ValueField(TField* F)
+{
+    return FValues ? FValues->FindField(F->FieldName()) : F;
+}
+
+Variant TOCIUpdateSQL::OldOf(TField* F)
+{
+    return ValueField(F)->OldValue();
+}
+
+Variant TOCIUpdateSQL::NewOf(TField* F)
+{
+    TField* field = ValueField(F);
+    Variant value = field->NewValue();
+    return value.IsEmpty() ? field->OldValue() : value;
+}
+
 bool TOCIUpdateSQL::IsChanged(TField* F)
 {
-    return !VarEqualTolerant(F->OldValue(), F->NewValue());
+    return !VarEqualTolerant(OldOf(F), NewOf(F));
 }
 
 bool TOCIUpdateSQL::ReturningUsed()
@@ -238,7 +246,8 @@ bool TOCIUpdateSQL::ReturningUsed()
 bool TOCIUpdateSQL::IsReturned(TField* F)
 {
     return (F->AutoGenerateValue() == arAutoInc ||
-            (F->AutoGenerateValue() == arDefault && F->IsNull())) &&
+            (F->AutoGenerateValue() == arDefault &&
+             (FValues ? VarIsNull(NewOf(F)) : F->IsNull()))) &&
            ReturningUsed();
 }
 
@@ -292,9 +301,9 @@ std::string TOCIUpdateSQL::AddParam(TOCISQLKind Kind, TField* F, bool Old, bool 
 
 // --- Generators
 
-std::string TOCIUpdateSQL::WhereLine(TOCISQLKind Kind)
+std::vector<TField*> TOCIUpdateSQL::WhereFields()
 {
-    std::vector<std::string> terms;
+    std::vector<TField*> result;
     TFields* fields = FDataSet->Fields();
     for (int i = 0; i < fields->Count(); ++i) {
         TField* f = fields->Fields(i);
@@ -305,13 +314,35 @@ std::string TOCIUpdateSQL::WhereLine(TOCISQLKind Kind)
             continue;
         if (FUpdateMode == upWhereChanged && !key && !IsChanged(f))
             continue;
-        if (f->OldValue().IsNull())
+        result.push_back(f);
+    }
+    return result;
+}
+
+// A generated WHERE clause fits only rows whose old values are null where its row's were: a
+// text kept from one row is written again for a row with other nulls.
+std::string TOCIUpdateSQL::WhereShape()
+{
+    std::string shape;
+    for (TField* f : WhereFields()) {
+        shape += std::to_string(FDataSet->Fields()->IndexOf(f));
+        shape += OldOf(f).IsNull() ? 'N' : 'V';
+    }
+    return shape;
+}
+
+std::string TOCIUpdateSQL::WhereLine(TOCISQLKind Kind)
+{
+    std::vector<std::string> terms;
+    for (TField* f : WhereFields()) {
+        if (OldOf(f).IsNull())
             terms.push_back(Column(f) + " is null");
         else
             terms.push_back(Column(f) + " = " + AddParam(Kind, f, true, Kind != skRefresh, odIn));
     }
     if (terms.empty())
         RaiseLibraryError(OciMsg(oaeQUniqueKeyUpdate), this);
+    FKinds[Kind].WhereShape = WhereShape();
     return "where " + Join(terms, " and ");
 }
 
@@ -385,7 +416,7 @@ void TOCIUpdateSQL::GenInsert(TStrings* Lines)
         if (!firstOptional && !f->Required())
             firstOptional = f;
         const bool handle = IsHandleTyped(f);
-        if (!handle && FUpdateChangedFields && f->NewValue().IsNull())
+        if (!handle && FUpdateChangedFields && VarIsNull(NewOf(f)))
             continue;
         const TOCIVarDataType type = OCIType(f);
         columns.push_back(Column(f));
@@ -446,6 +477,9 @@ bool TOCIUpdateSQL::Generate(TOCISQLKind Kind)
 {
     TKind& k = FKinds[Kind];
     bool due = true;
+    // What fills the list now is no text of the application's (one it emptied included).
+    k.UserAssigned = false;
+    k.WhereShape.clear();
     ++FGenerating;
     try {
         k.SQL.Clear();
@@ -459,7 +493,7 @@ bool TOCIUpdateSQL::Generate(TOCISQLKind Kind)
                 if (!query->Prepared())
                     query->Prepare();
                 if (query->StatementKind() != kStmtSelect)
-                    RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), KindName(Kind));
+                    RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), SQLKindName(Kind));
             }
             TStringsUpdate update(&k.SQL);
             switch (Kind) {
@@ -477,7 +511,7 @@ bool TOCIUpdateSQL::Generate(TOCISQLKind Kind)
     }
     --FGenerating;
     if (k.SQL.Count() == 0 && due)
-        RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), KindName(Kind));
+        RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), SQLKindName(Kind));
     return due;
 }
 
@@ -485,9 +519,50 @@ TStrings* TOCIUpdateSQL::GetSQL(TOCISQLKind Kind)
 {
     TKind& k = FKinds[Kind];
     if (!(ComponentState() & (csDesigning | csLoading)) && k.SQL.Count() == 0 &&
-        InSQLKinds(FAutoBuildKinds, Kind) && !k.UserAssigned && FDataSet)
+        InSQLKinds(FAutoBuildKinds, Kind) && FDataSet)
         Generate(Kind);
     return &k.SQL;
+}
+
+std::string TOCIUpdateSQL::DeltaSQL(TOCISQLKind Kind, TDataSet* Delta)
+{
+    TKind& k = FKinds[Kind];
+    const bool generates = (ComponentState() & (csDesigning | csLoading)) == 0 && FDataSet &&
+                           InSQLKinds(FAutoBuildKinds, Kind) &&
+                           (!k.UserAssigned || k.SQL.Count() == 0);
+    if (!generates)
+        return GetSQL(Kind)->Text();
+    // The data set's own record has other values and other changes than the delta.
+    std::string text;
+    FValues = Delta;
+    try {
+        Generate(Kind);
+        text = k.SQL.Text();
+    } catch (...) {
+        FValues = nullptr;
+        DropGenerated(Kind);
+        throw;
+    }
+    FValues = nullptr;
+    DropGenerated(Kind);
+    return text;
+}
+
+void TOCIUpdateSQL::DropGenerated(TOCISQLKind Kind)
+{
+    TKind& k = FKinds[Kind];
+    ++FGenerating;
+    k.SQL.Clear();
+    --FGenerating;
+    k.Params->Clear();
+    k.WhereShape.clear();
+    delete k.Query;
+    k.Query = nullptr;
+}
+
+bool TOCIUpdateSQL::HasUserText(TOCISQLKind Kind)
+{
+    return FKinds[Kind].UserAssigned && FKinds[Kind].SQL.Count() > 0;
 }
 
 // --- Needing a statement
@@ -744,13 +819,22 @@ void TOCIUpdateSQL::RunStatement(TOCISQLKind Kind)
          (Kind == skLock || Kind == skUpdate || Kind == skDelete || Kind == skRefresh));
     if (reset)
         ResetSQL(Kind);
+    // Kept or not, a generated text must match this row's nulls (OnDisconnect may keep one).
+    TKind& k = FKinds[Kind];
+    if (!k.UserAssigned && k.SQL.Count() > 0 && !k.WhereShape.empty() &&
+        k.WhereShape != WhereShape())
+        DropGenerated(Kind);
     if (Kind == skRefresh && FDataSet->HasLobs())
         FDataSet->ResetLobs();
     TOCIQuery* query = nullptr;
     try {
-        // An update with nothing changed sends nothing.
-        if (GetSQL(Kind)->Count() == 0)
-            return;
+        if (GetSQL(Kind)->Count() == 0) {
+            // An update with nothing changed sends nothing; a text that is due and empty
+            // would let the row count as written.
+            if (Kind == skUpdate && !k.UserAssigned)
+                return;
+            RaiseLibraryErrorFmt(this, OciMsg(oaeUpsCannotGenerate), SQLKindName(Kind));
+        }
         query = GetQuery(Kind);
         // Values first: a user text's parameters take their types from them before the
         // prepare binds them.
@@ -823,7 +907,7 @@ void TOCIUpdateSQL::Execute(TOCISQLKind Kind)
         tm->StartTransaction();
         started = true;
     }
-    const bool user = FKinds[Kind].UserAssigned;
+    const bool user = HasUserText(Kind);
     const bool skip = (Kind == skUnlock && !user) || (Kind == skLock && (FOptions & kUpdNewRow) && !user);
     if (!skip) {
         try {

@@ -1,7 +1,8 @@
 // The update SQL generator: writes a data set's changes back to its table. Per kind of
 // statement it uses the text the application assigned or generates one from the data set's
 // fields, binds the field values, runs it through a private query, checks that one row was
-// affected and reads back what the server computed.
+// affected and reads back what the server computed. A generated WHERE clause names a null old
+// value "is null": a kept text is generated again for a row whose nulls differ.
 #pragma once
 
 #include "framework/Classes.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TOCIQuery;
 class TOciParams;
@@ -38,6 +40,9 @@ public:
     // --- Published properties
     // The kind's text, generated first when needed.
     TStrings* GetSQL(TOCISQLKind Kind);
+    // The kind's text for a provider's delta record: the application's text as it is, or one
+    // generated from the delta's own values and changes, which the kind does not keep.
+    std::string DeltaSQL(TOCISQLKind Kind, TDataSet* Delta);
     // From outside: the text becomes user-assigned and the kind is reset.
     void SetSQL(TOCISQLKind Kind, TStrings* Value);
     TStrings* SQLLock() { return GetSQL(skLock); }
@@ -78,8 +83,6 @@ public:
     TOCIQuery* GetQuery(TOCISQLKind Kind);
     TOciParams* Params(TOCISQLKind Kind) { return FKinds[Kind].Params.get(); }
 
-    // "Lock" ... "Refresh".
-    static std::string KindName(TOCISQLKind Kind);
     // Prefix + field name, shortened to 30 bytes with "_$" + Index when longer; never cut
     // inside a double-byte character.
     static std::string ParamName(const std::string& Prefix, const std::string& FieldName, int Index);
@@ -98,6 +101,9 @@ private:
         std::unique_ptr<TOciParams> Params;
         TOCIQuery* Query = nullptr;
         bool UserAssigned = false;
+        // The WHERE fields a generated text was written for and whether each old value was
+        // null (WhereShape).
+        std::string WhereShape;
     };
 
     TOCIStatementDataSet* CheckDataSet();
@@ -109,11 +115,18 @@ private:
     bool IsWhereEligible(TField* F);
     bool IsHandleTyped(TField* F);
     bool IsChanged(TField* F);
+    // The values the generator reads: the data set's own record, or the delta of DeltaSQL.
+    TField* ValueField(TField* F);
+    Variant OldOf(TField* F);
+    // The new value, or the old one where none was assigned.
+    Variant NewOf(TField* F);
     bool IsReturned(TField* F);
     bool ReturningUsed();
     TOCIVarDataType OCIType(TField* F);
     // --- Generators
     std::string AddParam(TOCISQLKind Kind, TField* F, bool Old, bool Quoted, TOCIVarType Dir);
+    std::vector<TField*> WhereFields();
+    std::string WhereShape();
     std::string WhereLine(TOCISQLKind Kind);
     void AddReturning(TOCISQLKind Kind, TStrings* Lines);
     bool Generate(TOCISQLKind Kind);
@@ -123,6 +136,9 @@ private:
     void GenDelete(TStrings* Lines);
     void GenRefresh(TStrings* Lines);
     void SQLChanged(TOCISQLKind Kind);
+    // Drops a generated text, its parameters and query, whatever OnDisconnect says.
+    void DropGenerated(TOCISQLKind Kind);
+    bool HasUserText(TOCISQLKind Kind);
     // --- Running
     void SetParamValues(TOCIQuery* Query);
     TField* ParamField(const std::string& Name, bool& Old);
@@ -142,4 +158,5 @@ private:
     TOCIUpdateSQLEvent FOnSQLGenerate, FOnApply, FOnDisconnect;
     int FGenerating = 0;
     TOCISQLKind FCurrentKind = skLock;
+    TDataSet* FValues = nullptr;
 };

@@ -101,6 +101,14 @@ void EOCINativeError::AddError(const std::string& Text, int Code, int Level)
     FErrors.push_back(std::make_shared<const TOCIErrorMessage>(Text, Code, Level));
 }
 
+bool EOCINativeError::HasErrorCode(int Code) const
+{
+    for (const auto& error : FErrors)
+        if (error->ErrorCode() == Code)
+            return true;
+    return false;
+}
+
 EOCISystemError::EOCISystemError(sword Status) : EOCIErrorBase(StatusName(Status)), FErrorCode(Status)
 {
 }

@@ -84,6 +84,8 @@ public:
     int ErrorCount() const { return static_cast<int>(FErrors.size()); }
     const TOCIErrorMessage& Errors(int Index) const { return *FErrors.at(static_cast<size_t>(Index)); }
     void AddError(const std::string& Text, int Code, int Level);
+    // Whether any of the server's messages carries Code (ORA-nnnnn).
+    bool HasErrorCode(int Code) const;
     int ParseErrorOffset() const { return FParseErrorOffset; }
     void SetParseErrorOffset(int Value) { FParseErrorOffset = Value; }
 

@@ -156,28 +156,95 @@ demo_session() {
   wineserver -p3 </dev/null >/dev/null 2>&1 || true
 }
 
-# Removes the demo databases, so that the next runs of demo_sql build them anew.
+# The demo home's lock, a flock on a file in the home: a script that changes the demo databases
+# holds it exclusively (demo_lock -x), one whose programs read them shared (demo_lock -s), so
+# that two rebuilds never meet and a rebuild never deletes the databases under another run's
+# dumps; demo_lock -u lets it go. Waits until it is granted. A shell takes it through a
+# descriptor of its own (a subshell too), which the programs it starts share.
+demo_lock() {
+  if [ -z "${demo_lock_fd:-}" ] || [ "${demo_lock_pid:-}" != "$BASHPID" ]; then
+    exec {demo_lock_fd}>>"$demo_home_unix/.lock" || return 1
+    demo_lock_pid=$BASHPID
+  fi
+  # In the background, so that a signal is handled while it waits.
+  flock "$1" "$demo_lock_fd" &
+  wait $!
+}
+
+# Removes the files of the two demo databases (the catalog, each user's schema, the sequence
+# counters and SQLite's journals of ORCL and DEMO.WORLD), so that the next runs of demo_sql build
+# them anew. Other aliases' databases stay, "ORCL.X" too when it is an alias of the names file.
 demo_drop_databases() {
-  rm -f "$demo_admin"/*.db "$demo_admin"/*.sequences
+  local aliases file name alias rest user
+  aliases=" $(tr -d '\r' <"$demo_admin/TNSNames.ora" 2>/dev/null | sed -n 's/^\([^ #=(][^ =]*\) *=.*/\1/p' |
+    tr '[:lower:]\n' '[:upper:] ') "
+  for file in "$demo_admin"/*; do
+    name=${file##*/}
+    name=${name^^}
+    for alias in ORCL DEMO.WORLD; do
+      rest=${name#"$alias".}
+      [ "$rest" != "$name" ] || continue
+      case $rest in
+        DB | SEQUENCES | DB-JOURNAL | DB-WAL | DB-SHM | SEQUENCES-JOURNAL | SEQUENCES-WAL | SEQUENCES-SHM) ;;
+        *.DB | *.DB-JOURNAL | *.DB-WAL | *.DB-SHM)
+          user=${rest%.DB*}
+          case $user in *.*) continue ;; esac
+          case $aliases in *" $alias.$user "*) continue ;; esac
+          ;;
+        *) continue ;;
+      esac
+      rm -f "$file"
+    done
+  done
 }
 
 # Runs a SQL script with standin-sql.exe: USER/PASSWORD@ALIAS FILE. The alias's database is
 # made first when there is none. Rows and messages are turned from code page 932 into UTF-8;
-# the exit code is the program's.
+# the exit code is the program's. The messages wait in a file that has no name from the start,
+# so that an interrupted run leaves nothing behind.
 demo_sql() {
   local exe="$build/ocistub/tools/standin-sql.exe"
-  local alias= errors rc
+  local alias= errors fd rc
   case "$1" in *@*) alias=${1##*@} ;; esac
   errors=$(mktemp) || return 2
+  exec {fd}<>"$errors" || { rm -f "$errors"; return 2; }
+  rm -f "$errors"
+  errors=/proc/self/fd/$fd
   if [ -n "$alias" ] && [ ! -f "$demo_admin/$alias.db" ] &&
-     ! wine "$exe" --create "$alias" </dev/null >/dev/null 2>"$errors"; then
-    iconv -c -f CP932 -t UTF-8 "$errors" >&2
-    rm -f "$errors"
+     ! wine "$exe" --create "$alias" </dev/null >/dev/null 2>&$fd; then
+    iconv -c -f CP932 -t UTF-8 <"$errors" >&2
+    exec {fd}>&-
     return 2
   fi
-  wine "$exe" "$@" </dev/null 2>"$errors" | iconv -c -f CP932 -t UTF-8
+  wine "$exe" "$@" </dev/null 2>&$fd | iconv -c -f CP932 -t UTF-8
   rc=${PIPESTATUS[0]}
-  iconv -c -f CP932 -t UTF-8 "$errors" >&2
-  rm -f "$errors"
+  iconv -c -f CP932 -t UTF-8 <"$errors" >&2
+  exec {fd}>&-
   return "$rc"
+}
+
+# Drops the two demo databases and builds them anew from demo/*.sql, holding the home's lock
+# exclusively: a run started meanwhile waits, then rebuilds them in turn. The lock stays taken;
+# the caller makes it shared or lets it go. Arguments before demo_sql's (scripts/run's "own")
+# run each script.
+demo_rebuild() {
+  demo_lock -x || return 1
+  demo_drop_databases
+  "$@" demo_sql SYSTEM/MANAGER@ORCL "$root/demo/orcl.sql" &&
+    "$@" demo_sql SYSTEM/MANAGER@DEMO.WORLD "$root/demo/demo-world.sql"
+}
+
+# scripts/run's account of one comparison: democompare's exit code, the file of its output (code
+# page 932: the count of changes on a line of its own and its messages), the two logins and the
+# two pictures. Every message goes to standard error whole, a failed dump's text with it.
+demo_compare_report() {
+  local rc=$1 out=$2 source=$3 target=$4 result=$5 menu=$6 changes
+  changes=$(grep -aEo '^[0-9]+' "$out" | head -n1)
+  grep -av '^[0-9]' "$out" | tr -d '\r' | grep -av '^$' | iconv -c -f CP932 -t UTF-8 >&2
+  if [ "$rc" -ne 0 ] || [ ! -s "$result" ]; then
+    echo "run: the comparison of $source with $target did not show a result with changes" >&2
+    return 1
+  fi
+  echo "run: compared $source with $target: ${changes:-?} changes; the result window is in $result"
+  echo "run: the result window's search menu, opened by its mnemonic, is in $menu"
 }

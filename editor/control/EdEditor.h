@@ -618,6 +618,9 @@ public:
     virtual bool PosInSelection(int Row, int Col) const;
     virtual bool CanDragSelection() const;
     virtual bool SelectionInactive() const;
+    // Searches the rows for Pattern (so* options) from the selection or the caret; True when
+    // a hit was found and selected.
+    virtual bool FindText(const std::string& Pattern, int Options);
     // The clipboard formats of box text.
     static UINT BoxClipboardFormat();
     static UINT MSDevColumnFormat();
@@ -636,6 +639,9 @@ protected:
 private:
     int RowLength(int Row) const;
     int RowEndColumn(int Row) const;
+    // Offset bytes behind the start of Row, walked down the rows as SetCaretByte does: the
+    // row it falls in and the byte in that row.
+    void RowByteOf(int& Row, int& Offset) const;
     // Of a box row: the first byte and the byte behind the characters whose first column
     // lies between the box edges.
     void BoxBytes(int Row, int& Start, int& End) const;

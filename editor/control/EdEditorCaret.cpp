@@ -1,5 +1,10 @@
 // The editor's caret on the display rows, its selection and hits, and the clipboard.
+// Column rules come from the row's column attributes. Stream and box selections are counted in
+// bytes of the saved text (a line end counts 2); box text also goes on the clipboard under the
+// registered formats "TTextEditor Box Type" and "MSDEVColumnSelect".
 #include "editor/control/EdEditor.h"
+
+#include "editor/EdSearch.h"
 
 #include "framework/Clipbrd.h"
 #include "framework/Handles.h"
@@ -150,7 +155,7 @@ void TTextEditor::SetCaret(int Row, int Col)
         UpdateCaret();
 }
 
-void TTextEditor::SetCaretByte(int Row, int Offset)
+void TTextEditor::RowByteOf(int& Row, int& Offset) const
 {
     const int count = FRows->Count();
     // The empty line after a final line break is a row for the caret.
@@ -164,6 +169,13 @@ void TTextEditor::SetCaretByte(int Row, int Offset)
             break;
         Offset -= size;
     }
+    Row = r;
+}
+
+void TTextEditor::SetCaretByte(int Row, int Offset)
+{
+    int r = Row;
+    RowByteOf(r, Offset);
     ++FCaretBatch;
     FCaretColumn = 0;
     SetCaretRow(r);
@@ -680,10 +692,26 @@ void TTextEditor::SetSelLength(int Bytes)
     StartSelection();
     FSelection.HitLength = FHitStyle == hsSelect ? 0 : Bytes;
     const int startRow = FCaretRow, startCol = FCaretColumn;
+    int endRow = FCaretRow, endByte = ByteOfColumn(FCaretRow, FCaretColumn) + Bytes;
     ++FCaretBatch;
-    SetCaretByte(FCaretRow, ByteOfColumn(FCaretRow, FCaretColumn) + Bytes);
+    SetCaretByte(endRow, endByte);
     --FCaretBatch;
     ExtendSelection();
+    // The caret stops at its column limit on a row longer than that; the selection is counted
+    // in bytes and reaches its end all the same, a character it ends in taken whole as the
+    // caret would take it.
+    RowByteOf(endRow, endByte);
+    endByte = std::min(endByte, RowLength(endRow));
+    if (FSelection.State >= 2 && FSelection.EndRow == endRow && FSelection.EndByte + 1 < endByte) {
+        std::string_view text = FRows->Text(endRow);
+        int end = FSelection.EndByte + 1;
+        while (end < endByte)
+            end += CharLengthAt(text, static_cast<size_t>(end));
+        TEditorSelection s = FSelection;
+        s.EndByte = end - 1;
+        s.EndColumn = std::min(ColumnOfByte(endRow, end), RowEndColumn(endRow));
+        SetSelection(s);
+    }
     if (FHitStyle == hsCaret) {
         // The caret stands on the hit's start, as wide as the hit on its row.
         const int endCol = FSelection.EndRow == startRow ? FSelection.EndColumn : RowEndColumn(startRow);
@@ -754,6 +782,11 @@ void TTextEditor::SelectAll()
 {
     SetSelStart(0);
     SetSelLength(static_cast<int>(FOperations->TextLength()));
+}
+
+bool TTextEditor::FindText(const std::string& Pattern, int Options)
+{
+    return ::FindText(*FRows, *this, Pattern, Options);
 }
 
 bool TTextEditor::PosInSelection(int Row, int Col) const

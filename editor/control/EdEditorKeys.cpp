@@ -1,5 +1,9 @@
 // The editor's keyboard: the message filter while the mouse holds the control, key-down and
 // character messages, and the input method's results and candidate window.
+// While the left button or a selection drag holds the control, the filter swallows keys and
+// characters. Typed text goes through the rows' replacement, so every key is one undo step.
+// The input method's result string is read through a replaceable reader
+// (SetCompositionStringReader): no input method under Wine completes a composition.
 #include "editor/control/EdEditor.h"
 
 #include "framework/Handles.h"
@@ -288,6 +292,14 @@ void TTextEditor::DeleteKey()
         const int byte = ByteOfColumn(row, col);
         const int length = attrs[col] == '4' ? 2 : 1;
         line.erase(size_t(before + byte), size_t(length));
+        ReplaceLine(first, rows, line, before + byte);
+        return;
+    }
+    // The column attributes end at the column limit: on a longer row the caret there still
+    // stands on a character, not at the row's end.
+    if (const int byte = ByteOfColumn(row, col); byte < int(text.size())) {
+        const bool lead = IsLeadByte(static_cast<unsigned char>(text[size_t(byte)])) && size_t(byte) + 1 < text.size();
+        line.erase(size_t(before + byte), lead ? 2 : 1);
         ReplaceLine(first, rows, line, before + byte);
         return;
     }

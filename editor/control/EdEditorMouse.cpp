@@ -1,5 +1,8 @@
 // The editor's mouse: placing the caret, selecting by dragging, selecting whole rows from the
 // bars, dragging the selection to move or copy it, and the cursors of each place.
+// The mouse stays captured while a drag is armed or running; a lost capture or focus ends the
+// drag, so no drag outlives its release. A drag moves or copies the selection as one
+// undoable replacement of its rows.
 #include "editor/control/EdEditor.h"
 
 #include "editor/EditorWrap.h"

@@ -1,5 +1,8 @@
 // The editor's layout and painting: rows coloured by the fountain, the selection, marks at row
 // ends, the caret-row underline, the left bar, the image bar and the ruler.
+// A row is drawn token by token through the active fountain's parser, in runs of one colour,
+// with a font selected only where the style changes. A change of rows repaints the rows it
+// touched and moves the pixels of the rows below with ScrollWindowEx.
 #include "editor/control/EdEditor.h"
 
 #include "editor/EditorFountain.h"

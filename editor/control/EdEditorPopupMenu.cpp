@@ -1,4 +1,7 @@
 // The editor's context menu: the click operations a host gives its own items.
+// The menu is the framework's TControl::PopupMenu, shown on WM_CONTEXTMENU at the mouse or,
+// from the keyboard (Shift+F10, or the menu key, which the framework turns into that request
+// itself since Wine does not), at KeyboardPopupPoint, the caret.
 #include "editor/control/EdEditor.h"
 
 #include "framework/Clipbrd.h"

@@ -1,5 +1,7 @@
 // The editor's scrolling (visible rows and columns, scroll ranges, top row and column, the
 // scroll-bar and wheel messages) and the messages of a multi-line edit control.
+// Rows and columns move by ScrollWindowEx. The edit-control messages count byte positions of
+// the saved text, a CR LF behind every line end.
 #include "editor/control/EdEditor.h"
 
 #include <windowsx.h>
@@ -428,12 +430,16 @@ bool TTextEditor::EditMessage(TMessage& Message)
         return true;
     }
     case EM_SETSEL: {
-        const int start = Signed32(m.WParam), end = Signed32(m.LParam);
+        const int start = Signed32(m.WParam);
+        int end = Signed32(m.LParam);
         if (start == 0 && end == -1)
             SelectAll();
         else if (start == -1)
             ClearSelection();
         else {
+            // An end of -1 stands for the text's end, as in the edit control.
+            if (end == -1)
+                end = int(std::min<int64_t>(FOperations->TextLength(), INT32_MAX));
             SetSelStart(std::min(start, end));
             SetSelLength(std::max(start, end) - std::min(start, end));
         }

@@ -50,7 +50,9 @@ public:
     int FindLastIn(const std::string& Text, int& Length) override;
     bool UsesHitList(const std::string& Text) override;
     bool ReplaceSelection(const std::string& Text) override;
-    int ReplaceAllText(const std::string& Text) override;
+    // Every hit of the text, or (not FromStart) of the text behind the current hit (SelStart
+    // and the hit's length); the whole text is set again, which leaves no undo step.
+    int ReplaceAllText(const std::string& Text, bool FromStart) override;
     int ReplaceInSelection(const std::string& Text, bool Whole) override;
     // Every hit from the caret (or from the start) replaced, each as the selection it makes.
     int ReplaceOneByOne(const std::string& Text, bool FromStart) override;

@@ -4,6 +4,9 @@
 #include "editor/jconvert.h"
 #include "framework/SysUtils.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 // Longer matches are not reported by FindFirstIn and FindLastIn.
@@ -12,6 +15,27 @@ constexpr int MaxMatchBytes = 250;
 bool Has(TTovikExSearchOptions Options, TTovikExSearchOption Option)
 {
     return (Options & ExSearchOption(Option)) != 0;
+}
+
+// The first place at or after From where Pattern stands in Text on whole characters: starting
+// a character, not ending inside one. A byte search alone finds "A" in the trail byte of ア
+// ($83 $41) and a backslash in that of ソ ($83 $5C). From must start a character; the walk over
+// the characters goes on from there only, so a scan from hit to hit reads the text once.
+size_t FindWholeChars(std::string_view Text, std::string_view Pattern, size_t From)
+{
+    size_t walk = From;
+    for (size_t p = Text.find(Pattern, From); p != std::string_view::npos; p = Text.find(Pattern, p + 1)) {
+        while (walk < p)
+            walk += static_cast<size_t>(CharLengthAt(Text, walk));
+        if (walk != p)
+            continue;
+        size_t end = p;
+        while (end < p + Pattern.size())
+            end += static_cast<size_t>(CharLengthAt(Text, end));
+        if (end == p + Pattern.size())
+            return p;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -148,7 +172,8 @@ int TTovikEditorAWK::CollectFindHits(int Row)
     }
     const std::string pattern = SearchPattern();
     const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
-    for (size_t p = searched.find(pattern); p != std::string::npos; p = searched.find(pattern, p + pattern.size()))
+    for (size_t p = FindWholeChars(searched, pattern, 0); p != std::string::npos;
+         p = FindWholeChars(searched, pattern, p + pattern.size()))
         if (!wholeWord || IsWholeWord(searched, static_cast<int>(p) + 1, static_cast<int>(pattern.size())))
             FFindHits.push_back(FindHit{static_cast<int>(p) + 1, static_cast<int>(pattern.size()), {}});
     return static_cast<int>(FFindHits.size());
@@ -179,7 +204,8 @@ int TTovikEditorAWK::CollectFindHitsIn(int Row, int First, int Last)
     const std::string searched = SearchableText(text);
     const bool wholeWord = Has(ExSearchOptions(), tvWholeWord);
     const int length = static_cast<int>(pattern.size());
-    for (size_t p = searched.find(pattern); p != std::string::npos; p = searched.find(pattern, p + pattern.size())) {
+    for (size_t p = FindWholeChars(searched, pattern, 0); p != std::string::npos;
+         p = FindWholeChars(searched, pattern, p + pattern.size())) {
         const int at = base + static_cast<int>(p);
         if (at + length <= from || at >= to)
             continue;
@@ -218,7 +244,8 @@ int TTovikEditorAWK::FindFirstAt(const std::string& Searchable, size_t From, int
     } else {
         const std::string pattern = SearchPattern();
         length = static_cast<int>(pattern.size());
-        for (at = Searchable.find(pattern, From);; at = Searchable.find(pattern, at + CharLengthAt(Searchable, at))) {
+        for (at = FindWholeChars(Searchable, pattern, From);;
+             at = FindWholeChars(Searchable, pattern, at + CharLengthAt(Searchable, at))) {
             if (at == std::string::npos)
                 return 0;
             if (!wholeWord || IsWholeWord(Searchable, static_cast<int>(at) + 1, length))
@@ -284,21 +311,25 @@ bool TTovikEditorAWK::ReplaceSelection(const std::string& Text)
     }
 }
 
-int TTovikEditorAWK::ReplaceAllText(const std::string& Text)
+int TTovikEditorAWK::ReplaceAllText(const std::string& Text, bool FromStart)
 {
     const std::string replacement = GetReplaceText(Text);
     const bool hitList = UsesHitList(FindString());
     if (!hitList && FPlainSearchDisabled)
         return 0;
     TLinesUpdate update(this);
-    if (hitList && !WordWrap() && replacement.find_first_of("\r\n") == std::string::npos)
+    if (FromStart && hitList && !WordWrap() && replacement.find_first_of("\r\n") == std::string::npos)
         return ReplaceChangedLines(replacement);
-    const std::string source = ScreenStrings().RowsToText();
+    const std::string whole = ScreenStrings().RowsToText();
+    // Not from the start: the text behind the current hit is replaced, the head stays as it is.
+    const size_t head =
+        FromStart ? 0 : std::min(static_cast<size_t>(std::max(SelStart() + Selection().HitLength, 0)), whole.size());
+    const std::string source = whole.substr(head);
     int count = 0;
     const std::string result =
         hitList ? ReplaceLineByLine(replacement, source, count) : ReplaceInString(replacement, source, count);
     if (count > 0)
-        SetWholeText(result);
+        SetWholeText(whole.substr(0, head) + result);
     return count;
 }
 
@@ -422,7 +453,8 @@ int TTovikEditorAWK::ReplacePlainHits(const std::string& SearchText, const std::
 int TTovikEditorAWK::ReplaceChangedLines(const std::string& Replacement)
 {
     // Only the lines with hits are written back: setting the whole text again would rebuild
-    // every row for a few changed ones.
+    // every row for a few changed ones. What setting it leaves is left here too: no undo step,
+    // no selection, every caret at the start.
     TEditorStrings* lines = Lines();
     int count = 0;
     for (int i = 0; i < lines->Count(); ++i) {
@@ -432,6 +464,16 @@ int TTovikEditorAWK::ReplaceChangedLines(const std::string& Replacement)
             lines->SetStrings(i, replaced);
             count += n;
         }
+    }
+    if (count == 0)
+        return 0;
+    TEditorScreenStrings& rows = ScreenStrings();
+    rows.UndoObj().Clear();
+    for (int i = 0; i < rows.EditorCount(); ++i) {
+        TEditorView* editor = rows.Editors(i);
+        editor->ClearSelection();
+        editor->SetCaretRow(0);
+        editor->SetCaretColumn(0);
     }
     return count;
 }

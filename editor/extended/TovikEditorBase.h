@@ -300,7 +300,7 @@ public:
     // Never raises; a failed load leaves Lines as they were and sets the error texts.
     virtual bool LoadFromFileEx(const std::wstring& FileName, uint8_t Code, int32_t Limit);
     virtual bool ReplaceSelection(const std::string& Text) { return true; }
-    virtual int ReplaceAllText(const std::string& Text) { return 0; }
+    virtual int ReplaceAllText(const std::string& Text, bool FromStart) { return 0; }
     virtual int ReplaceOneByOne(const std::string& Text, bool Prompt) { return 0; }
     virtual int ReplaceInSelection(const std::string& Text, bool Whole) { return 0; }
     virtual bool FindNext(const std::string& Text);

@@ -1,6 +1,9 @@
 // The extended editor's editing aids: bracket matching, brace indentation, wrapping at the
 // window's width, line clean-up and sorting, a select-all that keeps the view, Unicode
 // clipboard text, triple clicks, Shift with the wheel, caret-row repaints and reconversion.
+// The bracket match, renewed by caret moves and by painting, repaints only when the pair
+// changed, so running it from Paint cannot paint for ever; the input method's calls for
+// reconversion go through immReconv's replaceable table, since none under Wine reconverts.
 #include "editor/extended/TovikEditorBase.h"
 
 #include "editor/EdUtils.h"

@@ -1,4 +1,6 @@
 // File loading by wide file name, the text as byte streams and the check after a save.
+// A file is decoded whole (FileEncoding) before Lines is touched, so a failed load changes
+// nothing.
 #include "editor/extended/TovikEditorBase.h"
 
 #include "editor/EdCodeNames.h"

@@ -1,5 +1,12 @@
 // The extended editor's row painting: the extra character marks, find hits, matched brackets,
 // the caret row's background, guide lines (fixed, COBOL and set by clicks on the ruler).
+// An unselected row is composed cell by cell from every layer (the control's token colours,
+// the caret row, find hits, marks, a matched bracket) and drawn in one pass: runs of one
+// background, colour and style, each cell's text once, the marks' lines after it. Selected
+// parts, underlined or struck-out fonts, per-token drawing and a row drawing handler take the
+// control's row pass with the marks drawn over it. A paint searches a logical line's hits once
+// (a plain find text whose matches cannot overlap only in the page's part of a long line), and
+// guide lines are drawn over all rows at its end.
 #include "editor/extended/TovikEditorBase.h"
 
 #include "editor/EdUtils.h"

@@ -1,5 +1,8 @@
 // The extended editor's search and replace framework: moving from hit to hit, the plain
 // searches over the whole text, and the replacement helpers its descendants build on.
+// Matching is left to the descendants: TTovikEditorAWK with the built-in engine and plain text,
+// TTovikEditorOnig with Oniguruma. A replacement searches on in one text from each hit, so its
+// work is linear in the text; the texts that need no editor live in editor/ReplaceText.
 #include "editor/ReplaceText.h"
 #include "editor/extended/TovikEditorBase.h"
 

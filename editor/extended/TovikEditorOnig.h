@@ -54,7 +54,7 @@ public:
     std::string GetReplaceText(const std::string& Text) override;
     std::string ConvertEscapes(const std::string& Text) override;
     bool ReplaceSelection(const std::string& Text) override;
-    int ReplaceAllText(const std::string& Text) override;
+    int ReplaceAllText(const std::string& Text, bool FromStart) override;
     int ReplaceOneByOne(const std::string& Text, bool Prompt) override;
 
     // The text of Count + 1 logical lines from Row's, each followed by CR LF unless it ends

@@ -448,10 +448,11 @@ bool TTovikEditorOnig::ReplaceSelection(const std::string& Text)
     return true;
 }
 
-int TTovikEditorOnig::ReplaceAllText(const std::string& Text)
+int TTovikEditorOnig::ReplaceAllText(const std::string& Text, bool FromStart)
 {
+    // With the library every hit of the text is replaced, wherever the current one stands.
     if (!FOnigLoaded)
-        return TTovikEditorAWK::ReplaceAllText(Text);
+        return TTovikEditorAWK::ReplaceAllText(Text, FromStart);
     return ReplaceAllHits(Text, true);
 }
 

@@ -406,18 +406,53 @@ private:
     bool FLoggedOn = false;
 };
 
+// The file's full path in the form that names a file whatever its name: "nul.sql", "con.sql"
+// or "com1.sql" alone would name a device, in any folder. Empty when there is no such path.
+std::string FilePath(const std::string& FileName)
+{
+    // The name follows the last delimiter that is no trail byte ("表" ends in "\").
+    size_t nameAt = 0;
+    for (size_t i = 0; i < FileName.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(FileName[i]);
+        if (c == '\\' || c == '/' || (c == ':' && i == 1))
+            nameAt = i + 1;
+        else if (Standin::IsSjisLead(c))
+            ++i;
+    }
+    std::string folder = FileName.substr(0, nameAt), name = FileName.substr(nameAt);
+    if (name.empty())
+        return std::string();
+    if (folder.empty() || (folder.size() == 2 && folder[1] == ':'))
+        folder += ".";
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    std::string path(full, n);
+    if (path.back() != '\\')
+        path += '\\';
+    path += name;
+    return path.compare(0, 2, "\\\\") == 0 ? "\\\\?\\UNC\\" + path.substr(2) : "\\\\?\\" + path;
+}
+
 bool ReadWhole(const std::string& FileName, std::string& Text)
 {
-    FILE* f = fopen(FileName.c_str(), "rb");
-    if (!f)
+    std::string path = FilePath(FileName);
+    if (path.empty())
+        return false;
+    TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+    DWORD n = 0;
+    for (;;) {
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr))
+            return false;
+        if (n == 0)
+            return true;
         Text.append(buffer, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
+    }
 }
 
 // Makes the alias's database unless a logon can already reach one.

@@ -12,7 +12,7 @@
 
 #include "TestFiles.h"
 #include "TestIsolation.h"
-#include "support/SystemColours.h"
+#include "SystemColours.h"
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>

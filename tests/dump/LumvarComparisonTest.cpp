@@ -8,6 +8,7 @@
 #include "TestIsolation.h"
 #include "WindowHarness.h"
 #include "dump/WorkFile.h"
+#include "framework/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,34 @@ TEST_F(LumvarComparison, AFailedLogonIsNamedInTheResultInsteadOfAChangeCount)
         harness::EndProcess(Process);
         Answered.clear();
     }
+}
+
+// scripts/run's driver of the demo ends as soon as the result window names a failed dump, with
+// the dump's error text on one line, not after its time to wait for a count of changes.
+TEST_F(LumvarComparison, TheDemoDriverEndsAtAFailedDump)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("LEFTS WRONG FIXTURE"));
+    const std::string err = Root + "democompare-err.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    TFileHandle errFile(CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(errFile);
+    std::string command = "\"" + FullPathOf(TestExeDir() + "tools\\democompare.exe") + "\" RIGHTS RIGHTS FIXTURE \"" +
+                          Root + "result.png\" 900";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = errFile.Get();
+    PROCESS_INFORMATION driver{};
+    ASSERT_TRUE(CreateProcessRetrying(nullptr, command.data(), TRUE, 0, nullptr, Root.c_str(), &startup, &driver))
+        << command;
+    TScopeExit end([&] { harness::EndProcess(driver); });
+    ASSERT_EQ(WaitForSingleObject(driver.hProcess, kWaitMs), WAIT_OBJECT_0) << "it waits for a count of changes";
+    DWORD exitCode = 0;
+    GetExitCodeProcess(driver.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 1u);
+    errFile.Reset();
+    EXPECT_EQ(ReadFileBytes(err), "democompare: a dump failed: ORA-01017: invalid username/password; logon denied.\r\n"
+                                  "democompare: the result shows: 比較元のダンプに失敗しました。\r\n");
 }
 
 } // namespace

@@ -105,6 +105,26 @@ TEST(TextEditorKeys, CaretKeysAndDelete)
     });
 }
 
+TEST(TextEditorKeys, DeleteOnARowLongerThanTheColumnLimit)
+{
+    // 20 000 表 ($95 $5C): 40 000 bytes and columns. End stops the caret at column 32 768, on a
+    // character, which Delete removes; the line break far behind it stays.
+    std::string kanji;
+    for (int i = 0; i < 20000; ++i)
+        kanji += "\x95\x5C";
+    TShownEditor editor;
+    editor->SetFocus();
+    editor.SetText(kanji + "\r\nxyz");
+    editor.Key(VK_END);
+    ASSERT_EQ(editor->Col(), 32768);
+    editor.Key(VK_DELETE);
+    const std::string text = editor.Text();
+    EXPECT_EQ(text.size(), kanji.size() - 2 + 5);
+    EXPECT_TRUE(text == kanji.substr(2) + "\r\nxyz") << "the line break or the wrong character went";
+    EXPECT_EQ(editor->Row(), 0);
+    EXPECT_EQ(editor->Col(), 32768);
+}
+
 TEST(TextEditorKeys, SmartHomeAndShiftSelections)
 {
     TShownEditor editor;

@@ -1,5 +1,7 @@
 #include "ShownEditor.h"
 
+#include "editor/EdSearch.h"
+
 #include "framework/Clipbrd.h"
 #include "framework/StdCtrls.h"
 
@@ -213,6 +215,7 @@ TEST(TextEditorMessages, Selection)
     };
     const Case cases[] = {
         {0, -1, 0, 13},
+        {2, -1, 2, 13},
         {-1, 5, 0, 0},
         {7, 2, 2, 7},
         {2, 7, 2, 7},
@@ -238,6 +241,81 @@ TEST(TextEditorMessages, Selection)
     EXPECT_EQ(start, 66000u);
     EXPECT_EQ(end, 70000u);
     EXPECT_EQ(r, MAKELRESULT(66000 & 0xFFFF, 70000 & 0xFFFF));
+}
+
+TEST(TextEditorMessages, SelectionOnARowLongerThanTheColumnLimit)
+{
+    // A row of 20 000 表 ($95 $5C): 40 000 bytes and columns, where the caret stops at 32 768.
+    std::string row;
+    for (int i = 0; i < 20000; ++i)
+        row += "\x95\x5C";
+    const std::string text = "xyz\r\n" + row;
+    TShownEditor editor;
+    struct Case
+    {
+        int Start, End;
+        int SelStart, SelEnd;
+        const char* Replacement;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {0, -1, 0, 40005, "X", "X"},
+        {2, -1, 2, 40005, "", "xy"},
+        {5, 39007, 5, 39007, "-", "xyz\r\n-" + row.substr(39002)},
+        // An end inside a character takes it whole.
+        {5, 39006, 5, 39007, "-", "xyz\r\n-" + row.substr(39002)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Start) + ", " + std::to_string(c.End));
+        editor.SetText(text);
+        Send(editor, EM_SETSEL, Minus(c.Start), LPARAM(Minus(c.End)));
+        DWORD start = 0, end = 0;
+        Send(editor, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+        EXPECT_EQ(start, DWORD(c.SelStart));
+        EXPECT_EQ(end, DWORD(c.SelEnd));
+        Send(editor, EM_REPLACESEL, 0, LPARAM(c.Replacement));
+        const std::string after = editor.Text();
+        EXPECT_TRUE(after == c.Expected) << after.size() << " bytes, expected " << c.Expected.size();
+    }
+}
+
+TEST(TextEditorMessages, FindSelectsOnlyHitsTheCaretReaches)
+{
+    // Row 0: XYZ at byte 200 and at 39 003, beyond the caret's column limit of 32 768, where
+    // no hit can be selected; row 2: XYZ from column 32 767 on, selected whole. Forwards and
+    // backwards (from the last row: on a long row the caret cannot reach the end).
+    std::string kanji;
+    for (int i = 0; i < 19400; ++i)
+        kanji += "\x95\x5C";
+    const std::string text = kanji.substr(0, 200) + "XYZ" + kanji + "XYZ" + kanji.substr(0, 1000) + "\r\n" +
+                             "\x83\x5CXYZ\r\n" + std::string(32767, 'a') + "XYZ" + std::string(10, 'a') + "\r\nend";
+    std::vector<DWORD> all;
+    for (size_t p = text.find("XYZ"); p != std::string::npos; p = text.find("XYZ", p + 1))
+        all.push_back(DWORD(p));
+    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all[1], 39003u);
+    TShownEditor editor;
+    editor.SetText(text);
+    auto findAll = [&](int Options) {
+        std::vector<DWORD> hits;
+        while (editor->FindText("XYZ", Options) && hits.size() < 10) {
+            DWORD start = 0, end = 0;
+            Send(editor, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+            EXPECT_EQ(end - start, 3u) << start;
+            hits.push_back(start);
+        }
+        return hits;
+    };
+    Send(editor, EM_SETSEL, 0, 0);
+    EXPECT_EQ(findAll(soDown), (std::vector<DWORD>{all[0], all[2], all[3]}));
+    Send(editor, EM_SETSEL, Minus(-1), 0);
+    Send(editor, EM_SETSEL, WPARAM(text.size()), LPARAM(text.size()));
+    EXPECT_EQ(findAll(0), (std::vector<DWORD>{all[3], all[2], all[0]}));
+    // The hit found is the one replaced.
+    Send(editor, EM_SETSEL, WPARAM(all[0] + 1), LPARAM(all[0] + 1));
+    ASSERT_TRUE(editor->FindText("XYZ", soDown));
+    Send(editor, EM_REPLACESEL, 0, LPARAM("abc"));
+    EXPECT_TRUE(editor.Text() == text.substr(0, all[2]) + "abc" + text.substr(all[2] + 3));
 }
 
 TEST(TextEditorMessages, Lines)

@@ -405,12 +405,59 @@ TEST(TextEditorSharing, SharingRowsAlreadyOwnChangesNothing)
         [&] { a->ShareScreenStrings(b.Editor); },
         [&] { b->ShareScreenStrings(a.Editor); },
     };
+    int row = 0;
     for (const auto& share : cases) {
+        // The selection and the caret stay as they were.
+        a->SetCaret(row, 1);
+        a->StartSelection();
+        a->SetCaret(row, 3);
+        a->ExtendSelection();
         share();
+        EXPECT_EQ(a->Selection().State, 2);
+        EXPECT_EQ(a->SelStart(), 6 * row + 1);
+        EXPECT_EQ(a->SelLength(), 2);
+        EXPECT_EQ(a->Row(), row);
+        EXPECT_EQ(a->Col(), 3);
+        a->ClearSelection();
         a->Lines()->Add("more");
         EXPECT_EQ(b->ScreenStrings().EditorCount(), 2);
+        row = 1;
     }
     EXPECT_EQ(b->Lines()->Text(), "text\r\nmore\r\nmore\r\nmore\r\n");
+}
+
+TEST(TextEditorSharing, AnotherEditorsChangeLeavesCaretsAndSelectionsOnCharacters)
+{
+    // B stands inside what A turns into ソ表 ($83 $5C $95 $5C): at column 3, or selecting
+    // columns 1 to 3; B's place moves to the start of the character it now falls in.
+    TEditorGuard a(true), b(true);
+    a->HandleNeeded();
+    b->HandleNeeded();
+    b->ShareScreenStrings(a.Editor);
+    struct
+    {
+        const char* Name;
+        int Start, End;         // B's selection, or its caret at Start when equal
+        DWORD SelStart, SelEnd; // B's afterwards
+        const char* Typed;      // by B
+        const char* Expected;
+    } cases[] = {
+        {"caret", 3, 3, 2, 2, "x", "\x83\x5Cx\x95\x5C\r\n"},
+        {"selection", 1, 3, 0, 2, "x", "x\x95\x5C\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        a->Lines()->SetText("abcd\r\n");
+        SendMessageA(b->Handle(), EM_SETSEL, WPARAM(c.Start), LPARAM(c.End));
+        SendMessageA(a->Handle(), EM_SETSEL, 0, 4);
+        SendMessageA(a->Handle(), EM_REPLACESEL, 0, LPARAM("\x83\x5C\x95\x5C"));
+        DWORD start = 99, end = 99;
+        SendMessageA(b->Handle(), EM_GETSEL, WPARAM(&start), LPARAM(&end));
+        EXPECT_EQ(start, c.SelStart);
+        EXPECT_EQ(end, c.SelEnd);
+        SendMessageA(b->Handle(), EM_REPLACESEL, 0, LPARAM(c.Typed));
+        EXPECT_EQ(a->Lines()->Text(), c.Expected);
+    }
 }
 
 TEST(TextEditorSharing, CaretAndSelectionComeInsideTheNewRows)

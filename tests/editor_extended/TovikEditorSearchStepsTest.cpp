@@ -138,7 +138,7 @@ TEST(OnigPresent, ReplacingOverSeveralLines)
         SCOPED_TRACE(whole);
         THidden<> ed("k1\r\nv1\r\nk2\r\nv2");
         Search(ed, "(k\\d)\\n", Regexp);
-        const int count = whole ? ed->ReplaceAllText("\\1=") : ed->ReplaceOneByOne("\\1=", false);
+        const int count = whole ? ed->ReplaceAllText("\\1=", true) : ed->ReplaceOneByOne("\\1=", false);
         EXPECT_EQ(count, 2);
         EXPECT_EQ(AllText(*ed), "k1=v1\r\nk2=v2");
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,7 +131,7 @@ TEST(ExSearchFramework, TheWholeTextKeepsAMissingFinalBreak)
     for (const char* text : {"a\r\nab", "a\r\nab\r\n"}) {
         THidden<> ed(text);
         Search(ed, "a", 0);
-        EXPECT_EQ(ed->ReplaceAllText("c"), 2);
+        EXPECT_EQ(ed->ReplaceAllText("c", true), 2);
         std::string expected = std::string(text).replace(0, 1, "c").replace(3, 1, "c");
         EXPECT_EQ(AllText(*ed), expected) << text;
     }
@@ -218,7 +219,7 @@ TEST(ExSearchBuiltIn, Replacements)
     for (const auto& c : cases) {
         THidden<TTovikEditorAWK> ed(c.Text);
         Search(ed, c.Find, c.Options);
-        EXPECT_EQ(ed->ReplaceAllText(c.Replacement), c.Count) << c.Text << " / " << c.Find;
+        EXPECT_EQ(ed->ReplaceAllText(c.Replacement, true), c.Count) << c.Text << " / " << c.Find;
         EXPECT_EQ(AllText(*ed), c.Expected) << c.Text << " / " << c.Find;
     }
 }
@@ -245,27 +246,159 @@ TEST(ExSearchMends, EmptyMatchesAndLineStartsInReplacements)
         const char* Find;
         const char* Replacement;
         const char* Expected;
+        int Count;
     } cases[] = {
-        {"abc", "x*", "-", "abc"},
-        {"axxb", "x*", "-", "a-b"},
-        {"abc", "^", "-", "abc"},
-        {"##x", "^#", "", "#x"},
-        {"    x", "^ ", "", "   x"},
-        {"#a\r\n#b", "^#", "", "a\r\nb"},
+        {"abc", "x*", "-", "abc", 0},
+        {"axxb", "x*", "-", "a-b", 1},
+        {"abc", "^", "-", "abc", 0},
+        {"##x", "^#", "", "#x", 1},
+        {"    x", "^ ", "", "   x", 1},
+        {"#a\r\n#b", "^#", "", "a\r\nb", 2},
+        // After the empty match at 表 the search moves on by the character, not onto its
+        // second byte, a backslash.
+        {"表x", "\\\\*", "-", "表x", 0},
+    };
+    // A loop that does not move on never ends: bounded, it fails at once.
+    Bounded("the replacements of empty matches", [&] {
+        for (const auto& c : cases) {
+            // The hit list with both engines, and the string replacement of the built-in one.
+            THidden<TTovikEditorAWK> awk(c.Text);
+            Search(awk, c.Find, Regexp);
+            EXPECT_EQ(awk->ReplaceAllText(c.Replacement, true), c.Count) << c.Find << " on " << c.Text;
+            EXPECT_EQ(AllText(*awk), c.Expected) << c.Find << " on " << c.Text;
+            THidden<> ex(c.Text);
+            Search(ex, c.Find, Regexp);
+            EXPECT_EQ(ex->ReplaceAllText(c.Replacement, true), c.Count) << c.Find << " on " << c.Text;
+            EXPECT_EQ(AllText(*ex), c.Expected) << c.Find << " on " << c.Text;
+            int count = -1;
+            EXPECT_EQ(awk->ReplaceInString(c.Replacement, c.Text, count), c.Expected) << c.Find << " on " << c.Text;
+            EXPECT_EQ(count, c.Count) << c.Find << " on " << c.Text;
+        }
+    });
+}
+
+TEST(ExSearchMends, PlainTextHitsStartCharacters)
+{
+    // ア is $83 $41, ソ $83 $5C and 表 $95 $5C: their second bytes are "A" and a backslash,
+    // never a hit of their own, on every road of plain text.
+    struct
+    {
+        const char* Text;
+        const char* Find;
+        TTovikExSearchOptions Options;
+        const char* Replacement;
+        int Count;
+        const char* Expected;
+    } cases[] = {
+        {"アA芦A", "A", MatchCase, "B", 2, "アB芦B"},
+        {"C:\\表\\ソフト\\x", "\\", 0, "/", 3, "C:/表/ソフト/x"},
+        {"表表", "\\表", MatchCase, "-", 0, "表表"},
+        {"ソソ", "\\", WholeWord, "/", 0, "ソソ"},
     };
     for (const auto& c : cases) {
-        // The hit list with both engines, and the string replacement of the built-in one.
-        THidden<TTovikEditorAWK> awk(c.Text);
-        Search(awk, c.Find, Regexp);
-        awk->ReplaceAllText(c.Replacement);
-        EXPECT_EQ(AllText(*awk), c.Expected) << c.Find << " on " << c.Text;
-        THidden<> ex(c.Text);
-        Search(ex, c.Find, Regexp);
-        ex->ReplaceAllText(c.Replacement);
-        EXPECT_EQ(AllText(*ex), c.Expected) << c.Find << " on " << c.Text;
-        int count = -1;
-        EXPECT_EQ(awk->ReplaceInString(c.Replacement, c.Text, count), c.Expected) << c.Find << " on " << c.Text;
+        SCOPED_TRACE(std::string(c.Find) + " in " + c.Text);
+        THidden<TTovikEditorAWK> hits(c.Text);
+        Search(hits, c.Find, c.Options);
+        EXPECT_EQ(hits->CollectFindHits(0), c.Count);
+        EXPECT_EQ(hits->CollectFindHitsIn(0, 0, 0), c.Count);
+        int length = 0;
+        EXPECT_EQ(hits->FindLastIn(c.Text, length) > 0, c.Count > 0);
+        struct TRoad
+        {
+            const char* Name;
+            std::function<int(TTovikEditorBase&)> Replace;
+        } roads[] = {
+            {"replace all, changed lines", [&](TTovikEditorBase& E) { return E.ReplaceAllText(c.Replacement, true); }},
+            {"replace all, whole text", [&](TTovikEditorBase& E) { return E.ReplaceAllText(c.Replacement, false); }},
+            {"replace in the selection",
+             [&](TTovikEditorBase& E) {
+                 E.SelectAll();
+                 return E.ReplaceInSelection(c.Replacement, true);
+             }},
+            {"find next", [&](TTovikEditorBase& E) {
+                 int found = 0;
+                 while (E.FindNext(c.Find) && found < 10)
+                     ++found;
+                 return found;
+             }},
+        };
+        for (const TRoad& road : roads) {
+            SCOPED_TRACE(road.Name);
+            THidden<TTovikEditorAWK> awk(c.Text);
+            THidden<> ex(c.Text);
+            TTovikEditorBase* editors[] = {awk.E.get(), ex.E.get()};
+            for (TTovikEditorBase* e : editors) {
+                e->SetExSearchOptions(c.Options);
+                e->SetFindString(c.Find);
+                EXPECT_EQ(road.Replace(*e), c.Count) << e->ClassName();
+                if (std::string(road.Name) != "find next")
+                    EXPECT_EQ(AllText(*e), c.Expected) << e->ClassName();
+            }
+        }
     }
+}
+
+TEST(ExSearchMends, ReplaceAllFromTheCurrentHit)
+{
+    THidden<TTovikEditorAWK> ed("a1 a2\r\na3 a4");
+    Search(ed, "a", 0);
+    ed->SetCaretByte(0, 1);
+    ASSERT_TRUE(ed->FindNext("a"));
+    ASSERT_EQ(Selected(*ed).first, 3);
+    EXPECT_EQ(ed->ReplaceAllText("b", false), 3);
+    EXPECT_EQ(AllText(*ed), "a1 b2\r\nb3 b4");
+    // A hit still shown as a hit is passed: the replacement starts behind it.
+    THidden<TTovikEditorAWK> shown("a1 a2\r\na3 a4");
+    Search(shown, "a", 0);
+    shown->SetHitStyle(hsDraw);
+    shown->SetCaretByte(0, 1);
+    ASSERT_TRUE(shown->FindNextHit());
+    ASSERT_EQ(shown->Selection().State, 3);
+    EXPECT_EQ(shown->ReplaceAllText("b", false), 2);
+    EXPECT_EQ(AllText(*shown), "a1 a2\r\nb3 b4");
+}
+
+TEST(ExSearchMends, ReplaceAllLeavesTheSameUndoWhateverTheRoad)
+{
+    // Without word wrap a replacement without breaks writes back only the changed lines (the
+    // quick road); from the caret at the start the whole text is replaced and set again. Both
+    // leave the same bytes, undo, redo, caret and selection.
+    struct TAfter
+    {
+        int Count;
+        std::string Text;
+        bool CanUndo, CanRedo;
+        int Row, Col, SelectionState;
+        bool operator==(const TAfter&) const = default;
+    };
+    auto replace = [](const std::string& Find, bool FromStart) {
+        THidden<TTovikEditorAWK> ed("ア表A x\r\nソA\r\nno hit\r\n");
+        ed->SetCaretByte(0, 0);
+        ed->SetSelText("y");
+        ed->SetSelText("z");
+        ed->Undo();
+        ed->SetCaretByte(1, 2);
+        ed->SetSelLength(1);
+        Search(ed, Find, MatchCase);
+        if (!FromStart) {
+            // The plain road: replacing from the caret at the text's start.
+            ed->ClearSelection();
+            ed->SetCaretByte(0, 0);
+        }
+        const int count = ed->ReplaceAllText("\x83\x5C", FromStart);
+        return TAfter{count, AllText(*ed), ed->CanUndo(), ed->CanRedo(), ed->Row(), ed->Col(), ed->Selection().State};
+    };
+    const TAfter quick = replace("A", true), plain = replace("A", false);
+    EXPECT_EQ(quick.Count, 2);
+    EXPECT_EQ(quick.Text, "yア表ソ x\r\nソソ\r\nno hit\r\n");
+    EXPECT_FALSE(quick.CanUndo);
+    EXPECT_TRUE(quick == plain) << quick.Text << " / " << plain.Text << ", undo " << quick.CanUndo << plain.CanUndo
+                                << ", redo " << quick.CanRedo << plain.CanRedo << ", caret " << quick.Row << ","
+                                << quick.Col << " / " << plain.Row << "," << plain.Col;
+    // Nothing replaced: nothing changes, the undo steps stay.
+    const TAfter none = replace("Q", true);
+    EXPECT_EQ(none.Count, 0);
+    EXPECT_TRUE(none.CanUndo);
 }
 
 TEST(ExSearchMends, JoiningManyLinesIsLinear)
@@ -279,7 +412,7 @@ TEST(ExSearchMends, JoiningManyLinesIsLinear)
     }
     THidden<TTovikEditorAWK> ed(text);
     Search(ed, "\\r\\n", Regexp);
-    EXPECT_EQ(ed->ReplaceAllText(","), 100000);
+    EXPECT_EQ(ed->ReplaceAllText(",", true), 100000);
     EXPECT_EQ(AllText(*ed), joined);
 }
 
@@ -335,7 +468,7 @@ TEST(OnigPresent, CapturesAndGroupReferences)
     ASSERT_EQ(ed->CollectFindHits(0), 2);
     EXPECT_EQ(ed->FindHits()[0].Captures, (std::vector<std::string>{"k=v", "k", "v"}));
     EXPECT_EQ(ed->FindHits()[1].Captures, (std::vector<std::string>{"k=", "k", ""}));
-    EXPECT_EQ(ed->ReplaceAllText("[\\2:\\1|\\0]"), 2);
+    EXPECT_EQ(ed->ReplaceAllText("[\\2:\\1|\\0]", true), 2);
     EXPECT_EQ(AllText(*ed), "[v:k|k=v] [:k|k=]");
 }
 
@@ -358,7 +491,7 @@ TEST(OnigPresent, GroupReferencesKeepCharactersAndInsertedText)
         THidden<> ed(c.Text);
         ASSERT_TRUE(ed->OnigLoaded());
         Search(ed, c.Find, Regexp);
-        EXPECT_EQ(ed->ReplaceAllText(c.Replacement), 1) << c.Replacement;
+        EXPECT_EQ(ed->ReplaceAllText(c.Replacement, true), 1) << c.Replacement;
         EXPECT_EQ(AllText(*ed), c.Expected) << c.Replacement;
     }
 }
@@ -409,7 +542,7 @@ TEST(OnigPresent, ReplaceAllKeepsAMissingFinalBreak)
     THidden<> ed("ab\r\nab");
     ASSERT_TRUE(ed->OnigLoaded());
     Search(ed, "b", Regexp);
-    EXPECT_EQ(ed->ReplaceAllText("c"), 2);
+    EXPECT_EQ(ed->ReplaceAllText("c", true), 2);
     EXPECT_EQ(AllText(*ed), "ac\r\nac");
 }
 

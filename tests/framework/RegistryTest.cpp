@@ -80,6 +80,27 @@ TEST_F(Registry, RelativeKeysAndKeyNames)
 
 } // namespace
 
+// A name's code-page form may be longer than its count of UTF-16 characters, which is all the
+// system says of the longest name.
+TEST_F(Registry, EveryNameIsListedWhateverItsCharacters)
+{
+    const std::vector<std::string> names{"ORCL - 表ソ", "X", "日本"};
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kTestKey, true));
+        for (const std::string& name : names) {
+            ASSERT_TRUE(reg.CreateKey(std::string(kTestKey) + "\\" + name)) << name;
+            reg.WriteString(name, "v");
+        }
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kTestKey));
+    for (std::vector<std::string> listed : {reg.KeyNames(), reg.ValueNames()}) {
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, names);
+    }
+}
+
 TEST_F(Registry, IniStyleSectionsAndDefaults)
 {
     {

@@ -55,7 +55,7 @@ TEST(StdCtrls, AccelChar)
         {"\x8C\x9F\x8D\xF5\x95\xB6\x8E\x9A\x97\xF1:", 0}, {"\x83\x26&b", 'b'}, {"x&", 0}, {"&a&b", 'b'},  // 検索文字列:
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AccelCharOf(c.caption), c.accel) << c.caption;
+        EXPECT_EQ(CaptionAccelChar(c.caption), c.accel) << c.caption;
     EXPECT_TRUE(IsAccel('r', "&Replace"));
     EXPECT_FALSE(IsAccel('e', "&Replace"));
 }

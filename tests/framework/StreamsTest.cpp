@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 std::string ReadAll(TStream& Stream)
@@ -11,6 +15,44 @@ std::string ReadAll(TStream& Stream)
     Stream.ReadBuffer(bytes.data(), bytes.size());
     return bytes;
 }
+
+// The names of the files in Folder, sorted.
+std::vector<std::string> FilesIn(const std::string& Folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((Folder + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(data.cFileName);
+        while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While it lives, file streams find a disk with Room bytes left.
+class TFullDisk
+{
+public:
+    explicit TFullDisk(int Room) : FRoom(Room)
+    {
+        SetFileWriteFault([this](const std::string&, int Count) -> DWORD {
+            if (Count > FRoom)
+                return ERROR_DISK_FULL;
+            FRoom -= Count;
+            return 0;
+        });
+    }
+    ~TFullDisk() { SetFileWriteFault(nullptr); }
+    TFullDisk(const TFullDisk&) = delete;
+    TFullDisk& operator=(const TFullDisk&) = delete;
+
+private:
+    int FRoom;
+};
 
 } // namespace
 
@@ -143,6 +185,71 @@ TEST(MemoryStream, SaveAndLoadFile)
     EXPECT_EQ(in.Size(), 4);
     EXPECT_EQ(in.Position(), 0);
     EXPECT_EQ(ReadAll(in), "abc\x81");
+}
+
+// A save replaces the file only once the new content is written whole: on a full disk the old
+// file stays as it was and no new or partial file is left. The error names the file.
+TEST(FileStream, AFailedSaveKeepsTheOldFile)
+{
+    TScratchDir dir("full-disk");
+    TStringList list;
+    list.Add("new \x95\x5C");
+    list.Add("second");
+    TMemoryStream memory;
+    memory.WriteBuffer("new bytes", 9);
+    struct Road
+    {
+        const char* Name;
+        std::function<void(const std::string&)> Save;
+        std::string Saved;
+    };
+    const Road roads[] = {
+        {"string list", [&](const std::string& File) { list.SaveToFile(File); }, "new \x95\x5C\r\nsecond\r\n"},
+        {"memory stream", [&](const std::string& File) { memory.SaveToFile(File); }, "new bytes"},
+    };
+    const std::string old = dir.File("old-\x83\x5C.txt"), fresh = dir.File("new.txt");
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.Name);
+        WriteFileBytes(old, "old content\r\n");
+        {
+            TFullDisk full(4);
+            for (const std::string& file : {old, fresh}) {
+                try {
+                    road.Save(file);
+                    ADD_FAILURE() << "a full disk must fail the save of " << file;
+                } catch (const EWriteError& e) {
+                    EXPECT_EQ(e.Message(), "Cannot write file \"" + file + "\". " + SysErrorMessage(ERROR_DISK_FULL));
+                }
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(old), "old content\r\n");
+        EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"old-\x83\x5C.txt"});
+        road.Save(old);
+        EXPECT_EQ(ReadFileBytes(old), road.Saved);
+        EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"old-\x83\x5C.txt"});
+    }
+    // A read-only file is not replaced.
+    SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_THROW(list.SaveToFile(old), EFCreateError);
+    SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(old), roads[1].Saved);
+
+    // A stream of its own names its file too, on the system's full device as on a full disk.
+    try {
+        TFileStream device("Z:\\dev\\full", fmOpenWrite);
+        device.WriteBuffer("x", 1);
+        ADD_FAILURE() << "a full device must fail the write";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file \"Z:\\dev\\full\". " + SysErrorMessage(ERROR_DISK_FULL));
+    }
+    TFullDisk full(0);
+    TFileStream stream(fresh, fmCreate);
+    try {
+        stream.WriteBuffer("x", 1);
+        ADD_FAILURE() << "a full disk must fail the write";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file \"" + fresh + "\". " + SysErrorMessage(ERROR_DISK_FULL));
+    }
 }
 
 TEST(StringStream, ReadsAndWritesItsString)

@@ -114,8 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Roads, NestingCase, ::testing::Values(
     TNestCase{"sum", [](int n) { return Select(Chain(" + ", n)); }, 250, "250"},
     TNestCase{"product", [](int n) { return Select(Chain(" * ", n)); }, 250, "1"},
     TNestCase{"concatenation", [](int n) { return "SELECT LENGTH(" + Chain(" || ", n) + ") FROM DUAL"; }, 250, "250"},
-    TNestCase{"OR chain", [](int n) { return "SELECT 1 FROM DUAL WHERE " + Repeat("1 = 0 OR ", n - 1) + "1 = 1"; }, 250, "1"},
-    TNestCase{"AND chain", [](int n) { return "SELECT 1 FROM DUAL WHERE " + Repeat("1 = 1 AND ", n - 1) + "1 = 1"; }, 250, "1"},
     TNestCase{"NOT", [](int n) { return "SELECT 1 FROM DUAL WHERE " + Nested("NOT ", "1 = 1", "", n / 2 * 2); }, 250, "1"},
     TNestCase{"conditions in parentheses", [](int n) { return "SELECT 1 FROM DUAL WHERE " + Nested("(", "1 = 1", ")", n); }, 250, "1"},
     TNestCase{"operand in parentheses", [](int n) { return "SELECT 1 FROM DUAL WHERE " + Nested("(", "1", ")", n) + " = 1"; }, 250, "1"},
@@ -126,6 +124,27 @@ INSTANTIATE_TEST_SUITE_P(Roads, NestingCase, ::testing::Values(
     TNestCase{"set operations", [](int n) { return Repeat("(", n) + "SELECT 1 FROM DUAL" + Repeat(" UNION SELECT 1 FROM DUAL)", n); }, 120, "1"},
     TNestCase{"PL/SQL block", [](int n) { return "BEGIN :x := " + Nested("(", "1", ")", n) + "; END;"; }, 250, "ran"},
     TNestCase{"view", [](int n) { return "CREATE OR REPLACE VIEW V AS SELECT " + Nested("(", "EMPNO", ")", n) + " FROM EMP"; }, 250, "ran"}));
+
+// Conditions chained by AND or OR at one level nest no deeper however many there are, as on a
+// server; a chain inside the deepest parentheses that run still runs.
+TEST_F(NestingTest, AFlatChainOfConditionsIsNoNesting)
+{
+    Run("CREATE TABLE EMP (EMPNO NUMBER(4))");
+    Run("INSERT INTO EMP VALUES (7)");
+    const std::string chains[] = {
+        Repeat("1 = 1 AND ", 299) + "EMPNO = 7",
+        Repeat("1 = 0 OR ", 299) + "EMPNO = 7",
+        Repeat("EMPNO = 7 AND (1 = 0 OR 2 = 2) AND ", 5000) + "EMPNO > 6",
+        Repeat("EMPNO = 0 OR EMPNO = 1 AND 1 = 0 OR ", 5000) + "1 = 1 AND EMPNO = 7",
+    };
+    for (const std::string& chain : chains) {
+        SCOPED_TRACE(chain.substr(0, 40));
+        EXPECT_EQ(Outcome("SELECT EMPNO FROM EMP WHERE " + chain), "7");
+        EXPECT_EQ(Outcome("SELECT EMPNO FROM EMP WHERE NOT (" + chain + ")"), "ran");
+        EXPECT_EQ(Outcome("SELECT CASE WHEN " + chain + " THEN 'yes' END FROM EMP"), "yes");
+        EXPECT_EQ(Outcome("SELECT EMPNO FROM EMP WHERE " + Nested("(", chain, ")", 240)), "7");
+    }
+}
 
 // A DECODE's expression is written once for each search: nested, the SQLite text would grow
 // as the power of the depth.

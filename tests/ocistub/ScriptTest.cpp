@@ -153,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Logins, SplitLoginCase, ::testing::Values(
     TLoginCase{"no password", "scott", false, "", "", ""},
     TLoginCase{"empty password", "scott/@ORCL", false, "", "", ""},
     TLoginCase{"no user", "/tiger", false, "", "", ""},
-    TLoginCase{"empty alias", "scott/tiger@", false, "", "", ""}));
+    TLoginCase{"empty alias", "scott/tiger@", false, "", "", ""},
+    TLoginCase{"quoted password holding @ and /", "ODD1/\"p@s/s\"@ORCL", true, "ODD1", "p@s/s", "ORCL"},
+    TLoginCase{"quoted user", "\"a/b@c\"/x@ORCL", true, "\"a/b@c\"", "x", "ORCL"},
+    TLoginCase{"a trail byte 40 is no @", "scott/ァ@ORCL", true, "scott", "ァ", "ORCL"}));
 
 } // namespace

@@ -465,6 +465,32 @@ TEST_F(TranslateTest, OrderIsShiftJisByteOrder)
     EXPECT_EQ(Joined(Run("SELECT MIN(名), MAX(名) FROM 名前表")), "Ａ表|ｶﾅ");
 }
 
+// A string literal of SQL holds at most 4000 bytes (a doubled quote is one); a longer one is
+// refused at its place with ORA-01704. PL/SQL has a limit of its own.
+TEST_F(TranslateTest, StringLiteralsHoldAtMost4000Bytes)
+{
+    Run("CREATE TABLE T (S VARCHAR2(4000))");
+    const std::string full = std::string(3995, 'x') + "''表ソ";           // 3998 + 1 + 4 bytes
+    const std::string over = std::string(3996, 'x') + "''表ソ";           // 4001 bytes
+    const std::string statements[] = {
+        "SELECT LENGTH('%') FROM DUAL", "INSERT INTO T VALUES ('%')", "UPDATE T SET S = 'a' WHERE S = '%'",
+        "CREATE VIEW V AS SELECT '%' A FROM T", "COMMENT ON TABLE T IS '%'",
+    };
+    auto with = [](std::string Sql, const std::string& Literal) { return Sql.replace(Sql.find('%'), 1, Literal); };
+    for (const std::string& sql : statements) {
+        SCOPED_TRACE(sql);
+        for (const std::string& literal : {over, std::string(1 << 20, 'x')}) {
+            size_t offset = 0;
+            EXPECT_EQ(Fails(with(sql, literal), &offset), 1704);
+            EXPECT_EQ(offset, sql.find('%') - 1);
+        }
+        EXPECT_EQ(Fails(with(sql, full)), 0);
+    }
+    EXPECT_EQ(Joined(Run(with(statements[0], full))), "3998");
+    EXPECT_EQ(Fails("BEGIN :x := '" + over + "'; END;", nullptr, {TValue()}), 0);
+    EXPECT_EQ(Fails("CREATE PROCEDURE P IS S VARCHAR2(5000) := '" + over + "'; BEGIN NULL; END;"), 0);
+}
+
 // The dump program's six dictionary queries, as it sends them.
 TEST_F(TranslateTest, DictionaryDumpQueriesRun)
 {

@@ -403,10 +403,11 @@ void PrintTo(const TApplyCase& C, std::ostream* Os)
 const TApplyCase kApplyCases[] = {
     {"Applied", [](TOCIUpdateAction& A, int) { A = uaApplied; }, nullptr, "", rsModApplied, false, 1},
     {"Skipped", [](TOCIUpdateAction& A, int) { A = uaSkip; }, nullptr, "", rsModified, true, 1},
+    // A failed or aborted apply keeps the change pending, to be corrected and applied again.
     {"Failed", [](TOCIUpdateAction& A, int) { A = uaFail; }, nullptr,
-     "EOCIDBError: " + OciMsg(oaeBufApplyFailed), rsUnchanged, false, 1},
+     "EOCIDBError: " + OciMsg(oaeBufApplyFailed), rsModified, true, 1},
     {"Aborted", [](TOCIUpdateAction& A, int) { A = uaAbort; }, nullptr,
-     "EAbort: Operation aborted", rsUnchanged, false, 1},
+     "EAbort: Operation aborted", rsModified, true, 1},
     {"RetriedThenApplied", [](TOCIUpdateAction&, int Call) { Refuse(Call); },
      [](TOCIUpdateAction& A, int Call) { A = Call == 1 ? uaRetry : uaApplied; }, "", rsModApplied,
      false, 2},
@@ -421,7 +422,7 @@ const TApplyCase kApplyCases[] = {
          else if (Call > 5)
              throw EListError("called again and again");
      },
-     nullptr, "EOCIDBError: " + OciMsg(oaeBufApplyFailed), rsUnchanged, false, 2},
+     nullptr, "EOCIDBError: " + OciMsg(oaeBufApplyFailed), rsModified, true, 2},
 };
 
 class OciBuffApply : public OciBuffChanges, public testing::WithParamInterface<TApplyCase>
@@ -451,7 +452,7 @@ TEST_P(OciBuffApply, ActionsOfTheCallbacks)
     EXPECT_EQ(ErrorOf([&] { c.ApplyUpdates(nullptr); }), k.Error);
     EXPECT_EQ(calls, k.Calls);
     EXPECT_EQ(HeaderAt(c, 0, 2)->State, k.State);
-    EXPECT_EQ(S(c, row), k.State == rsUnchanged ? "row 3" : "changed");
+    EXPECT_EQ(S(c, row), "changed");
     EXPECT_EQ(c.Modified(), k.Modified);
     EXPECT_EQ(c.VisibleStates(), kDefaultVisibleStates);
     EXPECT_FALSE(c.NoFetch());
@@ -461,6 +462,47 @@ TEST_P(OciBuffApply, ActionsOfTheCallbacks)
 
 INSTANTIATE_TEST_SUITE_P(Cases, OciBuffApply, testing::ValuesIn(kApplyCases),
                          [](const testing::TestParamInfo<TApplyCase>& I) { return I.param.Name; });
+
+// A walk that ends at a refused row: the rows before it stay applied, it and the rows never
+// tried stay pending with their values; once corrected, the next apply writes just those.
+TEST_F(OciBuffChanges, AFailedApplyKeepsEveryChangeNotWritten)
+{
+    for (const TOCIUpdateAction refusal : {uaFail, uaAbort}) {
+        SCOPED_TRACE(refusal == uaFail ? "fail" : "abort");
+        TOCIDeadCursor& c = Cached();
+        const TOCIBookmark rows[] = {{0, 1}, {0, 2}, {1, 0}};
+        c.ModifyRow(&rows[0], Buffer(c, 2, "one"));
+        c.DeleteRow(&rows[1]);
+        const TOCIBookmark inserted = c.InsertRow(Buffer(c, 100, "new"));
+        c.ModifyRow(&rows[2], Buffer(c, 11, "three"));
+        std::vector<TOCIBookmark> asked;
+        c.SetOnApplyRow([&](TObject*, TOCIUpdateAction& A) {
+            asked.push_back(c.Position());
+            A = c.Position() == rows[1] ? refusal : uaApplied;
+        });
+        EXPECT_NE(ErrorOf([&] { c.ApplyUpdates(nullptr); }), "");
+        EXPECT_EQ(asked, (std::vector<TOCIBookmark>{rows[0], rows[1]}));
+        EXPECT_EQ(HeaderAt(c, 0, 1)->State, rsModApplied);
+        EXPECT_EQ(HeaderAt(c, 0, 2)->State, rsDeleted);
+        EXPECT_EQ(HeaderAt(c, 1, 0)->State, rsModified);
+        EXPECT_EQ(HeaderAt(c, inserted.Block, inserted.Row)->State, rsInserted);
+        EXPECT_EQ(S(c, rows[2]), "three");
+        EXPECT_TRUE(c.Modified());
+
+        asked.clear();
+        c.SetOnApplyRow([&](TObject*, TOCIUpdateAction& A) {
+            asked.push_back(c.Position());
+            A = uaApplied;
+        });
+        EXPECT_EQ(ErrorOf([&] { c.ApplyUpdates(nullptr); }), "");
+        EXPECT_EQ(asked, (std::vector<TOCIBookmark>{rows[1], rows[2], inserted}));
+        c.CommitUpdates(nullptr);
+        EXPECT_FALSE(c.Modified());
+        EXPECT_EQ(S(c, rows[0]), "one");
+        EXPECT_EQ(S(c, rows[2]), "three");
+        EXPECT_EQ(c.GetRowCount(), 25);
+    }
+}
 
 // --- Without cached updates each change is applied at once; a refused one leaves the buffer
 // exactly as it was.

@@ -213,8 +213,19 @@ TEST_F(OciBuff, ARowsetTooLargeForMemoryIsRefused)
 TEST_F(OciBuff, LongValuesOfEveryBlockStay)
 {
     Run("CREATE TABLE L (N NUMBER, S VARCHAR2(20), D DATE, X LONG)");
-    for (int i = 1; i <= 7; ++i)
-        Run("INSERT INTO L VALUES (" + IntToStr(i) + ", 's', NULL, '" + std::string(5000, 'a' + i) + "')");
+    {
+        // A literal holds at most 4000 bytes: the values are bound.
+        auto insert = Prepared("INSERT INTO L VALUES (:n, 's', NULL, :x)");
+        auto n = Param(insert.get(), ":n", otInteger);
+        auto value = Param(insert.get(), ":x", otLong);
+        for (int32_t i = 1; i <= 7; ++i) {
+            n->SetData(0, &i, dkNative);
+            SetText(*value, 0, std::string(5000, static_cast<char>('a' + i)));
+            n->Bind();
+            value->Bind();
+            insert->Execute(Service.get(), 1, 0, false, false);
+        }
+    }
     TOCIDeadCursor& c = Make("SELECT N, S, D, X FROM L ORDER BY N");
     auto x = std::make_unique<TOCIVariable>(Rigs.back()->Stmt.get());
     x->SetVarType(odDefine);

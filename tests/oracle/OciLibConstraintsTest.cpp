@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,41 @@ TEST_F(OciConstraints, NextValGivesEachPostedRecordANewNumber)
     DataSet->Append();
     EXPECT_EQ(EmpNo->AsInteger(), 3);
     DataSet->Cancel();
+}
+
+// The database's reader serves every data set: a number is the record's alone, whoever else
+// asks before it is posted, another data set or a caller of the reader itself.
+TEST_F(OciConstraints, NextValNeverGivesTwoRecordsOneNumber)
+{
+    EmpNo->SetDefaultExpression("NEXTVAL('EMP_SEQ')");
+    TTextDataSet* other = NewTextDataSet("SELECT EMPNO FROM EMP");
+    AllowEdits(other);
+    auto* otherNo = new TFloatField(other);
+    otherNo->SetFieldName("EMPNO");
+    otherNo->SetDataSet(other);
+    otherNo->SetDefaultExpression("NEXTVAL('emp_seq')");
+    DataSet->Open();
+    other->Open();
+    TOCISequence* reader = Database->GetSequence("EMP_SEQ");
+    const double kept = reader->NextValue();
+    DataSet->Append();
+    other->Append();
+    const int first = EmpNo->AsInteger(), second = otherNo->AsInteger();
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, kept);
+    EXPECT_NE(second, kept);
+    EXPECT_EQ(reader->NextValue(), kept);
+    // A record keeps its number until it is posted, also through a cancel.
+    DataSet->Cancel();
+    DataSet->Append();
+    EXPECT_EQ(EmpNo->AsInteger(), first);
+    DataSet->Post();
+    other->Post();
+    DataSet->Append();
+    other->Append();
+    EXPECT_EQ(std::set<int>({int(kept), first, second, EmpNo->AsInteger(), otherNo->AsInteger()}).size(), 5u);
+    DataSet->Cancel();
+    other->Cancel();
 }
 
 // A record constraint added after the open was never compiled; a default that cannot be assigned fails with

@@ -185,6 +185,11 @@ TEST_F(ExprEvalTest, Functions)
         {"REPLACE('a\\表\\', '\\', '/')", "'a/表/'"},
         {"INSTR('表\\', '\\')", "3"},
         {"INSTR('表\\表', '\\', -1)", "3"},
+        // ア is $83 $41, ソ $83 $5C: their trail bytes match nothing, before or after a match.
+        {"REPLACE('アAア', 'A', 'x')", "'アxア'"},
+        {"INSTR('アA', 'A')", "3"},
+        {"INSTR('ソ\\ソ\\', '\\', 1, 2)", "6"},
+        {"INSTR('ソ\\ソ', '\\', -1)", "3"},
         {"TRANSLATE('表示\\', '\\', '/')", "'表示/'"},
         {"RTRIM('表', '\\')", "'表'"},
         {"SUBSTR('表示', 2)", "'示'"},

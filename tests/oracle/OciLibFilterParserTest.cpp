@@ -248,6 +248,21 @@ TEST_F(DatePhraseTest, PhrasesUnderAFixedClock)
     EXPECT_EQ(Value("PRIOR MONTH"), "2026/02/28 00:00");
 }
 
+// Each unit of a phrase repeats the date built so far: the units are bounded, as nesting is,
+// before the rewritten text grows past any memory.
+TEST_F(DatePhraseTest, APhraseOfTooManyUnitsIsRefusedAtOnce)
+{
+    auto phrase = [](int Units) {
+        std::string text = "X = ";
+        for (int i = 1; i < Units; ++i)
+            text += i % 2 ? "FIRST MONTH OF " : "LAST DAY OF ";
+        return text + "THIS QUARTER";
+    };
+    EXPECT_EQ(Parse(phrase(8), pfConstraint).rfind("=(X, ", 0), 0u);
+    ASSERT_EQ(Parse(phrase(9), pfConstraint), "! フィルタ式の形式が正しくありません");
+    EXPECT_EQ(Parse(phrase(64), pfConstraint), "! フィルタ式の形式が正しくありません");
+}
+
 TEST_F(DatePhraseTest, PhrasesInComparisonsAreRewrittenToFunctions)
 {
     EXPECT_EQ(Parse("X >= FIRST DAY OF THIS MONTH", pfConstraint), ">=(X, FIRST_DAY(SYSDATE()))");

@@ -3,6 +3,7 @@
 // the database's connect that ask it.
 #include "OciDatabaseFixture.h"
 
+#include "framework/Dialogs.h"
 #include "oracle/OciLibLoginDlg.h"
 
 #include "WindowHarness.h"
@@ -258,6 +259,57 @@ TEST_F(OciLoginDialog, OkStoresTheLoginAndAProfileThatComesBack)
         {"UserName", "scott"}, {"ServerName", "orcl"}, {"AuthentMode", "0"}};
     EXPECT_EQ(Profile("ORCL - scott"), withoutPassword);
     EXPECT_TRUE(Reported.empty()) << Reported.front();
+}
+
+// A profile's name is one key: double-byte characters (trail bytes 5C and 41 among them) are
+// kept and listed as written; a backslash of its own would nest keys, so that profile is not
+// saved and the user is told, while the login goes on.
+TEST_F(OciLoginDialog, AProfileNameIsOneKey)
+{
+    std::vector<std::string> shown;
+    SetMessageBoxHook([&](const std::string& Text, const std::string&, UINT) {
+        shown.push_back(Text);
+        return IDOK;
+    });
+    struct TUnhook
+    {
+        ~TUnhook() { SetMessageBoxHook(nullptr); }
+    } unhook;
+    struct TLoginCase
+    {
+        const char* User;
+        const char* Service;
+        const char* Message; // nullptr: saved
+    };
+    const TLoginCase cases[] = {
+        {"表ソア", "orcl", nullptr},
+        {"a\\b", "x\\y", "The login profile \"X\\Y - a\\b\" is not saved: a profile's name cannot hold a backslash."},
+    };
+    TOCIDatabase* database = NewDatabase();
+    for (const TLoginCase& c : cases) {
+        SCOPED_TRACE(c.User);
+        shown.clear();
+        Steps.push_back([&] {
+            Retype(Dlg()->edtUserName->Handle(), c.User);
+            Retype(Dlg()->edtPassword->Handle(), "pw");
+            Retype(Dlg()->cmbbxService->EditHandle(), c.Service);
+            Ok();
+        });
+        ASSERT_TRUE(LoginDialog(database, true));
+        EXPECT_EQ(database->ConnectString(), std::string(c.User) + "/pw@" + c.Service);
+        EXPECT_EQ(shown, c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
+    }
+    std::vector<std::string> listed;
+    Steps.push_back([&] {
+        listed = Names(Dlg()->cmbbxProfile->Items());
+        Cancel();
+    });
+    EXPECT_FALSE(LoginDialog(database, true));
+    EXPECT_EQ(listed, std::vector<std::string>{"ORCL - 表ソア"});
+    EXPECT_EQ(Profile("ORCL - 表ソア").at("UserName"), "表ソア");
+    TRegistry registry(KEY_READ);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(std::string("\\") + kProfiles));
+    EXPECT_EQ(registry.KeyNames(), std::vector<std::string>{"ORCL - 表ソア"});
 }
 
 TEST_F(OciLoginDialog, TheMinusButtonDeletesTheChosenProfileOnly)

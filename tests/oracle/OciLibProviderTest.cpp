@@ -287,6 +287,63 @@ INSTANTIATE_TEST_SUITE_P(
                    kDeleted.c_str(), true}),
     [](const testing::TestParamInfo<UpdateCase>& I) { return std::string(I.param.Name); });
 
+// With the default generator (only changed and non-null columns) the statement is the delta's:
+// the data set's own record, with its nulls and its own posted change, decides nothing.
+TEST_F(OciProvider, TheDefaultGeneratorWritesTheDeltaNotTheRecord)
+{
+    const struct
+    {
+        const char* Name;
+        TUpdateKind Kind;
+        std::function<void(TOCIQuery*)> Before; // on the data set's first record
+        std::function<void(TDelta*)> Fill;
+        const char* Expected;
+    } cases[] = {
+        {"InsertWhileTheRecordsSalIsNull", ukInsert,
+         [](TOCIQuery* Q) {
+             Q->Edit();
+             Q->FieldByName("SAL")->Clear();
+             Q->Post();
+         },
+         [](TDelta* d) {
+             d->Add(ftInteger, "EMPNO", Variant::Null(), Variant(7900));
+             d->Add(ftString, "ENAME", Variant::Null(), Variant("JAMES"));
+             d->Add(ftFloat, "SAL", Variant::Null(), Variant(950.0));
+         },
+         "7369,SMITH,;7499,ALLEN,1600;7900,JAMES,950;"},
+        {"ModifyAfterTheRecordsOwnPost", ukModify,
+         [](TOCIQuery* Q) {
+             Q->Edit();
+             Q->FieldByName("ENAME")->SetAsString("SMYTHE");
+             Q->Post();
+         },
+         [](TDelta* d) {
+             d->Add(ftInteger, "EMPNO", Variant(7499), kUnchanged);
+             d->Add(ftString, "ENAME", Variant("ALLEN"), kUnchanged);
+             d->Add(ftFloat, "SAL", Variant(1600.0), Variant(2000.0));
+         },
+         "7369,SMYTHE,800;7499,ALLEN,2000;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("DELETE FROM EMP WHERE EMPNO = 7900");
+        Exec("UPDATE EMP SET ENAME = 'SMITH', SAL = 800 WHERE EMPNO = 7369");
+        TOCIQuery* dataSet = NewQuery("select * from EMP order by EMPNO");
+        auto* updater = new TOCIUpdateSQL(Owner.get());
+        dataSet->SetUpdateObject(updater);
+        dataSet->Open();
+        TField* key = dataSet->FieldByName("EMPNO");
+        key->SetProviderFlags(key->ProviderFlags() | pfInKey);
+        c.Before(dataSet);
+        TDelta delta(nullptr);
+        c.Fill(&delta);
+        EXPECT_TRUE(dataSet->PSUpdateRecord(c.Kind, &delta));
+        EXPECT_EQ(Rows("EMP"), c.Expected);
+        delete dataSet;
+        delete updater;
+    }
+}
+
 TEST_F(OciProvider, OnUpdateRecordDecidesWithTheDelta)
 {
     TOCIQuery* dataSet = NewQuery("select * from EMP");

@@ -10,9 +10,11 @@
 #include "oracle/OciLibUpdateSQL.h"
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -186,6 +188,22 @@ protected:
         reader.SQL()->Add("select B from BIN where ID = " + std::to_string(Id));
         reader.Open();
         return reader.FieldByName("B")->AsString();
+    }
+
+    // The rows Select gives on the database's session: "v,v;v,v;", a null as nothing.
+    std::string Rows(const std::string& Select)
+    {
+        TOCIQuery reader(Owner.get());
+        reader.SetDatabaseName(DatabaseName);
+        reader.SQL()->Add(Select);
+        reader.Open();
+        std::string rows;
+        for (; !reader.Eof(); reader.Next()) {
+            for (int i = 0; i < reader.FieldCount(); ++i)
+                rows += (i ? "," : "") + reader.Fields()->Fields(i)->AsString();
+            rows += ";";
+        }
+        return rows;
     }
 
     // Real: no hook; the data set's edit steps apply each kind.
@@ -536,6 +554,99 @@ TEST_F(OciUpdateSQL, FailedPessimisticLockLeavesNoTransaction)
     }
 }
 
+// A delete the server refuses under a pessimistic lock ends the lock's transaction as a failed
+// lock does: the row stays, unlocked, and no transaction is left open.
+TEST_F(OciUpdateSQL, RefusedDeleteLeavesNoLockAndNoTransaction)
+{
+    Real = true;
+    Exec("CREATE TABLE PARENT (ID NUMBER(4) PRIMARY KEY)");
+    Exec("CREATE TABLE CHILD (PID NUMBER(4) REFERENCES PARENT (ID))");
+    Exec("INSERT INTO PARENT VALUES (1)");
+    Exec("INSERT INTO CHILD VALUES (1)");
+    const struct
+    {
+        const char* Table;
+        const char* Key;
+        const char* UserText;
+        const char* Error;
+    } cases[] = {
+        // The server's constraint: a child row.
+        {"PARENT", "ID", nullptr, "ORA-02292"},
+        // The application's text names a table the server does not know.
+        {"EMP", "EMPNO", "delete from NO_SUCH_TABLE where EMPNO = :OLD_EMPNO", "ORA-00942"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        const std::string select = std::string("select * from ") + c.Table;
+        TTestUpdateSQL* generator = nullptr;
+        TOCIQuery* query = OpenQuery(select, generator);
+        Key(query, c.Key);
+        generator->SetLockMode(lmPessimistic);
+        generator->SetLockPoint(lpImmediate);
+        if (c.UserText) {
+            TStringList text;
+            text.Add(c.UserText);
+            generator->SetSQL(skDelete, &text);
+        }
+        const int rows = Scalar("SELECT COUNT(*) FROM " + std::string(c.Table));
+        const std::string error = Raised([&] { query->Delete(); });
+        EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+        EXPECT_EQ(query->State(), dsBrowse);
+        EXPECT_FALSE(Database->InTransaction());
+        EXPECT_EQ(InOther(select + " for update nowait"), 0);
+        EXPECT_EQ(InOther("ROLLBACK"), 0);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + std::string(c.Table)), rows);
+        delete query;
+    }
+}
+
+// An emptied text of the application's is generated again while its kind is in AutoBuildKinds,
+// else it raises OAE170: a row is never taken as written without its statement.
+TEST_F(OciUpdateSQL, EmptiedUserTextIsGeneratedOrRefused)
+{
+    Real = true;
+    for (const TOCISQLKind kind : {skDelete, skInsert, skLock}) {
+        for (const bool autoBuild : {true, false}) {
+            SCOPED_TRACE(testing::Message() << SQLKindName(kind) << (autoBuild ? " generated" : ""));
+            Exec("DELETE FROM EMP");
+            Exec("INSERT INTO EMP VALUES (7369, 'SMITH', NULL, 800)");
+            TTestUpdateSQL* generator = nullptr;
+            TOCIQuery* query = OpenPessimistic(generator);
+            TStringList text;
+            text.Add("select * from EMP");
+            generator->SetSQL(kind, &text);
+            generator->GetSQL(kind)->Clear();
+            if (!autoBuild)
+                generator->SetAutoBuildKinds(kAllSQLKinds & ~(1u << kind));
+            const std::string error = Raised([&] {
+                if (kind == skDelete) {
+                    query->Delete();
+                } else if (kind == skInsert) {
+                    query->Append();
+                    query->FieldByName("EMPNO")->SetAsInteger(7900);
+                    query->Post();
+                } else {
+                    query->Edit();
+                }
+            });
+            EXPECT_EQ(error, autoBuild ? ""
+                                       : generator->Name() + ": OAE170/UPS - Can not generate " +
+                                             SQLKindName(kind) + " command for data set");
+            if (kind == skDelete)
+                EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EMP WHERE EMPNO = 7369"), autoBuild ? 0 : 1);
+            if (kind == skInsert)
+                EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EMP WHERE EMPNO = 7900"), autoBuild ? 1 : 0);
+            if (kind == skLock)
+                EXPECT_EQ(InOther("select * from EMP for update nowait"), autoBuild ? 54 : 0);
+            EXPECT_EQ(InOther("ROLLBACK"), 0);
+            if (query->State() != dsBrowse)
+                query->Cancel();
+            EXPECT_FALSE(Database->InTransaction());
+            delete query;
+        }
+    }
+}
+
 // Inside a transaction the caller opened, a failed lock undoes only its own level: the
 // caller's work stays, in a transaction that stays open.
 TEST_F(OciUpdateSQL, FailedLockInsideAnOpenTransactionRollsBackToItsSavepoint)
@@ -790,16 +901,22 @@ TEST_F(OciUpdateSQL, OnApplyVetoSendsNothing)
     EXPECT_EQ(Text1("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), "SMITH");
 }
 
-// The shortened name of a double-byte column finds its field again from its "_$" suffix.
+// The shortened name of a double-byte column finds its field again from its "_$" suffix; the
+// statement sent names it in whole characters.
 TEST_F(OciUpdateSQL, ShortenedParameterReachesItsColumn)
 {
     Real = true;
     TTestUpdateSQL* generator = nullptr;
     TOCIQuery* query = OpenQuery("select * from KANJI", generator);
     Key(query, "ID");
+    Prepared();
     query->Edit();
     query->FieldByName("新規顧客の担当営業所コード番号")->SetAsInteger(42);
     EXPECT_EQ(Raised([&] { query->Post(); }), "");
+    const Lines prepared = Prepared();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_NE(prepared[0].find(":\"NEW_新規顧客の担当営業所コ_$1\""), std::string::npos)
+        << prepared[0];
     EXPECT_EQ(Text1("SELECT TO_CHAR(\"新規顧客の担当営業所コード番号\") FROM KANJI"), "42");
 }
 
@@ -1031,6 +1148,79 @@ TEST_F(OciUpdateSQL, SeparateRefreshAfterUpdate)
         delete query;
     }
 }
+
+// A key part whose old value is null is written "is null": a text kept from one row must not
+// reach another row with other nulls. Rows r1 ('y', null), r2 ('x', 1), r3 ('x', null) keyed by
+// (A, B): each kind runs for r1, then for r2, and must meet r2, never r3.
+using NullKeyParam = std::tuple<TUpdateMode, TOCISQLKind>;
+
+std::string NullKeyName(const NullKeyParam& P)
+{
+    const char* const modes[] = {"WhereAll", "WhereChanged", "WhereKeyOnly"};
+    return modes[std::get<0>(P)] + SQLKindName(std::get<1>(P));
+}
+
+class OciUpdateSQLNullKey : public OciUpdateSQL, public testing::WithParamInterface<NullKeyParam>
+{
+};
+
+TEST_P(OciUpdateSQLNullKey, EachStatementMeetsItsOwnRow)
+{
+    const auto [mode, kind] = GetParam();
+    Real = true;
+    Exec("CREATE TABLE KEYED (A VARCHAR2(5), B NUMBER, V VARCHAR2(5))");
+    Exec("INSERT INTO KEYED VALUES ('y', NULL, 'r1')");
+    Exec("INSERT INTO KEYED VALUES ('x', 1, 'r2')");
+    Exec("INSERT INTO KEYED VALUES ('x', NULL, 'r3')");
+    TTestUpdateSQL* generator = nullptr;
+    TOCIQuery* query = OpenQuery("select * from KEYED order by V", generator);
+    Key(query, "A");
+    Key(query, "B");
+    generator->SetUpdateMode(mode);
+    // A text that stays from row to row: every field set, whatever changed.
+    generator->SetUpdateChangedFields(false);
+    if (kind == skLock)
+        generator->SetLockPoint(lpImmediate);
+    // What each row's step left: the record's V, or the error.
+    std::string steps;
+    for (int row = 1; row <= 2; ++row) {
+        const std::string error = Raised([&] {
+            switch (kind) {
+            case skDelete:
+                query->Delete();
+                break;
+            case skUpdate:
+                query->Edit();
+                query->FieldByName("V")->SetAsString(query->FieldByName("V")->AsString() + "!");
+                query->Post();
+                query->Next();
+                break;
+            case skLock:
+                query->Edit();
+                query->Cancel();
+                query->Next();
+                break;
+            default:
+                query->RefreshRecord();
+                steps += query->FieldByName("V")->AsString() + " ";
+                query->Next();
+                break;
+            }
+        });
+        steps += error.empty() ? "" : "! " + error + " ";
+    }
+    if (kind == skUpdate || kind == skDelete)
+        steps += Rows("select V from KEYED order by V");
+    const std::map<TOCISQLKind, std::string> expected = {
+        {skLock, ""}, {skUpdate, "r1!;r2!;r3;"}, {skDelete, "r3;"}, {skRefresh, "r1 r2 "}};
+    EXPECT_EQ(steps, expected.at(kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndKinds, OciUpdateSQLNullKey,
+    testing::Combine(testing::Values(upWhereKeyOnly, upWhereChanged, upWhereAll),
+                     testing::Values(skLock, skUpdate, skDelete, skRefresh)),
+    [](const testing::TestParamInfo<NullKeyParam>& I) { return NullKeyName(I.param); });
 
 // Lock settings reset the lock kinds only; OnDisconnect may keep a kind's text.
 TEST_F(OciUpdateSQL, SettersResetTheirKinds)

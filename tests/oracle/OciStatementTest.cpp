@@ -267,7 +267,10 @@ TEST_F(OciStatement, AFaultTargetsOneAttribute)
 TEST_F(OciStatement, AFaultInTheMiddleOfAPiecewiseFetch)
 {
     Run("create table t (l long)");
-    Run("insert into t values ('" + std::string(5000, 'a') + "')");
+    std::string value(5000, 'a'); // more than a literal holds: bound
+    ASSERT_EQ(Prepare("insert into t values (:1)"), OCI_SUCCESS);
+    BindPos(1, value.data(), static_cast<sb4>(value.size()), SQLT_LNG);
+    ASSERT_EQ(Execute(1), OCI_SUCCESS);
     ASSERT_EQ(Prepare("select l from t"), OCI_SUCCESS);
     DefinePos(1, nullptr, 0x7FFFFFFF, SQLT_LNG, nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH);
     ASSERT_EQ(Execute(0), OCI_SUCCESS);

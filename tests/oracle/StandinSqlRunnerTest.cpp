@@ -219,6 +219,15 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StandinSqlRunner, ::testing::Values(
                 0,
                 "connected\n",
                 ""},
+    TRunnerCase{"CONNECT with a quoted password, as in SQL*Plus",
+                "SYSTEM/MANAGER@ORCL",
+                "CREATE USER ODD1 IDENTIFIED BY \"p@ss\";\n"
+                "GRANT CONNECT TO ODD1;\n"
+                "CONNECT ODD1/\"p@ss\"@ORCL\n"
+                "SELECT USER FROM DUAL;\n",
+                0,
+                "ODD1\n",
+                ""},
     TRunnerCase{"a failed CONNECT",
                 "SCOTT/TIGER@ORCL",
                 "PROMPT one\nCONNECT scott/lion\nPROMPT two\n",
@@ -245,6 +254,22 @@ TEST_F(StandinSqlRun, BadUsageAndUnreadableFilesExitWithTwo)
     EXPECT_EQ(missing.Exit, 2u);
     EXPECT_EQ(missing.Err, "missing.sql: cannot read the file\n");
     EXPECT_EQ(missing.Out, "");
+}
+
+// A script named like a device ("nul.sql" names the device NUL in any folder) is read as the
+// file it is, by a bare name, a relative path or a full one.
+TEST_F(StandinSqlRun, ScriptsNamedLikeDevicesAreReadAsFiles)
+{
+    ASSERT_TRUE(ForceDirectories(Root + "sub"));
+    const std::string names[] = {"nul.sql", "con.sql", "aux.sql", "com1.sql", "sub\\lpt1.sql", Root + "prn.sql"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = name.find(':') == std::string::npos ? Root + name : name;
+        WriteFile("\\\\?\\" + path, "PROMPT read\n");
+        TRun run = Run("SCOTT/TIGER@ORCL \"" + name + "\"");
+        EXPECT_EQ(run.Exit, 0u) << run.Err;
+        EXPECT_EQ(run.Out, "read\n");
+    }
 }
 
 TEST_F(StandinSqlRun, CreateMakesTheAliasDatabaseOnce)

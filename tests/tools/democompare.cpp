@@ -4,8 +4,10 @@
 // MENU.png also one with the result window's "検索(&S)" menu opened by its mnemonic (its first
 // item selected), which is closed again afterwards.
 //   democompare USER PASSWORD HOST FILE.png [seconds to wait, default 120] [MENU.png]
-// Prints the result window's count of changes. Exit code 0 when the result shows changes,
-// 1 when a window did not come, a dump failed or nothing differs, 2 on a usage or write error.
+// Prints the result window's count of changes. It ends as soon as the result window shows
+// its count or a failed dump; a dump's error box is answered and its text written to standard
+// error on one line. Exit code 0 when the result shows changes, 1 when a window did not come,
+// a dump failed or nothing differs, 2 on a usage or write error.
 #include "DumpProcess.h"
 #include "WindowHarness.h"
 
@@ -48,6 +50,26 @@ bool SaveOpenedMenu(HWND Result, const std::string& File)
     return saved;
 }
 
+// A box's text on one line: its lines trimmed and joined by blanks, a lone "." kept with the
+// line before.
+std::string OneLine(const std::string& Text)
+{
+    std::string line, piece;
+    auto flush = [&] {
+        size_t b = piece.find_first_not_of(" \t"), e = piece.find_last_not_of(" \t");
+        if (b != std::string::npos)
+            line += (line.empty() || piece.substr(b, e - b + 1) == "." ? "" : " ") + piece.substr(b, e - b + 1);
+        piece.clear();
+    };
+    for (char c : Text)
+        if (c == '\r' || c == '\n')
+            flush();
+        else
+            piece += c;
+    flush();
+    return line;
+}
+
 } // namespace
 
 int main()
@@ -87,7 +109,7 @@ int main()
     harness::WaitUntil(
         [&] {
             if (HWND box = FindWindowA("#32770", "KessroC")) {
-                fprintf(stderr, "democompare: a dump failed: %s\n", AnswerMessageBox(box).Text.c_str());
+                fprintf(stderr, "democompare: a dump failed: %s\n", OneLine(AnswerMessageBox(box).Text).c_str());
                 failed = true;
                 Sleep(500);
             }
@@ -98,16 +120,32 @@ int main()
         fprintf(stderr, "democompare: the result window did not appear\n");
         return 1;
     }
+    // The status bar ends with the count of changes, or names the side whose dump failed.
     std::vector<HWND> bars = harness::ChildrenOfClass(result, "TStatusBar");
     std::string status;
+    const char* const sidesFailed[] = {"比較元と比較先のダンプに失敗しました。", "比較元のダンプに失敗しました。",
+                                       "比較先のダンプに失敗しました。"};
+    const char* sideFailed = nullptr;
     harness::WaitUntil(
-        [&] { return !bars.empty() && (status = harness::WindowText(bars[0])).find("Changes: ") != std::string::npos; },
+        [&] {
+            if (bars.empty())
+                return false;
+            status = harness::WindowText(bars[0]);
+            for (const char* text : sidesFailed)
+                if (!sideFailed && status.find(text) != std::string::npos)
+                    sideFailed = text;
+            return sideFailed || status.find("Changes: ") != std::string::npos;
+        },
         waitMs);
     size_t at = status.find("Changes: ");
     int changes = at == std::string::npos ? 0 : atoi(status.c_str() + at + 9);
     if (!harness::SaveScreen(result, file)) {
         fprintf(stderr, "democompare: cannot write %s\n", file.c_str());
         return 2;
+    }
+    if (sideFailed) {
+        fprintf(stderr, "democompare: the result shows: %s\n", sideFailed);
+        return 1;
     }
     if (args.size() > 5 && !SaveOpenedMenu(result, args[5]))
         return 2;

@@ -1,5 +1,5 @@
 // System colours that tests of painted windows work their expected values out from: set for
-// a test and put back after it.
+// a test and put back after it, also when the test fails.
 #pragma once
 
 #include <windows.h>
@@ -26,3 +26,20 @@ private:
     COLORREF FSaved[std::size(kIndexes)];
 };
 
+
+// One system colour set for a scope and put back at its end.
+class SystemColour
+{
+public:
+    SystemColour(INT Index, COLORREF Value) : FIndex(Index), FSaved(GetSysColor(Index))
+    {
+        SetSysColors(1, &FIndex, &Value);
+    }
+    SystemColour(const SystemColour&) = delete;
+    SystemColour& operator=(const SystemColour&) = delete;
+    ~SystemColour() { SetSysColors(1, &FIndex, &FSaved); }
+
+private:
+    INT FIndex;
+    COLORREF FSaved;
+};

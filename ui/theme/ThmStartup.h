@@ -1,0 +1,10 @@
+// The themed layer's start-up, counted: the first StartThemedLayer runs the units' start-ups
+// in unit order (ThmUtils, then ThmThemes), the last StopThemedLayer their exits in reverse.
+// Nothing stays registered, loaded or open after the last stop, so the layer can start again.
+// Every program and test that uses the layer starts it; no static initialiser does this work.
+#pragma once
+
+void StartThemedLayer();
+void StopThemedLayer();
+// How many starts are not yet stopped.
+int ThemedLayerStarts();

@@ -1,0 +1,9 @@
+// The toolbar library's start-up and exit, counted: the first start does the units'
+// start-ups, the last stop their exits (the calling thread's window hooks are removed).
+// The themed layer's start-up calls the pair in both programs; neither shows a toolbar, so
+// both calls cost nothing visible.
+#pragma once
+
+void StartToolbarLibrary();
+// Undoes one StartToolbarLibrary; nothing when none is open.
+void StopToolbarLibrary();
