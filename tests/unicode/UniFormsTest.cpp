@@ -121,6 +121,31 @@ TEST_F(UniHook, NothingIsTakenWhileANonUnicodeDialogIsCurrent)
     EXPECT_EQ(edit.Text(), L"?\uD55C");
 }
 
+TEST_F(UniHook, AUnicodeDialogGetsItsCharactersWholeAndLeavesTheOthers)
+{
+    // A system dialog made with the wide functions, holding a Unicode edit: its characters go
+    // through IsDialogMessageW; an edit outside it is dispatched as without a dialog.
+    HWND dialog = CreateWindowExW(WS_EX_CONTROLPARENT, L"#32770", L"dialog", WS_POPUP | WS_VISIBLE, 50, 50, 300, 80,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(IsWindowUnicode(dialog));
+    HWND inner = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 5, 5, 250, 24,
+                                 dialog, nullptr, GetModuleHandleW(nullptr), nullptr);
+    TUnicodeEdit outside;
+    Application->SetDialogHandle(dialog);
+    for (wchar_t c : std::wstring(L"\uD55C\u00E9x\U00020BB7")) {
+        PostMessageW(inner, WM_CHAR, c, 1);
+        PostMessageW(outside.Handle(), WM_CHAR, c, 1);
+    }
+    harness::Pump();
+    Application->SetDialogHandle(nullptr);
+    wchar_t text[32] = {};
+    GetWindowTextW(inner, text, 32);
+    EXPECT_EQ(Hex(text), Hex(L"\uD55C\u00E9x\U00020BB7"));
+    EXPECT_EQ(Hex(outside.Text()), Hex(L"\uD55C\u00E9x\U00020BB7"));
+    DestroyWindow(dialog);
+}
+
 TEST_F(UniHook, AHandledCharacterIsSwallowedAndAFailingHandlerIsReportedOnce)
 {
     TUnicodeEdit edit;
