@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -92,4 +93,59 @@ std::string WideToAnsi(const std::wstring& W)
     n = WideCharToMultiByte(932, 0, W.data(), static_cast<int>(W.size()), &s[0], n, nullptr, nullptr);
     s.resize(n > 0 ? n : 0);
     return s;
+}
+
+namespace {
+
+// Another system's character and the one code page 932 has in its place.
+constexpr std::pair<wchar_t, wchar_t> Cp932Variants[] = {
+    {0x301C, 0xFF5E}, // wave dash: 81 60
+    {0x2212, 0xFF0D}, // minus sign: 81 7C
+    {0x2016, 0x2225}, // double vertical line: 81 61
+    {0x2014, 0x2015}, // em dash: 81 5C
+    {0x00A2, 0xFFE0}, // cent sign: 81 91
+    {0x00A3, 0xFFE1}, // pound sign: 81 92
+    {0x00AC, 0xFFE2}, // not sign: 81 CA
+};
+
+// Without best-fit look-alikes (the system turns é into "e" and ¥ into a backslash otherwise).
+bool ConvertExact(const std::wstring& W, std::string& Text)
+{
+    BOOL used = FALSE;
+    int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, W.data(), static_cast<int>(W.size()), nullptr, 0,
+                                nullptr, &used);
+    if (n <= 0 || used)
+        return false;
+    Text.assign(static_cast<size_t>(n), '\0');
+    n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, W.data(), static_cast<int>(W.size()), Text.data(), n,
+                            nullptr, &used);
+    if (n <= 0 || used) {
+        Text.clear();
+        return false;
+    }
+    Text.resize(static_cast<size_t>(n));
+    return true;
+}
+
+} // namespace
+
+bool WideToAnsiExact(const std::wstring& W, std::string& Text)
+{
+    Text.clear();
+    if (W.empty())
+        return true;
+    if (W.size() > INT_MAX)
+        return false;
+    if (ConvertExact(W, Text))
+        return true;
+    // Only a text that failed pays for the copy.
+    std::wstring mapped = W;
+    bool changed = false;
+    for (wchar_t& c : mapped)
+        for (const auto& [from, to] : Cp932Variants)
+            if (c == from) {
+                c = to;
+                changed = true;
+            }
+    return changed && ConvertExact(mapped, Text);
 }

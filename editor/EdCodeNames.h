@@ -14,3 +14,8 @@ std::wstring CodeNameW(int Code, bool Long);
 // bytes included. Empty when the conversion yields nothing.
 std::wstring AnsiToWide(const std::string& S);
 std::string WideToAnsi(const std::wstring& W);
+// Every character in its own code-page-932 form, never a default character or a look-alike:
+// false, with Text empty, when a character has none (a lone surrogate included). The forms
+// other systems write for 〜 − ‖ — ¢ £ ¬ (U+301C, U+2212, U+2016, U+2014, U+00A2, U+00A3,
+// U+00AC) are taken as the characters code page 932 has for them, as iconv's CP932 does.
+bool WideToAnsiExact(const std::wstring& W, std::string& Text);

@@ -2,6 +2,8 @@
 
 #include "framework/SysUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 // The ideographic space of code page 932.
@@ -46,6 +48,76 @@ void LoadEditorCursors()
     load("DragSelCopy", crDragSelCopy);
     if (HCURSOR drag = LoadCursorA(module, "DragSel"))
         SetScreenCursors(crDrag, drag);
+}
+
+namespace {
+
+std::unique_ptr<TDotLineCollection> gDotLines;
+
+} // namespace
+
+void TDotLineItem::DrawLine(TColor DotColor, TColor FillColor)
+{
+    FDotColor = DotColor;
+    FFillColor = FillColor;
+    if (!FBitmap)
+        FBitmap = std::make_unique<TBitmap>();
+    const int width = std::max(1, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    FBitmap->SetSize(width, 1);
+    TCanvas* canvas = FBitmap->Canvas();
+    canvas->Brush()->SetColor(FillColor);
+    canvas->FillRect(Rect(0, 0, width, 1));
+    struct TWalk
+    {
+        HDC DC;
+        COLORREF Dot;
+        bool Set;
+    } walk{canvas->Handle(), ColorToColorRef(DotColor), true};
+    SetROP2(walk.DC, R2_COPYPEN);
+    LineDDA(0, 0, width, 0,
+            [](int X, int Y, LPARAM Data) {
+                auto* w = reinterpret_cast<TWalk*>(Data);
+                if (w->Set)
+                    SetPixel(w->DC, X, Y, w->Dot);
+                w->Set = !w->Set;
+            },
+            reinterpret_cast<LPARAM>(&walk));
+}
+
+TDotLineItem* TDotLineCollection::Line(TColor DotColor, TColor FillColor)
+{
+    for (int i = 0; i < Count(); ++i) {
+        TDotLineItem* item = Items(i);
+        if (item->DotColor() == DotColor && item->FillColor() == FillColor)
+            return item;
+    }
+    auto* item = static_cast<TDotLineItem*>(Add());
+    item->DrawLine(DotColor, FillColor);
+    return item;
+}
+
+TDotLineCollection* DotLines() { return gDotLines.get(); }
+
+void StartDotLines()
+{
+    if (!gDotLines)
+        gDotLines = std::make_unique<TDotLineCollection>();
+}
+
+void FreeDotLines() { gDotLines.reset(); }
+
+TBitmap* GetDotLine(TColor DotColor, TColor FillColor)
+{
+    return gDotLines ? gDotLines->Line(DotColor, FillColor)->Bitmap() : nullptr;
+}
+
+void DrawDotLine(TCanvas* Canvas, int X1, int Y, TColor FillColor, TColor DotColor, int X2)
+{
+    TBitmap* line = GetDotLine(DotColor, FillColor);
+    if (!line || !Canvas || X2 <= X1)
+        return;
+    const int width = std::min(X2 - X1, line->Width());
+    Canvas->CopyRect(Rect(X1, Y, X1 + width, Y + 1), line->Canvas(), Rect(0, 0, width, 1));
 }
 
 const TByteSet& LeadBytes()

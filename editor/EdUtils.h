@@ -1,12 +1,14 @@
-// Small text services of the editor family: code-page-932 character tests, set tests,
-// line splitting and blank handling.
+// Small services of the editor family: code-page-932 character tests, set tests, line
+// splitting and blank handling, the family's cursors and its cache of dotted lines.
 #pragma once
 
 #include "framework/Classes.h"
 #include "framework/Controls.h"
+#include "framework/Graphics.h"
 
 #include <bitset>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,47 @@ int FreeCursorIndex();
 // free cursor numbers (crRightArrow, crDragSelCopy) and "DragSel" becomes crDrag's image. A
 // program without them keeps the default cursors.
 void LoadEditorCursors();
+
+// --- Dotted lines ---
+// A dotted line one pixel high and as wide as the virtual screen: every other pixel, the
+// first one included, in the dot colour, the others in the fill colour.
+class TDotLineItem : public TCollectionItem
+{
+public:
+    std::string ClassName() const override { return "TDotLineItem"; }
+    TColor DotColor() const { return FDotColor; }
+    TColor FillColor() const { return FFillColor; }
+    TBitmap* Bitmap() const { return FBitmap.get(); }
+    // Sizes the bitmap to the virtual screen and draws the line in these colours.
+    void DrawLine(TColor DotColor, TColor FillColor);
+
+private:
+    TColor FDotColor = clBlack;
+    TColor FFillColor = clWhite;
+    std::unique_ptr<TBitmap> FBitmap;
+};
+
+// The lines drawn so far, one per pair of colours.
+class TDotLineCollection : public TCollection
+{
+public:
+    TDotLineCollection() : TCollection(ItemsOf<TDotLineItem>()) {}
+    std::string ClassName() const override { return "TDotLineCollection"; }
+    TDotLineItem* Items(int Index) const { return static_cast<TDotLineItem*>(TCollection::Items(Index)); }
+    // The line of these colours, made and drawn when there is none.
+    TDotLineItem* Line(TColor DotColor, TColor FillColor);
+};
+
+// The family's cache of dotted lines, made by the editor control unit's first start and freed
+// by its last stop (StartDotLines, FreeDotLines); nullptr outside that time.
+TDotLineCollection* DotLines();
+void StartDotLines();
+void FreeDotLines();
+// The cached bitmap of these colours (nullptr without the cache).
+TBitmap* GetDotLine(TColor DotColor, TColor FillColor);
+// Copies the cached line's pixels 0 to X2 - X1 - 1 to row Y of Canvas from X1 up to X2
+// (excluded, as GDI ends its lines); nothing without the cache or for X2 <= X1.
+void DrawDotLine(TCanvas* Canvas, int X1, int Y, TColor FillColor, TColor DotColor, int X2);
 
 inline int Max(int A, int B) { return A >= B ? A : B; }
 inline int Min(int A, int B) { return A <= B ? A : B; }

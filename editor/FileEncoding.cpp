@@ -350,6 +350,32 @@ private:
     std::vector<wchar_t> FPairs;
 };
 
+bool IsTrailByte(uchar B)
+{
+    return InRange(B, 0x40, 0x7E) || InRange(B, 0x80, 0xFC);
+}
+
+// The system pairs a lead byte with whatever follows it, a line break too. A lead byte whose
+// next byte cannot end its character goes alone (it becomes the default character) and the
+// next byte is read on its own.
+size_t SystemWidenAnsi(std::string_view Bytes, wchar_t* Out)
+{
+    size_t written = 0, start = 0, i = 0;
+    while (i < Bytes.size()) {
+        if (!IsLeadByte(static_cast<uchar>(Bytes[i]))) {
+            ++i;
+        } else if (i + 1 < Bytes.size() && IsTrailByte(static_cast<uchar>(Bytes[i + 1]))) {
+            i += 2;
+        } else {
+            written += SystemWiden(Bytes.substr(start, i + 1 - start), CP_ACP, 0, Out + written);
+            start = ++i;
+        }
+    }
+    if (start < Bytes.size())
+        written += SystemWiden(Bytes.substr(start), CP_ACP, 0, Out + written);
+    return written;
+}
+
 void WidenAnsi(std::string_view Bytes, TWideOutput& Out)
 {
     static const TAnsiTable table;
@@ -358,7 +384,7 @@ void WidenAnsi(std::string_view Bytes, TWideOutput& Out)
     wchar_t* room = Out.Room(Bytes.size());
     size_t n = 0;
     if (!table.Widen(Bytes, room, n))
-        n = SystemWiden(Bytes, CP_ACP, 0, room);
+        n = SystemWidenAnsi(Bytes, room);
     Out.Wrote(n);
 }
 
@@ -540,6 +566,61 @@ int DetectFileCode(TMemoryStream* Stream, bool AllowUtf7)
     const int result = ScanEncoding(text.data(), text.size(), AllowUtf7);
     Stream->SetPosition(static_cast<int64_t>(std::min(text.size(), JCodeDetectLimit)));
     return DetectedToCode(result);
+}
+
+size_t WholeCharacterLength(std::string_view Bytes, int Code)
+{
+    const size_t n = Bytes.size();
+    const TMark* mark = MarkOf(Code);
+    if (mark && n < static_cast<size_t>(mark->Length) && std::memcmp(Bytes.data(), mark->Bytes, n) == 0)
+        return 0;
+    const size_t start = mark && StartsWith(Bytes, *mark) ? static_cast<size_t>(mark->Length) : 0;
+    const auto at = [&Bytes](size_t i) { return static_cast<uchar>(Bytes[i]); };
+    switch (Code) {
+    case ecUTF8:
+    case ecUTF8N: {
+        // A lead byte with fewer continuation bytes than it announces.
+        size_t lead = n, follow = 0;
+        while (lead > start && follow < 3 && (at(lead - 1) & 0xC0) == 0x80) {
+            --lead;
+            ++follow;
+        }
+        if (lead == start)
+            return n;
+        const uchar b = at(lead - 1);
+        const size_t length = InRange(b, 0xC2, 0xDF) ? 2 : InRange(b, 0xE0, 0xEF) ? 3 : InRange(b, 0xF0, 0xF4) ? 4 : 1;
+        return follow + 1 < length ? lead - 1 : n;
+    }
+    case ecUTF16LE:
+    case ecUTF16BE: {
+        // Whole 16-bit units, and no high surrogate without its partner.
+        size_t units = (n - start) / 2;
+        if (units > 0) {
+            const size_t last = start + 2 * (units - 1);
+            const uchar high = Code == ecUTF16LE ? at(last + 1) : at(last);
+            if (InRange(high, 0xD8, 0xDB))
+                --units;
+        }
+        return start + 2 * units;
+    }
+    case ecSJIS: {
+        // A byte that is no lead byte ends a character: the run of lead-byte values before
+        // the end pairs up from its start.
+        size_t leads = 0;
+        while (leads < n && IsLeadByte(at(n - 1 - leads)))
+            ++leads;
+        return leads % 2 ? n - 1 : n;
+    }
+    case ecJIS:
+    case ecJISRoman:
+        return JisWholeLength(Bytes);
+    case ecEUC:
+        return EucWholeLength(Bytes);
+    case ecUTF7:
+        return Utf7WholeLength(Bytes);
+    default:
+        return n;
+    }
 }
 
 int ReplaceNuls(TMemoryStream* Stream, int Code)

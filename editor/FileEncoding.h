@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The editor's character-code numbers used here.
 constexpr int ecSJIS = 0;      // also plain ASCII
@@ -44,6 +45,12 @@ int DetectFileCode(TMemoryStream* Stream, bool AllowUtf7);
 // against its encoding): 0 plain ASCII, 2 JIS, 4 EUC-JP, 5 Shift-JIS, 10 UTF-8, 11 UTF-7,
 // 99 undecidable. Nothing beyond Length is read.
 int ScanEncoding(const char* Bytes, size_t Length, bool AllowUtf7);
+
+// Of Bytes, the first bytes of a file in code Code: how many end with its last whole character
+// (never a high surrogate without its partner), so that a cut at any byte loses only the
+// character it split and a valid file still decodes. A cut mark counts as no bytes. The codes
+// decided only when decoding (12 and above) keep every byte.
+size_t WholeCharacterLength(std::string_view Bytes, int Code);
 
 // Replaces the NULs after the mark by spaces: 16-bit ones for codes 2 and 3 (a last odd byte
 // is no character and stays), bytes for every other code. The position is kept; returns the

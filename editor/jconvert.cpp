@@ -653,6 +653,69 @@ std::string JisToEuc(std::string_view Text)
     return out.Take();
 }
 
+// ReadJis's steps up to the first one the end of the text cuts; escapes after the last
+// character are left out too (they change no text, and a text of escapes alone is none).
+size_t JisWholeLength(std::string_view Text)
+{
+    bool doubleByte = false;
+    const size_t n = Text.size();
+    size_t i = 0, whole = 0;
+    while (i < n) {
+        const uchar b = At(Text, i);
+        if (b == ESC) {
+            if (n - i < 3)
+                break;
+            const uchar c = At(Text, i + 1), d = At(Text, i + 2);
+            if (c == '$' && d == '(') {
+                if (n - i < 4)
+                    break;
+                doubleByte = true;
+                i += 4;
+                continue;
+            }
+            if (c == '$')
+                doubleByte = true;
+            else if (c == '(')
+                doubleByte = false;
+            i += 3;
+            continue;
+        }
+        if (doubleByte && IsJisByte(b)) {
+            if (i + 1 == n)
+                break;
+            i += IsJisByte(At(Text, i + 1)) ? 2 : 1;
+        } else {
+            ++i;
+        }
+        whole = i;
+    }
+    return whole;
+}
+
+// ReadEuc's steps from the last single byte below $80 (never part of another character),
+// stopping at the first one the end of the text cuts.
+size_t EucWholeLength(std::string_view Text)
+{
+    const size_t n = Text.size();
+    size_t i = n;
+    while (i > 0 && At(Text, i - 1) >= 0x80)
+        --i;
+    while (i < n) {
+        const uchar b = At(Text, i);
+        size_t length = 1;
+        if (b == 0x8E)
+            length = i + 1 == n || IsKana(At(Text, i + 1)) ? 2 : 1;
+        else if (b == 0x8F)
+            length = i + 1 == n || (IsEucByte(At(Text, i + 1)) && (i + 2 == n || IsEucByte(At(Text, i + 2)))) ? 3 : 1;
+        else if (IsEucByte(b))
+            length = i + 1 == n || IsEucByte(At(Text, i + 1)) ? 2 : 1;
+        if (i + length > n)
+            return i;
+        i += length;
+    }
+    return n;
+}
+
 std::string JisToSJis(std::string_view Text)
 {
     TOutput out(Text.size());

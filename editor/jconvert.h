@@ -50,6 +50,12 @@ std::string SJisToEuc(std::string_view Text);
 std::string EucToJis(std::string_view Text, bool Roman);
 std::string SJisToJis(std::string_view Text, bool Roman);
 
+// How many of Text's bytes end with a whole character as the conversions above read JIS and
+// EUC-JP: a character or escape that the end of Text cuts is left out (and with JIS the
+// escapes after the last character, which add no text).
+size_t JisWholeLength(std::string_view Text);
+size_t EucWholeLength(std::string_view Text);
+
 // Converts Text to Target (2 or 3: JIS, 4: EUC-JP, 5: Shift-JIS) from the code DetectJCode
 // finds; a text that is undecidable, not text, already in the target or UTF-7 comes back as it is.
 std::string ConvertJCode(std::string_view Text, int Target);

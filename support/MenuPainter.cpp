@@ -1302,7 +1302,8 @@ void TControlSubClass::ControlWindowProc(TMessage& Message)
             return;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            FFocused = Message.Msg == WM_SETFOCUS;
+            // The focus counts as the mouse inside: a focused control shows its hot face.
+            FMouseInside = Message.Msg == WM_SETFOCUS;
             Repaint();
             break;
         case WM_PAINT:

@@ -19,13 +19,16 @@ TEdEditorUnit::TEdEditorUnit()
         gScreenWidthBound = GetSystemMetrics(SM_CXVIRTUALSCREEN);
         // Before the first editor's options copy the cursor numbers.
         LoadEditorCursors();
+        StartDotLines();
     }
 }
 
 TEdEditorUnit::~TEdEditorUnit()
 {
-    if (--gUnitStarts == 0)
+    if (--gUnitStarts == 0) {
         gScreenWidthBound = 0;
+        FreeDotLines();
+    }
 }
 
 int EdEditorUnitStarts() { return gUnitStarts; }
@@ -576,10 +579,18 @@ void TTextEditor::RefreshLayout()
     Repaint();
 }
 
-void TTextEditor::RepaintLeftbar()
+int TTextEditor::TokenKindAt(POINT Point)
 {
-    if (HandleAllocated())
-        Repaint();
+    std::string token;
+    int kind = 0;
+    TokenAtPos(Point, true, token, true, kind);
+    return kind;
+}
+
+void TTextEditor::TokenAt(POINT Point, std::string& Token)
+{
+    int kind = 0;
+    TokenAtPos(Point, true, Token, true, kind);
 }
 
 void TTextEditor::Repaint()

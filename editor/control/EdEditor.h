@@ -169,14 +169,10 @@ public:
     // The view fountain's reserved words; a different list re-parses every row.
     TStringList* ReserveWordList() const;
     void SetReserveWordList(TStrings* Value);
-    // The editor's Color.
-    TColor RowBackColor() const { return Color(); }
     // Row marks are not compared between editors.
     virtual bool FindMarkDiffers(bool Value) const { return false; }
 
 
-    // Shows and edits Other's rows; nothing when they are this editor's already.
-    void ShareScreenStrings(TTextEditor* Other);
     // After reading: re-wrap, re-parse, not modified.
     void Loaded() override;
 
@@ -196,6 +192,7 @@ public:
     {
         FOperations->SelectTokenAtPos(Point, UseFountain, WithBrackets);
     }
+    void SelectTokenAtPos(POINT Point) { SelectTokenAtPos(Point, false, false); }
     virtual void PutRowMark(int Row, int Mark) { FOperations->PutRowMark(Row, Mark); }
     virtual void DeleteRowMark(int Row, int Mark) { FOperations->DeleteRowMark(Row, Mark); }
     virtual void GotoRowMark(int Mark) { FOperations->GotoRowMark(Mark); }
@@ -233,7 +230,37 @@ public:
     virtual void ReservedHook() {}
     virtual void SetFindMarkVisible(bool Value) {}
     virtual void DoIMEChange() {}
-    virtual void RepaintLeftbar();
+
+    // --- Further operations a descendant overrides by name ---
+    // The token at the caret selected, without the fountain's rules and without brackets.
+    virtual void SelectTokenAtCaret() { SelectTokenAtPos(CaretPoint(), false, false); }
+    // The fountain's token at a client point, brackets included: its kind, or its text.
+    int TokenKindAt(POINT Point);
+    void TokenAt(POINT Point, std::string& Token);
+    // A row's background: the editor's Color.
+    virtual TColor RowBackColor(int Row) const { return Color(); }
+    // Shows and edits Other's rows; nothing when they are this editor's already.
+    virtual void ShareScreenStrings(TTextEditor* Other);
+    // The line-number bar over the rows First to Last painted again.
+    virtual void RepaintLeftbar(int First, int Last) { InvalidateLeftbar(First, Last); }
+    // The end marks of a selected row, in the selection's text colour.
+    virtual void DrawSelRetMark(int X, int Y, TColor Color) { DrawRetMark(X, Y, Color); }
+    virtual void DrawSelWrapMark(int X, int Y, TColor Color) { DrawWrapMark(X, Y, Color); }
+    virtual void DrawSelHideMark(int X, int Y, TColor Color) { DrawHideMark(X, Y, Color); }
+
+protected:
+    // The ruler's bitmaps: their width (the drawing bound and two periods), sized, the digit
+    // font and its coloured copies, the edge, the gauge.
+    virtual int RulerBitmapWidth() const;
+    virtual void SizeRulerBitmaps();
+    virtual void InitRulerDigits();
+    virtual void ColorRulerDigits();
+    virtual void InitRulerEdge();
+    virtual void InitRulerGauge();
+    // The text area follows a left bar grown by DX pixels (narrowed when negative).
+    virtual void ScrollForLeftbar(int DX);
+
+public:
 
     // --- Scrolling and the edit-control messages (EdEditorScroll.cpp) ---
     TScrollStyle ScrollBars() const { return FScrollBars; }
@@ -710,7 +737,8 @@ protected:
     void WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
                     const std::function<bool(int Col, int EndCol, TFountainColor* Color)>& Visit);
     // The mark behind a row's text: line end, wrap, end of file or the hidden rest.
-    void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor);
+    // Selected: the selection's variants in MarkColor.
+    void DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor, bool Selected);
 
 private:
     // Client rectangle of a row of the view.
@@ -723,14 +751,7 @@ private:
     // The unselected row drawn in runs of equal colours, each glyph once; false where the
     // background-then-tokens road must draw it (per-token mode, no parser, a row too wide).
     bool PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text, int Y);
-    // The ruler's bitmaps: sized, the digit font and its coloured copies, the edge, the gauge;
-    // the numbers drawn anew when the period start at or left of TopCol changes.
-    int RulerBitmapWidth() const;
-    void SizeRulerBitmaps();
-    void InitRulerDigits();
-    void ColorRulerDigits();
-    void InitRulerEdge();
-    void InitRulerGauge();
+    // The ruler's numbers drawn anew when the period start at or left of TopCol changes.
     void UpdateRulerNumbers();
     int FRulerBase = -1;
     int FColWidth = 0;
@@ -739,6 +760,8 @@ private:
     int FLeftbarWidthPx = 0;
     int FImagebarWidthPx = 0;
     bool FPerToken = false;
+    // The advance table handed to every text output: one column width per byte of the longest
+    // text drawn (32 768 columns and the trail byte of a character cut there: 32 769 entries).
     std::vector<int> FAdvance;
     TFont FStyledFonts[16];
     // The row whose underline is drawn, -1 when none is.

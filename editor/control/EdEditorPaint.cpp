@@ -313,7 +313,7 @@ void TTextEditor::Paint()
 void TTextEditor::PaintRowBackground(const RECT& Rect, int X, int Row, const std::string& Text, int Y)
 {
     HDC dc = Canvas()->Handle();
-    Fill(dc, Rect, RowBackColor());
+    Fill(dc, Rect, RowBackColor(Row));
     if (FPerToken)
         return;
     SetTextColor(dc, Ref(Font()->Color()));
@@ -332,7 +332,7 @@ void TTextEditor::PaintRow(const RECT& Rect, int X, TFountainParser* Parser, int
         PaintTokens(Rect, X, Parser, Row, Text, Y, clNone);
     }
     DoDrawLine(Text, X, Y, Row, Rect, false);
-    DrawEndMark(Row, Text, X, Y, clNone, RowBackColor());
+    DrawEndMark(Row, Text, X, Y, clNone, RowBackColor(Row), false);
 }
 
 void TTextEditor::PaintSelectedRow(const RECT& Rect, int X, TFountainParser* Parser, int Row, const std::string& Text,
@@ -354,7 +354,7 @@ void TTextEditor::PaintSelectedRow(const RECT& Rect, int X, TFountainParser* Par
     }
     PaintTokens(Rect, X, Parser, Row, Text, Y, fore);
     DoDrawLine(Text, X, Y, Row, Rect, true);
-    DrawEndMark(Row, Text, X, Y, fore, back);
+    DrawEndMark(Row, Text, X, Y, fore, back, true);
 }
 
 void TTextEditor::WalkTokens(TFountainParser* Parser, int Row, const std::string& Text,
@@ -416,7 +416,7 @@ void TTextEditor::PaintTokens(const RECT& Rect, int X, TFountainParser* Parser, 
             return true;
         const RECT cell{std::max<int>(left, Rect.left), Rect.top, std::min<int>(right, Rect.right), Rect.bottom};
         if (!selected) {
-            const TColor back = Or(color->BkColor(), RowBackColor());
+            const TColor back = Or(color->BkColor(), RowBackColor(Row));
             if (!(FPerToken && back == Color()))
                 Fill(dc, cell, back);
             SetTextColor(dc, Ref(Or(color->Color(), Font()->Color())));
@@ -442,7 +442,7 @@ bool TTextEditor::PaintRowRuns(const RECT& Rect, int X, TFountainParser* Parser,
         return false;
     HDC dc = Canvas()->Handle();
     SetBkMode(dc, TRANSPARENT);
-    const TColor rowBack = RowBackColor();
+    const TColor rowBack = RowBackColor(Row);
     // The font changes only where a run's style does (each selection of a font costs).
     const HGDIOBJ before = GetCurrentObject(dc, OBJ_FONT);
     HGDIOBJ selected = before;
@@ -548,7 +548,8 @@ void TTextEditor::DrawTextOut(const RECT& Rect, int X, UINT Options, const std::
 
 // --- End marks ---
 
-void TTextEditor::DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor)
+void TTextEditor::DrawEndMark(int Row, const std::string& Text, int X, int Y, TColor MarkColor, TColor BkColor,
+                              bool Selected)
 {
     const int width = DisplayWidth(Text, Rules(), MaxDrawColumn + 1);
     const TEditorMarks& marks = *FMarks;
@@ -556,16 +557,28 @@ void TTextEditor::DrawEndMark(int Row, const std::string& Text, int X, int Y, TC
     const TRowKind kind = FRows->RowKind(Row);
     auto color = [&](TEditorMark* m) { return MarkColor != clNone ? MarkColor : Or(m->Color(), Font()->Color()); };
     if (width > MaxDrawColumn) {
-        if (marks.HideMark()->Visible())
+        if (!marks.HideMark()->Visible())
+            return;
+        if (Selected)
+            DrawSelHideMark(x, Y, color(marks.HideMark()));
+        else
             DrawHideMark(x, Y, color(marks.HideMark()));
     } else if (kind == rkNoLineEnd && Row == FRows->Count() - 1) {
         if (marks.EofMark()->Visible())
             DrawEofMark(x, Y, BkColor);
     } else if (kind == rkLineEnd) {
-        if (marks.RetMark()->Visible())
+        if (!marks.RetMark()->Visible())
+            return;
+        if (Selected)
+            DrawSelRetMark(x, Y, color(marks.RetMark()));
+        else
             DrawRetMark(x, Y, color(marks.RetMark()));
     } else if (kind == rkWrapped) {
-        if (marks.WrapMark()->Visible())
+        if (!marks.WrapMark()->Visible())
+            return;
+        if (Selected)
+            DrawSelWrapMark(x, Y, color(marks.WrapMark()));
+        else
             DrawWrapMark(x, Y, color(marks.WrapMark()));
     }
 }
@@ -1047,6 +1060,14 @@ void TTextEditor::FollowLeftbarDigits()
     UpdateLeftbarColumn();
     if (FLeftbarColumn == old)
         return;
+    const int oldWidth = FLeftbarWidthPx;
     UpdateLeftbarWidth();
-    Repaint();
+    ScrollForLeftbar(FLeftbarWidthPx - oldWidth);
+}
+
+// Every row moves and every number changes its width: the whole window is painted again.
+void TTextEditor::ScrollForLeftbar(int DX)
+{
+    if (HandleAllocated())
+        Repaint();
 }

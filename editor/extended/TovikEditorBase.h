@@ -376,7 +376,7 @@ public:
     void SetTripleClicks(bool Value) { FTripleClicks = Value; }
     // Whether the last SelectTokenAtCaret selected something.
     bool TokenSelected() const { return FTokenSelected; }
-    void SelectTokenAtCaret();
+    void SelectTokenAtCaret() override;
     void SelectAll() override;
     void CopyToClipboard() override;
     void PasteFromClipboard() override;
@@ -410,8 +410,8 @@ public:
     void DrawUnderline() override;
     void EraseRulerMark() override;
     // End marks of selected rows: the cell first filled with the selection (or hit) background.
-    virtual void DrawSelRetMark(int X, int Y, TColor Color);
-    virtual void DrawSelWrapMark(int X, int Y, TColor Color);
+    void DrawSelRetMark(int X, int Y, TColor Color) override;
+    void DrawSelWrapMark(int X, int Y, TColor Color) override;
     // The COBOL lines and the ruler-set lines, as painting draws them after the rows.
     void DrawCobolLines();
     void DrawRulerLines(bool RulerOnly);
@@ -541,6 +541,11 @@ private:
     // Runs of neighbouring marks, as DrawMarkedChar and DrawSpaceMark draw them one by one.
     void DrawMarkedRun(int X, int Y, const std::string& Text, TColor Color, bool Selected);
     void DrawSpaceRun(int X, int Y, int Count, bool Selected);
+    // The row of the view whose top is at client y Y.
+    int RowAtY(int Y) const
+    {
+        return RowHeight() > 0 ? TopRow() + (Y - Operations().TextTop()) / RowHeight() : TopRow();
+    }
     // The marked runs of one colour in a row (left to right) in one text call.
     struct TMarkRun
     {

@@ -578,7 +578,7 @@ void TTovikEditorBase::SelectTokenAtCaret()
 {
     if (!SelectionInactive())
         ClearSelection();
-    Operations().SelectTokenAtCaret();
+    TTextEditor::SelectTokenAtCaret();
     FTokenSelected = Selection().State >= 2 && SelLength() > 0;
 }
 

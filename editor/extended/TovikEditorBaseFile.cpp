@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 namespace {
 
@@ -57,9 +58,15 @@ bool TTovikEditorBase::DecodeFile(const std::wstring& FileName, int Code, int32_
             FFileCode = Code == ecAuto ? FDetectedCode : Code;
             raw->SetPosition(0);
             const int64_t size = raw->Size();
-            const int64_t count = Limit > 0 ? std::min<int64_t>(Limit, size) : size;
+            int64_t count = size;
+            if (Limit > 0 && Limit < size) {
+                // A limit takes whole characters: the one it splits is left out.
+                count = static_cast<int64_t>(
+                    WholeCharacterLength(std::string_view(static_cast<const char*>(raw->Memory()), Limit), FFileCode));
+            }
             work = std::make_unique<TUniMemoryStream>();
-            work->CopyFrom(raw.get(), count);
+            if (count > 0) // a count of 0 would copy everything
+                work->CopyFrom(raw.get(), count);
             work->SetPosition(0);
         }
     }
@@ -72,11 +79,15 @@ bool TTovikEditorBase::DecodeFile(const std::wstring& FileName, int Code, int32_
             }
         }
         const std::wstring wide = DecodeStream(work.get(), FFileCode);
-        Text = WideToAnsi(wide);
+        // The text is taken whole or not at all: no character becomes "?" or a look-alike.
+        const bool converted = WideToAnsiExact(wide, Text);
         FLineBreak = LineBreakKind(Text);
-        if (work->Size() > mark && wide.empty()) {
+        if (work->Size() > mark && (wide.empty() || !converted)) {
             FErrorText = ConversionFailedMessage(FileName, FFileCode);
             FShortErrorText = PreviewFailedMessage(FUsePreview);
+            success = false;
+        } else if (Text.find('\0') != std::string::npos) {
+            // The rows end a line at a NUL: a text holding one cannot be kept whole.
             success = false;
         }
     }

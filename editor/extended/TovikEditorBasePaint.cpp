@@ -216,12 +216,12 @@ void TTovikEditorBase::PaintRowMarks(RECT Rect, int X, bool Selected, int Row, c
 
     // 1. The row's background.
     if (caretRow && marks.DeleteRowMark()->Visible() && !UsePreview())
-        DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.DeleteRowMark()->Color(), RowBackColor()));
+        DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.DeleteRowMark()->Color(), RowBackColor(Row)));
     else if (!Selected) {
         const bool current = caretRow && marks.CurrentLine()->Visible() && !UsePreview();
         // A row on its own background stands as the control has just drawn it.
         if (current)
-            DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.CurrentLine()->Color(), RowBackColor()));
+            DrawRowBackground(Rect, X, Row, RowText, Y, Or(marks.CurrentLine()->Color(), RowBackColor(Row)));
     }
     if (Marks()->Underline()->Visible()) {
         if (!caretRow) {
@@ -473,12 +473,12 @@ bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* 
     }
 
     // The caret row's background replaces the row's own.
-    TColor rowBack = RowBackColor();
+    TColor rowBack = RowBackColor(Row);
     if (caretRow && !UsePreview()) {
         if (marks.DeleteRowMark()->Visible())
-            rowBack = Or(marks.DeleteRowMark()->Color(), RowBackColor());
+            rowBack = Or(marks.DeleteRowMark()->Color(), RowBackColor(Row));
         else if (marks.CurrentLine()->Visible())
-            rowBack = Or(marks.CurrentLine()->Color(), RowBackColor());
+            rowBack = Or(marks.CurrentLine()->Color(), RowBackColor(Row));
     }
 
     // The control's colours of each column.
@@ -566,7 +566,7 @@ bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* 
                 if (digit)
                     mark(SeigyoBackColor(), color(marks.HalfInteger()), markStyle);
             } else if (space && b == ' ') {
-                mark(RowBackColor(), c.Fore, c.Style);
+                mark(RowBackColor(Row), c.Fore, c.Style);
                 c.Blank = true;
                 c.Decor = TComposedChar::dcSpace;
             } else if (tab && b == '\t')
@@ -769,7 +769,7 @@ bool TTovikEditorBase::PaintRowAtOnce(const RECT& Rect, int X, TFountainParser* 
     }
     if (penNow != penBefore)
         SelectObject(dc, penBefore);
-    DrawEndMark(Row, Text, X, Y, clNone, RowBackColor());
+    DrawEndMark(Row, Text, X, Y, clNone, RowBackColor(Row), false);
     return true;
 }
 
@@ -932,7 +932,7 @@ void TTovikEditorBase::DrawSpaceMark(int X, int Y, bool Selected)
 {
     HDC dc = Canvas()->Handle();
     const int cw = ColWidth();
-    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : RowBackColor();
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : RowBackColor(RowAtY(Y));
     Fill(dc, {X, Y, X + cw, Y + CharHeight()}, back);
     const int pen = MarkPenWidth(cw);
     const int middle = Y + CharHeight() / 2, foot = Y + CharHeight() * 4 / 5;
@@ -944,7 +944,7 @@ void TTovikEditorBase::DrawSpaceRun(int X, int Y, int Count, bool Selected)
 {
     HDC dc = Canvas()->Handle();
     const int cw = ColWidth();
-    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : RowBackColor();
+    const TColor back = Selected ? Or(View()->Colors()->Select()->BkColor(), Font()->Color()) : RowBackColor(RowAtY(Y));
     Fill(dc, {X, Y, X + Count * cw, Y + CharHeight()}, back);
     const int pen = MarkPenWidth(cw);
     const int middle = Y + CharHeight() / 2, foot = Y + CharHeight() * 4 / 5;
@@ -996,10 +996,10 @@ TColor TTovikEditorBase::ParenBackColor(bool Selected, int Row, int Col)
     if (Selected)
         return Or(View()->Colors()->Select()->BkColor(), Font()->Color());
     if (Row == CaretRow() && marks.CurrentLine()->Visible() && !UsePreview())
-        return Or(marks.CurrentLine()->Color(), RowBackColor());
+        return Or(marks.CurrentLine()->Color(), RowBackColor(Row));
     if (DrawHitColor() && PaintHitAt(Row, Col))
         return Or(marks.Hit()->BkColor(), Color());
-    return RowBackColor();
+    return RowBackColor(Row);
 }
 
 void TTovikEditorBase::DrawLineNumber(RECT Rect, int Row)

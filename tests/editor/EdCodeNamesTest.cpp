@@ -66,3 +66,31 @@ TEST(EdCodeNames, ConversionsWithCodePage932)
     // Half-width katakana stay single bytes.
     EXPECT_EQ(AnsiToWide("\xB1"), L"\uFF71");
 }
+
+TEST(EdCodeNames, ExactConversionTakesNoDefaultCharacterAndNoLookAlike)
+{
+    struct Case
+    {
+        std::wstring Wide;
+        bool Converted;
+        std::string Ansi;
+    };
+    const Case cases[] = {
+        {L"", true, ""},
+        {std::wstring(L"a\0\u65E5\u30FB?", 5), true, std::string("a\0\x93\xFA\x81\x45?", 7)},
+        // Other systems' forms of 〜 − ‖ — ¢ £ ¬, as iconv's CP932 takes them; CP932's own too.
+        {L"\u301C\u2212\u2016\u2014\u00A2\u00A3\u00AC\uFF5E", true,
+         "\x81\x60\x81\x7C\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA\x81\x60"},
+        {L"x\u0E01y", false, ""},
+        {L"caf\u00E9", false, ""},  // not "cafe"
+        {L"\u00A5", false, ""},     // not a backslash
+        {L"\u301Cx\u00E9", false, ""},
+        {std::wstring(1, wchar_t(0xD800)) + L"a", false, ""},
+        {L"a" + std::wstring(1, wchar_t(0xDC00)), false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string ansi = "old";
+        EXPECT_EQ(WideToAnsiExact(c.Wide, ansi), c.Converted) << c.Ansi;
+        EXPECT_EQ(ansi, c.Ansi);
+    }
+}

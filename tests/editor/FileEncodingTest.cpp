@@ -341,6 +341,38 @@ TEST(FileEncodingDecoding, BlocksMeetOnCharacterBoundaries)
     }
 }
 
+TEST(FileEncodingDecoding, ACutKeepsWholeCharactersAndSurrogatePairs)
+{
+    using namespace std::string_literals;
+    // For each count of a text's first bytes, how many hold whole characters. Every encoding's
+    // cuts inside the characters of a sample are checked against iconv by the loader's tests;
+    // these are the characters beyond 16 bits (U+1F600 between "a" and "b") and the ones whose
+    // trail byte is a letter or a backslash.
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        int Code;
+        std::vector<size_t> Whole; // for the counts 1, 2, ...
+    };
+    const Case cases[] = {
+        {"UTF-8", "a\xF0\x9F\x98\x80" "b", ecUTF8N, {1, 1, 1, 1, 5, 6}},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" "a", ecUTF8, {0, 0, 3, 4}},
+        {"UTF-16 LE", "\xFF\xFE" "a\0\x3D\xD8\x00\xDE" "b\0"s, ecUTF16LE, {0, 2, 2, 4, 4, 4, 4, 8, 8, 10}},
+        {"UTF-16 BE", "\xFE\xFF" "\0a\xD8\x3D\xDE\x00\0b"s, ecUTF16BE, {0, 2, 2, 4, 4, 4, 4, 8, 8, 10}},
+        {"UTF-7", "a+2D3eAA-b", ecUTF7, {1, 1, 1, 1, 1, 1, 1, 8, 8, 10}},
+        {"Shift-JIS", "\x83\x41\x83\x5C\x95\x5C" "a", ecSJIS, {0, 2, 2, 4, 4, 6, 7}},
+        {"EUC-JP", "\xA5\xA2" "a\x8E\xB1\x8F\xB0\xA1", ecEUC, {0, 2, 3, 3, 5, 5, 5, 8}},
+        // Escapes after the last character add nothing.
+        {"JIS", "a\x1B$B%\x22\x1B(Bb", ecJIS, {1, 1, 1, 1, 1, 6, 6, 6, 6, 10}},
+    };
+    for (const Case& c : cases) {
+        for (size_t n = 1; n <= c.Bytes.size(); ++n)
+            EXPECT_EQ(WholeCharacterLength(std::string_view(c.Bytes.data(), n), c.Code), c.Whole[n - 1])
+                << c.Name << ", " << n << " bytes";
+    }
+}
+
 // A decoding that fails part of the way through is no text: never the part before the fault.
 TEST(FileEncodingDecoding, AFailedDecodingGivesNoText)
 {

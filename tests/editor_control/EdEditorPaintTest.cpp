@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ const TColor kReserveBk = static_cast<TColor>(0xC0C0FF);
 // An editor on the host form with a window, unfocused (no blinking caret in the pictures).
 struct TPaintedEditor
 {
-    TPaintedEditor() : Editor(CreateTextEditor<TTextEditor>(nullptr))
+    explicit TPaintedEditor(TTextEditor* AEditor = CreateTextEditor<TTextEditor>(nullptr)) : Editor(AEditor)
     {
         Editor->SetParent(harness::HostForm());
         Editor->SetBounds(0, 0, 400, 300);
@@ -219,6 +220,99 @@ TEST(TextEditorPaint, AVeryLongRowShowsTheHiddenTextMark)
     const RECT cell = editor.Cell(0, MaxDrawColumn);
     EXPECT_EQ(picture->Canvas()->Pixel(cell.right - 1, cell.top + editor->CharHeight() / 2) & 0xFFFFFF, harness::Rgb(hide));
     EXPECT_GT(Count(*picture, editor.Cell(0, MaxDrawColumn - 1), clBlack), 0);
+}
+
+// Records the painting operations a descendant can take over; row 1 on a background of its own.
+class TExtendingEditor : public TTextEditor
+{
+public:
+    using TTextEditor::TTextEditor;
+    static constexpr TColor RowOneBack = static_cast<TColor>(0x40C0F0);
+    mutable std::vector<std::string> Calls;
+    bool Called(const std::string& Name) const { return std::find(Calls.begin(), Calls.end(), Name) != Calls.end(); }
+
+    TColor RowBackColor(int Row) const override { return Row == 1 ? RowOneBack : TTextEditor::RowBackColor(Row); }
+    void DrawSelRetMark(int X, int Y, TColor C) override { Record("DrawSelRetMark"); TTextEditor::DrawSelRetMark(X, Y, C); }
+    void DrawSelWrapMark(int X, int Y, TColor C) override { Record("DrawSelWrapMark"); TTextEditor::DrawSelWrapMark(X, Y, C); }
+    void DrawSelHideMark(int X, int Y, TColor C) override { Record("DrawSelHideMark"); TTextEditor::DrawSelHideMark(X, Y, C); }
+    int RulerBitmapWidth() const override { Record("RulerBitmapWidth"); return TTextEditor::RulerBitmapWidth(); }
+    void SizeRulerBitmaps() override { Record("SizeRulerBitmaps"); TTextEditor::SizeRulerBitmaps(); }
+    void InitRulerDigits() override { Record("InitRulerDigits"); TTextEditor::InitRulerDigits(); }
+    void ColorRulerDigits() override { Record("ColorRulerDigits"); TTextEditor::ColorRulerDigits(); }
+    void InitRulerEdge() override { Record("InitRulerEdge"); TTextEditor::InitRulerEdge(); }
+    void InitRulerGauge() override { Record("InitRulerGauge"); TTextEditor::InitRulerGauge(); }
+    void ScrollForLeftbar(int DX) override
+    {
+        Record("ScrollForLeftbar " + std::to_string(DX));
+        TTextEditor::ScrollForLeftbar(DX);
+    }
+
+private:
+    void Record(const std::string& Name) const { Calls.push_back(Name); }
+};
+
+TEST(TextEditorPaint, ADescendantPaintsThroughItsOwnOperations)
+{
+    auto* extending = CreateTextEditor<TExtendingEditor>(nullptr);
+    TPaintedEditor editor(extending);
+    // The ruler's bitmaps, made when it shows.
+    editor->Ruler()->SetVisible(true);
+    for (const char* name : {"RulerBitmapWidth", "SizeRulerBitmaps", "InitRulerDigits", "ColorRulerDigits",
+                             "InitRulerEdge", "InitRulerGauge"})
+        EXPECT_TRUE(extending->Called(name)) << name;
+
+    // Each row's background.
+    editor->Lines()->SetText("ab\r\ncd\r\nef");
+    auto rows = editor.Picture("editor-row-back-colour");
+    EXPECT_TRUE(Shows(*rows, editor.Cell(1, 5), TExtendingEditor::RowOneBack));
+    EXPECT_TRUE(Shows(*rows, editor.Cell(0, 5), kWhite));
+    EXPECT_TRUE(Shows(*rows, editor.Cell(2, 5), kWhite));
+
+    // The end marks of selected rows: line end and wrap, then the hidden text of a long row.
+    for (TEditorMark* m : {editor->Marks()->RetMark(), editor->Marks()->WrapMark(), editor->Marks()->HideMark()})
+        m->SetVisible(true);
+    editor->WrapOption()->SetWrapByte(20);
+    editor->SetWordWrap(true);
+    editor->Lines()->SetText("ab\r\n01234567890123456789xyz\r\n");
+    editor->SelectAll();
+    editor.Picture("editor-selected-end-marks");
+    EXPECT_TRUE(extending->Called("DrawSelRetMark"));
+    EXPECT_TRUE(extending->Called("DrawSelWrapMark"));
+    EXPECT_FALSE(extending->Called("DrawSelHideMark"));
+    editor->ClearSelection();
+    editor->SetWordWrap(false);
+    editor->Lines()->SetText(std::string(40000, 'a') + "\r\n");
+    editor->SetTopCol(MaxDrawColumn - 10);
+    editor->SelectAll();
+    editor.Picture("editor-selected-hidden-text");
+    EXPECT_TRUE(extending->Called("DrawSelHideMark"));
+    editor->ClearSelection();
+
+    // The text area follows a left bar that grows by a digit.
+    editor->SetTopCol(0);
+    editor->Leftbar()->SetColumn(1);
+    editor->Leftbar()->SetShowNumber(true);
+    editor->Leftbar()->SetVisible(true);
+    editor->Lines()->SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+    harness::Pump();
+    ASSERT_EQ(editor->LeftbarColumn(), 1);
+    extending->Calls.clear();
+    editor->Lines()->Add("10");
+    EXPECT_EQ(editor->LeftbarColumn(), 2);
+    EXPECT_EQ(extending->Calls, std::vector<std::string>{"ScrollForLeftbar " + std::to_string(editor->ColWidth())});
+
+    // The left bar over two rows, and nothing else, to be painted again.
+    harness::Pump();
+    ValidateRect(editor->Handle(), nullptr);
+    editor->RepaintLeftbar(2, 3);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(editor->Handle(), &update, FALSE));
+    const int left = editor->Operations().TextLeft() - editor->Margin()->Left() - editor->LeftbarWidth();
+    const int top = editor->Operations().TextTop() + 2 * editor->RowHeight();
+    EXPECT_EQ(update.left, left);
+    EXPECT_EQ(update.right, left + editor->LeftbarWidth());
+    EXPECT_EQ(update.top, top);
+    EXPECT_EQ(update.bottom, top + 2 * editor->RowHeight());
 }
 
 TEST(TextEditorPaint, TheUnderlineFollowsTheCaret)

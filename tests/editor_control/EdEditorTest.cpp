@@ -1,5 +1,7 @@
 #include "editor/control/EdEditor.h"
 
+#include "editor/EdUtils.h"
+
 #include "framework/Forms.h"
 #include "framework/Streaming.h"
 
@@ -139,6 +141,36 @@ TEST(TextEditorConstruction, TheUnitStartedBeforeAnyEditor)
 {
     EXPECT_GE(EdEditorUnitStarts(), 1);
     EXPECT_EQ(ScreenWidthBound(), GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_NE(DotLines(), nullptr);
+}
+
+TEST(TextEditorConstruction, DottedLinesAreMadeOncePerPairOfColours)
+{
+    constexpr TColor red = 0x0000FF, white = 0xFFFFFF, blue = 0xFF0000;
+    TBitmap* line = GetDotLine(red, white);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(GetDotLine(red, white), line);
+    EXPECT_NE(GetDotLine(white, red), line);
+    EXPECT_EQ(line->Width(), GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(line->Height(), 1);
+    for (int x : {0, 2, 4, line->Width() - 2})
+        EXPECT_EQ(line->Pixel(x, 0), red) << x;
+    for (int x : {1, 3, line->Width() - 1})
+        EXPECT_EQ(line->Pixel(x, 0), white) << x;
+
+    // Drawn from x 5 up to 12 on the second row of a blue picture.
+    TBitmap picture(20, 3);
+    picture.Canvas()->Brush()->SetColor(blue);
+    picture.Canvas()->FillRect(Rect(0, 0, 20, 3));
+    const int count = DotLines()->Count();
+    DrawDotLine(picture.Canvas(), 5, 1, white, red, 12);
+    EXPECT_EQ(DotLines()->Count(), count) << "the cached line";
+    std::string row;
+    for (int x = 0; x < 20; ++x)
+        row += picture.Pixel(x, 1) == red ? 'r' : picture.Pixel(x, 1) == white ? 'w' : picture.Pixel(x, 1) == blue ? 'b' : '?';
+    EXPECT_EQ(row, "bbbbbrwrwrwrbbbbbbbb");
+    EXPECT_EQ(picture.Pixel(5, 0), blue);
+    EXPECT_EQ(picture.Pixel(5, 2), blue);
 }
 
 TEST(TextEditorConstruction, AFreedPopupMenuLeavesTheEditor)
@@ -227,6 +259,36 @@ TEST(TextEditorOptions, ViewBracketReparsesTheRows)
     bracket->SetRightBracket("*/");
     editor->View()->Brackets()->EndUpdate();
     EXPECT_EQ(editor->ScreenStrings().RowAttributeData(1).BracketIndex, 0);
+}
+
+TEST(TextEditorTokens, AtAPointAndAtTheCaret)
+{
+    TEditorGuard editor(true);
+    editor->HandleNeeded();
+    editor->View()->Brackets()->BeginUpdate();
+    auto* bracket = static_cast<TFountainBracketItem*>(editor->View()->Brackets()->Add());
+    bracket->SetLeftBracket("/*");
+    bracket->SetRightBracket("*/");
+    editor->View()->Brackets()->EndUpdate();
+    editor->Lines()->Add("x /* ab */ yz");
+    auto at = [&](int Col) {
+        return POINT{editor->Operations().TextLeft() + Col * editor->ColWidth() + 1, editor->Operations().TextTop() + 1};
+    };
+    // With the fountain and its brackets.
+    std::string token;
+    editor->TokenAt(at(5), token);
+    EXPECT_EQ(token.substr(0, 2), "/*");
+    EXPECT_NE(token.find("ab"), std::string::npos);
+    EXPECT_EQ(editor->TokenKindAt(at(5)), FountainTokens::tkBracket);
+    editor->TokenAt(at(12), token);
+    EXPECT_EQ(token, "yz");
+    EXPECT_NE(editor->TokenKindAt(at(12)), FountainTokens::tkBracket);
+    // At the system caret, without the fountain: the word alone.
+    editor->SetCaret(0, 6);
+    editor->SelectTokenAtCaret();
+    EXPECT_EQ(editor->SelText(), "ab");
+    editor->SelectTokenAtPos(at(12));
+    EXPECT_EQ(editor->SelText(), "yz");
 }
 
 // Rows' parser states, for comparing two parses of one text.

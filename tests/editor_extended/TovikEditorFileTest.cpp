@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,8 +130,8 @@ TEST_F(TovikEditorFile, EdgeCasesOfTheText)
         {"a limit", "abc\ndef\n", ecAuto, 5, true, {"abc", "d"}, 3},
         {"a negative limit counts as none", "abc\ndef", ecAuto, -5, true, {"abc", "def"}, 3},
         // "あい" in Shift-JIS is 82 A0 82 A2: three bytes end inside the second character,
-        // whose lone lead byte the code page turns into its default character "・".
-        {"a limit cutting a double-byte character", "\x82\xA0\x82\xA2", ecSJIS, 3, true, {"\x82\xA0\x81\x45"}, 0},
+        // which is left out.
+        {"a limit cutting a double-byte character", "\x82\xA0\x82\xA2", ecSJIS, 3, true, {"\x82\xA0"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -208,21 +209,125 @@ TEST_F(TovikEditorFile, InvalidUtf8GivesTheConversionTexts)
     }
 }
 
-TEST_F(TovikEditorFile, NulCharactersOfUtf16)
+TEST_F(TovikEditorFile, NulCharactersBecomeSpacesOrFailTheLoad)
 {
-    // "a", NUL, "b" as UTF-16 LE with its mark.
-    const std::wstring name = File("nuls.txt", "\xFF\xFE"s + "a\0\0\0b\0"s);
     struct Case
     {
+        const char* Name;
+        std::string Content;
         bool NulToSpace;
-        std::string Line;
+        std::vector<std::string> Lines; // empty: the load fails
     };
-    // Without replacing, the line list ends the text at its NUL.
-    for (const Case& c : {Case{true, "a b"}, Case{false, "a"}}) {
-        SCOPED_TRACE(c.NulToSpace);
+    // "a", NUL, "b" as UTF-16 LE with its mark.
+    const std::string utf16 = "\xFF\xFE"s + "a\0\0\0b\0"s;
+    const std::string sjis = "\x83\x41" "b\0cd\n\x83\x5C\x95\x5C line\n"s;
+    const Case cases[] = {
+        {"UTF-16, replaced", utf16, true, {"a b"}},
+        {"Shift-JIS, replaced", sjis, true, {"\x83\x41" "b cd", "\x83\x5C\x95\x5C line"}},
+        // The rows would end the line at the NUL and drop the rest of the file: a save would
+        // then destroy it.
+        {"UTF-16, kept", utf16, false, {}},
+        {"Shift-JIS, kept", sjis, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         E().SetNulltoSpace(c.NulToSpace);
-        ASSERT_TRUE(E().LoadFromFileEx(name, ecAuto, 0));
-        EXPECT_EQ(LinesOf(E()), std::vector<std::string>{c.Line});
+        E().Lines()->Clear();
+        E().Lines()->Add("kept");
+        const bool loaded = E().LoadFromFileEx(File("nuls.txt", c.Content), ecAuto, 0);
+        EXPECT_EQ(loaded, !c.Lines.empty());
+        EXPECT_EQ(LinesOf(E()), loaded ? c.Lines : std::vector<std::string>{"kept"});
+        if (!loaded) {
+            EXPECT_EQ(E().ErrorText(), ReadFailed);
+            EXPECT_EQ(E().ShortErrorText(), ReadFailed);
+        }
+    }
+}
+
+TEST_F(TovikEditorFile, ALimitTakesTheWholeCharactersBeforeIt)
+{
+    // At every limit, the characters iconv decodes from as many bytes of the file.
+    const std::wstring text = Utf16LE(Fixture("sample.ref"));
+    ASSERT_GT(text.size(), 100u);
+    struct Case
+    {
+        const char* Fixture;
+        int Code;
+    };
+    const Case cases[] = {
+        {"sample.utf8", ecUTF8N}, {"sample.utf8bom", ecUTF8}, {"sample.utf16le", ecUTF16LE},
+        {"sample.utf16be", ecUTF16BE}, {"sample.euc", ecEUC}, {"sample.jis", ecJIS},
+        {"sample.sjis", ecSJIS}, {"sample.utf7", ecUTF7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Fixture);
+        const std::string bytes = Fixture(c.Fixture);
+        std::istringstream cuts(Fixture(c.Fixture + ".cuts"s));
+        const std::wstring name = File(c.Fixture, bytes);
+        int32_t limit = 0;
+        for (size_t units; cuts >> units;) {
+            ++limit;
+            const std::vector<std::string> expected = SplitLines(WideToAnsi(text.substr(0, units)));
+            const bool loaded = E().LoadFromFileEx(name, c.Code, limit);
+            if (!loaded || LinesOf(E()) != expected) {
+                ADD_FAILURE() << "limit " << limit << (loaded ? ": other text" : ": load failed");
+                break;
+            }
+        }
+        EXPECT_EQ(limit, static_cast<int32_t>(bytes.size())) << "a count for every limit";
+    }
+}
+
+TEST_F(TovikEditorFile, CharactersWithoutACodePage932FormFailTheLoad)
+{
+    // The forms other systems write for 〜 − ‖ — ¢ £ ¬ load as iconv's CP932 has them.
+    const std::vector<std::string> variants = SplitLines(Fixture("variants.sjis"));
+    ASSERT_EQ(variants.size(), 1u);
+    for (const char* fixture : {"variants.utf8", "variants.utf16le"}) {
+        SCOPED_TRACE(fixture);
+        ASSERT_TRUE(E().LoadFromFileEx(File(fixture, Fixture(fixture)), ecAuto, 0));
+        EXPECT_EQ(LinesOf(E()), variants);
+    }
+    struct Case
+    {
+        const char* Name;
+        std::string Content;
+        int Code;
+    };
+    const Case cases[] = {
+        {"e acute (a look-alike \"e\" otherwise)", "caf\xC3\xA9\n", ecUTF8N},
+        {"yen sign (a backslash otherwise)", "\xEF\xBB\xBF" "C:\xC2\xA5x\n", ecUTF8},
+        {"a Thai letter", "\xE3\x82\xA2\xE0\xB8\x81\n", ecUTF8N},
+        {"a lone high surrogate", "\xFF\xFE" "a\0\x3D\xD8" "b\0"s, ecUTF16LE},
+        {"a lone low surrogate", "\xFE\xFF" "\0a\xDE\x00"s, ecUTF16BE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        E().Lines()->Clear();
+        E().Lines()->Add("kept");
+        const std::wstring name = File("other.txt", c.Content);
+        EXPECT_FALSE(E().LoadFromFileEx(name, c.Code, 0));
+        EXPECT_EQ(E().ErrorText(), ConversionFailedMessage(name, c.Code));
+        EXPECT_EQ(E().ShortErrorText(), PreviewFailedMessage(false));
+        EXPECT_EQ(LinesOf(E()), std::vector<std::string>{"kept"});
+    }
+}
+
+TEST_F(TovikEditorFile, ALeadByteWithoutItsTrailKeepsTheLineBreakAfterIt)
+{
+    // A lone lead byte is the default character "・" (81 45) on its own; the byte after it is
+    // read as itself. ア ソ 表 (83 41, 83 5C, 95 5C) keep their trail bytes.
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"x\x81\ny\n", {"x\x81\x45", "y"}},
+        {"x\x81\r\ny\r\n", {"x\x81\x45", "y"}},
+        {"\x83\x41\x81\r\x83\x5C\x95\x5C\r", {"\x83\x41\x81\x45", "\x83\x5C\x95\x5C"}},
+        {"\x95\x5C\x95\t\x83\x5C\n", {"\x95\x5C\x81\x45\t\x83\x5C"}},
+        {"\x83\x41\x83", {"\x83\x41\x81\x45"}},
+    };
+    for (const auto& [content, lines] : cases) {
+        SCOPED_TRACE(content);
+        ASSERT_TRUE(E().LoadFromFileEx(File("lead.txt", content), ecSJIS, 0));
+        EXPECT_EQ(LinesOf(E()), lines);
     }
 }
 
