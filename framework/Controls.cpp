@@ -1,7 +1,9 @@
 #include "framework/Controls.h"
 
+#include "framework/ActnList.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
+#include "framework/SysUtils.h"
 
 #include <windowsx.h>
 
@@ -71,6 +73,15 @@ void SetScreenCursor(TCursor Cursor)
         Screen->SetCursor(Cursor);
 }
 
+std::string GetLongHint(const std::string& Hint)
+{
+    // By characters: "|" is also the trail byte of some double-byte characters (ポ is 83 7C).
+    for (size_t i = 0; i < Hint.size(); i += CharLengthAt(Hint, i))
+        if (Hint[i] == '|')
+            return Hint.substr(i + 1);
+    return Hint;
+}
+
 TShiftState KeyboardShiftState()
 {
     TShiftState shift = 0;
@@ -121,8 +132,54 @@ TControl::~TControl()
 {
     Destroying();
     FFont->SetOnChange(nullptr);
+    delete FActionLink;
+    FActionLink = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
+}
+
+TBasicAction* TControl::Action() const
+{
+    return FActionLink ? FActionLink->Action() : nullptr;
+}
+
+void TControl::SetAction(TBasicAction* Value)
+{
+    if (!Value) {
+        delete FActionLink;
+        FActionLink = nullptr;
+        return;
+    }
+    if (!FActionLink)
+        FActionLink = CreateActionLink();
+    FActionLink->SetAction(Value);
+    ActionChange(Value, (Value->ComponentState() & csLoading) != 0);
+}
+
+TControlActionLink* TControl::CreateActionLink()
+{
+    return new TControlActionLink(this);
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults)
+{
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action)
+        return;
+    if (!CheckDefaults || Text().empty() || Text() == Name())
+        SetText(action->Caption());
+    if (!CheckDefaults || Enabled())
+        SetEnabled(action->Enabled());
+    if (!CheckDefaults || FHint.empty())
+        SetHint(action->Hint());
+    if (!CheckDefaults || Visible())
+        SetVisible(action->Visible());
+}
+
+void TControl::InitiateAction()
+{
+    if (FActionLink)
+        FActionLink->Update();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value)
@@ -439,6 +496,8 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, 
 
 void TControl::WMMouseMove(TMessage& Message)
 {
+    if (Application)
+        Application->SetMouseControl(this);
     MouseMove(MouseShiftState(Message.WParam), GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
 }
 
@@ -490,8 +549,6 @@ namespace {
 // returns (even before WM_NCCREATE) are routed to it.
 thread_local TWinControl* gCreatingControl = nullptr;
 
-const char kControlProp[] = "LumvarControl";
-
 // The hidden window that holds the windows of the thread's controls between parents.
 HWND ParkingWindow()
 {
@@ -517,7 +574,7 @@ TWinControl::~TWinControl()
 
 TWinControl* TWinControl::FindControl(HWND Wnd)
 {
-    return Wnd ? static_cast<TWinControl*>(GetPropA(Wnd, kControlProp)) : nullptr;
+    return Wnd ? static_cast<TWinControl*>(GetPropA(Wnd, ControlPropName)) : nullptr;
 }
 
 HWND TWinControl::Handle()
@@ -651,7 +708,7 @@ void TWinControl::DestroyWnd()
         DestroyWindow(wnd);
         // WM_NCDESTROY has cleared it, unless the window was not ours.
         if (FHandle == wnd) {
-            RemovePropA(wnd, kControlProp);
+            RemovePropA(wnd, ControlPropName);
             FHandle = nullptr;
         }
     }
@@ -672,7 +729,7 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPAR
         control = gCreatingControl;
         gCreatingControl = nullptr;
         control->FHandle = Wnd;
-        SetPropA(Wnd, kControlProp, control);
+        SetPropA(Wnd, ControlPropName, control);
     }
     if (!control)
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
@@ -863,7 +920,7 @@ void TWinControl::WMNCDestroy(TMessage& Message)
     HWND wnd = FHandle;
     DefaultHandler(Message);
     if (wnd)
-        RemovePropA(wnd, kControlProp);
+        RemovePropA(wnd, ControlPropName);
     FHandle = nullptr;
     FMouseInside = false;
     FShowing = false;

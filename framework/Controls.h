@@ -49,6 +49,8 @@ constexpr UINT CM_MOUSEENTER = CM_BASE + 19;         // the mouse came over the 
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;         // and left it
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 22;     // Showing changed (a windowed control)
 constexpr UINT CM_EXIT = CM_BASE + 27;               // the focus left the control (before OnExit)
+// Sent to the application's window by ExecuteAction: LParam the action; 1 = executed.
+constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
 // A parent's notifications reflected back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
@@ -146,6 +148,14 @@ struct TCreateParams
 
 class TWinControl;
 class TPopupMenu;
+class TBasicAction;
+class TControlActionLink;
+
+// The window property that ties a window to its control (TWinControl::FindControl).
+constexpr char ControlPropName[] = "LumvarControl";
+
+// The part of a hint after its first "|" (the long hint), or the whole hint without one.
+std::string GetLongHint(const std::string& Hint);
 
 // What the input method does while a control has the focus; stored only.
 enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
@@ -204,6 +214,17 @@ public:
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
     const std::string& Text() const { return FText; }
     virtual void SetText(const std::string& Value);
+    // "short|long": the short part for a tip, the long part for the application's Hint.
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Value) { FHint = Value; }
+    // The action the control shows, through a link that CreateActionLink makes; nullptr for
+    // none (also once the action is freed).
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* Value);
+    TControlActionLink* ActionLink() const { return FActionLink; }
+    // Lets the action update the control's state (its OnUpdate); the application's idle step
+    // calls it for the visible controls of its forms.
+    virtual void InitiateAction();
     // The control's context menu; cleared when the menu is freed.
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
@@ -278,6 +299,11 @@ protected:
     void UpdateAnchorRules();
     bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The link a new action is reached through; a control with more to follow makes its own.
+    virtual TControlActionLink* CreateActionLink();
+    // Takes the action's caption, enabled state, hint and visibility; with CheckDefaults
+    // (an action still loading) only where the control still has its default.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
 
@@ -306,6 +332,8 @@ private:
     TCursor FCursor = crDefault;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
     std::string FText;
+    std::string FHint;
+    TControlActionLink* FActionLink = nullptr;
     TPopupMenu* FPopupMenu = nullptr;
     int FWheelAccumulator = 0;
     TNotifyEvent FOnClick, FOnDblClick, FOnResize;
