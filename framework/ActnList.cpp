@@ -6,27 +6,18 @@
 
 TBasicAction::~TBasicAction()
 {
-    // Before the component's free notifications: a client told of the action's end finds its
-    // link already without an action instead of calling back into one half destroyed.
     for (TActionLink* link : FClients)
         link->FAction = nullptr;
     FClients.clear();
 }
 
-template <class F> void TBasicAction::TellClients(F Tell)
-{
-    std::vector<TActionLink*> links = FClients;
-    for (TActionLink* link : links)
-        if (std::find(FClients.begin(), FClients.end(), link) != FClients.end())
-            Tell(link);
-}
-
 bool TBasicAction::Execute()
 {
-    if (!FOnExecute)
-        return false;
-    FOnExecute(this);
-    return true;
+    if (FOnExecute) {
+        FOnExecute(this);
+        return true;
+    }
+    return ApplicationExecuteAction(this);
 }
 
 bool TBasicAction::Update()
@@ -39,42 +30,52 @@ bool TBasicAction::Update()
 
 void TBasicAction::Change()
 {
-    TellClients([](TActionLink* l) { l->Change(); });
+    // A link may unregister itself while it is told.
+    for (TActionLink* link : Clients())
+        if (link->Action() == this)
+            link->Change();
 }
 
 void TBasicAction::SetOnExecute(TComparableNotifyEvent Value)
 {
     if (Value == FOnExecute)
         return;
-    TellClients([&](TActionLink* l) { l->SetOnExecute(Value); });
+    // Told before it is stored, as the properties below: a link compares its client's handler
+    // with the old one.
+    for (TActionLink* link : Clients())
+        if (link->Action() == this)
+            link->SetOnExecute(Value);
     FOnExecute = std::move(Value);
 }
 
 void TBasicAction::RegisterChanges(TActionLink* Link)
 {
-    if (!Link || Link->FAction == this)
-        return;
-    if (Link->FAction)
+    if (Link->FAction && Link->FAction != this)
         Link->FAction->UnRegisterChanges(Link);
     Link->FAction = this;
-    FClients.push_back(Link);
+    if (std::find(FClients.begin(), FClients.end(), Link) == FClients.end())
+        FClients.push_back(Link);
 }
 
 void TBasicAction::UnRegisterChanges(TActionLink* Link)
 {
-    std::erase(FClients, Link);
-    if (Link && Link->FAction == this)
+    FClients.erase(std::remove(FClients.begin(), FClients.end(), Link), FClients.end());
+    if (Link->FAction == this)
         Link->FAction = nullptr;
 }
 
 // ---- TCustomAction -------------------------------------------------------------------------
 
-template <class V, class F> void TCustomAction::SetProperty(V& Field, const V& Value, F Tell)
+template <class V, class F>
+void TCustomAction::SetProperty(V& Field, const V& Value, F Tell)
 {
     if (Field == Value)
         return;
-    // Told before the value is stored: a link compares its client with the old value.
-    TellClients(Tell);
+    // Told before the value is stored: a link compares its client with the old value. A link
+    // may unregister itself while it is told.
+    for (TActionLink* link : Clients())
+        if (link->Action() == this)
+            Tell(link);
     Field = Value;
 }
 
@@ -138,6 +139,27 @@ bool TCustomAction::DoHint(std::string& HintStr)
     return canShow;
 }
 
+void TCustomAction::AssignTo(TPersistent* Dest)
+{
+    auto* dest = dynamic_cast<TCustomAction*>(Dest);
+    if (!dest) {
+        TBasicAction::AssignTo(Dest);
+        return;
+    }
+    dest->SetAutoCheck(FAutoCheck);
+    dest->SetCaption(FCaption);
+    dest->SetChecked(FChecked);
+    dest->SetEnabled(FEnabled);
+    dest->SetHelpContext(FHelpContext);
+    dest->SetHint(FHint);
+    dest->SetImageIndex(FImageIndex);
+    dest->SetShortCut(FShortCut);
+    dest->SetVisible(FVisible);
+    dest->SetOnExecute(OnExecute());
+    dest->SetOnUpdate(OnUpdate());
+    dest->SetOnHint(FOnHint);
+}
+
 // ---- TActionLink ---------------------------------------------------------------------------
 
 TActionLink::~TActionLink()
@@ -170,4 +192,50 @@ void TActionLink::Change()
 {
     if (FOnChange)
         FOnChange(FAction);
+}
+
+// ---- TControlActionLink --------------------------------------------------------------------
+
+bool TControlActionLink::IsCaptionLinked() const
+{
+    return TActionLink::IsCaptionLinked() && FClient->Text() == CustomAction()->Caption();
+}
+
+bool TControlActionLink::IsEnabledLinked() const
+{
+    return TActionLink::IsEnabledLinked() && FClient->Enabled() == CustomAction()->Enabled();
+}
+
+bool TControlActionLink::IsHintLinked() const
+{
+    return TActionLink::IsHintLinked() && FClient->Hint() == CustomAction()->Hint();
+}
+
+bool TControlActionLink::IsVisibleLinked() const
+{
+    return TActionLink::IsVisibleLinked() && FClient->Visible() == CustomAction()->Visible();
+}
+
+void TControlActionLink::SetCaption(const std::string& Value)
+{
+    if (IsCaptionLinked())
+        FClient->SetText(Value);
+}
+
+void TControlActionLink::SetEnabled(bool Value)
+{
+    if (IsEnabledLinked())
+        FClient->SetEnabled(Value);
+}
+
+void TControlActionLink::SetHint(const std::string& Value)
+{
+    if (IsHintLinked())
+        FClient->SetHint(Value);
+}
+
+void TControlActionLink::SetVisible(bool Value)
+{
+    if (IsVisibleLinked())
+        FClient->SetVisible(Value);
 }

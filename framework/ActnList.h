@@ -1,17 +1,16 @@
 // Actions: a command with its caption, hint and state in one place, and the links through
-// which the clients that show it (toolbar items) follow its changes.
+// which the controls and toolbar items that show it follow its changes.
 //
 // A link registers with its action and is told of each property change before the action
-// stores the new value, so that the link can still compare its client's value with the
-// action's old one: a client follows a property only while it holds the action's value
-// ("linked"). An action that is freed detaches its links first; a link that is freed leaves
-// its action.
+// stores the new value, so a link can still compare its client's value with the action's old
+// one to decide whether the client follows the action ("linked"). An action that is freed
+// detaches its links; a link that is freed unregisters itself.
 #pragma once
 
 #include "framework/Classes.h"
+#include "framework/Controls.h"
 #include "framework/Menus.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,10 @@ public:
     ~TBasicAction() override;
     std::string ClassName() const override { return "TBasicAction"; }
 
-    // OnExecute when assigned (true then).
+    // OnExecute when assigned, else the application is offered the action
+    // (ApplicationExecuteAction); true when someone executed it.
     virtual bool Execute();
-    // OnUpdate when assigned (true then).
+    // OnUpdate when assigned; true then.
     virtual bool Update();
     // Tells every link's OnChange that the action changed as a whole.
     virtual void Change();
@@ -47,9 +47,8 @@ public:
     int ClientCount() const { return static_cast<int>(FClients.size()); }
 
 protected:
-    // Tells each link that is still registered when its turn comes (a link may leave, or
-    // another may leave, while one is told).
-    template <class F> void TellClients(F Tell);
+    // The links as they stand now: a link may unregister itself while it is told.
+    std::vector<TActionLink*> Clients() const { return FClients; }
 
 private:
     std::vector<TActionLink*> FClients;
@@ -78,7 +77,7 @@ public:
     void SetEnabled(bool Value);
     int HelpContext() const { return FHelpContext; }
     void SetHelpContext(int Value);
-    // "short|long".
+    // "short|long", as a control's.
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Value);
     int ImageIndex() const { return FImageIndex; }
@@ -93,7 +92,12 @@ public:
     const THintEvent& OnHint() const { return FOnHint; }
     void SetOnHint(THintEvent Value) { FOnHint = std::move(Value); }
 
+protected:
+    // Into another TCustomAction: every property above and the events.
+    void AssignTo(TPersistent* Dest) override;
+
 private:
+    // Tells each link through Tell of a real change, then stores Value.
     template <class V, class F> void SetProperty(V& Field, const V& Value, F Tell);
 
     bool FAutoCheck = false;
@@ -108,6 +112,15 @@ private:
     THintEvent FOnHint;
 };
 
+// The application's hint as an action: whoever executes the action shows its Hint (the text
+// it carries). The application executes one whenever its Hint changes.
+class THintAction : public TCustomAction
+{
+public:
+    using TCustomAction::TCustomAction;
+    std::string ClassName() const override { return "THintAction"; }
+};
+
 // The client side of an action. The checks say whether the client follows a property of the
 // action (here: whenever the action is a TCustomAction; OnExecute always); the setters, which
 // do nothing here, are where a client's link applies a change it follows.
@@ -118,9 +131,8 @@ public:
     ~TActionLink() override;
     std::string ClassName() const override { return "TActionLink"; }
 
-    // Null once the action is freed.
     TBasicAction* Action() const { return FAction; }
-    // Leaves the old action and registers with the new one.
+    // Unregisters from the old action and registers with the new one.
     void SetAction(TBasicAction* Value);
     // The action's Execute and Update; false without an action.
     virtual bool Execute();
@@ -153,12 +165,35 @@ public:
     virtual void SetOnExecute(const TComparableNotifyEvent& Value) {}
 
 protected:
+    friend class TBasicAction;
     // The action as a TCustomAction, or nullptr.
     TCustomAction* CustomAction() const { return dynamic_cast<TCustomAction*>(FAction); }
     bool IsCustomAction() const { return CustomAction() != nullptr; }
 
 private:
-    friend class TBasicAction;
     TBasicAction* FAction = nullptr;
     TNotifyEvent FOnChange;
+};
+
+// A control's link: the control's text, enabled state, hint and visibility follow the
+// action's caption, enabled state, hint and visibility while they are equal to them.
+class TControlActionLink : public TActionLink
+{
+public:
+    explicit TControlActionLink(TControl* AClient) : FClient(AClient) {}
+    std::string ClassName() const override { return "TControlActionLink"; }
+
+    TControl* Client() const { return FClient; }
+
+    bool IsCaptionLinked() const override;
+    bool IsEnabledLinked() const override;
+    bool IsHintLinked() const override;
+    bool IsVisibleLinked() const override;
+    void SetCaption(const std::string& Value) override;
+    void SetEnabled(bool Value) override;
+    void SetHint(const std::string& Value) override;
+    void SetVisible(bool Value) override;
+
+protected:
+    TControl* FClient;
 };

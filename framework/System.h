@@ -139,14 +139,16 @@ std::string SysErrorMessage(unsigned long code);
 
 // ---- The application as the units below the forms see it ----------------------------------
 // The application object installs these hooks when it is made and removes them when it is
-// freed, so that utility windows, timers, threads, the clipboard and the libraries can pump
-// messages and report exceptions without depending on the forms. Without hooks: a plain
-// message pump, a message box, and the program's file name as the title.
+// freed, so that utility windows, timers, threads, the clipboard, actions and the libraries
+// can pump messages, report exceptions and execute actions without depending on the forms.
+// Without hooks: a plain message pump, a message box, the program's file name as the title,
+// and no one to execute an action.
 struct TApplicationHooks
 {
     std::function<void()> ProcessMessages;
     std::function<void(TObject* Sender, const Exception& E)> HandleException;
     std::function<std::string()> Title;
+    std::function<bool(TObject* Action)> ExecuteAction;
 };
 void SetApplicationHooks(TApplicationHooks Hooks);
 
@@ -158,6 +160,9 @@ void ApplicationHandleException(TObject* Sender, const Exception& E) noexcept;
 // Same for the exception being handled; call it only inside a catch block.
 void ApplicationHandleCurrentException(TObject* Sender) noexcept;
 std::string ApplicationTitle();
+// Offers an action that has no handler of its own to the application (its ExecuteAction);
+// true when someone executed it.
+bool ApplicationExecuteAction(TObject* Action);
 
 // Calls Fn with the exception being handled (inside a catch block) as an Exception: ours keep
 // their dynamic type, others become an Exception with their text.

@@ -30,8 +30,10 @@ demo_build() {
   touch "$stamp.new"
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
+  local generator=()
+  [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
   "$root/scripts/setup" "$build" >&2 &&
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null &&
+    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null &&
     cmake --build "$build" -j"$(nproc)" "${targets[@]}" >&2
   rc=$?
   if [ $rc -eq 0 ]; then mv -f "$stamp.new" "$stamp"; else rm -f "$stamp.new"; fi

@@ -15,8 +15,8 @@
 namespace {
 
 // 一 is $88 $EA: its trail byte has a lead-byte value. ア is $83 $41: its trail byte is "A".
-const std::string kIchi = "\x88\xEA";
-const std::string kA = "\x83\x41";
+const std::string kPaneIchi = "\x88\xEA";
+const std::string kPaneA = "\x83\x41";
 
 std::unique_ptr<TDiffEdit> NewEditor(const std::vector<std::string>& text)
 {
@@ -123,7 +123,7 @@ TEST(DiffPositions, PointToPosCountsTabsAndStopsAtLineEnds)
 TEST(DiffPositions, CaretNeverStopsInsideADoubleByteCharacter)
 {
     // Bytes of line 0: 88 EA 88 EA 61 83 41
-    auto editor = NewEditor({kIchi + kIchi + "a" + kA});
+    auto editor = NewEditor({kPaneIchi + kPaneIchi + "a" + kPaneA});
     struct Case
     {
         int x, expected;
@@ -135,8 +135,8 @@ TEST(DiffPositions, CaretNeverStopsInsideADoubleByteCharacter)
         editor->SetCaret(POINT{c.x, 0}, true);
         EXPECT_EQ(editor->CaretPt().x, c.expected) << "x " << c.x;
     }
-    EXPECT_TRUE(IsInsideDoubleByte(kIchi + kIchi, 3));
-    EXPECT_FALSE(IsInsideDoubleByte(kIchi + kIchi, 2));
+    EXPECT_TRUE(IsInsideDoubleByte(kPaneIchi + kPaneIchi, 3));
+    EXPECT_FALSE(IsInsideDoubleByte(kPaneIchi + kPaneIchi, 2));
 }
 
 TEST(DiffPositions, SelectionIsMeasuredInCharacterOffsets)
@@ -324,7 +324,7 @@ TEST_F(DiffEditWindow, PaintsRowBackgroundsGutterSelectionAndFillers)
         TColor color;
         int number;
     } rows[] = {
-        {"equal line", clWindow, 1}, {"changed " + kIchi + "\tend", mod, 2}, {"", add, 0},
+        {"equal line", clWindow, 1}, {"changed " + kPaneIchi + "\tend", mod, 2}, {"", add, 0},
         {"deleted", del, 3},        {"        ", clWindow, 4},               {"last", clWindow, 5},
     };
     editor->SetAutoLineNum(false);
@@ -407,7 +407,7 @@ TEST_F(DiffEditWindow, EmptyPanePaintsOnlyBackgroundAndGutter)
 TEST_F(DiffEditWindow, ClickOnADoubleByteCharacterPutsTheCaretAfterIt)
 {
     TDiffEdit* editor = AddEditor();
-    editor->Lines()->Add("a" + kIchi + kIchi + "b");
+    editor->Lines()->Add("a" + kPaneIchi + kPaneIchi + "b");
     harness::Pump();
     int cw = editor->CharWidth();
     int left = editor->GutterWidth() + TDiffEdit::LeftMargin;
@@ -428,7 +428,7 @@ TEST_F(DiffEditWindow, DoubleClickSelectsAnAsciiWord)
 {
     TDiffEdit* editor = AddEditor();
     editor->Lines()->Add("x = abc12_def");
-    editor->Lines()->Add("ab" + kIchi + "cd" + kA + "B");
+    editor->Lines()->Add("ab" + kPaneIchi + "cd" + kPaneA + "B");
     harness::Pump();
     int cw = editor->CharWidth(), lh = editor->LineHeight();
     int left = editor->GutterWidth() + TDiffEdit::LeftMargin;
@@ -500,7 +500,7 @@ HDROP NewDrop(const std::string& name)
 TEST_F(DiffEditWindow, DroppedFileReachesTheHandlerAndTheDropIsFreed)
 {
     TDiffEdit* editor = AddEditor();
-    const std::string file = "C:\\dropped\\" + kIchi + ".txt";
+    const std::string file = "C:\\dropped\\" + kPaneIchi + ".txt";
     struct Case
     {
         const char* name;

@@ -12,7 +12,7 @@
 namespace {
 
 // 一 is $88 $EA: its trail byte has a lead-byte value.
-const std::string kIchi = "\x88\xEA";
+const std::string kLinesIchi = "\x88\xEA";
 
 // Every line's Offset is the sum of (Length + 2) over the lines before it.
 testing::AssertionResult OffsetsConsistent(const TLines& lines)
@@ -67,7 +67,7 @@ struct DiffLines : testing::Test
 
 TEST_F(DiffLines, OffsetsFollowEveryInsertPutAndDelete)
 {
-    Fill({"abc", "", kIchi + "x"});
+    Fill({"abc", "", kLinesIchi + "x"});
     EXPECT_EQ(lines.GetLineObj(0)->Offset, 0);
     EXPECT_EQ(lines.GetLineObj(1)->Offset, 5);
     EXPECT_EQ(lines.GetLineObj(2)->Offset, 7);
@@ -426,7 +426,7 @@ struct TSharedBytes
 TEST_F(DiffLines, RowsShareTheLoadedFileAndOutliveIt)
 {
     auto source = std::make_unique<TTextLines>();
-    source->SetText("alpha\r\n" + kIchi + "beta\r\n\r\ngamma");
+    source->SetText("alpha\r\n" + kLinesIchi + "beta\r\n\r\ngamma");
     const std::string first = std::string(source->Line(0));
     {
         TStringsUpdate update(&lines);
@@ -442,9 +442,9 @@ TEST_F(DiffLines, RowsShareTheLoadedFileAndOutliveIt)
 
     // Loaded again, then gone altogether.
     source->SetText("other\r\ntext");
-    EXPECT_EQ(lines.Text(), "alpha\r\n" + kIchi + "beta\r\n\r\ngamma\r\nalpha\r\n");
+    EXPECT_EQ(lines.Text(), "alpha\r\n" + kLinesIchi + "beta\r\n\r\ngamma\r\nalpha\r\n");
     source.reset();
-    EXPECT_EQ(lines.Text(), "alpha\r\n" + kIchi + "beta\r\n\r\ngamma\r\nalpha\r\n");
+    EXPECT_EQ(lines.Text(), "alpha\r\n" + kLinesIchi + "beta\r\n\r\ngamma\r\nalpha\r\n");
     EXPECT_TRUE(OffsetsConsistent(lines));
 
     // A clear lets the bytes go.

@@ -882,6 +882,8 @@ TEST_F(StartForm, AltOpensPaintedMenusAndTheHistoryIsDrawnByTheDefault)
 
 TEST_F(StartForm, ResultWindowsGetAllTheirMenusPaintedThroughTheManager)
 {
+    // Forms an earlier test of the process left (the harness's host form) are painted as well.
+    const size_t others = static_cast<size_t>(Screen->FormCount());
     TTestForm1* form = Open();
     TResultSources sources;
     auto* result = CreateForm<TMainForm>(form, sources);
@@ -922,5 +924,5 @@ TEST_F(StartForm, ResultWindowsGetAllTheirMenusPaintedThroughTheManager)
     ASSERT_TRUE(shot);
     harness::SavePng(*shot, "result-search-menu.png");
     delete result;
-    EXPECT_EQ(MenuPainterManager->PaintedForms().size(), 1u);
+    EXPECT_EQ(MenuPainterManager->PaintedForms().size(), others + 1u);
 }

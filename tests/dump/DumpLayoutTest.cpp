@@ -21,7 +21,7 @@ std::string Blanks(int Count)
     return std::string(static_cast<size_t>(Count), ' ');
 }
 
-const char Rule[] = "-----------------------------------------------------------------";
+const char kLayoutRule[] = "-----------------------------------------------------------------";
 
 // Rows from a table; the memo reads the field DATA_DEFAULT, which is column 5. Next onto
 // row FailAt (or Open when FailAt is 0) raises, as a failing fetch does.
@@ -85,7 +85,7 @@ TLines LinesOf(const TEditorStrings& Lines)
 
 TLines Titled(const char* Title, TLines Rest)
 {
-    TLines lines{Rule, Title, Rule};
+    TLines lines{kLayoutRule, Title, kLayoutRule};
     lines.insert(lines.end(), Rest.begin(), Rest.end());
     return lines;
 }
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DumpRun, ::testing::Values(
     TRunCase{"kind 7", 7, nullptr, {}, 0}),
     [](const ::testing::TestParamInfo<TRunCase>& I) { return "Case" + std::to_string(I.index); });
 
-struct TFailureCase
+struct TLayoutFailureCase
 {
     const char* Name;
     int Kind;
@@ -302,14 +302,14 @@ struct TFailureCase
     TLines Expected;
     std::vector<std::string> Calls;
 };
-void PrintTo(const TFailureCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const TLayoutFailureCase& C, std::ostream* Os) { *Os << C.Name; }
 
-class DumpFailure : public ::testing::TestWithParam<TFailureCase> {};
+class DumpFailure : public ::testing::TestWithParam<TLayoutFailureCase> {};
 
 // The error leaves at once: the lines so far, no trailing empty lines, nothing closed or unbound.
 TEST_P(DumpFailure, LeavesTheLinesSoFar)
 {
-    const TFailureCase& c = GetParam();
+    const TLayoutFailureCase& c = GetParam();
     TTableRowSource source(c.Rows, c.FailAt);
     TEditorStrings lines;
     EXPECT_THROW(RunDictionaryDump(c.Kind, source, lines), Exception);
@@ -318,17 +318,17 @@ TEST_P(DumpFailure, LeavesTheLinesSoFar)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DumpFailure, ::testing::Values(
-    TFailureCase{"table columns failing at the open", 1, {}, 0, Titled("TABLE COLUMNS", {}), {"Open"}},
-    TFailureCase{"table columns failing at the second row", 1,
+    TLayoutFailureCase{"table columns failing at the open", 1, {}, 0, Titled("TABLE COLUMNS", {}), {"Open"}},
+    TLayoutFailureCase{"table columns failing at the second row", 1,
                  {{"T", "A", "001", " ", "DATE", "SYSDATE"}, {"T", "B", "002", " ", "DATE", ""}}, 1,
                  Titled("TABLE COLUMNS",
                         {"[T]" + Blanks(57),
                          "A" + Blanks(19) + " " + Blanks(9) + "DATE" + Blanks(14) + "DEFAULT SYSDATE" + Blanks(2)}),
                  {"Open", "Bind DATA_DEFAULT"}},
-    TFailureCase{"tables failing after the last row", 3, {{"T", "INDEX", "I"}}, 1,
+    TLayoutFailureCase{"tables failing after the last row", 3, {{"T", "INDEX", "I"}}, 1,
                  Titled("TABLE", {"[T]", "INDEX" + Blanks(35) + "I" + Blanks(14)}), {"Open"}},
-    TFailureCase{"views failing after the first view", 5, {{"V", "", "SELECT 1 FROM DUAL"}, {"W", "", "x"}}, 1,
+    TLayoutFailureCase{"views failing after the first view", 5, {{"V", "", "SELECT 1 FROM DUAL"}, {"W", "", "x"}}, 1,
                  Titled("View", {"[V]", "SELECT 1 FROM DUAL", "", ""}), {"Open"}}),
-    [](const ::testing::TestParamInfo<TFailureCase>& I) { return "Case" + std::to_string(I.index); });
+    [](const ::testing::TestParamInfo<TLayoutFailureCase>& I) { return "Case" + std::to_string(I.index); });
 
 } // namespace

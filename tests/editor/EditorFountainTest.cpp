@@ -216,11 +216,11 @@ void Apply(TEditorFountain& Fountain, const TEditorParserSettings& Settings)
     Fountain.SetUrl(Settings.Url);
 }
 
-using TTokens = std::vector<std::pair<std::string, int>>;
+using TRowTokens = std::vector<std::pair<std::string, int>>;
 
-TTokens Scan(TFountainParser& Parser, std::string_view Text, const TRowAttributeData& State = {})
+TRowTokens ScanRow(TFountainParser& Parser, std::string_view Text, const TRowAttributeData& State = {})
 {
-    TTokens tokens;
+    TRowTokens tokens;
     Parser.Start(Text, State);
     while (int kind = Parser.NextToken())
         tokens.emplace_back(std::string(Parser.TokenString()), kind);
@@ -248,7 +248,7 @@ TEST(EditorParser, Tokens)
     {
         const char* Name;
         std::string Row;
-        TTokens Tokens;
+        TRowTokens Tokens;
         TEditorParserSettings Settings = {};
         TRowAttributeData State = {};
     };
@@ -280,7 +280,7 @@ TEST(EditorParser, Tokens)
     for (const TCase& c : cases) {
         Apply(*fountain, c.Settings);
         auto parser = fountain->CreateParser();
-        EXPECT_EQ(Scan(*parser, c.Row, c.State), c.Tokens) << c.Name;
+        EXPECT_EQ(ScanRow(*parser, c.Row, c.State), c.Tokens) << c.Name;
     }
 }
 
@@ -293,7 +293,7 @@ TEST(EditorParser, ADoubleByteQuotationMatchesWholeCharacters)
     {
         const char* Name;
         std::string Row;
-        TTokens Tokens;
+        TRowTokens Tokens;
     };
     const TCase cases[] = {
         {"quotes", open + "a" + close + comma + open + "b" + open,
@@ -308,7 +308,7 @@ TEST(EditorParser, ADoubleByteQuotationMatchesWholeCharacters)
     fountain->SetQuotation(open + close);
     for (const TCase& c : cases) {
         auto parser = fountain->CreateParser();
-        EXPECT_EQ(Scan(*parser, c.Row), c.Tokens) << c.Name;
+        EXPECT_EQ(ScanRow(*parser, c.Row), c.Tokens) << c.Name;
     }
 }
 
@@ -401,7 +401,7 @@ TEST_F(AttachedRows, AQuotationCutByTheWrapContinues)
     TRowAttributeData state = rows->RowAttributeData(1);
     EXPECT_EQ(state.ContinuedToken, tkQuotation);
     auto parser = fountain->CreateParser();
-    TTokens tokens = Scan(*parser, rows->Text(1), state);
+    TRowTokens tokens = ScanRow(*parser, rows->Text(1), state);
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(tokens[0].second, tkQuotation) << tokens[0].first;
     EXPECT_EQ(tokens.back(), (std::pair<std::string, int>{"x", 11}));

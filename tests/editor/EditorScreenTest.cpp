@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string A(int N, char C = 'a')
+std::string Letters(int N, char C = 'a')
 {
     return std::string(N, C);
 }
@@ -56,8 +56,8 @@ TEST_F(SharedRows, AReplacementThatWrapsIntoThreeRowsMovesTheRowsBelowByTwo)
         rows->SetRowMarks(0, 1u << 1);
         rows->SetRowMarks(1, 1u << 2);
         editor.FCaretColumn = c.CaretColumn;
-        rows->ReplaceRows(0, 1, A(50) + "\r\n");
-        EXPECT_EQ(Texts(), (std::vector<std::string>{A(20), A(20), A(10), "below"})) << c.Name;
+        rows->ReplaceRows(0, 1, Letters(50) + "\r\n");
+        EXPECT_EQ(Texts(), (std::vector<std::string>{Letters(20), Letters(20), Letters(10), "below"})) << c.Name;
         for (int r = 0; r < 4; ++r) {
             uint16_t expected = (r == c.MarkedRow ? 1u << 1 : 0) | (r == 3 ? 1u << 2 : 0);
             EXPECT_EQ(rows->RowMarks(r), expected) << c.Name << ", row " << r;
@@ -86,7 +86,7 @@ TEST_F(SharedRows, DeletedRowsPassTheirMarksOnOrLeaveTheSetInUse)
 TEST_F(SharedRows, AnEditInsideAWrappedLineRewrapsTheRowAbove)
 {
     WordWrapOn();
-    lines.SetText(A(45) + "\r\nnext\r\n");
+    lines.SetText(Letters(45) + "\r\nnext\r\n");
     struct Case
     {
         const char* Name;
@@ -95,18 +95,18 @@ TEST_F(SharedRows, AnEditInsideAWrappedLineRewrapsTheRowAbove)
     };
     for (Case c : {Case{"second row of the line", 1, 0}, Case{"third row", 2, 1},
                    Case{"first row of the line", 0, 0}, Case{"first row of the next line", 3, 3}}) {
-        lines.SetText(A(45) + "\r\nnext\r\n");
+        lines.SetText(Letters(45) + "\r\nnext\r\n");
         changes.clear();
         rows->ReplaceRows(c.Row, 1, std::string(rows->Text(c.Row)) + (rows->RowKind(c.Row) == rkLineEnd ? "\r\n" : ""));
         ASSERT_EQ(changes.size(), 1u) << c.Name << ": the editor hears once";
         EXPECT_TRUE(changes[0].Set) << c.Name;
         EXPECT_EQ(changes[0].FirstRow, c.FirstRow) << c.Name;
-        EXPECT_EQ(lines.Text(), A(45) + "\r\nnext\r\n") << c.Name;
+        EXPECT_EQ(lines.Text(), Letters(45) + "\r\nnext\r\n") << c.Name;
         EXPECT_FALSE(rows->LastChange().Set) << c.Name << ": forgotten after the update";
     }
     // A cut that moves: the edit at row 1 shortens the line, and row 0 takes the rest.
     rows->ReplaceRows(1, 1, "b");
-    EXPECT_EQ(Texts(), (std::vector<std::string>{A(20), "ba" + A(4), "next"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Letters(20), "ba" + Letters(4), "next"}));
 }
 
 TEST_F(SharedRows, ClearEmptiesMarksUndoAndPutsCaretsAtTheStart)
@@ -134,53 +134,53 @@ TEST_F(SharedRows, ClearEmptiesMarksUndoAndPutsCaretsAtTheStart)
 
 TEST_F(SharedRows, SwitchingWordWrapKeepsAFinalRowWithoutBreakAndMovesMarks)
 {
-    lines.SetText("x\r\n" + A(45));
+    lines.SetText("x\r\n" + Letters(45));
     lines.Add(""); // an undo step that the switch empties
     rows->SetRowMarks(1, 1u << 6);
     editor.FCaretColumn = 4;
     editor.FCaretRow = 9;
     rows->SetWordWrap(true);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"x", A(20), A(20), A(5), ""}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"x", Letters(20), Letters(20), Letters(5), ""}));
     EXPECT_EQ(rows->RowMarks(1), 1u << 6);
     EXPECT_FALSE(rows->UndoObj().CanUndo());
     EXPECT_EQ(editor.FCaretColumn, 0);
     EXPECT_EQ(editor.FCaretRow, 4) << "the last row, which has no break";
     EXPECT_GT(editor.Refreshes, 0);
 
-    lines.SetText("x\r\n" + A(45));
+    lines.SetText("x\r\n" + Letters(45));
     rows->SetRowMarks(2, 1u << 7);
     rows->SetRowMarks(3, 1u << 8);
     EXPECT_EQ(rows->RowKind(3), rkNoLineEnd);
     rows->SetWordWrap(false);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"x", A(45)}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"x", Letters(45)}));
     EXPECT_EQ(rows->RowKind(1), rkNoLineEnd);
     EXPECT_EQ(rows->RowMarks(1), (1u << 7) | (1u << 8));
-    EXPECT_EQ(lines.Text(), "x\r\n" + A(45));
+    EXPECT_EQ(lines.Text(), "x\r\n" + Letters(45));
 }
 
 TEST_F(SharedRows, WrapOptionChangesRewrapAndTellTheFirstEditor)
 {
     WordWrapOn();
-    lines.SetText(A(45));
+    lines.SetText(Letters(45));
     lines.Add("q");
     editor.WordWrapChanges = 0;
     rows->WrapOption().SetWrapByte(30);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15), "q"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Letters(30), Letters(15), "q"}));
     EXPECT_FALSE(rows->UndoObj().CanUndo()) << "the undo list is emptied";
     EXPECT_EQ(editor.WordWrapChanges, 1);
     editor.IsLoading = true;
     rows->WrapOption().SetWrapByte(40);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15), "q"})) << "nothing while loading";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Letters(30), Letters(15), "q"})) << "nothing while loading";
     editor.IsLoading = false;
 }
 
 TEST_F(SharedRows, AStrayEndUpdateOfTheWrapOptionLeavesItRewrapping)
 {
     WordWrapOn();
-    lines.SetText(A(45));
+    lines.SetText(Letters(45));
     rows->WrapOption().EndUpdate();
     rows->WrapOption().SetWrapByte(30);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{A(30), A(15)}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Letters(30), Letters(15)}));
 }
 
 TEST_F(SharedRows, CaretsAndTopRowsAreKeptInsideTheRows)
@@ -323,7 +323,7 @@ TEST(SharedRowsWithoutEditor, RowsEndUpParsedByTheNullParser)
 TEST_F(SharedRows, RowQueriesAndTheWrapOfAText)
 {
     WordWrapOn();
-    lines.SetText("a\r\n" + A(45) + "\r\nz");
+    lines.SetText("a\r\n" + Letters(45) + "\r\nz");
     EXPECT_EQ(rows->KindOf(-1), rkNone);
     EXPECT_EQ(rows->KindOf(rows->Count()), rkNone);
     EXPECT_EQ(rows->LineEndRow(-1), -1) << "Insert(0) asks for row -1";
@@ -334,11 +334,11 @@ TEST_F(SharedRows, RowQueriesAndTheWrapOfAText)
     int taken;
     std::string text;
     rows->GetLineText(2, -1, kind, taken, text);
-    EXPECT_EQ(text, A(25) + "\r\n");
+    EXPECT_EQ(text, Letters(25) + "\r\n");
     EXPECT_EQ(taken, 2);
     EXPECT_EQ(kind, rkLineEnd);
     rows->GetLineText(3, 5, kind, taken, text);
-    EXPECT_EQ(text, A(5) + "\r\nz");
+    EXPECT_EQ(text, Letters(5) + "\r\nz");
     EXPECT_EQ(kind, rkNoLineEnd);
     rows->GetLineText(9, 1, kind, taken, text);
     EXPECT_EQ(text, "");
@@ -350,11 +350,11 @@ TEST_F(SharedRows, RowQueriesAndTheWrapOfAText)
     rows->WrapText("", list);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list[0], "");
-    rows->WrapText(A(45) + "\r\nb\r\n", list);
+    rows->WrapText(Letters(45) + "\r\nb\r\n", list);
     EXPECT_EQ(list.Count(), 4);
-    EXPECT_EQ(rows->WrapRowCount(A(45)), 3);
+    EXPECT_EQ(rows->WrapRowCount(Letters(45)), 3);
     rows->SetWordWrap(false);
-    rows->WrapText(A(45) + "\r\nb", list);
+    rows->WrapText(Letters(45) + "\r\nb", list);
     EXPECT_EQ(list.Count(), 2) << "word wrap off splits only";
-    EXPECT_EQ(rows->WrapRowCount(A(45)), 1);
+    EXPECT_EQ(rows->WrapRowCount(Letters(45)), 1);
 }

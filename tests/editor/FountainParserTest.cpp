@@ -83,12 +83,12 @@ public:
     TParserOptions Options;
 };
 
-std::unique_ptr<TParserFountain> NewFountain()
+std::unique_ptr<TParserFountain> NewParserFountain()
 {
     return std::unique_ptr<TParserFountain>(CreateStoreComponent<TParserFountain>(nullptr));
 }
 
-void AddBracket(TFountain& Fountain, const std::string& Left, const std::string& Right)
+void AddParserBracket(TFountain& Fountain, const std::string& Left, const std::string& Right)
 {
     auto* item = static_cast<TFountainBracketItem*>(Fountain.Brackets()->Add());
     item->SetLeftBracket(Left);
@@ -136,7 +136,7 @@ protected:
 
 TEST(FountainParser, TablesAreBuiltOncePerParserClass)
 {
-    auto fountain = NewFountain();
+    auto fountain = NewParserFountain();
     for (int i = 0; i < 3; ++i) {
         TCountingTablesParser parser(fountain.get());
         EXPECT_EQ(Scan(parser, "a @b"), (TTokens{{"a", 11}, {"@b", 7}}));
@@ -183,8 +183,8 @@ TEST(FountainParser, Tokens)
         {"url is case-sensitive", "HTTP:x", {{"HTTP", 11}, {":", 1}, {"x", 11}}, {.Url = true}},
         {"bracket closes on the row", "a /* b */ c", {{"a", 11}, {"/* b */", 6}, {"c", 11}}},
     };
-    auto fountain = NewFountain();
-    AddBracket(*fountain, "/*", "*/");
+    auto fountain = NewParserFountain();
+    AddParserBracket(*fountain, "/*", "*/");
     for (const TCase& c : cases) {
         fountain->Options = c.Options;
         auto parser = fountain->CreateParser();
@@ -194,7 +194,7 @@ TEST(FountainParser, Tokens)
 
 TEST(FountainParser, PlatformCharAndEntityAtTheirEdges)
 {
-    auto fountain = NewFountain();
+    auto fountain = NewParserFountain();
     TTestParser parser(fountain.get(), fountain->Options);
     const std::pair<std::string, int> chars[] = {
         {"\x85\x3F", 18}, {"\x85\x40", 42}, {"\x88\x9E", 42}, {"\x88\x9F", 18}, {"\xEB\x3F", 18},
@@ -212,7 +212,7 @@ TEST(FountainParser, PlatformCharAndEntityAtTheirEdges)
 
 TEST(FountainParser, ReserveWordsAnswerAsTheListFinds)
 {
-    auto fountain = NewFountain();
+    auto fountain = NewParserFountain();
     TStringList words;
     words.SetCommaText("select,From,\x82\x60\x82\x81," "\x8A\xBF\x8E\x9A,\x83\x9F\x83\xB6,\x84\x40\x84\x60,\x84\x4E\x84\x4F");
     fountain->SetReserveWordList(&words);
@@ -240,7 +240,7 @@ class FountainRows : public AttachedRows
 protected:
     FountainRows()
     {
-        AddBracket(*fountain, "/*", "*/");
+        AddParserBracket(*fountain, "/*", "*/");
         editor.Fountain = fountain.get();
         editor.BracketsFull = true;
     }
@@ -252,7 +252,7 @@ protected:
         return tokens;
     }
 
-    std::unique_ptr<TParserFountain> fountain = NewFountain();
+    std::unique_ptr<TParserFountain> fountain = NewParserFountain();
 };
 
 TEST_F(FountainRows, BracketGoesOnIntoTheNextRow)
@@ -376,8 +376,8 @@ TEST_F(FountainRows, PassAfterAnEditStopsAtTheFirstUnchangedRow)
 
 TEST(FountainParserMends, LeadByteAtTheEndOfTheText)
 {
-    auto fountain = NewFountain();
-    AddBracket(*fountain, "/*", "*/");
+    auto fountain = NewParserFountain();
+    AddParserBracket(*fountain, "/*", "*/");
     fountain->Options.Quotes = true;
     const std::string prefixes[] = {"a ", "'a", "/* a", "\x88\x9F"};
     const unsigned char leads[] = {0x81, 0x82, 0x83, 0x84, 0x87, 0x88, 0x9F, 0xE0, 0xFC};
@@ -437,9 +437,9 @@ TEST_F(FountainRows, EmptyBracketDelimitersAreNoBrackets)
 {
     fountain->Brackets()->Clear();
     fountain->Brackets()->Add();              // both delimiters empty
-    AddBracket(*fountain, "--", "");          // a line comment meant
-    AddBracket(*fountain, "", "*)");
-    AddBracket(*fountain, "/*", "*/");
+    AddParserBracket(*fountain, "--", "");          // a line comment meant
+    AddParserBracket(*fountain, "", "*)");
+    AddParserBracket(*fountain, "/*", "*/");
     std::string text;
     for (int i = 0; i < 60; ++i)
         text += "a -- b /* c */ d\r\n";
@@ -455,7 +455,7 @@ TEST_F(FountainRows, EmptyBracketDelimitersAreNoBrackets)
 
 TEST(FountainParserMends, MailTestIsLinear)
 {
-    auto fountain = NewFountain();
+    auto fountain = NewParserFountain();
     fountain->Options.Mail = true;
     EXPECT_EQ(Scan(*fountain->CreateParser(), "1,a@b.c x@y,z ab@cd.e"),
               (TTokens{{"1,a@b.c", 22}, {"x", 11}, {"@", 1}, {"y", 11}, {",", 1}, {"z", 11}, {"ab@cd.e", 22}}));
@@ -606,16 +606,16 @@ void ExpectWrappedRowsColourAsTheirLine(TFountain& Sql, TFountain& Pascal, unsig
 
 TEST(FountainParserGenerated, WrappedRowsColourAsTheirLine)
 {
-    auto sql = NewFountain();
+    auto sql = NewParserFountain();
     sql->Options.Commenter = "--";
     sql->Options.Quotes = true;
-    AddBracket(*sql, "/*", "*/");
-    AddBracket(*sql, "\"", "\"");
-    auto pas = NewFountain();
+    AddParserBracket(*sql, "/*", "*/");
+    AddParserBracket(*sql, "\"", "\"");
+    auto pas = NewParserFountain();
     pas->Options.Commenter = "//";
     pas->Options.Quotes = true;
-    AddBracket(*pas, "{", "}");
-    AddBracket(*pas, "(*", "*)");
+    AddParserBracket(*pas, "{", "}");
+    AddParserBracket(*pas, "(*", "*)");
     TStringList words;
     words.SetCommaText("select,from,where,begin,end,procedure");
     sql->SetReserveWordList(&words);
@@ -629,15 +629,15 @@ TEST(FountainParserGenerated, EditorFountainWrappedRowsColourAsTheirLine)
     std::unique_ptr<TEditorFountain> sql(CreateStoreComponent<TEditorFountain>(nullptr));
     sql->SetCommenter("--");
     sql->SetQuotation("'");
-    AddBracket(*sql, "/*", "*/");
-    AddBracket(*sql, "\"", "\"");
+    AddParserBracket(*sql, "/*", "*/");
+    AddParserBracket(*sql, "\"", "\"");
     std::unique_ptr<TEditorFountain> pas(CreateStoreComponent<TEditorFountain>(nullptr));
     pas->SetCommenter("//");
     pas->SetQuotation("'");
     pas->SetControlCode(true);
     pas->SetHexPrefix("$");
-    AddBracket(*pas, "{", "}");
-    AddBracket(*pas, "(*", "*)");
+    AddParserBracket(*pas, "{", "}");
+    AddParserBracket(*pas, "(*", "*)");
     TStringList words;
     words.SetCommaText("select,from,where,begin,end,procedure");
     sql->SetReserveWordList(&words);

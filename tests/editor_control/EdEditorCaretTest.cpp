@@ -20,9 +20,9 @@
 namespace {
 
 // An editor on the host form, with a window, freed at the end of the scope.
-struct TShownEditor
+struct TShownCaretEditor
 {
-    explicit TShownEditor(const std::string& Text = "") : Editor(CreateTextEditor<TTextEditor>(nullptr))
+    explicit TShownCaretEditor(const std::string& Text = "") : Editor(CreateTextEditor<TTextEditor>(nullptr))
     {
         Editor->SetParent(harness::HostForm());
         Editor->SetBounds(0, 0, 400, 300);
@@ -30,9 +30,9 @@ struct TShownEditor
         Editor->Lines()->SetText(Text);
         harness::Pump();
     }
-    ~TShownEditor() { delete Editor; }
-    TShownEditor(const TShownEditor&) = delete;
-    TShownEditor& operator=(const TShownEditor&) = delete;
+    ~TShownCaretEditor() { delete Editor; }
+    TShownCaretEditor(const TShownCaretEditor&) = delete;
+    TShownCaretEditor& operator=(const TShownCaretEditor&) = delete;
     TTextEditor* operator->() const { return Editor; }
     void Focus()
     {
@@ -110,7 +110,7 @@ TEST(TextEditorCaret, ColumnNormalisation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TShownEditor editor;
+        TShownCaretEditor editor;
         editor->Caret()->SetFreeCaret(false);
         if (c.Setup)
             c.Setup(editor.Editor);
@@ -128,7 +128,7 @@ TEST(TextEditorCaret, ColumnNormalisation)
     }
     {
         SCOPED_TRACE("KeepCaret back on a long row");
-        TShownEditor editor("abcdefgh\r\nab\r\nabcdefgh");
+        TShownCaretEditor editor("abcdefgh\r\nab\r\nabcdefgh");
         editor->Caret()->SetFreeCaret(false);
         editor->Caret()->SetKeepCaret(true);
         editor->SetCaret(0, 6);
@@ -140,7 +140,7 @@ TEST(TextEditorCaret, ColumnNormalisation)
 
 TEST(TextEditorCaret, RowsAndBytes)
 {
-    TShownEditor editor("ab\r\n01234567890123456789XY\r\nkl");
+    TShownCaretEditor editor("ab\r\n01234567890123456789XY\r\nkl");
     editor->WrapOption()->SetWrapByte(20);
     editor->SetWordWrap(true);
     ASSERT_EQ(editor->ScreenStrings().Count(), 4);
@@ -172,7 +172,7 @@ TEST(TextEditorCaret, RowsAndBytes)
 
 TEST(TextEditorCaret, SystemCaretPlaceShapeAndComposition)
 {
-    TShownEditor editor("\x82\xA0" "abc\r\nxyz");
+    TShownCaretEditor editor("\x82\xA0" "abc\r\nxyz");
     editor.Focus();
     ASSERT_GT(editor->ColWidth(), 0);
     ASSERT_EQ(editor->Margin()->Character(), 0);
@@ -231,7 +231,7 @@ TEST(TextEditorCaret, SystemCaretPlaceShapeAndComposition)
 
 TEST(TextEditorCaret, FocusAwayAndBackDestroysAndRestoresTheCaret)
 {
-    TShownEditor editor("abc\r\ndef");
+    TShownCaretEditor editor("abc\r\ndef");
     HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 300, 100, 20,
                                  harness::HostForm()->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(other, nullptr);
@@ -257,7 +257,7 @@ TEST(TextEditorCaret, ACaretMovedOutsideTheViewIsBroughtIn)
     std::string text;
     for (int i = 0; i < 1000; ++i)
         text += "line " + std::to_string(i) + "\r\n";
-    TShownEditor editor(text);
+    TShownCaretEditor editor(text);
     editor.Focus();
     editor->SetCaret(10, 0);
     ASSERT_EQ(editor->TopRow(), 0);
@@ -305,7 +305,7 @@ void Select(TTextEditor* E, int Row1, int Col1, int Row2, int Col2, bool Box = f
 
 TEST(TextEditorSelection, StreamLengthTextAndEvents)
 {
-    TShownEditor editor("abc\r\ndef\r\nghi\r\n");
+    TShownCaretEditor editor("abc\r\ndef\r\nghi\r\n");
     std::vector<bool> events;
     editor->OnSelectionChange = [&](TObject*, bool Selected) { events.push_back(Selected); };
     Select(editor.Editor, 0, 0, 1, 3);
@@ -335,7 +335,7 @@ TEST(TextEditorSelection, StreamLengthTextAndEvents)
 TEST(TextEditorSelection, StartAndLengthRoundTripsOverWrappedRows)
 {
     const std::string text = "0123456789abcdefghij0123456789abcdefghijKLMNO\r\n\x82\xA0\x82\xA2xyz\r\nlast";
-    TShownEditor editor(text);
+    TShownCaretEditor editor(text);
     editor->WrapOption()->SetWrapByte(20);
     editor->SetWordWrap(true);
     ASSERT_GT(editor->ScreenStrings().Count(), 4);
@@ -355,7 +355,7 @@ TEST(TextEditorSelection, StartAndLengthRoundTripsOverWrappedRows)
 
 TEST(TextEditorSelection, HitsByHitStyle)
 {
-    TShownEditor editor("find the word here\r\nnext");
+    TShownCaretEditor editor("find the word here\r\nnext");
     editor.Focus();
     struct Case
     {
@@ -413,7 +413,7 @@ TEST(TextEditorSelection, BoxTakesWholeCharactersAsTheCutDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TShownEditor editor(text);
+        TShownCaretEditor editor(text);
         editor->Caret()->SetTabSpaceCount(4);
         TEditorSelection s;
         s.State = 2;
@@ -437,7 +437,7 @@ TEST(TextEditorSelection, BoxTakesWholeCharactersAsTheCutDoes)
 
 TEST(TextEditorSelection, DeleteSelectionIsOneUndoStep)
 {
-    TShownEditor editor("one\r\ntwo\r\nthree");
+    TShownCaretEditor editor("one\r\ntwo\r\nthree");
     Select(editor.Editor, 0, 1, 2, 2);
     editor->DeleteSelection();
     EXPECT_EQ(editor->Lines()->Text(), "oree");
@@ -451,7 +451,7 @@ TEST(TextEditorSelection, SelectAllGivesTheWholeText)
 {
     for (const char* text : {"ab\r\ncd", "ab\r\ncd\r\n", "\x82\xA0\r\n\r\n", ""}) {
         SCOPED_TRACE(text);
-        TShownEditor editor(text);
+        TShownCaretEditor editor(text);
         editor->SelectAll();
         EXPECT_EQ(editor->SelText(), editor->Lines()->Text());
         EXPECT_EQ(editor->SelLength(), static_cast<int>(editor->Lines()->Text().size()));
@@ -460,7 +460,7 @@ TEST(TextEditorSelection, SelectAllGivesTheWholeText)
 
 TEST(TextEditorSelection, PositionsInsideAndDragging)
 {
-    TShownEditor editor("abcdef\r\n\x82\xA0\x82\xA0xy\r\nend");
+    TShownCaretEditor editor("abcdef\r\n\x82\xA0\x82\xA0xy\r\nend");
     Select(editor.Editor, 0, 2, 1, 4);
     EXPECT_TRUE(editor->CanDragSelection());
     const struct
@@ -492,7 +492,7 @@ TEST(TextEditorSelection, PositionsInsideAndDragging)
 TEST(TextEditorClipboard, CopyPasteCutAndDelete)
 {
     // Texts ending with a break: a box pasted onto the last line gives it one.
-    TShownEditor editor("abcd\r\nefgh\r\nijkl\r\n");
+    TShownCaretEditor editor("abcd\r\nefgh\r\nijkl\r\n");
     Select(editor.Editor, 0, 1, 1, 2);
     editor->CopyToClipboard();
     EXPECT_EQ(harness::ClipboardText(), "bcd\r\nef");
@@ -539,7 +539,7 @@ TEST(TextEditorClipboard, CopyPasteCutAndDelete)
 
 TEST(TextEditorClipboard, ABoxInAPlainEditIsLinesEndingInCrLf)
 {
-    TShownEditor editor("abcd\r\nefgh\r\nijkl");
+    TShownCaretEditor editor("abcd\r\nefgh\r\nijkl");
     Select(editor.Editor, 0, 1, 2, 3, true);
     editor->CopyToClipboard();
     HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 300, 200, 80,
@@ -554,7 +554,7 @@ TEST(TextEditorClipboard, ABoxInAPlainEditIsLinesEndingInCrLf)
 
 TEST(TextEditorClipboard, AClipboardHeldElsewhereRaisesAndLeavesNothingOpen)
 {
-    TShownEditor editor("abc");
+    TShownCaretEditor editor("abc");
     Select(editor.Editor, 0, 0, 0, 2, true);
     std::atomic<int> step{0};
     std::thread holder([&] {
@@ -583,7 +583,7 @@ TEST(TextEditorClipboard, AClipboardHeldElsewhereRaisesAndLeavesNothingOpen)
 
 TEST(TextEditorTokens, TokenMove)
 {
-    TShownEditor editor("abc  def(gh)\r\n\x82\xA0\x82\xA0 \x83\x41\x83\x41 xyz\r\nend");
+    TShownCaretEditor editor("abc  def(gh)\r\n\x82\xA0\x82\xA0 \x83\x41\x83\x41 xyz\r\nend");
     struct Case
     {
         bool EndStop, Forward;

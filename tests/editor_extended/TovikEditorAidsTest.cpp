@@ -16,18 +16,18 @@
 namespace {
 
 // An extended editor on the host form, freed at the end of the scope.
-struct TShownEx
+struct TAidsEditor
 {
-    TShownEx() : Editor(CreateTextEditor<TTovikEditorEx>(nullptr))
+    TAidsEditor() : Editor(CreateTextEditor<TTovikEditorEx>(nullptr))
     {
         Editor->SetParent(harness::HostForm());
         Editor->SetBounds(0, 0, 380, 280);
         Editor->HandleNeeded();
         harness::Pump();
     }
-    ~TShownEx() { delete Editor; }
-    TShownEx(const TShownEx&) = delete;
-    TShownEx& operator=(const TShownEx&) = delete;
+    ~TAidsEditor() { delete Editor; }
+    TAidsEditor(const TAidsEditor&) = delete;
+    TAidsEditor& operator=(const TAidsEditor&) = delete;
     TTovikEditorEx* operator->() const { return Editor; }
     HWND Wnd() const { return Editor->Handle(); }
     std::vector<std::string> Lines() const
@@ -90,7 +90,7 @@ TEST(TovikEditorAids, BracketMatchingTakesTheRightBracketFirstAndCountsDepth)
         {"no partner", {"((a)"}, 0, 0, false, 0, 0, 0, 0},
     };
     for (const TMatchCase& c : cases) {
-        TShownEx e;
+        TAidsEditor e;
         e->SetText(JoinLines(c.Lines));
         e->SetCaret(c.Row, c.Col);
         e->UpdateBracketMatch();
@@ -110,7 +110,7 @@ TEST(TovikEditorAids, BracketInACommentCountsOnlyWithParenCommentOff)
     TFountainGuard fountain;
     fountain->SetCommenter("//");
     for (bool parenComment : {true, false}) {
-        TShownEx e;
+        TAidsEditor e;
         e->SetFountain(fountain.Fountain);
         e->SetParenComment(parenComment);
         e->SetText("f(a, // (\r\n b)");
@@ -144,7 +144,7 @@ TEST(TovikEditorAids, BracketInABracketRegionTheFountainCallsACommentIsSkipped)
         bracket->SetLeftBracket("/*");
         bracket->SetRightBracket("*/");
         {
-            TShownEx e;
+            TAidsEditor e;
             e->SetFountain(fountain);
             e->SetText("f( /* (\r\n */ )");
             e->SetCaret(0, 1);
@@ -163,7 +163,7 @@ TEST(TovikEditorAids, BracketInABracketRegionTheFountainCallsACommentIsSkipped)
 TEST(TovikEditorAids, PartnerBeyondAThousandRowsIsNotFoundAndReported)
 {
     for (int distance : {1000, 1001}) {
-        TShownEx e;
+        TAidsEditor e;
         std::vector<std::string> lines(size_t(distance + 1), "x");
         lines.front() = "(";
         lines.back() = ")";
@@ -182,7 +182,7 @@ TEST(TovikEditorAids, PartnerBeyondAThousandRowsIsNotFoundAndReported)
 
 TEST(TovikEditorAids, CaretMovesRunTheBracketMatch)
 {
-    TShownEx e;
+    TAidsEditor e;
     e->SetText("x(abc)");
     e->SetFocus();
     harness::Pump();
@@ -249,7 +249,7 @@ TEST(TovikEditorAids, BracesIndentAndUnindentWhereTheEditorMay)
     };
     for (const TBraceCase& c : cases) {
         TFountainGuard fountain;
-        TShownEx e;
+        TAidsEditor e;
         c.Setup(*e.Editor, fountain.Fountain);
         e->SetText(JoinLines(c.Lines));
         e->SetCaret(c.Row, c.Col);
@@ -262,7 +262,7 @@ TEST(TovikEditorAids, BracesIndentAndUnindentWhereTheEditorMay)
 TEST(TovikEditorAids, ClosingBracePutsTheCaretBehindIt)
 {
     TFountainGuard fountain;
-    TShownEx e;
+    TAidsEditor e;
     e->SetFountain(fountain.Fountain);
     e->Caret()->SetTabSpaceCount(4);
     e->SetText("{\r\n        \r\nnext");
@@ -276,7 +276,7 @@ TEST(TovikEditorAids, ClosingBracePutsTheCaretBehindIt)
 
 TEST(TovikEditorAids, AutoWrapFollowsTheWindowWidth)
 {
-    TShownEx e;
+    TAidsEditor e;
     e->SetScrollBars(ssBoth);
     e->SetAutoWrap(true);
     EXPECT_TRUE(e->WordWrap());
@@ -320,7 +320,7 @@ TEST(TovikEditorAids, CleanUpLinesExpandsLeadingTabsAndTrimsTrailingBlanks)
         {false, false, lines},
     };
     for (const TCase& c : cases) {
-        TShownEx e;
+        TAidsEditor e;
         e->Caret()->SetTabSpaceCount(4);
         std::vector<std::string> all = lines;
         for (int i = 0; i < 60; ++i)
@@ -361,7 +361,7 @@ TEST(TovikEditorAids, SortSelectedLines)
         {"box", {"b1", "c2", "a3"}, true, 0, 0, 2, 1, true, {"a1", "b2", "c3"}},
     };
     for (const TCase& c : cases) {
-        TShownEx e;
+        TAidsEditor e;
         e->SetText(JoinLines(c.Lines));
         e->SetBoxMode(c.Box);
         e.Select(c.Row1, c.Col1, c.Row2, c.Col2);
@@ -373,7 +373,7 @@ TEST(TovikEditorAids, SortSelectedLines)
 TEST(TovikEditorAids, SortSelectedLinesNeedsASelectionAndWriteAccess)
 {
     for (bool readOnly : {false, true}) {
-        TShownEx e;
+        TAidsEditor e;
         e->SetText("b\r\na");
         if (!readOnly) {
             e->SortSelectedLines(true);
@@ -389,7 +389,7 @@ TEST(TovikEditorAids, SortSelectedLinesNeedsASelectionAndWriteAccess)
 
 TEST(TovikEditorAids, SelectedLinesJoinWrappedRows)
 {
-    TShownEx e;
+    TAidsEditor e;
     e->WrapOption()->SetWrapByte(20);
     e->SetWordWrap(true);
     const std::string longLine(50, 'a');
@@ -414,7 +414,7 @@ TEST(TovikEditorAids, SelectedLinesJoinWrappedRows)
 
 TEST(TovikEditorAids, RowMarksClearedAndBookmarkRowsFound)
 {
-    TShownEx e;
+    TAidsEditor e;
     e->SetText("a\r\nb\r\nc\r\nd");
     e->PutRowMark(1, 3);
     e->PutRowMark(3, 3);
@@ -435,7 +435,7 @@ TEST(TovikEditorAids, RowMarksClearedAndBookmarkRowsFound)
 
 TEST(TovikEditorAids, SelectAllKeepsTheViewAndClearSelectionTheCaret)
 {
-    TShownEx e;
+    TAidsEditor e;
     std::vector<std::string> lines;
     for (int i = 0; i < 100; ++i)
         lines.push_back("line " + std::to_string(i));
@@ -461,7 +461,7 @@ TEST(TovikEditorAids, SelectAllKeepsTheViewAndClearSelectionTheCaret)
 
 TEST(TovikEditorAids, SelectTokenAtCaretTellsWhetherItSelected)
 {
-    TShownEx e;
+    TAidsEditor e;
     e->SetText("alpha  beta");
     e.Select(0, 0, 0, 2);
     e->SetCaret(0, 8);
@@ -472,7 +472,7 @@ TEST(TovikEditorAids, SelectTokenAtCaretTellsWhetherItSelected)
 
 TEST(TovikEditorAids, TripleClickWithinTheDoubleClickRectangle)
 {
-    TShownEx e;
+    TAidsEditor e;
     e->SetText("one two three\r\nsecond");
     int triples = 0;
     e->OnTripleClick = [&](TObject*) { ++triples; };
@@ -492,7 +492,7 @@ TEST(TovikEditorAids, TripleClickWithinTheDoubleClickRectangle)
 
 TEST(TovikEditorAids, ShiftWheelMovesTheCaretARow)
 {
-    TShownEx e;
+    TAidsEditor e;
     std::vector<std::string> lines(50, "text");
     e->SetText(JoinLines(lines));
     e->SetCaret(10, 1);
@@ -516,7 +516,7 @@ TEST(TovikEditorAids, ShiftWheelMovesTheCaretARow)
 TEST(TovikEditorAids, CaretMoveRepaintsTheOldAndNewRowWithCurrentLineVisible)
 {
     for (bool current : {true, false}) {
-        TShownEx e;
+        TAidsEditor e;
         std::vector<std::string> lines(20, "text");
         e->SetText(JoinLines(lines));
         e->ExMarks()->CurrentLine()->SetVisible(current);
@@ -583,7 +583,7 @@ TEST(TovikEditorAids, UnicodeTextRoundTripsThroughTheClipboard)
         {"two lines", "\x82\xA0\r\nb", L"\u3042\r\nb"},
     };
     for (const TCase& c : cases) {
-        TShownEx e;
+        TAidsEditor e;
         e->SetText(c.Bytes + "\r\ntail");
         e->SetSelStart(0);
         e->SetSelLength(int(c.Bytes.size()));
@@ -607,7 +607,7 @@ TEST(TovikEditorAids, PasteTakesPlainTextAlone)
     GlobalUnlock(block);
     SetClipboardData(CF_TEXT, block);
     CloseClipboard();
-    TShownEx e;
+    TAidsEditor e;
     e->SetText("ab");
     e->SetCaret(0, 1);
     e->PasteFromClipboard();
@@ -618,7 +618,7 @@ TEST(TovikEditorAids, PasteTakesPlainTextAlone)
 // when it is emptied, so one block under several formats would be freed several times.
 TEST(TovikEditorAids, BoxCopyGivesEveryFormatItsOwnBlockAndPastesBackAsABox)
 {
-    TShownEx e;
+    TAidsEditor e;
     e->SetText("ab12\r\ncd34\r\nef56");
     e->SetBoxMode(true);
     e.Select(0, 1, 1, 3);
@@ -765,7 +765,7 @@ TEST(TovikEditorAids, ReconversionRequestsReachTheInputMethodOnlyWhenItCanReconv
     ASSERT_NE(ReconvertMessage(), 0u);
     ASSERT_NE(AtokReconvertMessage(), 0u);
     EXPECT_NE(ReconvertRequestMessage(), 0u);
-    TShownEx e;
+    TAidsEditor e;
     e->SetText("\x95\xCF\x8A\xB7 text");
     e.Select(0, 0, 0, 4);
     TImmStandIn imm(false);
@@ -778,7 +778,7 @@ TEST(TovikEditorAids, ReconversionRequestsReachTheInputMethodOnlyWhenItCanReconv
 
 TEST(TovikEditorAids, ReconversionGivesTheSelectionAtItsPoint)
 {
-    TShownEx e;
+    TAidsEditor e;
     std::vector<std::string> lines;
     for (int i = 0; i < 40; ++i)
         lines.push_back("row" + std::to_string(i) + std::string(100, 'x') + "end");
@@ -805,13 +805,13 @@ TEST(TovikEditorAids, ReconversionGivesTheSelectionAtItsPoint)
 
 TEST(TovikEditorAids, ReconversionNeedsASelectionWriteAccessAndTheSwitch)
 {
-    const std::vector<std::pair<const char*, std::function<void(TShownEx&)>>> cases = {
-        {"no selection", [](TShownEx& e) { e->ClearSelection(); }},
-        {"read-only", [](TShownEx& e) { e->SetReadOnly(true); }},
-        {"switch off", [](TShownEx& e) { e->SetReconversion(false); }},
+    const std::vector<std::pair<const char*, std::function<void(TAidsEditor&)>>> cases = {
+        {"no selection", [](TAidsEditor& e) { e->ClearSelection(); }},
+        {"read-only", [](TAidsEditor& e) { e->SetReadOnly(true); }},
+        {"switch off", [](TAidsEditor& e) { e->SetReconversion(false); }},
     };
     for (const auto& c : cases) {
-        TShownEx e;
+        TAidsEditor e;
         e->SetText("abc\r\ndef");
         e.Select(0, 1, 1, 1);
         c.second(e);

@@ -42,7 +42,7 @@ private:
     wchar_t FAccel = 0;
 };
 
-std::string Written(TWidePane& Pane)
+std::string PaneBytes(TWidePane& Pane)
 {
     TStringStream stream;
     WriteComponent(&stream, &Pane);
@@ -61,7 +61,7 @@ TEST(DefineProperties, WideValuesAndDefinedValuesRoundTrip)
     pane.SetCaption(L"\u65E5\u672C\u0444\u3400");
     pane.SetAccel(L'\u3042');
     pane.Extra = 41;
-    const std::string bytes = Written(pane);
+    const std::string bytes = PaneBytes(pane);
     EXPECT_EQ(bytes.find("Legacy"), std::string::npos);
 
     TWidePane copy(nullptr);
@@ -72,7 +72,7 @@ TEST(DefineProperties, WideValuesAndDefinedValuesRoundTrip)
 
     // A defined value without data is not written.
     TWidePane plain(nullptr);
-    EXPECT_EQ(Written(plain).find("Extra"), std::string::npos);
+    EXPECT_EQ(PaneBytes(plain).find("Extra"), std::string::npos);
 }
 
 TEST(DefineProperties, TheReaderTellsTheKindAndReadsEitherString)

@@ -23,7 +23,7 @@ UINT ItemType(HMENU Menu, int Position)
     return info.fType;
 }
 
-std::string MenuString(HMENU Menu, int Position)
+std::string ItemCaption(HMENU Menu, int Position)
 {
     char text[128] = {};
     GetMenuStringA(Menu, Position, text, sizeof text, MF_BYPOSITION);
@@ -57,7 +57,7 @@ TEST(OwnerDrawMenus, EveryItemIsOwnerDrawnAndKeepsItsString)
     HMENU file = GetSubMenu(bar, 0);
     EXPECT_TRUE(ItemType(bar, 0) & MFT_OWNERDRAW);
     EXPECT_EQ(ItemType(file, 1), static_cast<UINT>(MFT_OWNERDRAW | MFT_SEPARATOR));
-    EXPECT_EQ(MenuString(file, 0), "&Open\tCtrl+O");
+    EXPECT_EQ(ItemCaption(file, 0), "&Open\tCtrl+O");
     EXPECT_EQ(GetMenuItemID(file, 0), form->Open->Command());
     // A change of state keeps the type.
     form->Open->SetEnabled(false);

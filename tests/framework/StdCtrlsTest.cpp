@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kHyo = "\x95\x5C"; // 表
+const std::string kCaptionHyo = "\x95\x5C"; // 表
 
 struct StdCtrlsWindow : testing::Test
 {
@@ -70,8 +70,8 @@ TEST_F(StdCtrlsWindow, EditTextSelectionLimitAndPassword)
     EXPECT_EQ(edit->Text(), "abc");
     edit->SetFocus();
     edit->SetSelStart(3);
-    harness::TypeBytes(edit->Handle(), "d" + kHyo);
-    EXPECT_EQ(edit->Text(), "abcd" + kHyo);
+    harness::TypeBytes(edit->Handle(), "d" + kCaptionHyo);
+    EXPECT_EQ(edit->Text(), "abcd" + kCaptionHyo);
     EXPECT_GE(changes, 3);
     edit->SetText("abcde");
     edit->SelectAll();

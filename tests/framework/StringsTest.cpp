@@ -32,9 +32,9 @@ struct TEventCounter
 };
 
 // 表 and ソ end in 0x5C, ヂ in 'a' (0x61).
-const std::string kHyo = "\x95\x5C";
-const std::string kSo = "\x83\x5C";
-const std::string kDi = "\x83\x61";
+const std::string kItemHyo = "\x95\x5C";
+const std::string kItemSo = "\x83\x5C";
+const std::string kItemDi = "\x83\x61";
 
 } // namespace
 
@@ -58,7 +58,7 @@ TEST(StringList, SetTextSplitsLines)
         {"\r\n", {""}},
         {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
         {std::string("\0abc", 4), {}},
-        {kHyo + "\r\n" + kSo, {kHyo, kSo}},
+        {kItemHyo + "\r\n" + kItemSo, {kItemHyo, kItemSo}},
     };
     for (const Case& c : cases) {
         TStringList list;
@@ -74,8 +74,8 @@ TEST(StringList, TextEndsEveryLineWithCrLf)
     EXPECT_EQ(list.Text(), "");
     list.Add("a");
     list.Add("");
-    list.Add(kHyo);
-    EXPECT_EQ(list.Text(), "a\r\n\r\n" + kHyo + "\r\n");
+    list.Add(kItemHyo);
+    EXPECT_EQ(list.Text(), "a\r\n\r\n" + kItemHyo + "\r\n");
 }
 
 TEST(StringList, SortedDuplicatesRules)
@@ -120,19 +120,19 @@ TEST(StringList, SortedDuplicatesRules)
 TEST(StringList, SortAndFindWithJapanese)
 {
     TStringList list;
-    for (const std::string& s : {kHyo, std::string("abd"), std::string("ABC"), kSo + "x", kDi})
+    for (const std::string& s : {kItemHyo, std::string("abd"), std::string("ABC"), kItemSo + "x", kItemDi})
         list.Add(s);
     list.SetSorted(true);
     // Latin letters sort before kana and kanji; case does not matter.
     EXPECT_EQ(list[0], "ABC");
     EXPECT_EQ(list[1], "abd");
-    for (const std::string& s : {kHyo, kSo + "x", kDi}) {
+    for (const std::string& s : {kItemHyo, kItemSo + "x", kItemDi}) {
         int index = -1;
         EXPECT_TRUE(list.Find(s, index));
         EXPECT_EQ(list[index], s);
     }
     EXPECT_EQ(list.IndexOf("abc"), 0);
-    EXPECT_EQ(list.IndexOf(kHyo + "x"), -1);
+    EXPECT_EQ(list.IndexOf(kItemHyo + "x"), -1);
     for (int i = 1; i < list.Count(); ++i)
         EXPECT_LT(AnsiCompareText(list[i - 1], list[i]), 0);
 
@@ -255,8 +255,8 @@ TEST(StringList, NamesAndValues)
 
     list.SetValues("User", "tiger");
     EXPECT_EQ(list[2], "User=tiger");
-    list.SetValues("Mode", kHyo);
-    EXPECT_EQ(list[4], "Mode=" + kHyo);
+    list.SetValues("Mode", kItemHyo);
+    EXPECT_EQ(list[4], "Mode=" + kItemHyo);
     list.SetValues("Host", "");
     EXPECT_EQ(list.IndexOfName("Host"), -1);
     EXPECT_EQ(list.Count(), 4);
@@ -270,9 +270,9 @@ TEST(StringList, CommaTextQuotesWhatNeedsIt)
     list.Add("a,b");
     list.Add("say \"hi\"");
     list.Add("");
-    list.Add(kHyo);
+    list.Add(kItemHyo);
     std::string text = list.CommaText();
-    EXPECT_EQ(text, "plain,\"with blank\",\"a,b\",\"say \"\"hi\"\"\",\"\"," + kHyo);
+    EXPECT_EQ(text, "plain,\"with blank\",\"a,b\",\"say \"\"hi\"\"\",\"\"," + kItemHyo);
     TStringList back;
     back.SetCommaText(text);
     EXPECT_TRUE(back.Equals(&list));
@@ -285,7 +285,7 @@ TEST(StringList, SaveAndLoadKeepRawBytes)
 {
     TScratchDir dir("strings");
     // Shift-JIS with 0x5C trail bytes, and a lead byte with nothing after it at the end.
-    const Lines lines{kHyo + "\\" + kSo, "C:\\" + kHyo + "\\", "", "end\x81"};
+    const Lines lines{kItemHyo + "\\" + kItemSo, "C:\\" + kItemHyo + "\\", "", "end\x81"};
     TStringList list;
     for (const auto& s : lines)
         list.Add(s);
@@ -312,7 +312,7 @@ TEST(StringList, SaveAndLoadKeepRawBytes)
 TEST(StringList, LoadFromMissingFileNamesFileAndReason)
 {
     TScratchDir dir("strings-missing");
-    std::string file = dir.File("nothing-" + kHyo + ".txt");
+    std::string file = dir.File("nothing-" + kItemHyo + ".txt");
     TStringList list;
     list.Add("kept");
     try {

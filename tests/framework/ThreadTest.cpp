@@ -48,7 +48,7 @@ private:
 };
 
 // Pumps the main thread's messages until Done is set; each wait is bounded.
-void PumpUntil(const bool& Done)
+void PumpUntilSet(const bool& Done)
 {
     while (!Done) {
         Application->ProcessMessages();
@@ -104,7 +104,7 @@ TEST(Thread, OnTerminateComesOnTheMainThreadAndTheThreadFreesItself)
     });
     TObject* expected = thread;
     thread->Start();
-    PumpUntil(terminated);
+    PumpUntilSet(terminated);
     EXPECT_EQ(sender, expected);
     EXPECT_EQ(terminatedOn, MainThreadID);
     // The thread deletes itself right after OnTerminate returned.

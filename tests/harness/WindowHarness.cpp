@@ -14,15 +14,19 @@ namespace harness {
 TForm* HostForm()
 {
     static TForm* form = nullptr;
+    static TFont* font = nullptr; // the form's own, for the tests after one that changed it
     static bool settled = false;
     if (!form) {
         form = CreateForm<TForm>(Application);
         form->SetCaption("Test host");
         form->Show();
+        font = new TFont();
+        font->Assign(form->Font());
     }
     form->SetKeyPreview(false);
     form->SetOnKeyDown(nullptr);
     form->SetColor(clBtnFace);
+    form->Font()->Assign(font);
     if (form->ClientWidth() != 400 || form->ClientHeight() != 300 || !settled) {
         // Both sides in one request: the window manager answers each request in turn, and Wine
         // takes a late answer to the width alone for the window's size, for a moment.

@@ -20,7 +20,8 @@ namespace harness {
 
 // One shown form shared by the tests of a process, so that they do not each pay for showing
 // and hiding a top-level window. Tests put their controls on it and free them; its client size
-// is reset to 400 x 300 on every call, and the window manager has settled it on return.
+// is reset to 400 x 300 on every call, its colour and font to its own (so no test sees what an
+// earlier one set), and the window manager has settled it on return.
 TForm* HostForm();
 
 // Dispatches everything in the queue, including the paints it causes.

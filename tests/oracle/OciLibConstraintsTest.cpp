@@ -17,7 +17,7 @@ namespace {
 
 const std::string kPrefix = "EOCIDBError: DataSet1: ";
 
-TDateTime FixedClock()
+TDateTime ConstraintClock()
 {
     return EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 30, 0);
 }
@@ -32,7 +32,7 @@ protected:
         Exec("CREATE TABLE EMP (EMPNO NUMBER(4), SAL NUMBER(7,2), HIREDATE DATE)");
         Exec("INSERT INTO EMP VALUES (1, 100, NULL)");
         Exec("CREATE SEQUENCE EMP_SEQ");
-        SetExprClock(FixedClock);
+        SetExprClock(ConstraintClock);
         DataSet = NewTextDataSet("SELECT EMPNO, SAL, HIREDATE FROM EMP");
         AllowEdits(DataSet);
         EmpNo = AddField<TFloatField>("EMPNO");
@@ -137,13 +137,13 @@ TEST_F(OciConstraints, DefaultsFillNewRecordsAndCalculatedFields)
     EXPECT_EQ(annual->AsFloat(), 1200);
     EXPECT_TRUE(HireDate->IsNull());
     DataSet->Append();
-    EXPECT_EQ(HireDate->AsDateTime(), FixedClock());
+    EXPECT_EQ(HireDate->AsDateTime(), ConstraintClock());
     EXPECT_EQ(Sal->AsFloat(), 50);
     DataSet->Post();
     EXPECT_EQ(annual->AsFloat(), 600);
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.front(), "calc 1200");
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "new " + DateTimeToStr(FixedClock())),
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "new " + DateTimeToStr(ConstraintClock())),
               seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "calc 600"), seen.end());
 }

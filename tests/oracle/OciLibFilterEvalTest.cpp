@@ -12,8 +12,8 @@
 
 namespace {
 
-TDateTime gNow;
-TDateTime FixedClock() { return gNow; }
+TDateTime gEvalNow;
+TDateTime EvalClock() { return gEvalNow; }
 
 class ExprEvalTest : public ::testing::Test
 {
@@ -28,8 +28,8 @@ protected:
         DS.Rows.push_back({Variant(7.0), Variant("ABCDEF"),
                            Variant::FromDate(EncodeDateTime(2026, 1, 31, 10, 30, 15, 0)),
                            Variant::Null(), Variant(7)});
-        gNow = EncodeDateTime(2026, 12, 13, 9, 15, 0, 0);
-        SetExprClock(FixedClock);
+        gEvalNow = EncodeDateTime(2026, 12, 13, 9, 15, 0, 0);
+        SetExprClock(EvalClock);
     }
     ~ExprEvalTest() override { SetExprClock(nullptr); }
 

@@ -238,25 +238,25 @@ INSTANTIATE_TEST_SUITE_P(
         NamesFileCase{"8.0.5", {{"NETWORK", "~net"}, {"NET80", "~n80\\"}}, "n80\\Admin\\TNSNames.ora"},
         NamesFileCase{"9.2", {{"TNS_ADMIN", "~a"}, {"NETWORK", "~net"}}, "a\\TNSNames.ora"}));
 
-struct VersionCase
+struct LoaderVersionCase
 {
     const char* Folder;
     int64_t Version;
     int Bound;
 };
 
-void PrintTo(const VersionCase& C, std::ostream* Out)
+void PrintTo(const LoaderVersionCase& C, std::ostream* Out)
 {
     *Out << C.Folder;
 }
 
-class OciLoaderVersions : public OciHomeTest, public testing::WithParamInterface<VersionCase>
+class OciLoaderVersions : public OciHomeTest, public testing::WithParamInterface<LoaderVersionCase>
 {
 };
 
 TEST_P(OciLoaderVersions, BindTheEntryPointsOfTheClientVersion)
 {
-    const VersionCase& c = GetParam();
+    const LoaderVersionCase& c = GetParam();
     SetOCIClientMode(1);
     SetOCIClientPath(StubLibrary(c.Folder));
     EnsureOCILoaded();
@@ -277,10 +277,10 @@ TEST_P(OciLoaderVersions, BindTheEntryPointsOfTheClientVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, OciLoaderVersions,
-                         testing::Values(VersionCase{"8.0.5", 800050000, 54},
-                                         VersionCase{"8.1.7", 801070000, 70},
-                                         VersionCase{"9.2", 902000100, 69},
-                                         VersionCase{"23.5", 2305002407, 69}));
+                         testing::Values(LoaderVersionCase{"8.0.5", 800050000, 54},
+                                         LoaderVersionCase{"8.1.7", 801070000, 70},
+                                         LoaderVersionCase{"9.2", 902000100, 69},
+                                         LoaderVersionCase{"23.5", 2305002407, 69}));
 
 TEST_F(OciLoader, AMissingEntryPointIsReportedAndBindingGoesOn)
 {

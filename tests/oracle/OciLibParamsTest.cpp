@@ -108,7 +108,7 @@ TEST(OciLibParams, ParamTypeWritesTheVariableKind)
 
 // --- Setting values
 
-struct TValueCase
+struct TParamValueCase
 {
     const char* Name;
     TOCIVarDataType Type; // the parameter's type before the value
@@ -117,14 +117,14 @@ struct TValueCase
     const char* Expected;   // the value read back as text; "<null>" for null
     const char* Error;      // the start of the message raised; "" for none
 };
-void PrintTo(const TValueCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const TParamValueCase& C, std::ostream* Os) { *Os << C.Name; }
 
-class OciLibParamValue : public ::testing::TestWithParam<TValueCase> {};
+class OciLibParamValue : public ::testing::TestWithParam<TParamValueCase> {};
 
 // A failing value leaves the element and the assigned flag as they were.
 TEST_P(OciLibParamValue, ConvertsOrRefuses)
 {
-    const TValueCase& c = GetParam();
+    const TParamValueCase& c = GetParam();
     TOciParams params;
     TOciParam* p = params.Add();
     p->SetODataType(c.Type);
@@ -138,32 +138,32 @@ TEST_P(OciLibParamValue, ConvertsOrRefuses)
 INSTANTIATE_TEST_SUITE_P(
     Table, OciLibParamValue,
     ::testing::Values(
-        TValueCase{"IntegerIntoString", otString, Variant(42), otString, "42", ""},
-        TValueCase{"StringIntoInteger", otInteger, Variant("123"), otInteger, "123", ""},
-        TValueCase{"TextThatIsNoNumber", otInteger, Variant("12x"), otInteger, "<null>",
+        TParamValueCase{"IntegerIntoString", otString, Variant(42), otString, "42", ""},
+        TParamValueCase{"StringIntoInteger", otInteger, Variant("123"), otInteger, "123", ""},
+        TParamValueCase{"TextThatIsNoNumber", otInteger, Variant("12x"), otInteger, "<null>",
                    "String型から Integer"},
-        TValueCase{"DoubleIntoInteger", otInteger, Variant(2.5), otInteger, "2", ""},
-        TValueCase{"TooLargeForSmallInt", otSmallInt, Variant(70000), otSmallInt, "<null>",
+        TParamValueCase{"DoubleIntoInteger", otInteger, Variant(2.5), otInteger, "2", ""},
+        TParamValueCase{"TooLargeForSmallInt", otSmallInt, Variant(70000), otSmallInt, "<null>",
                    "OAE10/"},
-        TValueCase{"IntegerIntoNumber", otNumber, Variant(-7), otNumber, "-7", ""},
-        TValueCase{"CursorTakesNoValue", otCursor, Variant(1), otCursor, "<null>", "OAE81/"},
-        TValueCase{"LobTakesNoValue", otCLOB, Variant("x"), otCLOB, "<null>", "OAE81/"},
-        TValueCase{"DataSetTakesNoValue", otNestedDataSet, Variant(1), otNestedDataSet,
+        TParamValueCase{"IntegerIntoNumber", otNumber, Variant(-7), otNumber, "-7", ""},
+        TParamValueCase{"CursorTakesNoValue", otCursor, Variant(1), otCursor, "<null>", "OAE81/"},
+        TParamValueCase{"LobTakesNoValue", otCLOB, Variant("x"), otCLOB, "<null>", "OAE81/"},
+        TParamValueCase{"DataSetTakesNoValue", otNestedDataSet, Variant(1), otNestedDataSet,
                    "<null>", "OAE80/"},
-        TValueCase{"UnknownTakesInteger", otUnknown, Variant(5), otInteger, "5", ""},
-        TValueCase{"UnknownTakesSmallint", otUnknown, Variant::FromSmallint(-3), otSmallInt, "-3",
+        TParamValueCase{"UnknownTakesInteger", otUnknown, Variant(5), otInteger, "5", ""},
+        TParamValueCase{"UnknownTakesSmallint", otUnknown, Variant::FromSmallint(-3), otSmallInt, "-3",
                    ""},
-        TValueCase{"UnknownTakesByteAsSmallint", otUnknown, Variant::FromByte(200), otSmallInt,
+        TParamValueCase{"UnknownTakesByteAsSmallint", otUnknown, Variant::FromByte(200), otSmallInt,
                    "200", ""},
-        TValueCase{"UnknownTakesDouble", otUnknown, Variant(0.25), otFloat, "0.25", ""},
-        TValueCase{"UnknownTakesCurrency", otUnknown, Variant(Currency{12345}), otBCD, "1.2345",
+        TParamValueCase{"UnknownTakesDouble", otUnknown, Variant(0.25), otFloat, "0.25", ""},
+        TParamValueCase{"UnknownTakesCurrency", otUnknown, Variant(Currency{12345}), otBCD, "1.2345",
                    ""},
-        TValueCase{"SingleBecomesCurrency", otUnknown, Variant::FromSingle(1.23456f), otBCD,
+        TParamValueCase{"SingleBecomesCurrency", otUnknown, Variant::FromSingle(1.23456f), otBCD,
                    "1.2346", ""},
-        TValueCase{"UnknownTakesString", otUnknown, Variant("abc"), otString, "abc", ""},
-        TValueCase{"UnknownTakesInt64Not", otUnknown, Variant(int64_t{1} << 40), otUnknown,
+        TParamValueCase{"UnknownTakesString", otUnknown, Variant("abc"), otString, "abc", ""},
+        TParamValueCase{"UnknownTakesInt64Not", otUnknown, Variant(int64_t{1} << 40), otUnknown,
                    "<null>", "OAE80/"},
-        TValueCase{"BooleanWithoutOwner", otUnknown, Variant(true), otUnknown, "<null>",
+        TParamValueCase{"BooleanWithoutOwner", otUnknown, Variant(true), otUnknown, "<null>",
                    "OAE80/"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 

@@ -44,7 +44,7 @@ std::string ValueOf(TValueKind Kind)
     return v;
 }
 
-std::string Shown(const Variant& V)
+std::string ShownValue(const Variant& V)
 {
     return V.IsNull() || V.IsEmpty() ? "<null>" : V.AsString();
 }
@@ -124,7 +124,7 @@ protected:
         q->Open();
         EXPECT_FALSE(q->Eof());
         TField* field = q->Fields()->Fields(0);
-        std::string value = Shown(field->Value());
+        std::string value = ShownValue(field->Value());
         q->Close();
         return value;
     }
@@ -149,7 +149,7 @@ TEST_P(OciQueryParamRoads, APieceValueReachesTheServerAfterTheRoad)
 
     Take(road, q, table);
     EXPECT_FALSE(q->Prepared());
-    EXPECT_EQ(Shown(q->ParamByName("V")->Value()), value) << "held by the parameter";
+    EXPECT_EQ(ShownValue(q->ParamByName("V")->Value()), value) << "held by the parameter";
     q->ParamByName("ID")->SetValue(Variant(2));
     q->ExecSQL();
 

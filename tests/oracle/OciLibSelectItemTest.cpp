@@ -7,7 +7,7 @@
 
 namespace {
 
-enum TSwitch : unsigned {
+enum TItemSwitch : unsigned {
     sNone = 0,
     sInteger = 1,
     sBCD = 2,

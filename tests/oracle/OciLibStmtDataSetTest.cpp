@@ -659,7 +659,7 @@ private:
     std::unique_ptr<TOCIVariable> FValues;
 };
 
-struct TArrayCase
+struct TStmtArrayCase
 {
     const char* Name;
     bool Handler;
@@ -669,18 +669,18 @@ struct TArrayCase
     const char* Rows; // the N above 25 afterwards
 };
 
-void PrintTo(const TArrayCase& C, std::ostream* Os)
+void PrintTo(const TStmtArrayCase& C, std::ostream* Os)
 {
     *Os << C.Name;
 }
 
-class OciStmtExecArray : public OciDataSet, public testing::WithParamInterface<TArrayCase>
+class OciStmtExecArray : public OciDataSet, public testing::WithParamInterface<TStmtArrayCase>
 {
 };
 
 TEST_P(OciStmtExecArray, AFailingRowIsSkippedAppliedOrRaised)
 {
-    const TArrayCase& c = GetParam();
+    const TStmtArrayCase& c = GetParam();
     auto* ds = NewTextDataSet<TArrayInsertDataSet>("INSERT INTO T25 VALUES (:N, 'new')");
     Lines calls;
     if (c.Handler)
@@ -704,9 +704,9 @@ TEST_P(OciStmtExecArray, AFailingRowIsSkippedAppliedOrRaised)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OciStmtExecArray,
-    testing::Values(TArrayCase{"Skip", true, eaSkip, false, 4, "26 27 29 30"},
-                    TArrayCase{"Applied", true, eaApplied, false, 5, "26 27 29 30"},
-                    TArrayCase{"NoHandler", false, eaReRaise, true, 2, "26 27"}),
-    [](const testing::TestParamInfo<TArrayCase>& I) { return std::string(I.param.Name); });
+    testing::Values(TStmtArrayCase{"Skip", true, eaSkip, false, 4, "26 27 29 30"},
+                    TStmtArrayCase{"Applied", true, eaApplied, false, 5, "26 27 29 30"},
+                    TStmtArrayCase{"NoHandler", false, eaReRaise, true, 2, "26 27"}),
+    [](const testing::TestParamInfo<TStmtArrayCase>& I) { return std::string(I.param.Name); });
 
 } // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-template <typename T> std::string Native(T V)
+template <typename T> std::string BlockNative(T V)
 {
     return std::string(reinterpret_cast<const char*>(&V), sizeof V);
 }
@@ -59,8 +59,8 @@ TEST_P(OciBlockAssign, GivesTheOutBindItsValue)
 INSTANTIATE_TEST_SUITE_P(
     Blocks, OciBlockAssign,
     ::testing::Values(
-        TAssignCase{"Integer", "begin :x := 6 * 7; end;", SQLT_INT, 4, OCI_SUCCESS, 0, 0, Native<int32_t>(42)},
-        TAssignCase{"Float", "BEGIN :x := 2.5; END;", SQLT_FLT, 8, OCI_SUCCESS, 0, 0, Native<double>(2.5)},
+        TAssignCase{"Integer", "begin :x := 6 * 7; end;", SQLT_INT, 4, OCI_SUCCESS, 0, 0, BlockNative<int32_t>(42)},
+        TAssignCase{"Float", "BEGIN :x := 2.5; END;", SQLT_FLT, 8, OCI_SUCCESS, 0, 0, BlockNative<double>(2.5)},
         TAssignCase{"TextFromAnInput", "begin :x := :y || 'z'; end;", SQLT_CHR, 10, OCI_SUCCESS, 0, 0,
                     "\x95\x5Cz"},
         TAssignCase{"FixedText", "begin :x := 'ab'; end;", SQLT_AFC, 5, OCI_SUCCESS, 0, 0, "ab   "},
@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SQLT_DAT, 7, OCI_SUCCESS, 0, 0, std::string("\x78\x65\x03\x01\x0E\x2E\x3C")},
         TAssignCase{"Null", "begin :x := null; end;", SQLT_CHR, 10, OCI_SUCCESS, 0, -1, ""},
         TAssignCase{"LaterReadsEarlier", "begin :x := 1; :x := :x + 1; end;", SQLT_INT, 4, OCI_SUCCESS, 0,
-                    0, Native<int32_t>(2)},
-        TAssignCase{"NamedEnd", "begin :x := 3; end blk;", SQLT_INT, 4, OCI_SUCCESS, 0, 0, Native<int32_t>(3)},
+                    0, BlockNative<int32_t>(2)},
+        TAssignCase{"NamedEnd", "begin :x := 3; end blk;", SQLT_INT, 4, OCI_SUCCESS, 0, 0, BlockNative<int32_t>(3)},
         TAssignCase{"TextTooLong", "begin :x := 'abcd'; end;", SQLT_CHR, 3, OCI_ERROR, 6502, 0, ""},
         TAssignCase{"NumberTooLarge", "begin :x := 70000; end;", SQLT_INT, 2, OCI_ERROR, 6502, 0, ""},
         TAssignCase{"CursorIntoAValue", "begin :x := 1; end;", SQLT_RSET, 8, OCI_ERROR, 6550, 0, ""},

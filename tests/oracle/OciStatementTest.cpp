@@ -8,15 +8,15 @@
 
 namespace {
 
-struct TTypeCase
+struct TStmtTypeCase
 {
     const char* Name;
     const char* Sql;
     ub2 Type;
 };
-void PrintTo(const TTypeCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const TStmtTypeCase& C, std::ostream* Os) { *Os << C.Name; }
 
-class OciStatementType : public OciStatement, public ::testing::WithParamInterface<TTypeCase> {};
+class OciStatementType : public OciStatement, public ::testing::WithParamInterface<TStmtTypeCase> {};
 
 // The type comes from the first keyword after comments, without parsing the rest.
 TEST_P(OciStatementType, ComesFromTheFirstKeyword)
@@ -27,18 +27,18 @@ TEST_P(OciStatementType, ComesFromTheFirstKeyword)
 
 INSTANTIATE_TEST_SUITE_P(
     Keywords, OciStatementType,
-    ::testing::Values(TTypeCase{"Select", "select * from nowhere where", 1},
-                      TTypeCase{"UpdateAfterComments", "-- note\n/* more */ UPDATE t SET", 2},
-                      TTypeCase{"Delete", "  delete t", 3},
-                      TTypeCase{"Insert", "Insert into", 4},
-                      TTypeCase{"Create", "create table", 5},
-                      TTypeCase{"Drop", "DROP", 6},
-                      TTypeCase{"Alter", "alter session", 7},
-                      TTypeCase{"Begin", "begin null; end;", 8},
-                      TTypeCase{"Declare", "DECLARE x number;", 9},
-                      TTypeCase{"Other", "grant connect to x", 0},
-                      TTypeCase{"KeywordPrefix", "selection", 0},
-                      TTypeCase{"Empty", "", 0}));
+    ::testing::Values(TStmtTypeCase{"Select", "select * from nowhere where", 1},
+                      TStmtTypeCase{"UpdateAfterComments", "-- note\n/* more */ UPDATE t SET", 2},
+                      TStmtTypeCase{"Delete", "  delete t", 3},
+                      TStmtTypeCase{"Insert", "Insert into", 4},
+                      TStmtTypeCase{"Create", "create table", 5},
+                      TStmtTypeCase{"Drop", "DROP", 6},
+                      TStmtTypeCase{"Alter", "alter session", 7},
+                      TStmtTypeCase{"Begin", "begin null; end;", 8},
+                      TStmtTypeCase{"Declare", "DECLARE x number;", 9},
+                      TStmtTypeCase{"Other", "grant connect to x", 0},
+                      TStmtTypeCase{"KeywordPrefix", "selection", 0},
+                      TStmtTypeCase{"Empty", "", 0}));
 
 TEST_F(OciStatement, CallsOutOfOrderAreRefused)
 {
@@ -302,7 +302,7 @@ TEST_F(OciStatement, ExecuteNeedsALoggedInSession)
 
 // --- Statements over tables
 
-std::string Bytes(std::initializer_list<int> List)
+std::string StmtBytes(std::initializer_list<int> List)
 {
     std::string r;
     for (int b : List)
@@ -310,7 +310,7 @@ std::string Bytes(std::initializer_list<int> List)
     return r;
 }
 
-template <typename T> std::string Native(T V)
+template <typename T> std::string StmtNative(T V)
 {
     return std::string(reinterpret_cast<const char*>(&V), sizeof V);
 }
@@ -352,23 +352,23 @@ TEST_P(OciExternalTypes, GoInAndComeBack)
 INSTANTIATE_TEST_SUITE_P(
     Types, OciExternalTypes,
     ::testing::Values(
-        TRoundTrip{"IntIntoNumber", "NUMBER", SQLT_INT, Native<int32_t>(-42), SQLT_INT, 4, Native<int32_t>(-42)},
-        TRoundTrip{"Int8", "NUMBER(12)", SQLT_INT, Native<int64_t>(5000000000LL), SQLT_INT, 8,
-                   Native<int64_t>(5000000000LL)},
-        TRoundTrip{"FloatIntoNumber", "NUMBER", SQLT_FLT, Native<double>(2.5), SQLT_FLT, 8, Native<double>(2.5)},
-        TRoundTrip{"FloatAsText", "NUMBER(7,2)", SQLT_FLT, Native<double>(1.005), SQLT_CHR, 40, "1.01"},
+        TRoundTrip{"IntIntoNumber", "NUMBER", SQLT_INT, StmtNative<int32_t>(-42), SQLT_INT, 4, StmtNative<int32_t>(-42)},
+        TRoundTrip{"Int8", "NUMBER(12)", SQLT_INT, StmtNative<int64_t>(5000000000LL), SQLT_INT, 8,
+                   StmtNative<int64_t>(5000000000LL)},
+        TRoundTrip{"FloatIntoNumber", "NUMBER", SQLT_FLT, StmtNative<double>(2.5), SQLT_FLT, 8, StmtNative<double>(2.5)},
+        TRoundTrip{"FloatAsText", "NUMBER(7,2)", SQLT_FLT, StmtNative<double>(1.005), SQLT_CHR, 40, "1.01"},
         TRoundTrip{"TextIntoNumber", "NUMBER", SQLT_CHR, "0.5", SQLT_CHR, 40, ".5"},
         TRoundTrip{"Varchar", "VARCHAR2(10)", SQLT_CHR, "\x95\x5C\x8E\xA6", SQLT_CHR, 10, "\x95\x5C\x8E\xA6"},
         TRoundTrip{"FixedChar", "CHAR(5)", SQLT_AFC, "ab", SQLT_AFC, 5, "ab   "},
-        TRoundTrip{"Date", "DATE", SQLT_DAT, Bytes({120, 101, 3, 1, 14, 46, 60}), SQLT_DAT, 7,
-                   Bytes({120, 101, 3, 1, 14, 46, 60})},
-        TRoundTrip{"DateAsText", "DATE", SQLT_DAT, Bytes({120, 101, 3, 1, 1, 1, 1}), SQLT_CHR, 20, "01-03-01"},
-        TRoundTrip{"Raw", "RAW(4)", SQLT_BIN, Bytes({0, 0xAB}), SQLT_BIN, 4, Bytes({0, 0xAB})},
-        TRoundTrip{"RawAsHex", "RAW(4)", SQLT_BIN, Bytes({0, 0xAB}), SQLT_CHR, 8, "00AB"},
+        TRoundTrip{"Date", "DATE", SQLT_DAT, StmtBytes({120, 101, 3, 1, 14, 46, 60}), SQLT_DAT, 7,
+                   StmtBytes({120, 101, 3, 1, 14, 46, 60})},
+        TRoundTrip{"DateAsText", "DATE", SQLT_DAT, StmtBytes({120, 101, 3, 1, 1, 1, 1}), SQLT_CHR, 20, "01-03-01"},
+        TRoundTrip{"Raw", "RAW(4)", SQLT_BIN, StmtBytes({0, 0xAB}), SQLT_BIN, 4, StmtBytes({0, 0xAB})},
+        TRoundTrip{"RawAsHex", "RAW(4)", SQLT_BIN, StmtBytes({0, 0xAB}), SQLT_CHR, 8, "00AB"},
         TRoundTrip{"Long", "LONG", SQLT_LNG, "long text", SQLT_LNG, 100, "long text"},
-        TRoundTrip{"LongRaw", "LONG RAW", SQLT_LBI, Bytes({0xFF, 0}), SQLT_LBI, 10, Bytes({0xFF, 0})},
+        TRoundTrip{"LongRaw", "LONG RAW", SQLT_LBI, StmtBytes({0xFF, 0}), SQLT_LBI, 10, StmtBytes({0xFF, 0})},
         TRoundTrip{"Clob", "CLOB", SQLT_CHR, "clob text", SQLT_CHR, 100, "clob text"},
-        TRoundTrip{"Blob", "BLOB", SQLT_BIN, Bytes({1, 2, 3}), SQLT_BIN, 10, Bytes({1, 2, 3})}));
+        TRoundTrip{"Blob", "BLOB", SQLT_BIN, StmtBytes({1, 2, 3}), SQLT_BIN, 10, StmtBytes({1, 2, 3})}));
 
 TEST_F(OciStatement, ArrayInsertStopsAtTheFailingRow)
 {
@@ -487,14 +487,14 @@ TEST_P(OciDescribeWidth, WritesNoByteMore)
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, OciDescribeWidth,
-    ::testing::Values(TWidthCase{"DataType", OCI_ATTR_DATA_TYPE, 2, Native<ub2>(2)},
-                      TWidthCase{"DataSize", OCI_ATTR_DATA_SIZE, 2, Native<ub2>(22)},
-                      TWidthCase{"DisplaySize", OCI_ATTR_DISP_SIZE, 2, Native<ub2>(9)},
-                      TWidthCase{"Precision", OCI_ATTR_PRECISION, 2, Native<sb2>(7)},
-                      TWidthCase{"Scale", OCI_ATTR_SCALE, 1, Native<sb1>(2)},
-                      TWidthCase{"IsNull", OCI_ATTR_IS_NULL, 1, Native<ub1>(0)}));
+    ::testing::Values(TWidthCase{"DataType", OCI_ATTR_DATA_TYPE, 2, StmtNative<ub2>(2)},
+                      TWidthCase{"DataSize", OCI_ATTR_DATA_SIZE, 2, StmtNative<ub2>(22)},
+                      TWidthCase{"DisplaySize", OCI_ATTR_DISP_SIZE, 2, StmtNative<ub2>(9)},
+                      TWidthCase{"Precision", OCI_ATTR_PRECISION, 2, StmtNative<sb2>(7)},
+                      TWidthCase{"Scale", OCI_ATTR_SCALE, 1, StmtNative<sb1>(2)},
+                      TWidthCase{"IsNull", OCI_ATTR_IS_NULL, 1, StmtNative<ub1>(0)}));
 
-struct TDescribeCase
+struct TStmtDescribeCase
 {
     const char* Name;
     const char* Column; // the column's type
@@ -504,13 +504,13 @@ struct TDescribeCase
     sb1 Scale;
     ub1 IsNull;
 };
-void PrintTo(const TDescribeCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const TStmtDescribeCase& C, std::ostream* Os) { *Os << C.Name; }
 
-class OciDescribeColumn : public OciStatement, public ::testing::WithParamInterface<TDescribeCase> {};
+class OciDescribeColumn : public OciStatement, public ::testing::WithParamInterface<TStmtDescribeCase> {};
 
 TEST_P(OciDescribeColumn, GivesTheServersTypeAndSize)
 {
-    const TDescribeCase& c = GetParam();
+    const TStmtDescribeCase& c = GetParam();
     Run(std::string("create table t (v ") + c.Column + ")");
     ASSERT_EQ(Prepare("select v from t"), OCI_SUCCESS);
     ASSERT_EQ(Execute(0, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << Record(Err, 1).Text;
@@ -536,20 +536,20 @@ TEST_P(OciDescribeColumn, GivesTheServersTypeAndSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, OciDescribeColumn,
-    ::testing::Values(TDescribeCase{"NumberPS", "NUMBER(7,2) NOT NULL", 2, 22, 7, 2, 0},
-                      TDescribeCase{"BareNumber", "NUMBER", 2, 22, 0, -127, 1},
-                      TDescribeCase{"Float", "FLOAT", 2, 22, 126, -127, 1},
-                      TDescribeCase{"FloatP", "FLOAT(10)", 2, 22, 10, -127, 1},
-                      TDescribeCase{"Real", "REAL", 2, 22, 63, -127, 1},
-                      TDescribeCase{"ScaleOnly", "NUMBER(*,2)", 2, 22, 38, 2, 1},
-                      TDescribeCase{"Varchar2", "VARCHAR2(20)", 1, 20, 0, 0, 1},
-                      TDescribeCase{"Char", "CHAR(3)", 96, 3, 0, 0, 1},
-                      TDescribeCase{"Date", "DATE", 12, 7, 0, 0, 1},
-                      TDescribeCase{"Raw", "RAW(8)", 23, 8, 0, 0, 1},
-                      TDescribeCase{"Long", "LONG", 8, 0, 0, 0, 1},
-                      TDescribeCase{"LongRaw", "LONG RAW", 24, 0, 0, 0, 1},
-                      TDescribeCase{"Clob", "CLOB", 112, 4000, 0, 0, 1},
-                      TDescribeCase{"Blob", "BLOB", 113, 4000, 0, 0, 1}));
+    ::testing::Values(TStmtDescribeCase{"NumberPS", "NUMBER(7,2) NOT NULL", 2, 22, 7, 2, 0},
+                      TStmtDescribeCase{"BareNumber", "NUMBER", 2, 22, 0, -127, 1},
+                      TStmtDescribeCase{"Float", "FLOAT", 2, 22, 126, -127, 1},
+                      TStmtDescribeCase{"FloatP", "FLOAT(10)", 2, 22, 10, -127, 1},
+                      TStmtDescribeCase{"Real", "REAL", 2, 22, 63, -127, 1},
+                      TStmtDescribeCase{"ScaleOnly", "NUMBER(*,2)", 2, 22, 38, 2, 1},
+                      TStmtDescribeCase{"Varchar2", "VARCHAR2(20)", 1, 20, 0, 0, 1},
+                      TStmtDescribeCase{"Char", "CHAR(3)", 96, 3, 0, 0, 1},
+                      TStmtDescribeCase{"Date", "DATE", 12, 7, 0, 0, 1},
+                      TStmtDescribeCase{"Raw", "RAW(8)", 23, 8, 0, 0, 1},
+                      TStmtDescribeCase{"Long", "LONG", 8, 0, 0, 0, 1},
+                      TStmtDescribeCase{"LongRaw", "LONG RAW", 24, 0, 0, 0, 1},
+                      TStmtDescribeCase{"Clob", "CLOB", 112, 4000, 0, 0, 1},
+                      TStmtDescribeCase{"Blob", "BLOB", 113, 4000, 0, 0, 1}));
 
 TEST_F(OciStatement, DescribeNamesTheColumnsAsWritten)
 {

@@ -20,12 +20,12 @@
 namespace {
 
 // Explicit colours: the parent's, and the painter's (UseSystemColors off, dimmed selection).
-constexpr TColor kParent = 0xE0E0E0, kSelect = 0xC08040, kIconBack = 0xD0D0D0, kDisabled = 0x909090;
+constexpr TColor kParent = 0xE0E0E0, kPainterSelect = 0xC08040, kPainterIconBack = 0xD0D0D0, kPainterDisabled = 0x909090;
 // Worked out by hand from the rules:
 constexpr TColor kRestFrame = 0xA4A6A4;   // DarkenColor(kParent, 60): 224 - 60, 224 - 58, 224 - 60
-constexpr TColor kHotFrame = 0xE6CCB3;    // LightenColor(kSelect, 60): 64 + 115, 128 + 76, 192 + 38
-constexpr TColor kSelectFill = 0xEBD6C2;  // LightenColor(kSelect, 68)
-constexpr TColor kCheckedFill = 0xE0C0A0; // LightenColor(kSelect, 50), halves to even
+constexpr TColor kHotFrame = 0xE6CCB3;    // LightenColor(kPainterSelect, 60): 64 + 115, 128 + 76, 192 + 38
+constexpr TColor kSelectFill = 0xEBD6C2;  // LightenColor(kPainterSelect, 68)
+constexpr TColor kCheckedFill = 0xE0C0A0; // LightenColor(kPainterSelect, 50), halves to even
 constexpr TColor kFace = 0xF0F0F0, kHighlight = 0xFA9630, kShadow = 0xA0A0A0; // SystemColours
 
 TMenuPainter* NewPainter(TCustomForm* Form, TXPControls Controls = AllXPControls, bool Active = true)
@@ -33,10 +33,10 @@ TMenuPainter* NewPainter(TCustomForm* Form, TXPControls Controls = AllXPControls
     auto* p = new TMenuPainter(Form);
     p->SetUseSystemColors(false);
     p->SetUseDimColor(true);
-    p->SetSelectColor(kSelect);
-    p->SetSelectBorderColor(kSelect);
-    p->SetIconBackColor(kIconBack);
-    p->SetDisabledColor(kDisabled);
+    p->SetSelectColor(kPainterSelect);
+    p->SetSelectBorderColor(kPainterSelect);
+    p->SetIconBackColor(kPainterIconBack);
+    p->SetDisabledColor(kPainterDisabled);
     p->SetXPControls(Controls & ~(XPSet(xcMainMenu) | XPSet(xcPopupMenu)));
     p->SetActive(Active);
     p->Loaded();
@@ -310,7 +310,7 @@ TEST(ControlPainter, ComboBoxFramesAndButton)
     ExpectPixels(combo, "combo-rest", {{"outer frame", 0, h / 2, kParent}, {"frame", 1, h / 2, kRestFrame},
                                        {"button", bx, by, kFace}});
     Hover(combo, 5); // over the drop-down button: the box's own window
-    ExpectPixels(combo, "combo-hot", {{"frame", 1, h / 2, kSelect}, {"button", bx, by, kSelectFill}});
+    ExpectPixels(combo, "combo-hot", {{"frame", 1, h / 2, kPainterSelect}, {"button", bx, by, kSelectFill}});
     // Over its edit part it stays hot.
     ASSERT_NE(combo->EditHandle(), nullptr);
     RECT edit;
@@ -335,7 +335,7 @@ TEST(ControlPainter, ComboBoxFramesAndButton)
     // The focus counts as the mouse inside: the frame and the button are hot.
     combo->SetFocus();
     harness::Pump();
-    ExpectPixels(combo, "combo-focused", {{"frame", 1, h / 2, kSelect}, {"button", bx, by, kSelectFill}});
+    ExpectPixels(combo, "combo-focused", {{"frame", 1, h / 2, kPainterSelect}, {"button", bx, by, kSelectFill}});
     t.FocusHost();
     combo->SetTag(1000);
     t.Sub->PaintControl();
@@ -358,7 +358,7 @@ TEST(ControlPainter, CheckBoxesAndRadioButtons)
     ExpectPixels(box, "check-rest", {{"outside the box", 0, top + 1, kParent}, {"frame", 2, top + size / 2, kShadow},
                                      {"fill", 3, top + 3, 0xFFFFFF}});
     Hover(box);
-    ExpectPixels(box, "check-hot", {{"frame", 2, top + size / 2, kSelect}, {"fill", 3, top + 3, kSelectFill}});
+    ExpectPixels(box, "check-hot", {{"frame", 2, top + size / 2, kPainterSelect}, {"fill", 3, top + 3, kSelectFill}});
     MouseAway(t.Sub);
     box->SetChecked(true);
     t.Sub->PaintControl();
@@ -377,7 +377,7 @@ TEST(ControlPainter, CheckBoxesAndRadioButtons)
     box->SetState(cbChecked);
     box->SetEnabled(false);
     t.Sub->PaintControl();
-    ExpectPixels(box, "check-disabled", {{"tick", tx, ty, kDisabled}});
+    ExpectPixels(box, "check-disabled", {{"tick", tx, ty, kPainterDisabled}});
 
     auto* radio = new TRadioButton(harness::HostForm());
     radio->SetCaption("Radio");
@@ -394,7 +394,7 @@ TEST(ControlPainter, ButtonsGroupBoxesAndPanels)
     button->SetCaption("Press");
     Painted b(button, 90, 26);
     ASSERT_NE(b.Sub, nullptr);
-    // Faces: kIconBack lightened by 16 (208 + 7.52) and by 40 (208 + 18.8); the bevel at rest
+    // Faces: kPainterIconBack lightened by 16 (208 + 7.52) and by 40 (208 + 18.8); the bevel at rest
     // DarkenColor(clBtnShadow, 50).
     ExpectPixels(button, "button-rest", {{"face", 45, 3, 0xD8D8D8}, {"bevel bottom-right", 45, -2, 0x6E706E}});
     bool caption = false;
@@ -408,7 +408,7 @@ TEST(ControlPainter, ButtonsGroupBoxesAndPanels)
     Hover(button);
     ExpectPixels(button, "button-hot", {{"face", 45, 3, 0xE3E3E3}});
     // Pressed by the mouse (which also gives it the focus): the bevel at the top left in
-    // DarkenColor(LightenColor(kSelect, 60), 50).
+    // DarkenColor(LightenColor(kPainterSelect, 60), 50).
     RECT r;
     GetClientRect(button->Handle(), &r);
     SendMessageA(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));

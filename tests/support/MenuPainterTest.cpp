@@ -450,13 +450,16 @@ TEST(MenuPainter, PopupBorderIsDrawnAndTheWindowRestored)
 
 TEST(MenuPainterManager, PaintsLaterFormsButNotThoseWithTag999)
 {
+    // Forms an earlier test of the process left (the harness's host form) wait and are painted
+    // as well.
+    const size_t others = static_cast<size_t>(Screen->FormCount());
     std::unique_ptr<PaintedForm> start(CreateForm<PaintedForm>(nullptr));
     TMenuPainter* p = AddPainter(start.get());
     ASSERT_EQ(MenuPainterManager->RoleHolder(), p);
     // Owned by the start form, as result windows are.
     auto* later = CreateForm<PaintedForm>(start.get());
     auto* hidden999 = CreateForm<PaintedForm>(start.get(), 999);
-    EXPECT_EQ(MenuPainterManager->WaitingForms().size(), 2u);
+    EXPECT_EQ(MenuPainterManager->WaitingForms().size(), others + 2u);
     EXPECT_FALSE(HasHandlers(later->Find));
     harness::Pump();
     EXPECT_TRUE(PaintedBy(later->Find, p));
@@ -466,7 +469,7 @@ TEST(MenuPainterManager, PaintsLaterFormsButNotThoseWithTag999)
     EXPECT_FALSE(hidden999->Menu->OwnerDraw());
     EXPECT_TRUE(MenuPainterManager->WaitingForms().empty());
     delete later;
-    EXPECT_EQ(MenuPainterManager->PaintedForms().size(), 1u);
+    EXPECT_EQ(MenuPainterManager->PaintedForms().size(), others + 1u);
 }
 
 TEST(MenuPainterManager, ALeavingHolderTakesItsHandlersAndTheNextTakesTheForms)
@@ -931,12 +934,13 @@ TEST(MenuPainterManager, Scenarios)
          }},
         {"a form whose constructor sets Tag 999 is not painted",
          [] {
+             const size_t others = static_cast<size_t>(Screen->FormCount());
              std::unique_ptr<PaintedForm> a(CreateForm<PaintedForm>(nullptr));
              AddPainter(a.get());
              auto* b = CreateForm<Tag999Form>(a.get());
              harness::Pump();
              EXPECT_TRUE(Unpainted(b));
-             EXPECT_EQ(MenuPainterManager->PaintedForms().size(), 1u);
+             EXPECT_EQ(MenuPainterManager->PaintedForms().size(), others + 1u);
          }},
         {"a form with a painter of its own is painted by its own",
          [] {

@@ -67,6 +67,8 @@ TEST(TbrSettings, SoundSchemeHasSound)
     } cases[] = {
         {"empty default value", std::string(), true, false},
         {"value without data", std::string(), false, false},
+        // Three characters and their zero fill the 8 bytes read: read whole, not ERROR_MORE_DATA.
+        {"a short name", std::string("x.w"), true, true},
         {"a sound", std::string("x.wav"), true, true},
         {"a long path", std::string("C:\\Windows\\Media\\Windows Menu Command.wav"), true, true},
         {"no key", std::nullopt, true, false},

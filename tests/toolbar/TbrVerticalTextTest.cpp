@@ -14,9 +14,9 @@ namespace {
 constexpr COLORREF Ink = RGB(0, 0, 0);
 
 // A white bitmap with black text in Face (-Height pixels).
-struct Page
+struct VerticalPage
 {
-    Page(int Width, int HeightPx, const char* Face, int FontHeight = -16)
+    VerticalPage(int Width, int HeightPx, const char* Face, int FontHeight = -16)
         : Bitmap(Width, HeightPx), Font(CreateFontA(FontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, Face))
     {
         DC = Bitmap.Canvas()->Handle();
@@ -26,9 +26,9 @@ struct Page
         SetTextColor(DC, Ink);
         SetBkMode(DC, TRANSPARENT);
     }
-    ~Page() { SelectObject(DC, GetStockObject(SYSTEM_FONT)); }
+    ~VerticalPage() { SelectObject(DC, GetStockObject(SYSTEM_FONT)); }
     bool IsInk(int X, int Y) const { return harness::Rgb(Bitmap.Pixel(X, Y)) != 0xFFFFFF; }
-    bool SameAs(const Page& Other) const
+    bool SameAs(const VerticalPage& Other) const
     {
         GdiFlush();
         return std::memcmp(Bitmap.Bits(), Other.Bitmap.Bits(), sizeof(uint32_t) * Bitmap.Width() * Bitmap.Height()) == 0;
@@ -70,7 +70,7 @@ TEST(TbrVerticalFont, TurnsTheFontAndPicksItsVerticalFace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Face);
-        Page page(10, 10, c.Face, c.Height);
+        VerticalPage page(10, 10, c.Face, c.Height);
         TEXTMETRICA metrics;
         GetTextMetricsA(page.DC, &metrics);
         TGdiObject font = NewVerticalFont(page.DC);
@@ -88,9 +88,9 @@ TEST(TbrVerticalFont, TurnsTheFontAndPicksItsVerticalFace)
 }
 
 // S drawn with Format into a Width x Height rectangle at (10, 10), on a page of its own.
-std::unique_ptr<Page> Drawn(const std::string& S, int Height, UINT Format, int Width = 24)
+std::unique_ptr<VerticalPage> Drawn(const std::string& S, int Height, UINT Format, int Width = 24)
 {
-    auto page = std::make_unique<Page>(60, 200, "IPAゴシック");
+    auto page = std::make_unique<VerticalPage>(60, 200, "IPAゴシック");
     RECT rect{10, 10, 10 + Width, 10 + Height};
     DrawVerticalText(page->DC, S, rect, Format);
     return page;
@@ -98,7 +98,7 @@ std::unique_ptr<Page> Drawn(const std::string& S, int Height, UINT Format, int W
 
 TEST(TbrVerticalText, EllipsisCutsWholeCharactersAndDropsALostAccelerator)
 {
-    Page probe(10, 10, "IPAゴシック");
+    VerticalPage probe(10, 10, "IPAゴシック");
     struct Case
     {
         const char* Caption;
@@ -139,10 +139,10 @@ TEST(TbrVerticalText, PictureShowsTurnedTextWithTheAcceleratorUnderlined)
     const RECT rect{10, 10, 40, 130};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Caption);
-        Page page(50, 140, "IPAゴシック");
+        VerticalPage page(50, 140, "IPAゴシック");
         DrawVerticalText(page.DC, c.Caption, rect, 0);
         harness::SavePng(page.Bitmap, c.File);
-        Page hidden(50, 140, "IPAゴシック");
+        VerticalPage hidden(50, 140, "IPAゴシック");
         DrawVerticalText(hidden.DC, c.Caption, rect, DT_HIDEPREFIX);
 
         // The ink: taller than wide, inside the rectangle.
@@ -188,7 +188,7 @@ TEST(TbrVerticalText, PictureShowsTurnedTextWithTheAcceleratorUnderlined)
 
 TEST(TbrVerticalText, LeavesTheDCAsFoundAndHoldsNoObjects)
 {
-    Page page(60, 200, "IPAゴシック");
+    VerticalPage page(60, 200, "IPAゴシック");
     HGDIOBJ font = GetCurrentObject(page.DC, OBJ_FONT);
     SetTextAlign(page.DC, TA_TOP | TA_LEFT);
     const UINT formats[] = {0, DT_CENTER, DT_END_ELLIPSIS, DT_NOCLIP, DT_END_ELLIPSIS | DT_NOCLIP, DT_NOPREFIX,

@@ -4,7 +4,19 @@
 // usable one fails loudly.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+[[noreturn]] void Refuse(const char* Name)
+{
+    std::fprintf(stderr, "uxthemepartial: %s called, yet this library lacks the drawing calls\n", Name);
+    std::fflush(stderr);
+    std::abort();
+}
+
+} // namespace
 
 extern "C" {
 __declspec(dllexport) BOOL WINAPI IsAppThemed()
@@ -17,10 +29,10 @@ __declspec(dllexport) BOOL WINAPI IsThemeActive()
 }
 __declspec(dllexport) HANDLE WINAPI OpenThemeData(HWND, LPCWSTR)
 {
-    std::abort();
+    Refuse("OpenThemeData");
 }
 __declspec(dllexport) HRESULT WINAPI GetThemeColor(HANDLE, int, int, int, COLORREF*)
 {
-    std::abort();
+    Refuse("GetThemeColor");
 }
 }
