@@ -335,7 +335,7 @@ TEST(ControlPainter, ComboBoxFramesAndButton)
     // The focus counts as the mouse inside: the frame and the button are hot.
     combo->SetFocus();
     harness::Pump();
-    ExpectPixels(combo, "combo-focused", {{"frame", 1, h / 2, kSelect}, {"button", bx, by, kSelectFill}});
+    ExpectPixels(combo, "combo-focused", {{"frame", 1, h / 2, kPainterSelect}, {"button", bx, by, kSelectFill}});
     t.FocusHost();
     combo->SetTag(1000);
     t.Sub->PaintControl();
