@@ -6,11 +6,20 @@
 //   theme_switch  WM_THEMECHANGED sent 200 times to the manager's window (environment update,
 //                 visual-style handles closed and opened, broadcast to 20 listeners), against
 //                 200 times LoadLibrary of "uxtheme.dll", OpenThemeData and CloseThemeData of the
-//                 ten classes on one window, and FreeLibrary.
+//                 ten classes on one window, and FreeLibrary;
+//   button_face   a 75 x 23 flat button's face and caption "OK" painted 10 000 times through the
+//                 default theme (PaintButtonFace and PaintItemCaption, idle and hot by turns) into
+//                 a bitmap, against a BUTTON of the same size and caption printing itself there
+//                 10 000 times (WM_PRINTCLIENT); with visual styles and on the classic road;
+//   edit_frame    DrawEditFrame of a 200 x 21 field 10 000 times, against an EDIT with
+//                 WS_EX_CLIENTEDGE printing its frame (WM_PRINT with PRF_NONCLIENT); both roads;
+//   edit_edge     the same against DrawEdge(EDGE_SUNKEN) and a window-coloured fill, since
+//                 Wine's EDIT prints no frame (the run says how many pixels it painted).
 // Each row prints both times (medians of five rounds taken by turns), their ratio, and the GDI
 // object count before and after.
 //
 //   theme_bench
+#include "ui/theme/Thm.h"
 #include "ui/theme/ThmStartup.h"
 #include "ui/theme/ThmThemes.h"
 #include "ui/theme/ThmUtils.h"
@@ -132,6 +141,148 @@ Row ThemeSwitch()
     return row;
 }
 
+constexpr int kPaints = 10000;
+
+// The classic road where the system has visual styles: the manager's switch off, and the
+// change its window hears.
+void TakeRoad(bool Classic)
+{
+    ThemeManager->SetVisualStylesSwitch(!Classic);
+    SendMessageA(ThemeManager->Handle(), WM_THEMECHANGED, 0, 0);
+}
+
+// A hidden top-level window holding the peer control.
+struct PeerWindow
+{
+    PeerWindow(const char* Class, const char* Text, DWORD Style, DWORD ExStyle, int Width, int Height)
+    {
+        Parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, Width + 20, Height + 20, nullptr, nullptr, nullptr,
+                                 nullptr);
+        Control = CreateWindowExA(ExStyle, Class, Text, WS_CHILD | WS_VISIBLE | Style, 0, 0, Width, Height, Parent,
+                                  nullptr, nullptr, nullptr);
+    }
+    ~PeerWindow() { DestroyWindow(Parent); }
+    HWND Parent = nullptr, Control = nullptr;
+};
+
+Row ButtonFace(const char* Name, bool Classic)
+{
+    TakeRoad(Classic);
+    TBitmap target(75, 23);
+    TCanvas* canvas = target.Canvas();
+    HDC dc = canvas->Handle();
+    PeerWindow peer("BUTTON", "OK", BS_PUSHBUTTON, 0, 75, 23);
+    TThmTheme* theme = Nexus->ActiveTheme();
+    const RECT r{0, 0, 75, 23};
+    TThemeItemInfo item{};
+    item.ViewKind = vkToolbar;
+    item.Options = ioToolbarStyle | ioWindowActive;
+    item.Enabled = 1;
+    auto ours = [&](int Count) {
+        for (int i = 0; i < Count; ++i) {
+            item.Hover = i % 2 ? hvHot : hvNone;
+            canvas->Brush()->SetColor(theme->ViewColorOf(item.ViewKind));
+            canvas->FillRect(r);
+            theme->PaintButtonFace(canvas, r, item);
+            canvas->Font()->SetColor(clNone);
+            theme->PaintItemCaption(canvas, r, item, "OK", DT_SINGLELINE | DT_CENTER | DT_VCENTER, false);
+        }
+    };
+    auto peers = [&](int Count) {
+        for (int i = 0; i < Count; ++i)
+            SendMessageA(peer.Control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    };
+    // Once each first: the canvas's tools and the control's own objects are made then.
+    ours(2);
+    peers(1);
+    Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { ours(kPaints); }, [&] { peers(kPaints); });
+    row.GdiAfter = harness::GdiObjectCount();
+    TakeRoad(false);
+    return row;
+}
+
+// Wine's DefWindowProc paints no frame for WM_PRINT with PRF_NONCLIENT: that peer draws nothing.
+// What a client edge and an empty field amount to, drawn by the system directly, is the second
+// peer: DrawEdge(EDGE_SUNKEN) and the window colour inside.
+int PeerPixels(HWND Control, TBitmap& Target)
+{
+    FillRectColor(Target.Canvas()->Handle(), RECT{0, 0, Target.Width(), Target.Height()}, 0x336699);
+    SendMessageA(Control, WM_PRINT, reinterpret_cast<WPARAM>(Target.Canvas()->Handle()), PRF_NONCLIENT);
+    int n = 0;
+    for (int y = 0; y < Target.Height(); ++y)
+        for (int x = 0; x < Target.Width(); ++x)
+            n += Target.Pixel(x, y) != 0x336699;
+    return n;
+}
+
+Row EditFrameByEdge(const char* Name, bool Classic)
+{
+    TakeRoad(Classic);
+    TBitmap target(200, 21);
+    TCanvas* canvas = target.Canvas();
+    HDC dc = canvas->Handle();
+    TThmTheme* theme = Nexus->ActiveTheme();
+    const RECT r{0, 0, 200, 21};
+    TThemeItemInfo item{};
+    item.ViewKind = 0x1201;
+    item.Options = ioToolbarStyle | ioWindowActive;
+    item.Enabled = 1;
+    const TThemeEditInfo info{};
+    auto ours = [&](int Count) {
+        for (int i = 0; i < Count; ++i)
+            theme->DrawEditFrame(canvas, r, item, info);
+    };
+    auto peers = [&](int Count) {
+        for (int i = 0; i < Count; ++i) {
+            RECT e = r;
+            DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+            FillRect(dc, &e, GetSysColorBrush(COLOR_WINDOW));
+        }
+    };
+    ours(1);
+    peers(1);
+    Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { ours(kPaints); }, [&] { peers(kPaints); });
+    row.GdiAfter = harness::GdiObjectCount();
+    TakeRoad(false);
+    return row;
+}
+
+Row EditFrame(const char* Name, bool Classic)
+{
+    TakeRoad(Classic);
+    TBitmap target(200, 21);
+    TCanvas* canvas = target.Canvas();
+    HDC dc = canvas->Handle();
+    PeerWindow peer("EDIT", "", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 200, 21);
+    TThmTheme* theme = Nexus->ActiveTheme();
+    const RECT r{0, 0, 200, 21};
+    TThemeItemInfo item{};
+    item.ViewKind = 0x1201;
+    item.Options = ioToolbarStyle | ioWindowActive;
+    item.Enabled = 1;
+    const TThemeEditInfo info{};
+    auto ours = [&](int Count) {
+        for (int i = 0; i < Count; ++i)
+            theme->DrawEditFrame(canvas, r, item, info);
+    };
+    auto peers = [&](int Count) {
+        for (int i = 0; i < Count; ++i)
+            SendMessageA(peer.Control, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT);
+    };
+    ours(1);
+    peers(1);
+    if (!Classic)
+        std::printf("edit_frame: the EDIT's WM_PRINT (PRF_NONCLIENT) painted %d pixels of %d\n",
+                    PeerPixels(peer.Control, target), 200 * 21);
+    Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { ours(kPaints); }, [&] { peers(kPaints); });
+    row.GdiAfter = harness::GdiObjectCount();
+    TakeRoad(false);
+    return row;
+}
+
 } // namespace
 
 int main()
@@ -141,7 +292,13 @@ int main()
     GradientFillRect(TBitmap(8, 8).Canvas()->Handle(), RECT{0, 0, 8, 8}, clWhite, clBlack, 0);
     SendMessageA(ThemeManager->Handle(), WM_THEMECHANGED, 0, 0);
     const Row rows[] = {Gradient("gradient", TGradientRoad::Ramp), Gradient("gradient_lines", TGradientRoad::RampLines),
-                        ThemeSwitch()};
+                        ThemeSwitch(),
+                        ButtonFace("button_face", false),
+                        ButtonFace("button_face_cl", true),
+                        EditFrame("edit_frame", false),
+                        EditFrame("edit_frame_cl", true),
+                        EditFrameByEdge("edit_edge", false),
+                        EditFrameByEdge("edit_edge_cl", true)};
     std::printf("visual styles active: %s\n", ThemeEnvironment().VisualStylesActive ? "yes" : "no");
     std::printf("%-14s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
     for (const Row& r : rows)

@@ -1,7 +1,9 @@
 #include "framework/Controls.h"
 
+#include "framework/ActnList.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
+#include "framework/SysUtils.h"
 
 #include <windowsx.h>
 
@@ -71,6 +73,15 @@ void SetScreenCursor(TCursor Cursor)
         Screen->SetCursor(Cursor);
 }
 
+std::string GetLongHint(const std::string& Hint)
+{
+    // By characters: "|" is also the trail byte of some double-byte characters (ポ is 83 7C).
+    for (size_t i = 0; i < Hint.size(); i += CharLengthAt(Hint, i))
+        if (Hint[i] == '|')
+            return Hint.substr(i + 1);
+    return Hint;
+}
+
 TShiftState KeyboardShiftState()
 {
     TShiftState shift = 0;
@@ -121,8 +132,54 @@ TControl::~TControl()
 {
     Destroying();
     FFont->SetOnChange(nullptr);
+    delete FActionLink;
+    FActionLink = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
+}
+
+TBasicAction* TControl::Action() const
+{
+    return FActionLink ? FActionLink->Action() : nullptr;
+}
+
+void TControl::SetAction(TBasicAction* Value)
+{
+    if (!Value) {
+        delete FActionLink;
+        FActionLink = nullptr;
+        return;
+    }
+    if (!FActionLink)
+        FActionLink = CreateActionLink();
+    FActionLink->SetAction(Value);
+    ActionChange(Value, (Value->ComponentState() & csLoading) != 0);
+}
+
+TControlActionLink* TControl::CreateActionLink()
+{
+    return new TControlActionLink(this);
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults)
+{
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action)
+        return;
+    if (!CheckDefaults || Text().empty() || Text() == Name())
+        SetText(action->Caption());
+    if (!CheckDefaults || Enabled())
+        SetEnabled(action->Enabled());
+    if (!CheckDefaults || FHint.empty())
+        SetHint(action->Hint());
+    if (!CheckDefaults || Visible())
+        SetVisible(action->Visible());
+}
+
+void TControl::InitiateAction()
+{
+    if (FActionLink)
+        FActionLink->Update();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value)
@@ -196,8 +253,17 @@ void TControl::SetVisible(bool Value)
 {
     if (Value != FVisible) {
         FVisible = Value;
+        Perform(CM_VISIBLECHANGED, Value ? 1 : 0);
         RequestAlign();
     }
+}
+
+bool TControl::DoContextPopup(POINT MousePos)
+{
+    bool handled = false;
+    if (FOnContextPopup)
+        FOnContextPopup(this, MousePos, handled);
+    return handled;
 }
 
 void TControl::SetEnabled(bool Value)
@@ -430,6 +496,8 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, 
 
 void TControl::WMMouseMove(TMessage& Message)
 {
+    if (Application)
+        Application->SetMouseControl(this);
     MouseMove(MouseShiftState(Message.WParam), GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
 }
 
@@ -481,7 +549,15 @@ namespace {
 // returns (even before WM_NCCREATE) are routed to it.
 thread_local TWinControl* gCreatingControl = nullptr;
 
-const char kControlProp[] = "LumvarControl";
+// The hidden window that holds the windows of the thread's controls between parents.
+HWND ParkingWindow()
+{
+    thread_local HWND parking = nullptr;
+    if (!parking || !IsWindow(parking))
+        parking = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    return parking;
+}
 
 } // namespace
 
@@ -498,7 +574,7 @@ TWinControl::~TWinControl()
 
 TWinControl* TWinControl::FindControl(HWND Wnd)
 {
-    return Wnd ? static_cast<TWinControl*>(GetPropA(Wnd, kControlProp)) : nullptr;
+    return Wnd ? static_cast<TWinControl*>(GetPropA(Wnd, ControlPropName)) : nullptr;
 }
 
 HWND TWinControl::Handle()
@@ -561,14 +637,20 @@ void TWinControl::CreateWnd()
     // System controls draw with the font they are given, not with the default GUI font.
     if (IsSubclassed())
         SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), FALSE);
+    // A child that kept its window while it had no parent window comes back into this one.
     for (TControl* child : FControls)
-        if (auto* win = dynamic_cast<TWinControl*>(child))
-            win->HandleNeeded();
+        if (auto* win = dynamic_cast<TWinControl*>(child)) {
+            if (win->FHandle)
+                ::SetParent(win->FHandle, FHandle);
+            else
+                win->HandleNeeded();
+        }
     // Without a window the client area was the whole size: the children stay where they are
     // and measure their distances against the real client area.
     for (TControl* child : FControls)
         child->UpdateAnchorRules();
     AlignControls();
+    UpdateShowing();
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params)
@@ -600,6 +682,23 @@ void TWinControl::DestroyHandle()
         if (auto* win = dynamic_cast<TWinControl*>(child))
             win->DestroyHandle();
     DestroyWnd();
+    if (IsDestroying())
+        FShowing = false;
+    else
+        UpdateShowing();
+}
+
+void TWinControl::UpdateShowing()
+{
+    bool showing = FHandle && Visible() &&
+                   (Parent() ? Parent()->FShowing : !(GetWindowLongA(FHandle, GWL_STYLE) & WS_CHILD));
+    if (showing == FShowing)
+        return;
+    FShowing = showing;
+    Perform(CM_SHOWINGCHANGED);
+    for (TControl* child : FControls)
+        if (auto* win = dynamic_cast<TWinControl*>(child))
+            win->UpdateShowing();
 }
 
 void TWinControl::DestroyWnd()
@@ -609,7 +708,7 @@ void TWinControl::DestroyWnd()
         DestroyWindow(wnd);
         // WM_NCDESTROY has cleared it, unless the window was not ours.
         if (FHandle == wnd) {
-            RemovePropA(wnd, kControlProp);
+            RemovePropA(wnd, ControlPropName);
             FHandle = nullptr;
         }
     }
@@ -630,7 +729,7 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPAR
         control = gCreatingControl;
         gCreatingControl = nullptr;
         control->FHandle = Wnd;
-        SetPropA(Wnd, kControlProp, control);
+        SetPropA(Wnd, ControlPropName, control);
     }
     if (!control)
         return DefWindowProcA(Wnd, Msg, WParam, LParam);
@@ -710,6 +809,8 @@ void TWinControl::WndProc(TMessage& Message)
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE:
     case CM_EXIT:
+    case CM_VISIBLECHANGED:
+    case CM_SHOWINGCHANGED:
         Message.Result = 0; // notifications: not for the system's window procedure
         return;
     case WM_KEYDOWN:
@@ -819,9 +920,10 @@ void TWinControl::WMNCDestroy(TMessage& Message)
     HWND wnd = FHandle;
     DefaultHandler(Message);
     if (wnd)
-        RemovePropA(wnd, kControlProp);
+        RemovePropA(wnd, ControlPropName);
     FHandle = nullptr;
     FMouseInside = false;
+    FShowing = false;
 }
 
 void TWinControl::PaintBuffered(HDC DC, const RECT& Area)
@@ -934,6 +1036,13 @@ void TWinControl::WMSize(TMessage& Message)
 
 void TWinControl::WMContextMenu(TMessage& Message)
 {
+    POINT asked{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    if (asked.x != -1 || asked.y != -1)
+        ScreenToClient(FHandle, &asked);
+    if (DoContextPopup(asked)) {
+        Message.Result = 1;
+        return;
+    }
     TPopupMenu* menu = PopupMenu();
     if (!menu || menu->Items()->Count() == 0 || !Enabled()) {
         DefaultHandler(Message); // the parent's menu, if any
@@ -985,6 +1094,8 @@ void TWinControl::InsertControl(TControl* AControl)
                 win->HandleNeeded();
         }
     AControl->RequestAlign();
+    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+        win->UpdateShowing();
 }
 
 void TWinControl::RemoveControl(TControl* AControl)
@@ -992,11 +1103,18 @@ void TWinControl::RemoveControl(TControl* AControl)
     auto it = std::find(FControls.begin(), FControls.end(), AControl);
     if (it == FControls.end())
         return;
-    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+    auto* win = dynamic_cast<TWinControl*>(AControl);
+    // A control that moves on keeps its window (and its children theirs) in a hidden window
+    // of the thread until it has a parent window again; one being freed loses it.
+    if (win && win->FHandle && !win->IsDestroying() && (GetWindowLongA(win->FHandle, GWL_STYLE) & WS_CHILD))
+        ::SetParent(win->FHandle, ParkingWindow());
+    else if (win)
         win->DestroyHandle();
     FControls.erase(it);
     FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), AControl), FTabList.end());
     AControl->FParent = nullptr;
+    if (win && !win->IsDestroying())
+        win->UpdateShowing();
     if (!IsDestroying())
         AlignControls();
 }
@@ -1018,21 +1136,23 @@ void TWinControl::AlignControls()
                 continue;
             int w = c->Width(), h = c->Height();
             switch (align) {
+            // The size taken is the one the control ends with: a control may change its own
+            // thickness when placed (a dock arranging its rows for the new length).
             case alTop:
                 c->SetBounds(rest.left, rest.top, rest.right - rest.left, h);
-                rest.top += h;
+                rest.top += c->Height();
                 break;
             case alBottom:
                 c->SetBounds(rest.left, rest.bottom - h, rest.right - rest.left, h);
-                rest.bottom -= h;
+                rest.bottom -= c->Height();
                 break;
             case alLeft:
                 c->SetBounds(rest.left, rest.top, w, rest.bottom - rest.top);
-                rest.left += w;
+                rest.left += c->Width();
                 break;
             case alRight:
                 c->SetBounds(rest.right - w, rest.top, w, rest.bottom - rest.top);
-                rest.right -= w;
+                rest.right -= c->Width();
                 break;
             default:
                 c->SetBounds(rest.left, rest.top, std::max(0L, rest.right - rest.left),
@@ -1040,7 +1160,8 @@ void TWinControl::AlignControls()
                 break;
             }
         }
-    }    AnchorControls(ClientRect());
+    }
+    AnchorControls(ClientRect());
 }
 
 void TWinControl::AnchorControls(const RECT& Client)
@@ -1106,6 +1227,7 @@ void TWinControl::SetVisible(bool Value)
     TControl::SetVisible(Value);
     if (FHandle)
         ShowWindow(FHandle, Value ? SW_SHOW : SW_HIDE);
+    UpdateShowing();
 }
 
 void TWinControl::SetEnabled(bool Value)

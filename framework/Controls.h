@@ -41,12 +41,16 @@ constexpr UINT CM_DIALOGCHAR = CM_BASE + 51; // WParam character (Alt+letter); 1
 // event; WParam and LParam are 0 unless noted.
 constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;        // the control got or lost the focus
 constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;  // the control follows its parent's new colour
+constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;     // Visible changed; WParam the new value (1 visible)
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;     // WParam the new state (1 enabled)
 constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;       // the control's 3-D look changed
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;        // the text was set
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;         // the mouse came over the control
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;         // and left it
+constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 22;     // Showing changed (a windowed control)
 constexpr UINT CM_EXIT = CM_BASE + 27;               // the focus left the control (before OnExit)
+// Sent to the application's window by ExecuteAction: LParam the action; 1 = executed.
+constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
 // A parent's notifications reflected back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
@@ -110,6 +114,8 @@ enum TControlStyleFlag : unsigned {
     csClickEvents = 1u << 2,
     csDoubleClicks = 1u << 3,
     csOpaque = 1u << 4,
+    // Takes menu keys and system commands passed on by a container (a dock's floating windows).
+    csMenuEvents = 1u << 5,
 };
 using TControlStyle = unsigned;
 
@@ -118,6 +124,9 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, POINT MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, POINT MousePos, bool& Handled)>;
+// Before a context menu shows; MousePos in client coordinates, (-1, -1) from the keyboard.
+// Setting Handled shows no menu.
+using TContextPopupEvent = std::function<void(TObject* Sender, POINT MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
@@ -139,6 +148,14 @@ struct TCreateParams
 
 class TWinControl;
 class TPopupMenu;
+class TBasicAction;
+class TControlActionLink;
+
+// The window property that ties a window to its control (TWinControl::FindControl).
+constexpr char ControlPropName[] = "LumvarControl";
+
+// The part of a hint after its first "|" (the long hint), or the whole hint without one.
+std::string GetLongHint(const std::string& Hint);
 
 // What the input method does while a control has the focus; stored only.
 enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
@@ -197,6 +214,17 @@ public:
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
     const std::string& Text() const { return FText; }
     virtual void SetText(const std::string& Value);
+    // "short|long": the short part for a tip, the long part for the application's Hint.
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Value) { FHint = Value; }
+    // The action the control shows, through a link that CreateActionLink makes; nullptr for
+    // none (also once the action is freed).
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* Value);
+    TControlActionLink* ActionLink() const { return FActionLink; }
+    // Lets the action update the control's state (its OnUpdate); the application's idle step
+    // calls it for the visible controls of its forms.
+    virtual void InitiateAction();
     // The control's context menu; cleared when the menu is freed.
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
@@ -244,8 +272,12 @@ public:
     void SetOnMouseWheelDown(TMouseWheelUpDownEvent Value) { FOnMouseWheelDown = std::move(Value); }
     const TMouseWheelUpDownEvent& OnMouseWheelUp() const { return FOnMouseWheelUp; }
     void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) { FOnMouseWheelUp = std::move(Value); }
+    const TContextPopupEvent& OnContextPopup() const { return FOnContextPopup; }
+    void SetOnContextPopup(TContextPopupEvent Value) { FOnContextPopup = std::move(Value); }
 
 protected:
+    // Fires OnContextPopup; true when it handled the request.
+    virtual bool DoContextPopup(POINT MousePos);
     virtual void Click();
     virtual void DblClick();
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -267,6 +299,11 @@ protected:
     void UpdateAnchorRules();
     bool IsDestroying() const { return (ComponentState() & csDestroying) != 0; }
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The link a new action is reached through; a control with more to follow makes its own.
+    virtual TControlActionLink* CreateActionLink();
+    // Takes the action's caption, enabled state, hint and visibility; with CheckDefaults
+    // (an action still loading) only where the control still has its default.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
 
@@ -295,6 +332,8 @@ private:
     TCursor FCursor = crDefault;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
     std::string FText;
+    std::string FHint;
+    TControlActionLink* FActionLink = nullptr;
     TPopupMenu* FPopupMenu = nullptr;
     int FWheelAccumulator = 0;
     TNotifyEvent FOnClick, FOnDblClick, FOnResize;
@@ -302,6 +341,7 @@ private:
     TMouseMoveEvent FOnMouseMove;
     TMouseWheelEvent FOnMouseWheel;
     TMouseWheelUpDownEvent FOnMouseWheelDown, FOnMouseWheelUp;
+    TContextPopupEvent FOnContextPopup;
     TWndMethod FWindowProc;
 };
 
@@ -317,6 +357,10 @@ public:
 
     HWND Handle();
     bool HandleAllocated() const { return FHandle != nullptr; }
+    // Visible, with a window, and so is every parent up to the top: what the screen can show.
+    // Kept up to date; a change sends CM_SHOWINGCHANGED to the control and then to its
+    // windowed children.
+    bool Showing() const { return FShowing; }
     void HandleNeeded() { Handle(); }
     // Destroys the window (and its children's); the next Handle() creates it again.
     void DestroyHandle();
@@ -326,8 +370,9 @@ public:
     TControl* Controls(int Index) const;
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
-    // Lays out the aligned children in the client area.
-    void AlignControls();
+    // Lays out the aligned children in the client area. A container that arranges its
+    // children itself (a dock) overrides it.
+    virtual void AlignControls();
 
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool Value);
@@ -389,6 +434,8 @@ protected:
     void CreateSubClass(TCreateParams& Params, const char* ClassName);
     // The window procedure that DefaultHandler calls.
     WNDPROC DefWndProc() const { return FDefWndProc; }
+    // Computes Showing again, here and below.
+    void UpdateShowing();
 
     virtual void KeyDown(WORD& Key, TShiftState Shift);
     virtual void KeyUp(WORD& Key, TShiftState Shift);
@@ -436,6 +483,7 @@ protected:
 private:
     WNDPROC FDefWndProc = DefWindowProcA;
     bool FMouseInside = false;
+    bool FShowing = false;
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;

@@ -1,5 +1,6 @@
 #include "framework/Forms.h"
 
+#include "framework/ActnList.h"
 #include "framework/SysUtils.h"
 
 #include <algorithm>
@@ -36,7 +37,11 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FTitle(Appl
     // Before the hooks: the title above is the program's name.
     SetApplicationHooks({[this] { ProcessMessages(); },
                          [this](TObject* Sender, const Exception& E) { HandleException(Sender, E); },
-                         [this] { return FTitle; }});
+                         [this] { return FTitle; },
+                         [this](TObject* Action) {
+                             auto* action = dynamic_cast<TBasicAction*>(Action);
+                             return action && ExecuteAction(action);
+                         }});
 }
 
 TApplication::~TApplication()
@@ -70,7 +75,8 @@ std::string TApplication::ExeName() const
 
 void TApplication::SetMainForm(TCustomForm* Value)
 {
-    if (FMainForm)
+    // Free notification is one link per pair: kept while the form is also the mouse control.
+    if (FMainForm && FMainForm != FMouseControl)
         FMainForm->RemoveFreeNotification(this);
     FMainForm = Value;
     if (Value)
@@ -82,6 +88,70 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FMainForm)
         FMainForm = nullptr;
+    if (Operation == opRemove && AComponent == FMouseControl)
+        FMouseControl = nullptr;
+}
+
+void TApplication::SetMouseControl(TControl* Value)
+{
+    if (Value == FMouseControl)
+        return;
+    if (FMouseControl && FMouseControl != FMainForm)
+        FMouseControl->RemoveFreeNotification(this);
+    FMouseControl = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TApplication::SetHint(const std::string& Value)
+{
+    if (Value == FHint)
+        return;
+    FHint = Value;
+    if (FOnHint) {
+        FOnHint(this);
+        return;
+    }
+    THintAction action(nullptr);
+    action.SetHint(Value);
+    action.Execute();
+}
+
+bool TApplication::ExecuteAction(TBasicAction* Action)
+{
+    return SendMessageA(Handle(), CM_ACTIONEXECUTE, 0, reinterpret_cast<LPARAM>(Action)) == 1;
+}
+
+void TApplication::Idle()
+{
+    std::string hint;
+    for (TControl* c = FMouseControl; c && hint.empty(); c = c->Parent())
+        hint = c->Hint();
+    SetHint(GetLongHint(hint));
+    // By index, checked anew: an action's update may free a form or a control.
+    struct Walk
+    {
+        static void Controls(TWinControl* Parent)
+        {
+            for (int i = 0; i < Parent->ControlCount(); ++i) {
+                TControl* c = Parent->Controls(i);
+                if (!c->Visible())
+                    continue;
+                c->InitiateAction();
+                if (i < Parent->ControlCount() && Parent->Controls(i) == c)
+                    if (auto* win = dynamic_cast<TWinControl*>(c))
+                        Controls(win);
+            }
+        }
+    };
+    for (int i = 0; Screen && i < Screen->FormCount(); ++i) {
+        TCustomForm* form = Screen->Forms(i);
+        if (!form->Visible())
+            continue;
+        form->InitiateAction();
+        if (i < Screen->FormCount() && Screen->Forms(i) == form)
+            Walk::Controls(form);
+    }
 }
 
 int TApplication::HookMainWindow(TWindowHook Hook)
@@ -132,6 +202,8 @@ bool TApplication::ProcessMessage(MSG& Msg)
         FOnMessage(Msg, handled);
     if (!handled)
         handled = IsKeyMsg(Msg);
+    if (!handled && FDialogHandle)
+        handled = IsDialogMessageA(FDialogHandle, &Msg) != 0;
     if (!handled) {
         TranslateMessage(&Msg);
         DispatchMessageA(&Msg);
@@ -166,8 +238,10 @@ void TApplication::ProcessMessages()
 bool TApplication::HandleMessage()
 {
     MSG msg;
-    if (!ProcessMessage(msg))
+    if (!ProcessMessage(msg)) {
+        Idle();
         WaitMessage();
+    }
     return !FTerminated;
 }
 

@@ -28,6 +28,8 @@ public:
     std::string ClassName() const override { return "TApplication"; }
 
     HWND Handle();
+    // Whether the window exists (Handle makes it on demand).
+    bool HandleAllocated() const { return FHandle != nullptr; }
     // Hooks see every message of Handle() first, in the order installed; the number returned
     // unhooks.
     int HookMainWindow(TWindowHook Hook);
@@ -44,7 +46,8 @@ public:
     void SetMainForm(TCustomForm* Value);
     // Dispatches every message waiting in the calling thread's queue, then returns.
     void ProcessMessages();
-    // Waits for and dispatches one message; returns false after WM_QUIT.
+    // Dispatches one message; with the queue empty it runs the idle step (below) and waits
+    // for one. Returns false after WM_QUIT.
     bool HandleMessage();
     // Runs the message loop until Terminate or WM_QUIT.
     void Run();
@@ -56,6 +59,28 @@ public:
     // Same for a C++ exception of any kind that reached a framework boundary.
     void HandleCurrentException(TObject* Sender);
     void ShowException(const Exception& E);
+
+    // The long hint of what the mouse rests on: the idle step sets it to the long part of the
+    // nearest hint of MouseControl (the control or the first parent with a hint). A change
+    // fires OnHint, or without one executes a THintAction carrying the new hint, which reaches
+    // the window's hooks as CM_ACTIONEXECUTE. The idle step then lets the visible controls of
+    // the visible forms update their actions (InitiateAction).
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Value);
+    const TNotifyEvent& OnHint() const { return FOnHint; }
+    void SetOnHint(TNotifyEvent Value) { FOnHint = std::move(Value); }
+    // Hides a shown hint window. The framework shows none yet, so there is nothing to hide.
+    void CancelHint() {}
+    // The control that last received a mouse move; nullptr once it is freed.
+    TControl* MouseControl() const { return FMouseControl; }
+    void SetMouseControl(TControl* Value);
+    // Sends CM_ACTIONEXECUTE (LParam the action) to Handle(), so its hooks see the action
+    // first; true when one answered 1 (executed).
+    bool ExecuteAction(TBasicAction* Action);
+    // A window that is not the framework's (a system dialog): the loop offers every queued
+    // message to IsDialogMessage of it before dispatching. nullptr for none.
+    HWND DialogHandle() const { return FDialogHandle; }
+    void SetDialogHandle(HWND Value) { FDialogHandle = Value; }
 
     const TExceptionEvent& OnException() const { return FOnException; }
     void SetOnException(TExceptionEvent Value) { FOnException = std::move(Value); }
@@ -78,6 +103,7 @@ private:
     // one was handled and the message must not be dispatched.
     bool IsKeyMsg(MSG& Msg);
     void WndProc(TMessage& Message);
+    void Idle();
 
     HWND FHandle = nullptr;
     TCustomForm* FMainForm = nullptr;
@@ -89,6 +115,10 @@ private:
     TNotifyEvent FOnActivate, FOnDeactivate;
     std::vector<std::pair<int, TWindowHook>> FHooks;
     int FNextHook = 1;
+    std::string FHint;
+    TNotifyEvent FOnHint;
+    TControl* FMouseControl = nullptr;
+    HWND FDialogHandle = nullptr;
 };
 
 // The process's application object, created when the framework starts.

@@ -2,7 +2,59 @@
 
 #include <algorithm>
 
+TChangeLink::~TChangeLink()
+{
+    if (FSender)
+        FSender->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change()
+{
+    if (FOnChange)
+        FOnChange(FSender);
+}
+
 TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
+
+TImageList::~TImageList()
+{
+    // Before the component's free notifications: a client told of the list's end must find
+    // its link already detached, not call back into a list half destroyed.
+    for (TChangeLink* link : FLinks)
+        link->FSender = nullptr;
+    FLinks.clear();
+}
+
+void TImageList::RegisterChanges(TChangeLink* Link)
+{
+    if (!Link || Link->FSender == this)
+        return;
+    if (Link->FSender)
+        Link->FSender->UnRegisterChanges(Link);
+    Link->FSender = this;
+    FLinks.push_back(Link);
+}
+
+void TImageList::UnRegisterChanges(TChangeLink* Link)
+{
+    std::erase(FLinks, Link);
+    if (Link && Link->FSender == this)
+        Link->FSender = nullptr;
+}
+
+void TImageList::Change()
+{
+    std::vector<TChangeLink*> links = FLinks;
+    for (TChangeLink* link : links)
+        if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end())
+            link->Change();
+}
+
+void TImageList::Clear()
+{
+    FImages.clear();
+    Change();
+}
 
 void TImageList::SetSize(int AWidth, int AHeight)
 {
@@ -11,6 +63,7 @@ void TImageList::SetSize(int AWidth, int AHeight)
     FWidth = AWidth;
     FHeight = AHeight;
     FImages.clear();
+    Change();
 }
 
 int TImageList::Add(TBitmap* Image, TColor MaskColor)
@@ -26,6 +79,7 @@ int TImageList::Add(TBitmap* Image, TColor MaskColor)
                 pixels[static_cast<size_t>(y) * FWidth + x] = c;
         }
     FImages.push_back(std::move(pixels));
+    Change();
     return Count() - 1;
 }
 
@@ -43,6 +97,7 @@ int TImageList::AddPattern(const std::vector<std::string>& Rows,
                 }
         }
     FImages.push_back(std::move(pixels));
+    Change();
     return Count() - 1;
 }
 

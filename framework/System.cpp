@@ -159,3 +159,8 @@ std::string ApplicationTitle()
         return Hooks().Title();
     return ModuleBaseName();
 }
+
+bool ApplicationExecuteAction(TObject* Action)
+{
+    return Hooks().ExecuteAction && Hooks().ExecuteAction(Action);
+}

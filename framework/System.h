@@ -7,6 +7,7 @@
 #include <memory>
 #include <source_location>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 class TObject
@@ -21,6 +22,51 @@ public:
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// An event whose handler can be told apart from others: a plain std::function has no
+// identity, but a client that follows an action must know whether its handler still is the
+// action's. Assigning a callable gives a new identity, which every copy shares; two handlers
+// assigned apart never compare equal, even from the same lambda text; two empty events do.
+// Called and tested like the std::function it wraps.
+template <class Signature> class TComparableEvent;
+
+template <class R, class... Args> class TComparableEvent<R(Args...)>
+{
+public:
+    using TFunction = std::function<R(Args...)>;
+
+    TComparableEvent() = default;
+    TComparableEvent(std::nullptr_t) {}
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TComparableEvent> &&
+                                                !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+                                                std::is_constructible_v<TFunction, F>>>
+    TComparableEvent(F&& Handler)
+    {
+        TFunction handler(std::forward<F>(Handler));
+        if (handler)
+            FHandler = std::make_shared<const TFunction>(std::move(handler));
+    }
+
+    explicit operator bool() const noexcept { return FHandler != nullptr; }
+    // std::bad_function_call when empty, as a std::function.
+    R operator()(Args... Arguments) const
+    {
+        if (!FHandler)
+            throw std::bad_function_call();
+        // Held for the call: a handler may free the object whose event this is.
+        std::shared_ptr<const TFunction> handler = FHandler;
+        return (*handler)(std::forward<Args>(Arguments)...);
+    }
+    friend bool operator==(const TComparableEvent& A, const TComparableEvent& B) noexcept
+    {
+        return A.FHandler == B.FHandler;
+    }
+
+private:
+    std::shared_ptr<const TFunction> FHandler;
+};
+
+using TComparableNotifyEvent = TComparableEvent<void(TObject* Sender)>;
 
 // Exceptions carry a code-page-932 message. They are thrown by value and caught by
 // reference; Clone/Rethrow let a handler keep or re-raise one without slicing it.
@@ -93,14 +139,16 @@ std::string SysErrorMessage(unsigned long code);
 
 // ---- The application as the units below the forms see it ----------------------------------
 // The application object installs these hooks when it is made and removes them when it is
-// freed, so that utility windows, timers, threads, the clipboard and the libraries can pump
-// messages and report exceptions without depending on the forms. Without hooks: a plain
-// message pump, a message box, and the program's file name as the title.
+// freed, so that utility windows, timers, threads, the clipboard, actions and the libraries
+// can pump messages, report exceptions and execute actions without depending on the forms.
+// Without hooks: a plain message pump, a message box, the program's file name as the title,
+// and no one to execute an action.
 struct TApplicationHooks
 {
     std::function<void()> ProcessMessages;
     std::function<void(TObject* Sender, const Exception& E)> HandleException;
     std::function<std::string()> Title;
+    std::function<bool(TObject* Action)> ExecuteAction;
 };
 void SetApplicationHooks(TApplicationHooks Hooks);
 
@@ -112,6 +160,9 @@ void ApplicationHandleException(TObject* Sender, const Exception& E) noexcept;
 // Same for the exception being handled; call it only inside a catch block.
 void ApplicationHandleCurrentException(TObject* Sender) noexcept;
 std::string ApplicationTitle();
+// Offers an action that has no handler of its own to the application (its ExecuteAction);
+// true when someone executed it.
+bool ApplicationExecuteAction(TObject* Action);
 
 // Calls Fn with the exception being handled (inside a catch block) as an Exception: ours keep
 // their dynamic type, others become an Exception with their text.

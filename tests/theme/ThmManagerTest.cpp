@@ -1,3 +1,4 @@
+#include "ui/theme/Thm.h"
 #include "ui/theme/ThmThemes.h"
 #include "ui/theme/ThmUtils.h"
 #include "ui/theme/ThmUxThemes.h"
@@ -42,6 +43,9 @@ TEST_F(ThmManager, SystemChangesGiveEveryListenerTheThreeCodesInListOrder)
 
 TEST_F(ThmManager, ListenerListFollowsTListsRules)
 {
+    // The start-up's nexus and its theme leave the list.
+    delete std::exchange(Nexus, nullptr);
+    ASSERT_EQ(ThemeManager->ListenerCount(), 0);
     TLog log;
     RecordingListener a("a", log), b("b", log);
     // An empty list dispatches nothing.

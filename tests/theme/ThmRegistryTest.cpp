@@ -78,7 +78,9 @@ std::vector<TRegistryState> State()
 
 TEST_F(ThmRegistry, RegisterFindAndRefuse)
 {
-    RegisterThemeClass("Default", ThemeClassOf<CountedTheme>());
+    // The start-up registered the built-in theme first.
+    ASSERT_EQ(ThemeRegistrationCount(), 1);
+    ASSERT_EQ(ThemeRegistration(0).Name, "Default");
     const std::string longName = std::string(299, 'n') + "X";
     RegisterThemeClass(longName, ThemeClassOf<CountedTheme>());
     const auto before = State();
@@ -118,7 +120,7 @@ TEST_F(ThmRegistry, AcquireAndReleaseShareOneInstance)
     TThmTheme* b2 = AcquireTheme("B");
     EXPECT_EQ(b1, b2);
     EXPECT_EQ(LiveThemes, 2);
-    EXPECT_EQ(ThemeRegistration(1).RefCount, 2);
+    EXPECT_EQ(ThemeRegistration(2).RefCount, 2); // after "Default" and "A"
     EXPECT_EQ(a->Name(), "a"); // made from the name asked for
 
     ReleaseThemeRef(b2);
@@ -127,7 +129,7 @@ TEST_F(ThmRegistry, AcquireAndReleaseShareOneInstance)
     ReleaseThemeRef(b1);
     EXPECT_EQ(b1, nullptr);
     EXPECT_EQ(LiveThemes, 1);
-    EXPECT_EQ(ThemeRegistration(1).Instance, nullptr);
+    EXPECT_EQ(ThemeRegistration(2).Instance, nullptr);
 
     // The cleared variable again: the first registration without an instance ("B") names itself.
     auto before = State();
@@ -277,6 +279,8 @@ protected:
     void SetUp() override
     {
         ThemedLayer::SetUp();
+        // The start-up's nexus goes (and with it the default theme): each test makes its own.
+        delete std::exchange(Nexus, nullptr);
         RegisterThemeClass("Test", ThemeClassOf<CountedTheme>());
     }
     void TearDown() override
@@ -289,13 +293,14 @@ protected:
 
 TEST_F(ThmNexus, HoldsTheThemeAndListensWhileItLives)
 {
+    ASSERT_EQ(ThemeManager->ListenerCount(), 0);
     auto* nexus = new TThmNexus("test");
-    EXPECT_EQ(nexus->ActiveTheme(), ThemeRegistration(0).Instance);
-    EXPECT_EQ(ThemeRegistration(0).RefCount, 1);
+    EXPECT_EQ(nexus->ActiveTheme(), ThemeRegistration(1).Instance);
+    EXPECT_EQ(ThemeRegistration(1).RefCount, 1);
     EXPECT_EQ(ThemeManager->ListenerCount(), 1);
     delete nexus;
-    EXPECT_EQ(ThemeRegistration(0).Instance, nullptr);
-    EXPECT_EQ(ThemeRegistration(0).RefCount, 0);
+    EXPECT_EQ(ThemeRegistration(1).Instance, nullptr);
+    EXPECT_EQ(ThemeRegistration(1).RefCount, 0);
     EXPECT_EQ(LiveThemes, 0);
     EXPECT_EQ(ThemeManager->ListenerCount(), 0);
     EXPECT_EQ(ThemeError([] { TThmNexus("Missing"); }), "Unknown theme Missing");

@@ -1,3 +1,5 @@
+#include "ui/theme/Thm.h"
+#include "ui/theme/ThmDefaultTheme.h"
 #include "ui/theme/ThmStartup.h"
 #include "ui/theme/ThmThemes.h"
 #include "ui/theme/ThmUtils.h"
@@ -33,7 +35,7 @@ TEST(ThmStartup, CountedStartStopAndStartAgain)
         StopThemedLayer(); // one start is still counted
         EXPECT_EQ(ThemedLayerStarts(), 1);
         EXPECT_NE(ThemeManager, nullptr);
-        EXPECT_EQ(FindThemeIndex("Kept"), 0);
+        EXPECT_EQ(FindThemeIndex("Kept"), 1); // after the built-in theme
         StopThemedLayer();
         EXPECT_EQ(ThemedLayerStarts(), 0);
         EXPECT_EQ(ThemeManager, nullptr);
@@ -42,9 +44,48 @@ TEST(ThmStartup, CountedStartStopAndStartAgain)
         EXPECT_FALSE(VisualStylesLoaded());
         EXPECT_FALSE(GradientFillBound());
         EXPECT_EQ(SmallWorkBitmap(), nullptr);
+        EXPECT_EQ(Nexus, nullptr);
+        EXPECT_EQ(DefaultThemeCaptionFont(), nullptr);
         EXPECT_EQ(harness::GdiObjectCount(), objects);
         StopThemedLayer(); // one too many does nothing
         EXPECT_EQ(ThemedLayerStarts(), 0);
+    }
+}
+
+// The start-up leaves the built-in theme active through the nexus, made once and held once; the
+// stop takes it, the nexus, the registration and the caption font away, round after round.
+TEST(ThmStartup, DefaultThemeIsActiveWithOneReferenceAndGoesWithTheLayer)
+{
+    ASSERT_EQ(ThemedLayerStarts(), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        StartThemedLayer();
+        ASSERT_NE(Nexus, nullptr);
+        TThmTheme* active = Nexus->ActiveTheme();
+        ASSERT_NE(active, nullptr);
+        EXPECT_NE(dynamic_cast<TThmDefaultTheme*>(active), nullptr);
+        EXPECT_EQ(active->ClassName(), "TThmDefaultTheme");
+        EXPECT_EQ(active->Name(), "Default");
+        ASSERT_EQ(ThemeRegistrationCount(), 1);
+        EXPECT_EQ(ThemeRegistration(0).Name, "Default");
+        EXPECT_EQ(ThemeRegistration(0).Instance, active);
+        EXPECT_EQ(ThemeRegistration(0).RefCount, 1);
+        // Listening: the theme, made as the nexus acquired it, then the nexus.
+        EXPECT_EQ(ThemeManager->ListenerCount(), 2);
+        NONCLIENTMETRICSA metrics{};
+        metrics.cbSize = 340;
+        if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
+            LOGFONTA font{};
+            ASSERT_NE(DefaultThemeCaptionFont(), nullptr);
+            ASSERT_EQ(GetObjectA(DefaultThemeCaptionFont(), sizeof font, &font), static_cast<int>(sizeof font));
+            EXPECT_STREQ(font.lfFaceName, metrics.lfSmCaptionFont.lfFaceName);
+            EXPECT_EQ(font.lfHeight, metrics.lfSmCaptionFont.lfHeight);
+        }
+        StopThemedLayer();
+        EXPECT_EQ(Nexus, nullptr);
+        EXPECT_EQ(ThemeManager, nullptr);
+        EXPECT_EQ(ThemeRegistrationCount(), 0);
+        EXPECT_EQ(DefaultThemeCaptionFont(), nullptr);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "ui/theme/Thm.h"
 
 #include "framework/Controls.h"
+#include "ui/theme/ThmDefaultTheme.h"
+
+#include <utility>
 
 TThmNexus* Nexus = nullptr;
 
@@ -45,4 +48,15 @@ void RemoveControlListener(TControl* Control)
 {
     if (Nexus)
         Nexus->RemoveControlListener(Control);
+}
+
+void StartThm()
+{
+    RegisterThemeClass("Default", ThemeClassOf<TThmDefaultTheme>());
+    Nexus = new TThmNexus("Default");
+}
+
+void StopThm()
+{
+    delete std::exchange(Nexus, nullptr);
 }

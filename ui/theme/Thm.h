@@ -36,6 +36,11 @@ private:
 
 // The layer's nexus, made at start-up with the built-in theme; nullptr before.
 extern TThmNexus* Nexus;
+// The unit's start and exit, run by the layer's start-up only: "Default" registered and the
+// nexus made with it (so the default theme is made then, with one reference); the nexus freed,
+// which frees the theme.
+void StartThm();
+void StopThm();
 // Forward to Nexus; nothing without one.
 void AddControlListener(TControl* Control);
 void RemoveControlListener(TControl* Control);

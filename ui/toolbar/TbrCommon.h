@@ -33,6 +33,16 @@ bool ListInsertFirstUnique(std::unique_ptr<TList>& List, void* Item);
 // Removes Item; a list left empty is freed. Nothing without a list.
 void ListRemoveAndFree(std::unique_ptr<TList>& List, void* Item);
 
+// --- Events ---
+
+// Whether two events are the same handler: copies of one assigned handler are, handlers
+// assigned apart are not, two empty events are.
+template <class Signature>
+bool SameMethod(const TComparableEvent<Signature>& A, const TComparableEvent<Signature>& B)
+{
+    return A == B;
+}
+
 // --- Captions ---
 
 // "&&" becomes "&" and a single "&" is dropped; the whole character after a dropped "&" is

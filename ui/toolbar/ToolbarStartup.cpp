@@ -1,6 +1,7 @@
 #include "ui/toolbar/ToolbarStartup.h"
 
 #include "ui/toolbar/TbrHook.h"
+#include "ui/toolbar/TbrItem.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ void StopToolbarLibrary()
 {
     if (StartCount == 0)
         return;
-    if (--StartCount == 0)
+    if (--StartCount == 0) {
         RemoveThreadHooks();
+        FreeDeferredClicks();
+    }
 }

@@ -1,5 +1,6 @@
 // The toolbar library's start-up and exit, counted: the first start does the units'
-// start-ups, the last stop their exits (the calling thread's window hooks are removed).
+// start-ups, the last stop their exits (the calling thread's window hooks and deferred click
+// queue are removed).
 // The themed layer's start-up calls the pair in both programs; neither shows a toolbar, so
 // both calls cost nothing visible.
 #pragma once
