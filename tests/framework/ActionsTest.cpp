@@ -65,18 +65,6 @@ private:
     int FCookie;
 };
 
-// Runs the loop's idle step: HandleMessage with the queue drained idles, then waits for the
-// thread timer's tick; of three calls at least one finds the queue empty.
-void RunIdleStep()
-{
-    harness::Pump();
-    UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
-    for (int i = 0; i < 3; ++i)
-        Application->HandleMessage();
-    KillTimer(nullptr, timer);
-    harness::Pump();
-}
-
 // Puts the application's hint back to empty, unseen.
 struct HintReset
 {
@@ -325,7 +313,7 @@ TEST(ApplicationIdle, TheHintFollowsTheControlUnderTheMouseAndVisibleControlsUpd
 
     SendMessageA(panel->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(Application->MouseControl(), panel.get());
-    RunIdleStep();
+    harness::RunIdleStep();
     EXPECT_EQ(Application->Hint(), "ソ表のヒント");
     EXPECT_GE(shownUpdates, 1);
     EXPECT_EQ(hiddenUpdates, 0);
@@ -333,12 +321,12 @@ TEST(ApplicationIdle, TheHintFollowsTheControlUnderTheMouseAndVisibleControlsUpd
     // A control without a hint: its parent's (the form has none), then nothing.
     SendMessageA(inner->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     host->SetHint("フォーム|form's own");
-    RunIdleStep();
+    harness::RunIdleStep();
     EXPECT_EQ(Application->Hint(), "form's own");
     host->SetHint("");
     inner.reset();
     EXPECT_EQ(Application->MouseControl(), nullptr);
-    RunIdleStep();
+    harness::RunIdleStep();
     EXPECT_EQ(Application->Hint(), "");
 }
 

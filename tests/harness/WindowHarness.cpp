@@ -66,6 +66,16 @@ void Pump()
         Application->ProcessMessages();
 }
 
+void RunIdleStep()
+{
+    Pump();
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Application->HandleMessage();
+    KillTimer(nullptr, timer);
+    Pump();
+}
+
 void TypeBytes(HWND Wnd, const std::string& Bytes)
 {
     for (char c : Bytes)

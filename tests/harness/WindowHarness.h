@@ -26,6 +26,11 @@ TForm* HostForm();
 
 // Dispatches everything in the queue, including the paints it causes.
 void Pump();
+
+// Runs the application loop's idle step: HandleMessage with the queue drained idles, then
+// waits for a thread timer's tick; of three calls at least one finds the queue empty.
+void RunIdleStep();
+
 // Pumps until the window's rectangle has stayed the same for QuietMs (at most 3 s): the window
 // manager answers a window's moves and sizes later, and Wine applies its answers as they come.
 void Settle(HWND Wnd, int QuietMs = 100);

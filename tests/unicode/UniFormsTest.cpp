@@ -260,7 +260,7 @@ TEST_F(UniTitle, TheHintUnderTheMouseReachesTheHintActionsWhole)
     TActionRecorder recorder;
 
     SendMessageA(edit->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
-    RunIdleStep();
+    harness::RunIdleStep();
     EXPECT_EQ(Application->Hint(), "long ?? part");
     EXPECT_EQ(UniApplication->Hint(), L"long \uD55C\uAD6D part");
     ASSERT_FALSE(recorder.Seen.empty());
@@ -275,7 +275,7 @@ TEST_F(UniTitle, TheHintUnderTheMouseReachesTheHintActionsWhole)
     EXPECT_EQ(recorder.Seen, (std::vector<std::wstring>{L"THintAction:other"}));
 
     edit.reset();
-    RunIdleStep();
+    harness::RunIdleStep();
     EXPECT_EQ(UniApplication->Hint(), L"");
 }
 

@@ -84,18 +84,6 @@ private:
     TExceptionEvent FSaved;
 };
 
-// Runs the loop's idle step: HandleMessage with the queue drained idles, then waits for the
-// thread timer's tick; of three calls at least one finds the queue empty.
-inline void RunIdleStep()
-{
-    harness::Pump();
-    UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
-    for (int i = 0; i < 3; ++i)
-        Application->HandleMessage();
-    KillTimer(nullptr, timer);
-    harness::Pump();
-}
-
 // Switches the wide functions off (or on) for a scope.
 class TUnicodePlatform
 {
