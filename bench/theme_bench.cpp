@@ -216,7 +216,9 @@ int PeerPixels(HWND Control, TBitmap& Target)
     return n;
 }
 
-Row EditFrameByEdge(const char* Name, bool Classic)
+// DrawEditFrame of a 200 x 21 field against a peer painting the same field once per call.
+Row EditFrameAgainst(const char* Name, bool Classic, const std::function<void(HDC DC)>& PeerPaint,
+                     const std::function<void(TBitmap& Target)>& Report = nullptr)
 {
     TakeRoad(Classic);
     TBitmap target(200, 21);
@@ -234,14 +236,13 @@ Row EditFrameByEdge(const char* Name, bool Classic)
             theme->DrawEditFrame(canvas, r, item, info);
     };
     auto peers = [&](int Count) {
-        for (int i = 0; i < Count; ++i) {
-            RECT e = r;
-            DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-            FillRect(dc, &e, GetSysColorBrush(COLOR_WINDOW));
-        }
+        for (int i = 0; i < Count; ++i)
+            PeerPaint(dc);
     };
     ours(1);
     peers(1);
+    if (Report)
+        Report(target);
     Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
     TimeBoth(row, [&] { ours(kPaints); }, [&] { peers(kPaints); });
     row.GdiAfter = harness::GdiObjectCount();
@@ -249,38 +250,27 @@ Row EditFrameByEdge(const char* Name, bool Classic)
     return row;
 }
 
+// The same frame drawn by the system directly: a sunken edge and the window-coloured field.
+Row EditFrameByEdge(const char* Name, bool Classic)
+{
+    return EditFrameAgainst(Name, Classic, [](HDC DC) {
+        RECT e{0, 0, 200, 21};
+        DrawEdge(DC, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        FillRect(DC, &e, GetSysColorBrush(COLOR_WINDOW));
+    });
+}
+
+// A Wine EDIT with a client edge printing its frame (WM_PRINT, PRF_NONCLIENT).
 Row EditFrame(const char* Name, bool Classic)
 {
-    TakeRoad(Classic);
-    TBitmap target(200, 21);
-    TCanvas* canvas = target.Canvas();
-    HDC dc = canvas->Handle();
     PeerWindow peer("EDIT", "", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 200, 21);
-    TThmTheme* theme = Nexus->ActiveTheme();
-    const RECT r{0, 0, 200, 21};
-    TThemeItemInfo item{};
-    item.ViewKind = 0x1201;
-    item.Options = ioToolbarStyle | ioWindowActive;
-    item.Enabled = 1;
-    const TThemeEditInfo info{};
-    auto ours = [&](int Count) {
-        for (int i = 0; i < Count; ++i)
-            theme->DrawEditFrame(canvas, r, item, info);
+    auto print = [&](HDC DC) { SendMessageA(peer.Control, WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_NONCLIENT); };
+    auto report = [&](TBitmap& Target) {
+        if (!Classic)
+            std::printf("edit_frame: the EDIT's WM_PRINT (PRF_NONCLIENT) painted %d pixels of %d\n",
+                        PeerPixels(peer.Control, Target), 200 * 21);
     };
-    auto peers = [&](int Count) {
-        for (int i = 0; i < Count; ++i)
-            SendMessageA(peer.Control, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT);
-    };
-    ours(1);
-    peers(1);
-    if (!Classic)
-        std::printf("edit_frame: the EDIT's WM_PRINT (PRF_NONCLIENT) painted %d pixels of %d\n",
-                    PeerPixels(peer.Control, target), 200 * 21);
-    Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
-    TimeBoth(row, [&] { ours(kPaints); }, [&] { peers(kPaints); });
-    row.GdiAfter = harness::GdiObjectCount();
-    TakeRoad(false);
-    return row;
+    return EditFrameAgainst(Name, Classic, print, report);
 }
 
 } // namespace
