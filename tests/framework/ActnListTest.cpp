@@ -1,5 +1,6 @@
 // Actions as their links see them: setters tell of real changes only, while the action still
-// holds the old value; links leave and are left; the hint hook; comparable events.
+// holds the old value; links leave and are left; AutoCheck and change notes; comparable events.
+// The hint hook is held by the Actions tests.
 #include "framework/ActnList.h"
 
 #include <gtest/gtest.h>
@@ -107,24 +108,6 @@ TEST(ActnList, ExecuteUpdateAndAnActionFreedUnderItsLink)
     EXPECT_EQ(updated, 1);
     EXPECT_EQ(link.Action(), nullptr);
     EXPECT_FALSE(link.Execute());
-}
-
-TEST(ActnList, DoHintCanChangeAndRefuse)
-{
-    TCustomAction action(nullptr);
-    std::string hint = "短|長";
-    EXPECT_TRUE(action.DoHint(hint));
-    EXPECT_EQ(hint, "短|長");
-    action.SetOnHint([](std::string& text, bool& canShow) {
-        if (text == "秘密")
-            canShow = false;
-        else
-            text = "[" + text + "]";
-    });
-    EXPECT_TRUE(action.DoHint(hint));
-    EXPECT_EQ(hint, "[短|長]");
-    std::string secret = "秘密";
-    EXPECT_FALSE(action.DoHint(secret));
 }
 
 TEST(ComparableEvent, IdentityIsTheAssignedHandler)
