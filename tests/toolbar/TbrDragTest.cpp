@@ -320,4 +320,157 @@ TEST(TbrDrag, ADockCatchesTheWindowBeyondItsEdgeUnlessItRefuses)
     }
 }
 
+// A floating tool window of 80 x 40 (at least 32 x 32, at most 150 wide) at (300, 250).
+struct TFloatingTool
+{
+    TFloatingTool()
+    {
+        Tool = d.Add(d.Top, 80);
+        Tool->SetClientAreaSize(80, 40);
+        Tool->SetMaxClientWidth(150);
+        Tool->SetFloatingPosition({300, 250});
+        Tool->SetFloatingState(true);
+        harness::Settle(FormWnd());
+    }
+    HWND FormWnd() { return Tool->FloatingForm()->Handle(); }
+    RECT Form() { return TTwoDocks::ScreenRect(Tool->FloatingForm()); }
+    SIZE Client()
+    {
+        RECT r;
+        GetClientRect(FormWnd(), &r);
+        return {r.right, r.bottom};
+    }
+    TTwoDocks d;
+    TTbrToolWindow* Tool;
+};
+
+TEST(TbrDrag, ResizingByAnEdgeAndACornerWithinTheLimits)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Smooth;
+        int X, Y;   // the press, from the form's right and bottom (negative: from its left)
+        int DX, DY; // the travel
+        int W, H;   // the client afterwards
+    };
+    const Case cases[] = {
+        {"right edge, smooth", true, 1, 30, 40, 0, 120, 40},
+        {"right edge, past the maximum", true, 1, 30, 200, 0, 150, 40},
+        {"bottom right, down to the minimum", true, 1, 1, -100, -100, 32, 32},
+        {"left edge, by outline", false, -1, 30, -30, 0, 110, 40},
+        {"bottom edge, by outline", false, 40, 1, 0, 25, 80, 65},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFloatingTool f;
+        f.Tool->SetSmoothDrag(c.Smooth);
+        RECT r = f.Form();
+        POINT at{c.X > 0 ? r.right - c.X : r.left - c.X - 1, c.Y > 0 ? r.bottom - c.Y : r.top - c.Y - 1};
+        if (c.Y == 30)
+            at.y = r.top + c.Y;
+        if (c.X == 40)
+            at.x = r.left + c.X;
+        SIZE during{};
+        bool sizing = false;
+        InputScript s;
+        s.MoveTo(at).Press().MoveTo(at.x + c.DX / 2, at.y + c.DY / 2).MoveTo(at.x + c.DX, at.y + c.DY);
+        s.Call([&] {
+            during = f.Client();
+            sizing = GetCapture() == f.FormWnd();
+        });
+        s.Release();
+        ASSERT_TRUE(s.Run());
+        EXPECT_TRUE(sizing) << "the form holds the capture while sizing";
+        if (c.Smooth) {
+            EXPECT_EQ(during.cx, c.W) << "applied at once";
+            EXPECT_EQ(during.cy, c.H);
+        } else {
+            EXPECT_EQ(during.cx, 80) << "the outline only";
+            EXPECT_EQ(during.cy, 40);
+        }
+        SIZE after = f.Client();
+        EXPECT_EQ(after.cx, c.W);
+        EXPECT_EQ(after.cy, c.H);
+        EXPECT_EQ(f.Tool->ClientAreaWidth(), c.W) << "the window takes the form's client size";
+        EXPECT_EQ(f.Tool->BarWidth(), c.W);
+        EXPECT_TRUE(DragNothingHeld()) << "capture, cursor clip and desktop lock given back";
+    }
+}
+
+// A step of a script frees the window in the middle of a loop (its form's release, a timer):
+// the loop ends touching nothing of it and gives everything back.
+TEST(TbrDrag, WindowFreedInsideEachLoop)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Floating, Smooth;
+        int Where; // 0 the handle or caption, 1 the right border, 2 the close button
+    };
+    const Case cases[] = {
+        {"smooth drag", false, true, 0},   {"outline drag", false, false, 0}, {"floating drag", true, true, 0},
+        {"smooth resize", true, true, 1},  {"outline resize", true, false, 1}, {"close button", true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTwoDocks d;
+        auto* tool = d.Add(d.Top, 80);
+        tool->SetSmoothDrag(c.Smooth);
+        POINT at = TTwoDocks::Handle(tool);
+        if (c.Floating) {
+            tool->SetFloatingPosition({300, 250});
+            tool->SetFloatingState(true);
+            harness::Settle(tool->FloatingForm()->Handle());
+            RECT r = TTwoDocks::ScreenRect(tool->FloatingForm());
+            int by = GetSystemMetrics(SM_CYFRAME), cap = GetSystemMetrics(SM_CYSMCAPTION);
+            at = c.Where == 0   ? POINT{r.left + 12, r.top + by + 5}
+                 : c.Where == 1 ? POINT{r.right - 1, r.top + 35}
+                                : POINT{r.right - GetSystemMetrics(SM_CXFRAME) - cap / 2, r.top + by + cap / 2};
+        }
+        bool looping = false;
+        InputScript s;
+        s.MoveTo(at).Press().MoveTo(at.x + 1, at.y + 1).MoveTo(at.x + 20, at.y + 15);
+        s.Call([&] {
+            looping = GetCapture() != nullptr;
+            delete tool;
+        });
+        s.WaitFor([] { return GetCapture() == nullptr; }).Release();
+        ASSERT_TRUE(s.Run());
+        EXPECT_TRUE(looping);
+        harness::Pump();
+        EXPECT_TRUE(DragNothingHeld());
+    }
+}
+
+TEST(TbrDrag, GdiObjectsAfterManyDragsAndResizes)
+{
+    TTwoDocks d;
+    auto* outline = d.Add(d.Top, 60, 0);
+    outline->SetSmoothDrag(false);
+    auto* smooth = d.Add(d.Top, 60, 200);
+    TFloatingTool f;
+    harness::Pump();
+    const int before = harness::GdiObjectCount();
+    auto drag = [&](TTbrToolWindow* Tool, TTbrDock* To) {
+        POINT from = TTwoDocks::Handle(Tool);
+        RECT to = TTwoDocks::ScreenRect(To);
+        InputScript s;
+        s.MoveTo(from).Press().MoveTo(from.x + 30, (from.y + to.top) / 2).MoveTo(to.left + 250, to.top + 4).Release();
+        return s.Run();
+    };
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(drag(outline, i % 2 ? d.Top : d.Bottom)) << i;
+        ASSERT_TRUE(drag(smooth, i % 2 ? d.Top : d.Bottom)) << i;
+        RECT r = f.Form();
+        POINT edge{r.right - 1, r.top + 30};
+        InputScript s;
+        s.MoveTo(edge).Press().MoveTo(edge.x + (i % 2 ? -20 : 20), edge.y).Release();
+        ASSERT_TRUE(s.Run()) << i;
+    }
+    EXPECT_EQ(smooth->CurrentDock(), d.Top) << "it went back and forth";
+    harness::Pump();
+    EXPECT_EQ(harness::GdiObjectCount(), before);
+}
+
 } // namespace drag_test

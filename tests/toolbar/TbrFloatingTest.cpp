@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <thread>
 #include <set>
 
 namespace floating_test {
@@ -111,8 +113,6 @@ TEST(TbrFloating, FormNameStylesAndSize)
 
     // On top of all forms: owned by the application window.
     f.Tool->SetFloatingMode(fmOnTopOfAllForms);
-    f.Tool->RefreshVisibility();
-    f.Tool->Perform(CM_SHOWINGCHANGED);
     EXPECT_EQ(GetWindow(wnd, GW_OWNER), Application->Handle());
     EXPECT_EQ(f.Tool->Handle(), tool) << "one window handle throughout";
 }
@@ -389,6 +389,148 @@ TEST(TbrFloating, KeepOnScreen)
     POINT p = f.Tool->FloatingPosition();
     EXPECT_EQ(p.x, work.left);
     EXPECT_EQ(p.y, work.top);
+}
+
+// A top-level window of another thread, active until the test ends it.
+struct TOtherThreadWindow
+{
+    TOtherThreadWindow()
+    {
+        Thread = std::thread([this] {
+            HWND wnd = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 600, 200, 150,
+                                       nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+            Wnd = wnd;
+            SetForegroundWindow(wnd);
+            SetActiveWindow(wnd);
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+                DispatchMessageA(&msg);
+            DestroyWindow(wnd);
+        });
+        harness::WaitUntil([this] { return Wnd.load() != nullptr; }, 3000);
+        ThreadId = GetWindowThreadProcessId(Wnd, nullptr);
+    }
+    ~TOtherThreadWindow()
+    {
+        PostThreadMessageA(ThreadId, WM_QUIT, 0, 0);
+        Thread.join();
+    }
+    void Activate() { PostMessageA(Wnd, WM_APP, 0, 0), SetForegroundWindow(Wnd); }
+    std::thread Thread;
+    std::atomic<HWND> Wnd{nullptr};
+    DWORD ThreadId = 0;
+};
+
+TEST(TbrFloating, HidesWhileTheProgramIsInactive)
+{
+    TFloating f;
+    HWND wnd = f.FormWnd();
+    ASSERT_TRUE(IsWindowVisible(wnd));
+    {
+        TOtherThreadWindow other;
+        // Only the thread's own active window counts: another thread's is enough to hide.
+        EXPECT_TRUE(harness::WaitUntil(
+            [&] {
+                harness::Pump();
+                return !IsWindowVisible(wnd);
+            },
+            3000))
+            << "hidden while another thread's window is active";
+        EXPECT_EQ(GetActiveWindow(), nullptr);
+        SetForegroundWindow(f.Dock.Form->Handle());
+        EXPECT_TRUE(harness::WaitUntil(
+            [&] {
+                harness::Pump();
+                return IsWindowVisible(wnd) != FALSE;
+            },
+            3000))
+            << "back on activation";
+        // Without HideWhenInactive it stays.
+        f.Tool->SetHideWhenInactive(false);
+        SetForegroundWindow(other.Wnd);
+        harness::WaitUntil(
+            [&] {
+                harness::Pump();
+                return GetActiveWindow() == nullptr;
+            },
+            3000);
+        EXPECT_TRUE(IsWindowVisible(wnd));
+    }
+}
+
+TEST(TbrFloating, MinimizingTheFormHidesItsFloatingWindows)
+{
+    for (TTbrFloatingMode mode : {fmOnTopOfParentForm, fmOnTopOfAllForms}) {
+        SCOPED_TRACE(mode == fmOnTopOfParentForm ? "on top of the form" : "on top of all forms");
+        TFloating f;
+        f.Tool->SetHideWhenInactive(false);
+        f.Tool->SetFloatingMode(mode);
+        HWND wnd = f.FormWnd();
+        ASSERT_TRUE(IsWindowVisible(wnd));
+        ShowWindow(f.Dock.Form->Handle(), SW_MINIMIZE);
+        harness::WaitUntil([&] { return IsIconic(f.Dock.Form->Handle()) != FALSE; }, 3000);
+        harness::Pump();
+        EXPECT_EQ(IsWindowVisible(wnd) != FALSE, mode == fmOnTopOfAllForms);
+        ShowWindow(f.Dock.Form->Handle(), SW_RESTORE);
+        harness::WaitUntil([&] { return !IsIconic(f.Dock.Form->Handle()); }, 3000);
+        harness::Pump();
+        EXPECT_TRUE(IsWindowVisible(wnd)) << "back with the form";
+        harness::Settle(f.Dock.Form->Handle());
+    }
+}
+
+TEST(TbrFloating, OutlivesTheWindowOfItsForm)
+{
+    TFloating f;
+    f.Tool->SetHideWhenInactive(false);
+    HWND wnd = f.FormWnd();
+    // The form's window goes (as when it is made again): Windows would take the floating form
+    // with it, as a window it owns.
+    f.Dock.Form->DestroyHandle();
+    EXPECT_TRUE(IsWindow(wnd));
+    EXPECT_EQ(GetWindow(wnd, GW_OWNER), Application->Handle());
+    EXPECT_EQ(f.Tool->FloatingForm()->Handle(), wnd);
+}
+
+TEST(TbrFloating, TopmostFollowsEnabledOnTopOfAllForms)
+{
+    TFloating f;
+    f.Tool->SetHideWhenInactive(false);
+    HWND wnd = f.FormWnd();
+    auto topmost = [&] { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    EXPECT_FALSE(topmost()) << "owned by a form that is not topmost";
+    f.Tool->SetFloatingMode(fmOnTopOfAllForms);
+    EXPECT_TRUE(topmost());
+    f.Tool->SetEnabled(false);
+    EXPECT_FALSE(topmost());
+    f.Tool->SetEnabled(true);
+    EXPECT_TRUE(topmost());
+    f.Tool->SetFloatingMode(fmOnTopOfParentForm);
+    EXPECT_EQ(GetWindow(wnd, GW_OWNER), f.Dock.Form->Handle());
+    EXPECT_FALSE(GetWindowLongA(f.Dock.Form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_FALSE(topmost());
+}
+
+TEST(TbrFloating, FreedWhileFloatingThenActivations)
+{
+    TFloating f;
+    auto* second = f.Dock.Add<TTbrToolWindow>();
+    second->SetFloatingPosition({500, 250});
+    second->SetFloatingState(true);
+    delete f.Tool;
+    TForm other(nullptr);
+    other.SetBounds(600, 500, 200, 150);
+    other.Show();
+    for (HWND w : {other.Handle(), f.Dock.Form->Handle(), other.Handle()}) {
+        SetForegroundWindow(w);
+        harness::WaitUntil([&] { return GetActiveWindow() == w; }, 3000);
+        harness::Pump();
+    }
+    EXPECT_TRUE(second->Floating());
+    EXPECT_FALSE(second->CaptionInactive() && GetActiveWindow() == f.Dock.Form->Handle());
+    delete second;
+    SetForegroundWindow(f.Dock.Form->Handle());
+    harness::Pump();
 }
 
 } // namespace floating_test

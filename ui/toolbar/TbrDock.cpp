@@ -1026,7 +1026,9 @@ void TTbrCustomDockableWindow::SetStretch(bool Value)
 void TTbrCustomDockableWindow::SetFloatingMode(TTbrFloatingMode Value)
 {
     FFloatingMode = Value;
-    RefreshVisibility();
+    // The owner and the topmost style follow the mode, whether the visibility changes or not.
+    if (HandleAllocated())
+        Perform(CM_SHOWINGCHANGED);
 }
 
 void TTbrCustomDockableWindow::SetShowCaption(bool Value)
@@ -2081,10 +2083,19 @@ void TTbrCustomDockableWindow::UpdateTopmost()
         HWND owner = GetWindow(formWnd, GW_OWNER);
         wanted = owner && (GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST);
     }
-    bool topmost = (GetWindowLongA(formWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-    if (wanted != topmost)
-        SetWindowPos(formWnd, wanted ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    auto topmost = [&] { return (GetWindowLongA(formWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    if (wanted == topmost())
+        return;
+    const UINT flags = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
+    SetWindowPos(formWnd, wanted ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    if (!wanted && topmost()) {
+        // Wine keeps an owned popup that lies right above its owner where it is, topmost
+        // included: without its owner for a moment, it goes.
+        LONG_PTR owner = GetWindowLongPtrA(formWnd, GWLP_HWNDPARENT);
+        SetWindowLongPtrA(formWnd, GWLP_HWNDPARENT, 0);
+        SetWindowPos(formWnd, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+        SetWindowLongPtrA(formWnd, GWLP_HWNDPARENT, owner);
+    }
 }
 
 void TTbrCustomDockableWindow::FloatingTextChanged()
