@@ -14,13 +14,23 @@
 //   edit_frame    DrawEditFrame of a 200 x 21 field 10 000 times, against an EDIT with
 //                 WS_EX_CLIENTEDGE printing its frame (WM_PRINT with PRF_NONCLIENT); both roads;
 //   edit_edge     the same against DrawEdge(EDGE_SUNKEN) and a window-coloured fill, since
-//                 Wine's EDIT prints no frame (the run says how many pixels it painted).
+//                 Wine's EDIT prints no frame (the run says how many pixels it painted);
+//   docked_frame  a themed tool window docked in a dock, its frame redrawn 1 000 times
+//                 (RedrawWindow with RDW_FRAME, RDW_INVALIDATE and RDW_UPDATENOW), against a
+//                 system window of the same size with a thick frame on the same form, redrawn so;
+//   float_move    a floating themed tool window (caption, close button, snapping on) moved 500
+//                 times by one pixel with SetWindowPos, its frame painted after each move, against
+//                 a system tool window (WS_POPUP, WS_CAPTION, WS_SYSMENU, WS_EX_TOOLWINDOW) of the
+//                 same size moved and painted so.
 // Each row prints both times (medians of five rounds taken by turns), their ratio, and the GDI
 // object count before and after.
 //
 //   theme_bench
 #include "ui/theme/Thm.h"
 #include "ui/theme/ThmStartup.h"
+#include "ui/toolbar/TbrDock.h"
+
+#include "framework/Forms.h"
 #include "ui/theme/ThmThemes.h"
 #include "ui/theme/ThmUtils.h"
 
@@ -33,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -273,6 +284,81 @@ Row EditFrame(const char* Name, bool Classic)
     return EditFrameAgainst(Name, Classic, print, report);
 }
 
+// A shown form with a top dock: the tool windows' rows build on it.
+struct ToolForm
+{
+    ToolForm()
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(40, 40, 500, 300);
+        Dock = new TTbrDock(Form.get());
+        Dock->SetParent(Form.get());
+        Tool = new TThmToolWindow(Form.get());
+        Tool->SetText("Tools");
+        Tool->SetParent(Dock);
+        Tool->SetClientAreaSize(120, 40);
+        Form->Show();
+        harness::Settle(Form->Handle());
+    }
+    std::unique_ptr<TForm> Form;
+    TTbrDock* Dock;
+    TThmToolWindow* Tool;
+};
+
+constexpr int kFrames = 1000;
+constexpr UINT kFrameRedraw = RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW;
+
+Row DockedFrame()
+{
+    ToolForm f;
+    RECT bounds;
+    GetWindowRect(f.Tool->Handle(), &bounds);
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    HWND peer = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_THICKFRAME, 20, 150, w, h,
+                                f.Form->Handle(), nullptr, nullptr, nullptr);
+    harness::Pump();
+    auto redraw = [](HWND Wnd) {
+        for (int i = 0; i < kFrames; ++i)
+            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
+    };
+    Row row{"docked_frame", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { redraw(f.Tool->Handle()); }, [&] { redraw(peer); });
+    row.GdiAfter = harness::GdiObjectCount();
+    DestroyWindow(peer);
+    return row;
+}
+
+Row FloatMove()
+{
+    ToolForm f;
+    f.Tool->SetSnapDistance(12);
+    f.Tool->SetFloatingPosition({100, 400});
+    f.Tool->SetFloatingState(true);
+    HWND ours = f.Tool->FloatingForm()->Handle();
+    harness::Settle(ours);
+    RECT bounds;
+    GetWindowRect(ours, &bounds);
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    HWND peer = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "Tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                100, 600, w, h, f.Form->Handle(), nullptr, nullptr, nullptr);
+    harness::Settle(peer);
+    // By one pixel right, then back by turns, so both stay where they started.
+    auto moves = [](HWND Wnd) {
+        RECT r;
+        GetWindowRect(Wnd, &r);
+        for (int i = 0; i < 500; ++i) {
+            const int x = r.left + (i % 2 ? 0 : 1);
+            SetWindowPos(Wnd, nullptr, x, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
+        }
+    };
+    Row row{"float_move", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { moves(ours); }, [&] { moves(peer); });
+    row.GdiAfter = harness::GdiObjectCount();
+    DestroyWindow(peer);
+    return row;
+}
+
 } // namespace
 
 int main()
@@ -288,7 +374,9 @@ int main()
                         EditFrame("edit_frame", false),
                         EditFrame("edit_frame_cl", true),
                         EditFrameByEdge("edit_edge", false),
-                        EditFrameByEdge("edit_edge_cl", true)};
+                        EditFrameByEdge("edit_edge_cl", true),
+                        DockedFrame(),
+                        FloatMove()};
     std::printf("visual styles active: %s\n", ThemeEnvironment().VisualStylesActive ? "yes" : "no");
     std::printf("%-14s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
     for (const Row& r : rows)

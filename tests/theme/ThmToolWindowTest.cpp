@@ -374,6 +374,10 @@ TEST_F(ThmToolWindow, FloatingFrameAndTheCloseButtonsHotState)
         SendMessageA(f.Wnd(), WM_NCMOUSEMOVE, hit, MAKELPARAM(over.x, over.y));
         f.Form->Perform(CM_MOUSELEAVE);
         EXPECT_FALSE(f.Form->CloseHot());
+        // Its client is the docked window's: the form erases nothing and says it did.
+        auto ground = FilledBitmap(8, 8, 0x336699);
+        EXPECT_EQ(f.Form->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(ground->Canvas()->Handle()), 0), 1);
+        EXPECT_EQ(ground->Pixel(4, 4), 0x336699);
     }
 }
 
