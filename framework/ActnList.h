@@ -197,3 +197,33 @@ public:
 protected:
     TControl* FClient;
 };
+
+// A menu item's link: the item's caption, check mark, state, hint, image, shortcut and
+// visibility follow the action's while they are equal to them (the caption apart from
+// mnemonic marks and case).
+class TMenuActionLink : public TActionLink
+{
+public:
+    explicit TMenuActionLink(TMenuItem* AClient) : FClient(AClient) {}
+    std::string ClassName() const override { return "TMenuActionLink"; }
+
+    TMenuItem* Client() const { return FClient; }
+
+    bool IsCaptionLinked() const override;
+    bool IsCheckedLinked() const override;
+    bool IsEnabledLinked() const override;
+    bool IsHintLinked() const override;
+    bool IsImageIndexLinked() const override;
+    bool IsShortCutLinked() const override;
+    bool IsVisibleLinked() const override;
+    void SetCaption(const std::string& Value) override;
+    void SetChecked(bool Value) override;
+    void SetEnabled(bool Value) override;
+    void SetHint(const std::string& Value) override;
+    void SetImageIndex(int Value) override;
+    void SetShortCut(TShortCut Value) override;
+    void SetVisible(bool Value) override;
+
+protected:
+    TMenuItem* FClient;
+};
