@@ -1,6 +1,8 @@
 // Wide menu items on real menus: the native strings, the shortcut text, the owner drawing,
 // action links and the popup list's wide hint.
 #include "framework/Forms.h"
+#include "framework/Streaming.h"
+#include "support/UniClasses.h"
 #include "support/UniSysUtils.h"
 #include "ui/unicode/UniActnList.h"
 #include "ui/unicode/UniForms.h"
@@ -382,4 +384,33 @@ TEST_F(UniMenus, ThePopupListReportsTheWideHint)
     SendMessageA(window, WM_ENTERMENULOOP, TRUE, 0);
     EXPECT_EQ(PopupList, saved);
     PopupList = saved;
+}
+
+TEST_F(UniMenus, WideTextsAreStoredUnlessTheActionShowsThem)
+{
+    const bool saved = UniRuntimeWideStreaming;
+    UniRuntimeWideStreaming = true;
+    auto streamed = [](TUniMenuItem* Written) {
+        auto read = std::make_unique<TUniMenuItem>(nullptr);
+        TMemoryStream stream;
+        WriteComponent(&stream, Written);
+        stream.SetPosition(0);
+        ReadComponent(&stream, read.get());
+        return read;
+    };
+    TUniMenuItem item(nullptr);
+    item.SetCaption(L"&Own \u2603");
+    item.SetHint(L"Own|Hint \u2603");
+    auto own = streamed(&item);
+    EXPECT_EQ(own->Caption(), L"&Own \u2603");
+    EXPECT_EQ(own->Hint(), L"Own|Hint \u2603");
+    TUniAction action(nullptr);
+    action.SetCaption(L"&Act \u2603");
+    action.SetHint(L"Act|Hint \u2603");
+    item.SetAction(&action);
+    auto linked = streamed(&item);
+    EXPECT_EQ(linked->Caption(), L"");
+    EXPECT_EQ(linked->Hint(), L"");
+    item.SetAction(nullptr);
+    UniRuntimeWideStreaming = saved;
 }
