@@ -175,6 +175,22 @@ private:
     TNotifyEvent FOnChange;
 };
 
+// A client's SetAction: nullptr frees the client's link; else the link is made when missing
+// (Make), joins Value and the client takes the action's state (Change: the action, and
+// whether it is still loading, when the client then keeps what it has).
+template <class L, class M, class C> void SetClientAction(L*& Link, TBasicAction* Value, M Make, C Change)
+{
+    if (!Value) {
+        delete Link;
+        Link = nullptr;
+        return;
+    }
+    if (!Link)
+        Link = Make();
+    Link->SetAction(Value);
+    Change(Value, (Value->ComponentState() & csLoading) != 0);
+}
+
 // A control's link: the control's text, enabled state, hint and visibility follow the
 // action's caption, enabled state, hint and visibility while they are equal to them.
 class TControlActionLink : public TActionLink

@@ -414,3 +414,16 @@ TEST_F(UniMenus, WideTextsAreStoredUnlessTheActionShowsThem)
     item.SetAction(nullptr);
     UniRuntimeWideStreaming = saved;
 }
+
+TEST(UniGraphics, WideExtentsInTheCanvasFont)
+{
+    TBitmap bitmap(10, 10);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Font()->SetHeight(-20);
+    EXPECT_EQ(WideCanvasTextWidth(canvas, L""), 0);
+    EXPECT_EQ(WideCanvasTextExtent(canvas, L"").cy, 0);
+    // The canvas's own font, selected first: as wide as its ANSI twin.
+    EXPECT_EQ(WideCanvasTextExtent(canvas, L"Wide \u8868").cx, canvas->TextWidth("Wide 表"));
+    EXPECT_EQ(WideCanvasTextExtent(canvas, L"Wide \u8868").cy, canvas->TextHeight("Wide 表"));
+    EXPECT_GT(WideCanvasTextWidth(canvas, L"\u2603\u2603"), WideCanvasTextWidth(canvas, L"\u2603"));
+}
