@@ -168,7 +168,6 @@ namespace {
 
 constexpr int32_t kToolWindowView = vkToolbar | vkToolWindow;
 
-
 // A canvas on a DC it does not own, let go before the DC is.
 struct TDCCanvas
 {
