@@ -129,7 +129,8 @@ public:
     InputScript& Type(const std::string& Bytes);
     // Holds the script until Done answers true.
     InputScript& WaitFor(std::function<bool()> Done);
-    // Any action of the test, run in turn like the input.
+    // Any action of the test, run in turn like the input. An action that dispatches messages
+    // (a modal loop, a pump) runs the next steps from inside: one that only looks must not pump.
     InputScript& Call(std::function<void()> Action);
 
     // Posts the first step and returns: the steps run from whatever loop dispatches next.

@@ -5,6 +5,8 @@
 
 #include "ui/toolbar/TbrCommon.h"
 
+#include "framework/ExtCtrls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -441,6 +443,42 @@ TEST(TbrDrag, WindowFreedInsideEachLoop)
         harness::Pump();
         EXPECT_TRUE(DragNothingHeld());
     }
+}
+
+// The button press loop itself: once the component it works for is freed by a dispatched
+// message, its state callback hears nothing more, and the press does not count.
+TEST(TbrDrag, ButtonPressTellsNothingAfterItsOwnerIsFreed)
+{
+    TTwoDocks d;
+    auto* panel = new TPanel(d.Form.get());
+    panel->SetParent(d.Form.get());
+    panel->SetBounds(100, 150, 120, 60);
+    harness::Pump();
+    RECT r = TTwoDocks::ScreenRect(panel);
+    bool freed = false, released = true;
+    int afterFree = 0, calls = 0;
+    InputScript s;
+    // Pressed, the loop starts as a press handler would start it.
+    s.MoveTo(r.left + 30, r.top + 10).Press().Call([&] {
+        released = TrackButtonPress(
+            panel->Handle(), r,
+            [&](bool) {
+                ++calls;
+                if (freed)
+                    ++afterFree;
+            },
+            panel);
+    });
+    s.MoveTo(r.left + 31, r.top + 11).Call([&] {
+        freed = true;
+        delete panel;
+    });
+    s.Release();
+    ASSERT_TRUE(s.Run());
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(afterFree, 0);
+    EXPECT_FALSE(released);
+    EXPECT_TRUE(DragNothingHeld());
 }
 
 TEST(TbrDrag, GdiObjectsAfterManyDragsAndResizes)

@@ -224,8 +224,12 @@ TEST(TbrFloating, CloseButtonByRealInput)
         s.MoveTo(close).Press().WaitFor([&] { return form->CloseButtonPushed(); }).Call([&] {
             sawPushed = GetCapture() == wnd;
             // Pushed, the button's top left edge is the shadow's colour.
+            // No pumping here: the script's next step would run inside the pump, its move
+            // never reaching the button's loop.
             RECT b = form->CloseButtonRect();
-            auto shot = harness::CaptureWindow(wnd);
+            RECT w;
+            GetWindowRect(wnd, &w);
+            auto shot = harness::CaptureScreen(w);
             harness::SavePng(*shot, "floating-close-pushed.png");
             pushedEdge = Rgb(shot->Pixel(b.left, b.top + 2));
         });

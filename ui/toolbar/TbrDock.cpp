@@ -1553,12 +1553,10 @@ void TTbrCustomDockableWindow::WMNCLButtonDown(TMessage& Message)
         return;
     }
     if (Message.WParam == HTCLOSEBUTTON && CloseButtonShownDocked()) {
-        TFreeWatch alive(this);
-        bool released = TrackButtonPress(Handle(), CloseButtonScreenRect(), [this, &alive](bool Inside) {
-            if (alive.Alive())
-                SetCloseButtonState(FCloseButtonHot, Inside);
-        });
-        if (released && alive.Alive())
+        bool released = TrackButtonPress(
+            Handle(), CloseButtonScreenRect(), [this](bool Inside) { SetCloseButtonState(FCloseButtonHot, Inside); },
+            this);
+        if (released)
             CloseWindow();
         Message.Result = 0;
         return;
@@ -1860,8 +1858,14 @@ TCustomForm* ToolbarParentFormChecked(TControl* Control)
     return form;
 }
 
-bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State)
+bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State, TComponent* Owner)
 {
+    TFreeWatch owner(Owner);
+    auto gone = [&] { return Owner && !owner.Alive(); };
+    auto tell = [&](bool Inside) {
+        if (!gone())
+            State(Inside);
+    };
     auto inside = [&] {
         POINT p;
         GetCursorPos(&p);
@@ -1873,16 +1877,16 @@ bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool 
         ClientToScreen(M.hwnd, &p);
         return PtInRect(&Rect, p) != FALSE;
     };
-    State(inside());
+    tell(inside());
     SetCapture(Wnd);
     bool result = false;
     TScopeExit end([&] {
         if (GetCapture() == Wnd)
             ReleaseCapture();
-        State(false);
+        tell(false);
     });
     MSG msg;
-    while (GetCapture() == Wnd) {
+    while (GetCapture() == Wnd && !gone()) {
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == -1)
             break;
@@ -1905,7 +1909,7 @@ bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool 
         case WM_MBUTTONDBLCLK:
             continue;
         case WM_MOUSEMOVE:
-            State(insideAt(msg));
+            tell(insideAt(msg));
             continue;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -2492,13 +2496,16 @@ void TTbrFloatingWindowParent::WMNCLButtonDown(TMessage& Message)
         RECT bounds;
         GetWindowRect(Handle(), &bounds);
         OffsetRect(&close, bounds.left, bounds.top);
-        TFreeWatch self(this), alive(window);
-        bool released = TrackButtonPress(Handle(), close, [this, &self](bool Inside) {
-            if (self.Alive() && Inside != FCloseButtonPushed) {
-                FCloseButtonPushed = Inside;
-                RedrawNCArea(fpCloseButton);
-            }
-        });
+        TFreeWatch alive(window);
+        bool released = TrackButtonPress(
+            Handle(), close,
+            [this](bool Inside) {
+                if (Inside != FCloseButtonPushed) {
+                    FCloseButtonPushed = Inside;
+                    RedrawNCArea(fpCloseButton);
+                }
+            },
+            this);
         if (released && alive.Alive())
             window->CloseWindow();
         return;
