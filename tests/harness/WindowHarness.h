@@ -106,7 +106,8 @@ struct LoopAction
 // coordinates (relative moves are accelerated under Wine), so the cursor position, the
 // messages' points, the key states and the capture's routing are those of real input.
 // A deadline ends the running loop (Esc, then the capture released), releases a held button
-// and fails the test, so that a hang never blocks the run.
+// and makes Run answer false (the test asserts it), so that a hang fails and never blocks the
+// run.
 class InputScript
 {
 public:

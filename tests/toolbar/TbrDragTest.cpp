@@ -163,8 +163,7 @@ TEST(TbrDrag, CtrlKeepsTheWindowFloatingOverADock)
     tool->SetFloatingPosition({200, 300});
     tool->SetFloatingState(true);
     harness::Settle(tool->FloatingForm()->Handle());
-    RECT form = TTwoDocks::ScreenRect(tool->FloatingForm());
-    POINT caption{form.left + 12, form.top + GetSystemMetrics(SM_CYFRAME) + 5};
+    POINT caption = dock_fixtures::FloatingCaptionPoint(tool);
     RECT top = TTwoDocks::ScreenRect(d.Top);
     bool floatingWithCtrl = false;
     InputScript s;
@@ -308,8 +307,7 @@ TEST(TbrDrag, ADockCatchesTheWindowBeyondItsEdgeUnlessItRefuses)
             EXPECT_EQ(Bar, tool);
             Accept = !c.Refuse;
         });
-        RECT form = TTwoDocks::ScreenRect(tool->FloatingForm());
-        POINT caption{form.left + 12, form.top + GetSystemMetrics(SM_CYFRAME) + 5};
+        POINT caption = dock_fixtures::FloatingCaptionPoint(tool);
         RECT top = TTwoDocks::ScreenRect(d.Top);
         InputScript s;
         s.MoveTo(caption).Press().MoveTo(caption.x + 5, caption.y - 30).MoveTo(top.left + 150, top.top - c.Above);
@@ -425,10 +423,9 @@ TEST(TbrDrag, WindowFreedInsideEachLoop)
             tool->SetFloatingState(true);
             harness::Settle(tool->FloatingForm()->Handle());
             RECT r = TTwoDocks::ScreenRect(tool->FloatingForm());
-            int by = GetSystemMetrics(SM_CYFRAME), cap = GetSystemMetrics(SM_CYSMCAPTION);
-            at = c.Where == 0   ? POINT{r.left + 12, r.top + by + 5}
+            at = c.Where == 0   ? dock_fixtures::FloatingCaptionPoint(tool)
                  : c.Where == 1 ? POINT{r.right - 1, r.top + 35}
-                                : POINT{r.right - GetSystemMetrics(SM_CXFRAME) - cap / 2, r.top + by + cap / 2};
+                                : dock_fixtures::FloatingClosePoint(tool);
         }
         bool looping = false;
         InputScript s;

@@ -35,6 +35,13 @@ void FillWithColor(HDC DC, const RECT& R, TColor Color)
     FillRect(DC, &R, static_cast<HBRUSH>(brush.Get()));
 }
 
+// A rectangle squeezed past empty stays empty, never inverted.
+void KeepNotInverted(RECT& R)
+{
+    R.right = std::max(R.right, R.left);
+    R.bottom = std::max(R.bottom, R.top);
+}
+
 // The client rectangle of Wnd in its own window coordinates.
 RECT ClientInWindow(HWND Wnd)
 {
@@ -765,10 +772,7 @@ void TTbrDock::WMNCCalcSize(TMessage& Message)
         ++r.left;
     if (FBoundLines & blRight)
         --r.right;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    if (r.right < r.left)
-        r.right = r.left;
+    KeepNotInverted(r);
 }
 
 void TTbrDock::WMNCPaint(TMessage& Message)
@@ -1456,10 +1460,7 @@ void TTbrCustomDockableWindow::WMNCCalcSize(TMessage& Message)
         else
             r.left += DragHandleSize();
     }
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    KeepNotInverted(r);
     Message.Result = 0;
 }
 
@@ -2418,10 +2419,7 @@ void TTbrFloatingWindowParent::WMNCCalcSize(TMessage& Message)
         if (FDockableWindow->ShowCaption())
             r.top += SmallCaptionHeight();
     }
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    KeepNotInverted(r);
     Message.Result = 0;
 }
 

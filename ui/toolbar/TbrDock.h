@@ -381,7 +381,7 @@ private:
     // The floating form's size for a client size of the window.
     SIZE FloatingFormSize(int ClientW, int ClientH);
     // Drag steps (TbrDockDrag.cpp).
-    void DragUpdate(TDragMove& D, bool CanDock);
+    void DragUpdate(TDragMove& D, bool CanDock, POINT Cursor);
     void DragApply(TDragMove& D, bool Final);
     static void PrintNCArea(HWND Wnd, HDC DC, void* AppData);
     void RefreshPlaceFlags();
