@@ -2,7 +2,6 @@
 
 #include "framework/Forms.h"
 
-#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -762,8 +761,8 @@ void InputScript::Expire()
 {
     FTimedOut = true;
     KillTimer(FWnd, InputScriptTimer);
-    ADD_FAILURE() << "input script: step " << FNext << " of " << FSteps.size() << " not done after " << FDeadlineMs
-                  << " ms";
+    std::fprintf(stderr, "input script: step %u of %u not done after %d ms\n", static_cast<unsigned>(FNext),
+                 static_cast<unsigned>(FSteps.size()), FDeadlineMs);
     SendKey(VK_ESCAPE, true);
     SendKey(VK_ESCAPE, false);
     ReleaseCapture();

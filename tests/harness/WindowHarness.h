@@ -106,7 +106,8 @@ struct LoopAction
 // coordinates (relative moves are accelerated under Wine), so the cursor position, the
 // messages' points, the key states and the capture's routing are those of real input.
 // A deadline ends the running loop (Esc, then the capture released), releases a held button
-// and fails the test, so that a hang never blocks the run.
+// and makes Run answer false (the test asserts it), so that a hang fails and never blocks the
+// run.
 class InputScript
 {
 public:
@@ -129,7 +130,8 @@ public:
     InputScript& Type(const std::string& Bytes);
     // Holds the script until Done answers true.
     InputScript& WaitFor(std::function<bool()> Done);
-    // Any action of the test, run in turn like the input.
+    // Any action of the test, run in turn like the input. An action that dispatches messages
+    // (a modal loop, a pump) runs the next steps from inside: one that only looks must not pump.
     InputScript& Call(std::function<void()> Action);
 
     // Posts the first step and returns: the steps run from whatever loop dispatches next.

@@ -5,6 +5,8 @@
 
 #include "ui/toolbar/TbrCommon.h"
 
+#include "framework/ExtCtrls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -161,8 +163,7 @@ TEST(TbrDrag, CtrlKeepsTheWindowFloatingOverADock)
     tool->SetFloatingPosition({200, 300});
     tool->SetFloatingState(true);
     harness::Settle(tool->FloatingForm()->Handle());
-    RECT form = TTwoDocks::ScreenRect(tool->FloatingForm());
-    POINT caption{form.left + 12, form.top + GetSystemMetrics(SM_CYFRAME) + 5};
+    POINT caption = dock_fixtures::FloatingCaptionPoint(tool);
     RECT top = TTwoDocks::ScreenRect(d.Top);
     bool floatingWithCtrl = false;
     InputScript s;
@@ -306,8 +307,7 @@ TEST(TbrDrag, ADockCatchesTheWindowBeyondItsEdgeUnlessItRefuses)
             EXPECT_EQ(Bar, tool);
             Accept = !c.Refuse;
         });
-        RECT form = TTwoDocks::ScreenRect(tool->FloatingForm());
-        POINT caption{form.left + 12, form.top + GetSystemMetrics(SM_CYFRAME) + 5};
+        POINT caption = dock_fixtures::FloatingCaptionPoint(tool);
         RECT top = TTwoDocks::ScreenRect(d.Top);
         InputScript s;
         s.MoveTo(caption).Press().MoveTo(caption.x + 5, caption.y - 30).MoveTo(top.left + 150, top.top - c.Above);
@@ -423,10 +423,9 @@ TEST(TbrDrag, WindowFreedInsideEachLoop)
             tool->SetFloatingState(true);
             harness::Settle(tool->FloatingForm()->Handle());
             RECT r = TTwoDocks::ScreenRect(tool->FloatingForm());
-            int by = GetSystemMetrics(SM_CYFRAME), cap = GetSystemMetrics(SM_CYSMCAPTION);
-            at = c.Where == 0   ? POINT{r.left + 12, r.top + by + 5}
+            at = c.Where == 0   ? dock_fixtures::FloatingCaptionPoint(tool)
                  : c.Where == 1 ? POINT{r.right - 1, r.top + 35}
-                                : POINT{r.right - GetSystemMetrics(SM_CXFRAME) - cap / 2, r.top + by + cap / 2};
+                                : dock_fixtures::FloatingClosePoint(tool);
         }
         bool looping = false;
         InputScript s;
@@ -441,6 +440,42 @@ TEST(TbrDrag, WindowFreedInsideEachLoop)
         harness::Pump();
         EXPECT_TRUE(DragNothingHeld());
     }
+}
+
+// The button press loop itself: once the component it works for is freed by a dispatched
+// message, its state callback hears nothing more, and the press does not count.
+TEST(TbrDrag, ButtonPressTellsNothingAfterItsOwnerIsFreed)
+{
+    TTwoDocks d;
+    auto* panel = new TPanel(d.Form.get());
+    panel->SetParent(d.Form.get());
+    panel->SetBounds(100, 150, 120, 60);
+    harness::Pump();
+    RECT r = TTwoDocks::ScreenRect(panel);
+    bool freed = false, released = true;
+    int afterFree = 0, calls = 0;
+    InputScript s;
+    // Pressed, the loop starts as a press handler would start it.
+    s.MoveTo(r.left + 30, r.top + 10).Press().Call([&] {
+        released = TrackButtonPress(
+            panel->Handle(), r,
+            [&](bool) {
+                ++calls;
+                if (freed)
+                    ++afterFree;
+            },
+            panel);
+    });
+    s.MoveTo(r.left + 31, r.top + 11).Call([&] {
+        freed = true;
+        delete panel;
+    });
+    s.Release();
+    ASSERT_TRUE(s.Run());
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(afterFree, 0);
+    EXPECT_FALSE(released);
+    EXPECT_TRUE(DragNothingHeld());
 }
 
 TEST(TbrDrag, GdiObjectsAfterManyDragsAndResizes)

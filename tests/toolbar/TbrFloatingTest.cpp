@@ -210,10 +210,8 @@ TEST(TbrFloating, CloseButtonByRealInput)
     TFloating f;
     HWND wnd = f.FormWnd();
     RECT w = f.FormRect();
-    const int bx = GetSystemMetrics(SM_CXFRAME), by = GetSystemMetrics(SM_CYFRAME);
-    const int cap = GetSystemMetrics(SM_CYSMCAPTION);
-    POINT close{w.right - bx - cap / 2, w.top + by + cap / 2};
-    POINT outside{w.left + bx + 20, w.bottom - by - 10};
+    POINT close = dock_fixtures::FloatingClosePoint(f.Tool);
+    POINT outside{w.left + 20, w.bottom - 10};
     int closed = 0;
     f.Tool->SetOnClose([&](TObject*) { ++closed; });
     TTbrFloatingWindowParent* form = f.Tool->FloatingForm();
@@ -224,8 +222,12 @@ TEST(TbrFloating, CloseButtonByRealInput)
         s.MoveTo(close).Press().WaitFor([&] { return form->CloseButtonPushed(); }).Call([&] {
             sawPushed = GetCapture() == wnd;
             // Pushed, the button's top left edge is the shadow's colour.
+            // No pumping here: the script's next step would run inside the pump, its move
+            // never reaching the button's loop.
             RECT b = form->CloseButtonRect();
-            auto shot = harness::CaptureWindow(wnd);
+            RECT w;
+            GetWindowRect(wnd, &w);
+            auto shot = harness::CaptureScreen(w);
             harness::SavePng(*shot, "floating-close-pushed.png");
             pushedEdge = Rgb(shot->Pixel(b.left, b.top + 2));
         });

@@ -35,6 +35,13 @@ void FillWithColor(HDC DC, const RECT& R, TColor Color)
     FillRect(DC, &R, static_cast<HBRUSH>(brush.Get()));
 }
 
+// A rectangle squeezed past empty stays empty, never inverted.
+void KeepNotInverted(RECT& R)
+{
+    R.right = std::max(R.right, R.left);
+    R.bottom = std::max(R.bottom, R.top);
+}
+
 // The client rectangle of Wnd in its own window coordinates.
 RECT ClientInWindow(HWND Wnd)
 {
@@ -765,10 +772,7 @@ void TTbrDock::WMNCCalcSize(TMessage& Message)
         ++r.left;
     if (FBoundLines & blRight)
         --r.right;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    if (r.right < r.left)
-        r.right = r.left;
+    KeepNotInverted(r);
 }
 
 void TTbrDock::WMNCPaint(TMessage& Message)
@@ -1456,10 +1460,7 @@ void TTbrCustomDockableWindow::WMNCCalcSize(TMessage& Message)
         else
             r.left += DragHandleSize();
     }
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    KeepNotInverted(r);
     Message.Result = 0;
 }
 
@@ -1553,12 +1554,10 @@ void TTbrCustomDockableWindow::WMNCLButtonDown(TMessage& Message)
         return;
     }
     if (Message.WParam == HTCLOSEBUTTON && CloseButtonShownDocked()) {
-        TFreeWatch alive(this);
-        bool released = TrackButtonPress(Handle(), CloseButtonScreenRect(), [this, &alive](bool Inside) {
-            if (alive.Alive())
-                SetCloseButtonState(FCloseButtonHot, Inside);
-        });
-        if (released && alive.Alive())
+        bool released = TrackButtonPress(
+            Handle(), CloseButtonScreenRect(), [this](bool Inside) { SetCloseButtonState(FCloseButtonHot, Inside); },
+            this);
+        if (released)
             CloseWindow();
         Message.Result = 0;
         return;
@@ -1860,8 +1859,14 @@ TCustomForm* ToolbarParentFormChecked(TControl* Control)
     return form;
 }
 
-bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State)
+bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State, TComponent* Owner)
 {
+    TFreeWatch owner(Owner);
+    auto gone = [&] { return Owner && !owner.Alive(); };
+    auto tell = [&](bool Inside) {
+        if (!gone())
+            State(Inside);
+    };
     auto inside = [&] {
         POINT p;
         GetCursorPos(&p);
@@ -1873,16 +1878,16 @@ bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool 
         ClientToScreen(M.hwnd, &p);
         return PtInRect(&Rect, p) != FALSE;
     };
-    State(inside());
+    tell(inside());
     SetCapture(Wnd);
     bool result = false;
     TScopeExit end([&] {
         if (GetCapture() == Wnd)
             ReleaseCapture();
-        State(false);
+        tell(false);
     });
     MSG msg;
-    while (GetCapture() == Wnd) {
+    while (GetCapture() == Wnd && !gone()) {
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == -1)
             break;
@@ -1905,7 +1910,7 @@ bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool 
         case WM_MBUTTONDBLCLK:
             continue;
         case WM_MOUSEMOVE:
-            State(insideAt(msg));
+            tell(insideAt(msg));
             continue;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -2414,10 +2419,7 @@ void TTbrFloatingWindowParent::WMNCCalcSize(TMessage& Message)
         if (FDockableWindow->ShowCaption())
             r.top += SmallCaptionHeight();
     }
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    KeepNotInverted(r);
     Message.Result = 0;
 }
 
@@ -2492,13 +2494,16 @@ void TTbrFloatingWindowParent::WMNCLButtonDown(TMessage& Message)
         RECT bounds;
         GetWindowRect(Handle(), &bounds);
         OffsetRect(&close, bounds.left, bounds.top);
-        TFreeWatch self(this), alive(window);
-        bool released = TrackButtonPress(Handle(), close, [this, &self](bool Inside) {
-            if (self.Alive() && Inside != FCloseButtonPushed) {
-                FCloseButtonPushed = Inside;
-                RedrawNCArea(fpCloseButton);
-            }
-        });
+        TFreeWatch alive(window);
+        bool released = TrackButtonPress(
+            Handle(), close,
+            [this](bool Inside) {
+                if (Inside != FCloseButtonPushed) {
+                    FCloseButtonPushed = Inside;
+                    RedrawNCArea(fpCloseButton);
+                }
+            },
+            this);
         if (released && alive.Alive())
             window->CloseWindow();
         return;

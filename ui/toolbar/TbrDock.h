@@ -384,7 +384,7 @@ private:
     // The floating form's size for a client size of the window.
     SIZE FloatingFormSize(int ClientW, int ClientH);
     // Drag steps (TbrDockDrag.cpp).
-    void DragUpdate(TDragMove& D, bool CanDock);
+    void DragUpdate(TDragMove& D, bool CanDock, POINT Cursor);
     void DragApply(TDragMove& D, bool Final);
     static void PrintNCArea(HWND Wnd, HDC DC, void* AppData);
     void RefreshPlaceFlags();
@@ -527,5 +527,8 @@ TCustomForm* ToolbarParentFormChecked(TControl* Control);
 
 // Follows a press on a button drawn by Wnd itself, at Rect (screen coordinates), until the
 // left button is released or the capture is lost: State is told whether the cursor is inside
-// while the button is held, and "outside" at the end. True when released inside.
-bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State);
+// while the button is held, and "outside" at the end. True when released inside. Once Owner
+// (the component State works on, if given) is freed by a message the loop dispatched, State is
+// told nothing more and the answer is false.
+bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State,
+                      TComponent* Owner = nullptr);

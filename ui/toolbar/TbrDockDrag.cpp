@@ -88,6 +88,14 @@ bool NextLoopMessage(MSG& Msg)
     return true;
 }
 
+// System cursors, loaded once: loading one searches the resources every time.
+HCURSOR SystemCursor(LPCSTR Id)
+{
+    static const HCURSOR no = LoadCursorA(nullptr, IDC_NO), we = LoadCursorA(nullptr, IDC_SIZEWE),
+                         ns = LoadCursorA(nullptr, IDC_SIZENS);
+    return Id == IDC_NO ? no : Id == IDC_SIZEWE ? we : ns;
+}
+
 SIZE SizeOf(const RECT& R)
 {
     return {R.right - R.left, R.bottom - R.top};
@@ -289,7 +297,7 @@ void TTbrCustomDockableWindow::StartDragMove(int X, int Y)
             if (!d.Smooth && !IsRectEmpty(&d.Outline))
                 MoveOutline(d.DC, nullptr, &d.Outline, {}, d.OutlineFrame);
         });
-        DragUpdate(d, d.StartDock != nullptr);
+        DragUpdate(d, d.StartDock != nullptr, d.StartCursorPos);
 
         // 5. The loop.
         MSG msg;
@@ -299,19 +307,19 @@ void TTbrCustomDockableWindow::StartDragMove(int X, int Y)
                 bool ctrl = m == WM_KEYDOWN;
                 if (ctrl != d.Ctrl) {
                     d.Ctrl = ctrl;
-                    DragUpdate(d, true);
+                    POINT pos;
+                    GetCursorPos(&pos);
+                    DragUpdate(d, true, pos);
                 }
             } else if (m == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
                 break;
             } else if (IsKeyMessage(m) || IsRightOrMiddleButton(m)) {
                 continue;
             } else if (m == WM_MOUSEMOVE) {
-                POINT pos;
-                GetCursorPos(&pos);
-                if (pos.x != d.LastPos.x || pos.y != d.LastPos.y) {
-                    d.LastPos = pos;
-                    DragUpdate(d, true);
-                }
+                // Where the cursor was when the move was queued: asking the system again would
+                // cost a round trip to the display under Wine at every move.
+                if (msg.pt.x != d.LastPos.x || msg.pt.y != d.LastPos.y)
+                    DragUpdate(d, true, msg.pt);
             } else if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) {
                 break;
             } else if (m == WM_LBUTTONUP) {
@@ -342,10 +350,10 @@ void TTbrCustomDockableWindow::StartDragMove(int X, int Y)
     }
 }
 
-void TTbrCustomDockableWindow::DragUpdate(TDragMove& D, bool CanDock)
+void TTbrCustomDockableWindow::DragUpdate(TDragMove& D, bool CanDock, POINT Cursor)
 {
-    POINT cursor;
-    GetCursorPos(&cursor);
+    D.LastPos = Cursor;
+    POINT cursor = Cursor;
 
     // 1. The target.
     int target = -1;
@@ -407,9 +415,9 @@ void TTbrCustomDockableWindow::DragUpdate(TDragMove& D, bool CanDock)
     HCURSOR shape = D.StartCursor;
     if (D.CannotFloat && target < 0) {
         SetRectEmpty(&outline);
-        shape = LoadCursorA(nullptr, IDC_NO);
+        shape = SystemCursor(IDC_NO);
     } else if (FDragKeepOrder) {
-        shape = LoadCursorA(nullptr, D.Vertical ? IDC_SIZENS : IDC_SIZEWE);
+        shape = SystemCursor(D.Vertical ? IDC_SIZENS : IDC_SIZEWE);
     }
     D.Target = target;
 
@@ -428,8 +436,9 @@ void TTbrCustomDockableWindow::DragUpdate(TDragMove& D, bool CanDock)
     }
     // Applying may have turned the pushing mode on.
     if (FDragKeepOrder && shape == D.StartCursor)
-        shape = LoadCursorA(nullptr, D.Vertical ? IDC_SIZENS : IDC_SIZEWE);
-    ::SetCursor(shape);
+        shape = SystemCursor(D.Vertical ? IDC_SIZENS : IDC_SIZEWE);
+    if (GetCursor() != shape)
+        ::SetCursor(shape);
 }
 
 void TTbrCustomDockableWindow::DragApply(TDragMove& D, bool Final)
@@ -475,9 +484,7 @@ void TTbrCustomDockableWindow::DragApply(TDragMove& D, bool Final)
         // 2. Pushing along the row, once the cursor has gone far enough along it.
         if (D.CanSplit) {
             if (dock == D.StartDock && row == D.StartRow && !ownRow) {
-                POINT now;
-                GetCursorPos(&now);
-                int travel = vertical ? now.y - D.StartCursorPos.y : now.x - D.StartCursorPos.x;
+                int travel = vertical ? D.LastPos.y - D.StartCursorPos.y : D.LastPos.x - D.StartCursorPos.x;
                 if (std::abs(travel) > 9) {
                     FDragKeepOrder = true;
                     D.CanSplit = false;
@@ -614,8 +621,7 @@ void TTbrCustomDockableWindow::StartDragResize(int Edge)
                 DispatchMessageA(&msg);
                 continue;
             }
-            POINT pos;
-            GetCursorPos(&pos);
+            POINT pos = msg.pt; // where the cursor was when the move was queued
             if (pos.x == last.x && pos.y == last.y)
                 continue;
             last = pos;
