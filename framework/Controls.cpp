@@ -202,6 +202,7 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation)
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    AutoSizeBounds(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     bool resized = AWidth != FWidth || AHeight != FHeight;
@@ -214,6 +215,32 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     RequestAlign();
     if (resized)
         Resize();
+}
+
+void TControl::AutoSizeBounds(int& Width, int& Height)
+{
+    if (!FAutoSize)
+        return;
+    int width = Width, height = Height;
+    if (CanAutoSize(width, height)) {
+        Width = width;
+        Height = height;
+    }
+}
+
+void TControl::SetAutoSize(bool Value)
+{
+    if (Value == FAutoSize)
+        return;
+    FAutoSize = Value;
+    if (Value)
+        AdjustSize();
+}
+
+void TControl::AdjustSize()
+{
+    if (FAutoSize && !IsDestroying())
+        SetBounds(FLeft, FTop, FWidth, FHeight);
 }
 
 RECT TControl::ClientRect()
@@ -474,6 +501,8 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, 
     if (Down) {
         if (Button == mbLeft && (FControlStyle & csCaptureMouse))
             SetMouseCapture(true);
+        if (Button == mbLeft && (FControlStyle & csClickEvents))
+            FClicked = true;
         if (Double) {
             shift |= ssDouble;
             if (FControlStyle & csDoubleClicks)
@@ -487,10 +516,13 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, 
         if (Button == mbLeft && wasCaptured && (FControlStyle & csCaptureMouse))
             SetMouseCapture(false);
         MouseUp(Button, shift, x, y);
-        RECT client = ClientRect();
-        POINT pt{x, y};
-        if (Button == mbLeft && (FControlStyle & csClickEvents) && PtInRect(&client, pt))
-            Click();
+        if (Button == mbLeft && FClicked) {
+            FClicked = false;
+            RECT client = ClientRect();
+            POINT pt{x, y};
+            if (PtInRect(&client, pt))
+                Click();
+        }
     }
 }
 
@@ -955,6 +987,7 @@ void TWinControl::PaintBuffered(HDC DC, const RECT& Area)
             DeleteDC(dc);
         }
     } cleanup{memory, bitmap, old};
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(memory));
     PaintWindow(memory);
     BitBlt(DC, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top, memory, Area.left,
            Area.top, SRCCOPY);
@@ -1197,6 +1230,7 @@ void TWinControl::AnchorControls(const RECT& Client)
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    AutoSizeBounds(AWidth, AHeight);
     if (!FHandle) {
         TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
         return;
@@ -1422,6 +1456,24 @@ void TWinControl::ColorChanged()
     TControl::ColorChanged();
     for (TControl* c : FControls)
         c->ParentColorChanged();
+}
+
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled)
+{
+    HWND wnd = WindowFromPoint(Pos);
+    if (wnd && AllowDisabled)
+        for (;;) {
+            POINT client = Pos;
+            ScreenToClient(wnd, &client);
+            HWND child = ChildWindowFromPointEx(wnd, client, CWP_SKIPINVISIBLE);
+            if (!child || child == wnd)
+                break;
+            wnd = child;
+        }
+    for (; wnd; wnd = (GetWindowLongA(wnd, GWL_STYLE) & WS_CHILD) ? GetParent(wnd) : nullptr)
+        if (TWinControl* control = TWinControl::FindControl(wnd))
+            return control;
+    return nullptr;
 }
 
 // ---- TCustomControl --------------------------------------------------------------------

@@ -730,6 +730,25 @@ void TPopupMenu::Popup(int X, int Y)
 {
     HMENU menu = Handle();
     SetForegroundWindow(FWindow);
-    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, X, Y, 0, FWindow, nullptr);
+    static const UINT alignFlags[] = {TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN};
+    TrackPopupMenu(menu, alignFlags[FAlignment] | TPM_RIGHTBUTTON, X, Y, 0, FWindow, nullptr);
     PostMessageA(FWindow, WM_NULL, 0, 0);
+}
+
+void TPopupMenu::SetPopupComponent(TComponent* Value)
+{
+    if (Value == FPopupComponent)
+        return;
+    if (FPopupComponent)
+        FPopupComponent->RemoveFreeNotification(this);
+    FPopupComponent = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TMenu::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPopupComponent)
+        FPopupComponent = nullptr;
 }

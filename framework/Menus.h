@@ -209,6 +209,10 @@ private:
 };
 
 // A context menu shown at a screen point; its commands come back through a hidden window.
+// Where a popup menu stands against the point it is shown at: its left edge, its right edge
+// or its middle there.
+enum TPopupAlignment { paLeft, paRight, paCenter };
+
 class TPopupMenu : public TMenu
 {
 public:
@@ -220,10 +224,19 @@ public:
     void Popup(int X, int Y);
     // The hidden window that receives the menu's commands.
     HWND Window() const { return FWindow; }
+    // The component that showed the menu, for its items' handlers; cleared when it is freed.
+    TComponent* PopupComponent() const { return FPopupComponent; }
+    void SetPopupComponent(TComponent* Value);
+    // paLeft by default.
+    TPopupAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
 
 protected:
     HMENU CreateMenuHandle() override { return CreatePopupMenu(); }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     HWND FWindow = nullptr;
+    TComponent* FPopupComponent = nullptr;
+    TPopupAlignment FAlignment = paLeft;
 };
