@@ -958,35 +958,84 @@ void TWinControl::WMNCDestroy(TMessage& Message)
     FShowing = false;
 }
 
+namespace {
+
+// The bitmap double-buffered controls paint into, one per thread, kept between paints and grown
+// to the largest client area painted: making a bitmap for every paint cost as much as the paint.
+class TPaintBuffer
+{
+public:
+    TPaintBuffer(const TPaintBuffer&) = delete;
+    TPaintBuffer& operator=(const TPaintBuffer&) = delete;
+    TPaintBuffer() = default;
+    ~TPaintBuffer() { Release(); }
+    // A DC whose bitmap holds at least Width x Height; nullptr when none could be made.
+    HDC Get(HDC Screen, int Width, int Height)
+    {
+        if (FDC && Width <= FWidth && Height <= FHeight)
+            return FDC;
+        Release();
+        FDC = CreateCompatibleDC(Screen);
+        FBitmap = CreateCompatibleBitmap(Screen, Width, Height);
+        if (!FDC || !FBitmap) {
+            Release();
+            return nullptr;
+        }
+        FOld = SelectObject(FDC, FBitmap);
+        FWidth = Width;
+        FHeight = Height;
+        return FDC;
+    }
+    bool InUse = false;
+
+private:
+    void Release()
+    {
+        if (FDC && FOld)
+            SelectObject(FDC, FOld);
+        if (FBitmap)
+            DeleteObject(FBitmap);
+        if (FDC)
+            DeleteDC(FDC);
+        FDC = nullptr;
+        FBitmap = nullptr;
+        FOld = nullptr;
+        FWidth = FHeight = 0;
+    }
+    HDC FDC = nullptr;
+    HBITMAP FBitmap = nullptr;
+    HGDIOBJ FOld = nullptr;
+    int FWidth = 0, FHeight = 0;
+};
+
+thread_local TPaintBuffer gPaintBuffer;
+
+} // namespace
+
 void TWinControl::PaintBuffered(HDC DC, const RECT& Area)
 {
     RECT client = ClientRect();
     int width = client.right, height = client.bottom;
     if (width <= 0 || height <= 0)
         return;
-    HDC memory = CreateCompatibleDC(DC);
-    HBITMAP bitmap = CreateCompatibleBitmap(DC, width, height);
-    if (!memory || !bitmap) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (memory)
-            DeleteDC(memory);
+    // A paint inside another's (a control updated from a Paint) paints directly.
+    HDC memory = gPaintBuffer.InUse ? nullptr : gPaintBuffer.Get(DC, width, height);
+    if (!memory) {
         PaintWindow(DC);
         return;
     }
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    struct Cleanup
+    // Each paint finds the DC as new: a clip or origin one control left goes with its paint.
+    struct Using
     {
         HDC dc;
-        HBITMAP bmp;
-        HGDIOBJ old;
-        ~Cleanup()
+        int saved;
+        ~Using()
         {
-            SelectObject(dc, old);
-            DeleteObject(bmp);
-            DeleteDC(dc);
+            RestoreDC(dc, saved);
+            gPaintBuffer.InUse = false;
         }
-    } cleanup{memory, bitmap, old};
+    } use{memory, SaveDC(memory)};
+    gPaintBuffer.InUse = true;
     Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(memory));
     PaintWindow(memory);
     BitBlt(DC, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top, memory, Area.left,
