@@ -266,14 +266,8 @@ void TControl::SetParent(TWinControl* AParent)
         throw EInvalidOperation("A control cannot have itself as its parent");
     if (FParent)
         FParent->RemoveControl(this);
-    if (AParent) {
+    if (AParent)
         AParent->InsertControl(this);
-        UpdateAnchorRules();
-        if (FParentColor)
-            ParentColorChanged();
-        if (FParentFont)
-            ParentFontChanged();
-    }
 }
 
 void TControl::SetVisible(bool Value)
@@ -331,12 +325,25 @@ void TControl::SetParentColor(bool Value)
 
 void TControl::ParentColorChanged()
 {
-    if (!FParentColor || !FParent)
+    if (FParentColor && FParent)
+        Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
+
+void TControl::CMParentColorChanged(TMessage& Message)
+{
+    Message.Result = 0;
+    if (!FParentColor)
+        return;
+    TColor colour;
+    if (Message.WParam != 0)
+        colour = static_cast<TColor>(Message.LParam);
+    else if (FParent)
+        colour = FParent->Color();
+    else
         return;
     FFollowingParent = true;
-    SetColor(FParent->Color());
+    SetColor(colour);
     FFollowingParent = false;
-    Perform(CM_PARENTCOLORCHANGED);
 }
 
 void TControl::SetParentFont(bool Value)
@@ -568,6 +575,7 @@ void TControl::WndProc(TMessage& Message)
     case WM_MBUTTONUP: WMMouseButton(Message, mbMiddle, false, false); break;
     case WM_MOUSEMOVE: WMMouseMove(Message); break;
     case WM_MOUSEWHEEL: WMMouseWheel(Message); return;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); return;
     default: DefaultHandler(Message); return;
     }
     DefaultHandler(Message);
@@ -833,8 +841,9 @@ void TWinControl::WndProc(TMessage& Message)
         MouseLeft();
         DefaultHandler(Message);
         return;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); return;
     case CM_FOCUSCHANGED:
-    case CM_PARENTCOLORCHANGED:
+    case CM_CONTROLCHANGE:
     case CM_ENABLEDCHANGED:
     case CM_CTL3DCHANGED:
     case CM_TEXTCHANGED:
@@ -1178,10 +1187,21 @@ void TWinControl::InsertControl(TControl* AControl)
     AControl->RequestAlign();
     if (auto* win = dynamic_cast<TWinControl*>(AControl))
         win->UpdateShowing();
+    AControl->UpdateAnchorRules();
+    AControl->ParentColorChanged();
+    if (AControl->FParentFont)
+        AControl->ParentFontChanged();
+    Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(AControl), 1);
 }
 
 void TWinControl::RemoveControl(TControl* AControl)
 {
+    if (std::find(FControls.begin(), FControls.end(), AControl) == FControls.end())
+        return;
+    // Told before the child goes, so a listener still finds it among the children; a parent
+    // being freed has no one left to tell.
+    if (!IsDestroying())
+        Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
     auto it = std::find(FControls.begin(), FControls.end(), AControl);
     if (it == FControls.end())
         return;

@@ -40,7 +40,9 @@ constexpr UINT CM_DIALOGCHAR = CM_BASE + 51; // WParam character (Alt+letter); 1
 // Notifications a control receives through its WindowProc where the framework knows the
 // event; WParam and LParam are 0 unless noted.
 constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;        // the control got or lost the focus
-constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;  // the control follows its parent's new colour
+// The control follows its parent's new colour (when ParentColor): WParam 1 gives the colour in
+// LParam (a container that paints in another colour than its Color), 0 takes the parent's Color.
+constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;
 constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;     // Visible changed; WParam the new value (1 visible)
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;     // WParam the new state (1 enabled)
 constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;       // the control's 3-D look changed
@@ -49,6 +51,9 @@ constexpr UINT CM_MOUSEENTER = CM_BASE + 19;         // the mouse came over the 
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;         // and left it
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 22;     // Showing changed (a windowed control)
 constexpr UINT CM_EXIT = CM_BASE + 27;               // the focus left the control (before OnExit)
+// To a windowed control whose children change: WParam the child, LParam 1 inserted (sent after
+// the child took its place and its parent's colour and font), 0 being removed (sent before).
+constexpr UINT CM_CONTROLCHANGE = CM_BASE + 36;
 // Sent to the application's window by ExecuteAction: LParam the action; 1 = executed.
 constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
 // A parent's notifications reflected back to the child control that sent them.
@@ -333,7 +338,9 @@ private:
     void WMMouseMove(TMessage& Message);
     void WMMouseWheel(TMessage& Message);
     void FontChangedInternal();
+    // Sends CM_PARENTCOLORCHANGED (0: take the parent's Color) to a control that follows it.
     void ParentColorChanged();
+    void CMParentColorChanged(TMessage& Message);
     void ParentFontChanged();
     // The size AutoSize gives for the asked one.
     void AutoSizeBounds(int& Width, int& Height);
