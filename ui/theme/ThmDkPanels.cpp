@@ -13,10 +13,6 @@
 #include <algorithm>
 #include <vector>
 
-// TEMP-STUB until the colour routines arrive
-inline TColor GetEffectiveColor(TControl* C) { return C ? C->Color() : clBtnFace; }
-inline void PaintParentBackground(TControl* C, HDC DC, const RECT& R) { FillRectColor(DC, R, GetEffectiveColor(C->Parent())); }
-
 namespace {
 
 constexpr unsigned kHoverInterval = 125;
@@ -24,11 +20,6 @@ constexpr unsigned kHoverInterval = 125;
 TTimer* gHoverTimer = nullptr;
 int gPanelCount = 0;
 TThmPanelObject* gHotObject = nullptr;
-
-TThmTheme* Theme()
-{
-    return Nexus ? Nexus->ActiveTheme() : nullptr;
-}
 
 RECT Shrunk(RECT R, int Left, int Top, int Right, int Bottom)
 {
@@ -809,11 +800,11 @@ void TThmCustomButton::GetTextMargins(RECT& Margins)
         case blGlyphBottom: Margins.bottom += FImages->Height() + spacing; break;
         }
     }
-    if (FDropDownMenu && Theme()) {
+    if (FDropDownMenu && ActiveTheme()) {
         if (FDropDownCombo)
-            Margins.right += Theme()->GetIntegerMetric(10);
+            Margins.right += ActiveTheme()->GetIntegerMetric(10);
         else if (!(caption && FImages && (FLayout == blGlyphTop || FLayout == blGlyphBottom)))
-            Margins.right += Theme()->GetIntegerMetric(20);
+            Margins.right += ActiveTheme()->GetIntegerMetric(20);
     }
 }
 
@@ -844,7 +835,7 @@ int TThmCustomButton::DrawCaption(TCanvas* Canvas, RECT& Rect, UINT Flags)
     Canvas->Font()->SetColor(clNone);
     TThemeItemInfo info;
     GetItemInfo(info);
-    if (TThmTheme* theme = Theme())
+    if (TThmTheme* theme = ActiveTheme())
         theme->PaintItemCaption(Canvas, Rect, info, text, Flags, false);
     RECT measured = Rect;
     return Canvas->DrawTextEx(text, measured, Flags | DT_CALCRECT);
@@ -866,7 +857,7 @@ void TThmCustomButton::DoMouseLeave()
 
 void TThmCustomButton::Paint()
 {
-    TThmTheme* theme = Theme();
+    TThmTheme* theme = ActiveTheme();
     if (!theme)
         return;
     TCanvas* canvas = Canvas();
@@ -981,7 +972,7 @@ void TThmCustomButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     } clear{FDropDownClick};
     RECT r = InnerRect();
     FDropDownClick = !FInClick && FDropDownMenu &&
-                     (!FDropDownCombo || (Theme() && X >= r.right - Theme()->GetIntegerMetric(10)));
+                     (!FDropDownCombo || (ActiveTheme() && X >= r.right - ActiveTheme()->GetIntegerMetric(10)));
     if (FDropDownClick) {
         CancelClick();
         if (!FInClick)
