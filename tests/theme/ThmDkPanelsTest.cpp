@@ -2,6 +2,7 @@
 // keys, the margins object, and the text object's caption flags, height and background.
 #include "framework/ExtCtrls.h"
 #include "framework/StdCtrls.h"
+#include "ui/theme/ThmUtils.h"
 
 #include "ThemedButtonFixture.h"
 
@@ -338,6 +339,45 @@ TEST_F(TextObjects, DisabledCaptionIsEmbossed)
         }
     EXPECT_TRUE(highlight);
     EXPECT_TRUE(shadow);
+}
+
+// A parent that erases in horizontal stripes of 4 pixels, red and blue, from its own top.
+class TStripedParent : public TCustomControl
+{
+public:
+    using TCustomControl::TCustomControl;
+    std::string ClassName() const override { return "TStripedParent"; }
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg != WM_ERASEBKGND) {
+            TCustomControl::WndProc(Message);
+            return;
+        }
+        HDC dc = reinterpret_cast<HDC>(Message.WParam);
+        for (int y = 0; y < Height(); y += 4)
+            FillRectColor(dc, RECT{0, y, Width(), y + 4}, (y / 4) % 2 ? clBlue : clRed);
+        Message.Result = 1;
+    }
+};
+
+TEST_F(TextObjects, DoubleBufferedObjectShowsTheStripedParentBehindIt)
+{
+    auto* parent = new TStripedParent(nullptr);
+    parent->SetParent(form);
+    parent->SetBounds(0, 0, 300, 200);
+    auto* t = new TRecordingText(nullptr);
+    t->SetParent(parent);
+    t->SetCaption("");
+    t->SetAutoSize(false);
+    t->SetBounds(20, 30, 100, 40);
+    ASSERT_TRUE(t->DoubleBuffered());
+    harness::Pump();
+    RedrawWindow(t->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    auto shot = harness::CaptureClient(t->Handle());
+    harness::SavePng(*shot, "text-object-on-stripes.png");
+    // Row y of the object lies on row 30 + y of the parent.
+    for (int y = 0; y < 40; ++y)
+        EXPECT_EQ(shot->Pixel(50, y), harness::Rgb(((30 + y) / 4) % 2 ? clBlue : clRed)) << "row " << y;
 }
 
 } // namespace dkpanels
