@@ -30,6 +30,13 @@ RECT Shrunk(RECT R, int Left, int Top, int Right, int Bottom)
     return R;
 }
 
+// Clears a flag when the scope ends, by whatever path.
+struct TClearOnExit
+{
+    bool& Flag;
+    ~TClearOnExit() { Flag = false; }
+};
+
 UINT AlignmentFlags(TAlignment Alignment)
 {
     switch (Alignment) {
@@ -233,11 +240,7 @@ void TThmPanelObject::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         if (!FSmartFocus) {
             SetFocus();
         } else if (Parent() && ContainsActiveControl(Parent())) {
-            struct Silent
-            {
-                bool& flag;
-                ~Silent() { flag = false; }
-            } silent{FSilentFocus};
+            TClearOnExit silent{FSilentFocus};
             FSilentFocus = true;
             SetFocus();
         }
@@ -420,11 +423,7 @@ void TThmTextObject::AdjustHeight()
     if (!AutoSizeAllowed())
         return;
     FAutoSizing = true;
-    struct Done
-    {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{FAutoSizing};
+    TClearOnExit done{FAutoSizing};
     SetBounds(Left(), Top(), Width(), NeededHeight());
 }
 
@@ -446,17 +445,16 @@ UINT TThmTextObject::WrappingFlags(bool Measuring) const
     }
 }
 
-UINT TThmTextObject::ReadingFlags(UINT Flags) const
-{
-    return UseRightToLeftReading() ? Flags | DT_RTLREADING : Flags;
-}
-
-std::string TThmTextObject::MeasuredText(UINT Flags)
+std::string TThmTextObject::PrepareCaption(TCanvas* Canvas, UINT& Flags)
 {
     std::string text;
     GetCaptionText(text);
     if ((Flags & DT_CALCRECT) && (text.empty() || text == "&"))
         text += ' ';
+    if (UseRightToLeftReading())
+        Flags |= DT_RTLREADING;
+    Canvas->Font()->Assign(Font());
+    AdjustFont(Canvas->Font());
     return text;
 }
 
@@ -476,10 +474,7 @@ void TThmTextObject::CalcHeight(TCanvas* Canvas, int& Height)
 
 int TThmTextObject::DrawCaption(TCanvas* Canvas, RECT& Rect, UINT Flags)
 {
-    std::string text = MeasuredText(Flags);
-    Flags = ReadingFlags(Flags);
-    Canvas->Font()->Assign(Font());
-    AdjustFont(Canvas->Font());
+    const std::string text = PrepareCaption(Canvas, Flags);
     if (Flags & DT_CALCRECT)
         return Canvas->DrawTextEx(text, Rect, Flags & ~DT_VCENTER);
     if (Enabled())
@@ -824,10 +819,7 @@ void TThmCustomButton::CalcHeight(TCanvas* Canvas, int& Height)
 
 int TThmCustomButton::DrawCaption(TCanvas* Canvas, RECT& Rect, UINT Flags)
 {
-    std::string text = MeasuredText(Flags);
-    Flags = ReadingFlags(Flags);
-    Canvas->Font()->Assign(Font());
-    AdjustFont(Canvas->Font());
+    const std::string text = PrepareCaption(Canvas, Flags);
     BeforeCaption(Rect);
     if (Flags & DT_CALCRECT)
         return Canvas->DrawTextEx(text, Rect, Flags & ~DT_VCENTER);
@@ -965,11 +957,7 @@ void TThmCustomButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     TThmTextObject::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft || !Enabled())
         return;
-    struct ClearDropDown
-    {
-        bool& flag;
-        ~ClearDropDown() { flag = false; }
-    } clear{FDropDownClick};
+    TClearOnExit clear{FDropDownClick};
     RECT r = InnerRect();
     FDropDownClick = !FInClick && FDropDownMenu &&
                      (!FDropDownCombo || (ActiveTheme() && X >= r.right - ActiveTheme()->GetIntegerMetric(10)));
@@ -1030,11 +1018,7 @@ void TThmCustomButton::Click()
         TThmTextObject::Click();
         return;
     }
-    struct InClick
-    {
-        bool& flag;
-        ~InClick() { flag = false; }
-    } inClick{FInClick};
+    TClearOnExit inClick{FInClick};
     FInClick = true;
     if (FGroupIndex != 0 && !FDropDownClick)
         SetChecked(!FChecked);

@@ -165,10 +165,10 @@ protected:
 
     // DrawText flags of Wrapping for painting or for measuring.
     UINT WrappingFlags(bool Measuring) const;
-    // The text, with the blank that makes an empty (or "&" alone) caption measure one line.
-    std::string MeasuredText(UINT Flags);
-    // DT_RTLREADING under right-to-left reading.
-    UINT ReadingFlags(UINT Flags) const;
+    // What DrawCaption starts with: the text (with the blank that makes an empty or "&" alone
+    // caption measure one line), DT_RTLREADING added under right-to-left reading, and the
+    // canvas font set and adjusted.
+    std::string PrepareCaption(TCanvas* Canvas, UINT& Flags);
     // The client rectangle less Margins.
     RECT InnerRect();
     void AdjustHeight();
