@@ -162,6 +162,9 @@ constexpr char ControlPropName[] = "LumvarControl";
 // The part of a hint after its first "|" (the long hint), or the whole hint without one.
 std::string GetLongHint(const std::string& Hint);
 
+// Reading order of a control's text; only UseRightToLeftReading reads it.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
 // What the input method does while a control has the focus; stored only.
 enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
                 imChinese, imSHanguel, imHanguel };
@@ -204,6 +207,14 @@ public:
     // aligned keeps them when the parent is resized.
     TAnchors Anchors() const { return FAnchors; }
     void SetAnchors(TAnchors Value);
+
+    // Off by default. While on, every change of the bounds asks CanAutoSize for the size.
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    // Left to right by default; controls that mirror their text ask UseRightToLeftReading.
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
+    bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
 
     TColor Color() const { return FColor; }
     virtual void SetColor(TColor Value);
@@ -293,6 +304,15 @@ protected:
     virtual bool DoMouseWheelDown(TShiftState Shift, POINT MousePos);
     virtual bool DoMouseWheelUp(TShiftState Shift, POINT MousePos);
     virtual void Resize();
+    // With AutoSize on: the size the control wants instead of NewWidth and NewHeight; false
+    // keeps the asked size.
+    virtual bool CanAutoSize(int& NewWidth, int& NewHeight) { return false; }
+    // Sets the bounds again, so that AutoSize takes the size the content now wants.
+    void AdjustSize();
+    // The clicked state: set by a left press (with csClickEvents), it lets the release click.
+    // A control that handles the press itself cancels it.
+    bool Clicked() const { return FClicked; }
+    void CancelClick() { FClicked = false; }
     // The font or colour changed, or the parent's did while the control follows it.
     virtual void FontChanged();
     virtual void ColorChanged();
@@ -322,6 +342,8 @@ private:
     void ParentColorChanged();
     void CMParentColorChanged(TMessage& Message);
     void ParentFontChanged();
+    // The size AutoSize gives for the asked one.
+    void AutoSizeBounds(int& Width, int& Height);
 
     TWinControl* FParent = nullptr;
     bool FVisible = true;
@@ -338,6 +360,9 @@ private:
     bool FFollowingParent = false;
     TCursor FCursor = crDefault;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
+    bool FAutoSize = false;
+    bool FClicked = false;
+    TBiDiMode FBiDiMode = bdLeftToRight;
     std::string FText;
     std::string FHint;
     TControlActionLink* FActionLink = nullptr;
@@ -389,6 +414,8 @@ public:
     void SetTabOrder(int Value);
     // This control's windowed descendants in tab order (depth first).
     void GetTabOrderList(std::vector<TWinControl*>& List) const;
+    // Paints into a bitmap that is then copied to the screen. The bitmap is erased first by
+    // WM_ERASEBKGND with WParam = LParam = its DC, which tells that erase from the window's.
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
     // The sunken 3-D look of a bordered control (the default) rather than a flat line. A
@@ -502,6 +529,11 @@ private:
     TKeyEvent FOnKeyDown, FOnKeyUp;
     TKeyPressEvent FOnKeyPress;
 };
+
+// The framework control under a screen point: the one of the deepest window there, or of its
+// nearest parent that is one; nullptr over no control. WindowFromPoint passes over disabled
+// windows: with AllowDisabled the search walks down from there through every visible child.
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled);
 
 // A windowed control that paints itself on a canvas.
 class TCustomControl : public TWinControl
