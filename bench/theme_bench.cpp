@@ -14,12 +14,20 @@
 //   edit_frame    DrawEditFrame of a 200 x 21 field 10 000 times, against an EDIT with
 //                 WS_EX_CLIENTEDGE printing its frame (WM_PRINT with PRF_NONCLIENT); both roads;
 //   edit_edge     the same against DrawEdge(EDGE_SUNKEN) and a window-coloured fill, since
-//                 Wine's EDIT prints no frame (the run says how many pixels it painted).
+//                 Wine's EDIT prints no frame (the run says how many pixels it painted);
+//   button_hover  the mouse moved 500 times back and forth across a row of 20 flat themed
+//                 buttons with captions (cursor put there, WM_MOUSEMOVE posted, the queue pumped
+//                 until painted: each move makes one hot and the last one idle), against a row of
+//                 20 BUTTON controls of the same sizes and captions hovered the same way;
+//   button_paint  the 20 themed buttons repainted completely 200 times (RedrawWindow with
+//                 RDW_UPDATENOW), against the 20 BUTTONs.
 // Each row prints both times (medians of five rounds taken by turns), their ratio, and the GDI
 // object count before and after.
 //
 //   theme_bench
+#include "framework/Forms.h"
 #include "ui/theme/Thm.h"
+#include "ui/theme/ThmDkPanels.h"
 #include "ui/theme/ThmStartup.h"
 #include "ui/theme/ThmThemes.h"
 #include "ui/theme/ThmUtils.h"
@@ -33,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -273,10 +282,89 @@ Row EditFrame(const char* Name, bool Classic)
     return EditFrameAgainst(Name, Classic, print, report);
 }
 
+// A shown form with a row of 20 flat themed buttons and, below it, a row of 20 BUTTONs of the
+// same sizes and captions.
+constexpr int kRowButtons = 20;
+struct ButtonRows
+{
+    ButtonRows()
+    {
+        Form = CreateForm<TForm>(Application);
+        Form->SetBounds(0, 0, 1270, 140);
+        Form->Show();
+        harness::Settle(Form->Handle());
+        for (int i = 0; i < kRowButtons; ++i) {
+            const std::string caption = "Button " + std::to_string(i + 1);
+            auto* b = new TThmButton(Form);
+            b->SetParent(Form);
+            b->SetButtonStyle(bsFlat);
+            b->SetCaption(caption);
+            b->SetAutoSize(false);
+            b->SetBounds(10 + 62 * i, 10, 60, 24);
+            Ours.push_back(b->Handle());
+            Peers.push_back(CreateWindowExA(0, "BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                            10 + 62 * i, 50, 60, 24, Form->Handle(), nullptr, nullptr, nullptr));
+        }
+        harness::Pump();
+    }
+    ~ButtonRows() { delete Form; }
+    TForm* Form = nullptr;
+    std::vector<HWND> Ours, Peers;
+};
+
+void ParkCursor()
+{
+    SetCursorPos(1200, 900);
+    harness::Pump();
+}
+
+// Back and forth across the row: the cursor onto the next button's middle, the move posted to it,
+// the queue pumped (the paints included).
+void HoverAcross(const std::vector<HWND>& Buttons, int Moves)
+{
+    const int period = 2 * (kRowButtons - 1);
+    for (int m = 0; m < Moves; ++m) {
+        const int k = m % period;
+        HWND wnd = Buttons[k < kRowButtons ? k : period - k];
+        RECT r;
+        GetClientRect(wnd, &r);
+        POINT at{r.right / 2, r.bottom / 2};
+        POINT screen = at;
+        ClientToScreen(wnd, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+        harness::Pump();
+    }
+}
+
+Row ButtonHover(ButtonRows& Rows)
+{
+    ParkCursor();
+    Row row{"button_hover", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { HoverAcross(Rows.Ours, 500); }, [&] { HoverAcross(Rows.Peers, 500); });
+    ParkCursor();
+    row.GdiAfter = harness::GdiObjectCount();
+    return row;
+}
+
+Row ButtonPaint(ButtonRows& Rows)
+{
+    auto repaint = [](const std::vector<HWND>& Buttons) {
+        for (int i = 0; i < 200; ++i)
+            for (HWND wnd : Buttons)
+                RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    };
+    Row row{"button_paint", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { repaint(Rows.Ours); }, [&] { repaint(Rows.Peers); });
+    row.GdiAfter = harness::GdiObjectCount();
+    return row;
+}
+
 } // namespace
 
 int main()
 {
+    Application->Initialize();
     StartThemedLayer();
     // One of each first: libraries loaded, caches warm.
     GradientFillRect(TBitmap(8, 8).Canvas()->Handle(), RECT{0, 0, 8, 8}, clWhite, clBlack, 0);
@@ -289,9 +377,16 @@ int main()
                         EditFrame("edit_frame_cl", true),
                         EditFrameByEdge("edit_edge", false),
                         EditFrameByEdge("edit_edge_cl", true)};
+    std::vector<Row> buttonRows;
+    {
+        ButtonRows buttons;
+        buttonRows = {ButtonHover(buttons), ButtonPaint(buttons)};
+    }
     std::printf("visual styles active: %s\n", ThemeEnvironment().VisualStylesActive ? "yes" : "no");
     std::printf("%-14s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
-    for (const Row& r : rows)
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.insert(all.end(), buttonRows.begin(), buttonRows.end());
+    for (const Row& r : all)
         std::printf("%-14s %10.1f %10.1f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
                     r.GdiBefore, r.GdiAfter);
     StopThemedLayer();

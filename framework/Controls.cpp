@@ -195,6 +195,7 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation)
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    AutoSizeBounds(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     bool resized = AWidth != FWidth || AHeight != FHeight;
@@ -207,6 +208,32 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     RequestAlign();
     if (resized)
         Resize();
+}
+
+void TControl::AutoSizeBounds(int& Width, int& Height)
+{
+    if (!FAutoSize)
+        return;
+    int width = Width, height = Height;
+    if (CanAutoSize(width, height)) {
+        Width = width;
+        Height = height;
+    }
+}
+
+void TControl::SetAutoSize(bool Value)
+{
+    if (Value == FAutoSize)
+        return;
+    FAutoSize = Value;
+    if (Value)
+        AdjustSize();
+}
+
+void TControl::AdjustSize()
+{
+    if (FAutoSize && !IsDestroying())
+        SetBounds(FLeft, FTop, FWidth, FHeight);
 }
 
 RECT TControl::ClientRect()
@@ -232,14 +259,8 @@ void TControl::SetParent(TWinControl* AParent)
         throw EInvalidOperation("A control cannot have itself as its parent");
     if (FParent)
         FParent->RemoveControl(this);
-    if (AParent) {
+    if (AParent)
         AParent->InsertControl(this);
-        UpdateAnchorRules();
-        if (FParentColor)
-            ParentColorChanged();
-        if (FParentFont)
-            ParentFontChanged();
-    }
 }
 
 void TControl::SetVisible(bool Value)
@@ -297,12 +318,25 @@ void TControl::SetParentColor(bool Value)
 
 void TControl::ParentColorChanged()
 {
-    if (!FParentColor || !FParent)
+    if (FParentColor && FParent)
+        Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
+
+void TControl::CMParentColorChanged(TMessage& Message)
+{
+    Message.Result = 0;
+    if (!FParentColor)
+        return;
+    TColor colour;
+    if (Message.WParam != 0)
+        colour = static_cast<TColor>(Message.LParam);
+    else if (FParent)
+        colour = FParent->Color();
+    else
         return;
     FFollowingParent = true;
-    SetColor(FParent->Color());
+    SetColor(colour);
     FFollowingParent = false;
-    Perform(CM_PARENTCOLORCHANGED);
 }
 
 void TControl::SetParentFont(bool Value)
@@ -467,6 +501,8 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, 
     if (Down) {
         if (Button == mbLeft && (FControlStyle & csCaptureMouse))
             SetMouseCapture(true);
+        if (Button == mbLeft && (FControlStyle & csClickEvents))
+            FClicked = true;
         if (Double) {
             shift |= ssDouble;
             if (FControlStyle & csDoubleClicks)
@@ -480,10 +516,13 @@ void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, 
         if (Button == mbLeft && wasCaptured && (FControlStyle & csCaptureMouse))
             SetMouseCapture(false);
         MouseUp(Button, shift, x, y);
-        RECT client = ClientRect();
-        POINT pt{x, y};
-        if (Button == mbLeft && (FControlStyle & csClickEvents) && PtInRect(&client, pt))
-            Click();
+        if (Button == mbLeft && FClicked) {
+            FClicked = false;
+            RECT client = ClientRect();
+            POINT pt{x, y};
+            if (PtInRect(&client, pt))
+                Click();
+        }
     }
 }
 
@@ -529,6 +568,7 @@ void TControl::WndProc(TMessage& Message)
     case WM_MBUTTONUP: WMMouseButton(Message, mbMiddle, false, false); break;
     case WM_MOUSEMOVE: WMMouseMove(Message); break;
     case WM_MOUSEWHEEL: WMMouseWheel(Message); return;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); return;
     default: DefaultHandler(Message); return;
     }
     DefaultHandler(Message);
@@ -794,8 +834,9 @@ void TWinControl::WndProc(TMessage& Message)
         MouseLeft();
         DefaultHandler(Message);
         return;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); return;
     case CM_FOCUSCHANGED:
-    case CM_PARENTCOLORCHANGED:
+    case CM_CONTROLCHANGE:
     case CM_ENABLEDCHANGED:
     case CM_CTL3DCHANGED:
     case CM_TEXTCHANGED:
@@ -919,35 +960,85 @@ void TWinControl::WMNCDestroy(TMessage& Message)
     FShowing = false;
 }
 
+namespace {
+
+// The bitmap double-buffered controls paint into, one per thread, kept between paints and grown
+// to the largest client area painted: making a bitmap for every paint cost as much as the paint.
+class TPaintBuffer
+{
+public:
+    TPaintBuffer(const TPaintBuffer&) = delete;
+    TPaintBuffer& operator=(const TPaintBuffer&) = delete;
+    TPaintBuffer() = default;
+    ~TPaintBuffer() { Release(); }
+    // A DC whose bitmap holds at least Width x Height; nullptr when none could be made.
+    HDC Get(HDC Screen, int Width, int Height)
+    {
+        if (FDC && Width <= FWidth && Height <= FHeight)
+            return FDC;
+        Release();
+        FDC = CreateCompatibleDC(Screen);
+        FBitmap = CreateCompatibleBitmap(Screen, Width, Height);
+        if (!FDC || !FBitmap) {
+            Release();
+            return nullptr;
+        }
+        FOld = SelectObject(FDC, FBitmap);
+        FWidth = Width;
+        FHeight = Height;
+        return FDC;
+    }
+    bool InUse = false;
+
+private:
+    void Release()
+    {
+        if (FDC && FOld)
+            SelectObject(FDC, FOld);
+        if (FBitmap)
+            DeleteObject(FBitmap);
+        if (FDC)
+            DeleteDC(FDC);
+        FDC = nullptr;
+        FBitmap = nullptr;
+        FOld = nullptr;
+        FWidth = FHeight = 0;
+    }
+    HDC FDC = nullptr;
+    HBITMAP FBitmap = nullptr;
+    HGDIOBJ FOld = nullptr;
+    int FWidth = 0, FHeight = 0;
+};
+
+thread_local TPaintBuffer gPaintBuffer;
+
+} // namespace
+
 void TWinControl::PaintBuffered(HDC DC, const RECT& Area)
 {
     RECT client = ClientRect();
     int width = client.right, height = client.bottom;
     if (width <= 0 || height <= 0)
         return;
-    HDC memory = CreateCompatibleDC(DC);
-    HBITMAP bitmap = CreateCompatibleBitmap(DC, width, height);
-    if (!memory || !bitmap) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (memory)
-            DeleteDC(memory);
+    // A paint inside another's (a control updated from a Paint) paints directly.
+    HDC memory = gPaintBuffer.InUse ? nullptr : gPaintBuffer.Get(DC, width, height);
+    if (!memory) {
         PaintWindow(DC);
         return;
     }
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    struct Cleanup
+    // Each paint finds the DC as new: a clip or origin one control left goes with its paint.
+    struct Using
     {
         HDC dc;
-        HBITMAP bmp;
-        HGDIOBJ old;
-        ~Cleanup()
+        int saved;
+        ~Using()
         {
-            SelectObject(dc, old);
-            DeleteObject(bmp);
-            DeleteDC(dc);
+            RestoreDC(dc, saved);
+            gPaintBuffer.InUse = false;
         }
-    } cleanup{memory, bitmap, old};
+    } use{memory, SaveDC(memory)};
+    gPaintBuffer.InUse = true;
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(memory));
     PaintWindow(memory);
     BitBlt(DC, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top, memory, Area.left,
            Area.top, SRCCOPY);
@@ -1089,10 +1180,21 @@ void TWinControl::InsertControl(TControl* AControl)
     AControl->RequestAlign();
     if (auto* win = dynamic_cast<TWinControl*>(AControl))
         win->UpdateShowing();
+    AControl->UpdateAnchorRules();
+    AControl->ParentColorChanged();
+    if (AControl->FParentFont)
+        AControl->ParentFontChanged();
+    Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(AControl), 1);
 }
 
 void TWinControl::RemoveControl(TControl* AControl)
 {
+    if (std::find(FControls.begin(), FControls.end(), AControl) == FControls.end())
+        return;
+    // Told before the child goes, so a listener still finds it among the children; a parent
+    // being freed has no one left to tell.
+    if (!IsDestroying())
+        Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
     auto it = std::find(FControls.begin(), FControls.end(), AControl);
     if (it == FControls.end())
         return;
@@ -1190,6 +1292,7 @@ void TWinControl::AnchorControls(const RECT& Client)
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    AutoSizeBounds(AWidth, AHeight);
     if (!FHandle) {
         TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
         return;
@@ -1415,6 +1518,24 @@ void TWinControl::ColorChanged()
     TControl::ColorChanged();
     for (TControl* c : FControls)
         c->ParentColorChanged();
+}
+
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled)
+{
+    HWND wnd = WindowFromPoint(Pos);
+    if (wnd && AllowDisabled)
+        for (;;) {
+            POINT client = Pos;
+            ScreenToClient(wnd, &client);
+            HWND child = ChildWindowFromPointEx(wnd, client, CWP_SKIPINVISIBLE);
+            if (!child || child == wnd)
+                break;
+            wnd = child;
+        }
+    for (; wnd; wnd = (GetWindowLongA(wnd, GWL_STYLE) & WS_CHILD) ? GetParent(wnd) : nullptr)
+        if (TWinControl* control = TWinControl::FindControl(wnd))
+            return control;
+    return nullptr;
 }
 
 // ---- TCustomControl --------------------------------------------------------------------

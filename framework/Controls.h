@@ -40,7 +40,9 @@ constexpr UINT CM_DIALOGCHAR = CM_BASE + 51; // WParam character (Alt+letter); 1
 // Notifications a control receives through its WindowProc where the framework knows the
 // event; WParam and LParam are 0 unless noted.
 constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;        // the control got or lost the focus
-constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;  // the control follows its parent's new colour
+// The control follows its parent's new colour (when ParentColor): WParam 1 gives the colour in
+// LParam (a container that paints in another colour than its Color), 0 takes the parent's Color.
+constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;
 constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;     // Visible changed; WParam the new value (1 visible)
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;     // WParam the new state (1 enabled)
 constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;       // the control's 3-D look changed
@@ -49,6 +51,9 @@ constexpr UINT CM_MOUSEENTER = CM_BASE + 19;         // the mouse came over the 
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;         // and left it
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 22;     // Showing changed (a windowed control)
 constexpr UINT CM_EXIT = CM_BASE + 27;               // the focus left the control (before OnExit)
+// To a windowed control whose children change: WParam the child, LParam 1 inserted (sent after
+// the child took its place and its parent's colour and font), 0 being removed (sent before).
+constexpr UINT CM_CONTROLCHANGE = CM_BASE + 36;
 // Sent to the application's window by ExecuteAction: LParam the action; 1 = executed.
 constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
 // A parent's notifications reflected back to the child control that sent them.
@@ -157,6 +162,9 @@ constexpr char ControlPropName[] = "LumvarControl";
 // The part of a hint after its first "|" (the long hint), or the whole hint without one.
 std::string GetLongHint(const std::string& Hint);
 
+// Reading order of a control's text; only UseRightToLeftReading reads it.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
 // What the input method does while a control has the focus; stored only.
 enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
                 imChinese, imSHanguel, imHanguel };
@@ -199,6 +207,14 @@ public:
     // aligned keeps them when the parent is resized.
     TAnchors Anchors() const { return FAnchors; }
     void SetAnchors(TAnchors Value);
+
+    // Off by default. While on, every change of the bounds asks CanAutoSize for the size.
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    // Left to right by default; controls that mirror their text ask UseRightToLeftReading.
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
+    bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
 
     TColor Color() const { return FColor; }
     virtual void SetColor(TColor Value);
@@ -288,6 +304,15 @@ protected:
     virtual bool DoMouseWheelDown(TShiftState Shift, POINT MousePos);
     virtual bool DoMouseWheelUp(TShiftState Shift, POINT MousePos);
     virtual void Resize();
+    // With AutoSize on: the size the control wants instead of NewWidth and NewHeight; false
+    // keeps the asked size.
+    virtual bool CanAutoSize(int& NewWidth, int& NewHeight) { return false; }
+    // Sets the bounds again, so that AutoSize takes the size the content now wants.
+    void AdjustSize();
+    // The clicked state: set by a left press (with csClickEvents), it lets the release click.
+    // A control that handles the press itself cancels it.
+    bool Clicked() const { return FClicked; }
+    void CancelClick() { FClicked = false; }
     // The font or colour changed, or the parent's did while the control follows it.
     virtual void FontChanged();
     virtual void ColorChanged();
@@ -313,8 +338,12 @@ private:
     void WMMouseMove(TMessage& Message);
     void WMMouseWheel(TMessage& Message);
     void FontChangedInternal();
+    // Sends CM_PARENTCOLORCHANGED (0: take the parent's Color) to a control that follows it.
     void ParentColorChanged();
+    void CMParentColorChanged(TMessage& Message);
     void ParentFontChanged();
+    // The size AutoSize gives for the asked one.
+    void AutoSizeBounds(int& Width, int& Height);
 
     TWinControl* FParent = nullptr;
     bool FVisible = true;
@@ -331,6 +360,9 @@ private:
     bool FFollowingParent = false;
     TCursor FCursor = crDefault;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
+    bool FAutoSize = false;
+    bool FClicked = false;
+    TBiDiMode FBiDiMode = bdLeftToRight;
     std::string FText;
     std::string FHint;
     TControlActionLink* FActionLink = nullptr;
@@ -382,6 +414,8 @@ public:
     void SetTabOrder(int Value);
     // This control's windowed descendants in tab order (depth first).
     void GetTabOrderList(std::vector<TWinControl*>& List) const;
+    // Paints into a bitmap that is then copied to the screen. The bitmap is erased first by
+    // WM_ERASEBKGND with WParam = LParam = its DC, which tells that erase from the window's.
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
     // The sunken 3-D look of a bordered control (the default) rather than a flat line. A
@@ -495,6 +529,11 @@ private:
     TKeyEvent FOnKeyDown, FOnKeyUp;
     TKeyPressEvent FOnKeyPress;
 };
+
+// The framework control under a screen point: the one of the deepest window there, or of its
+// nearest parent that is one; nullptr over no control. WindowFromPoint passes over disabled
+// windows: with AllowDisabled the search walks down from there through every visible child.
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled);
 
 // A windowed control that paints itself on a canvas.
 class TCustomControl : public TWinControl

@@ -882,3 +882,21 @@ void TPopupMenu::Popup(int X, int Y)
     TrackPopupMenu(menu, alignments[FAlignment] | TPM_RIGHTBUTTON, X, Y, 0, window, nullptr);
     PostMessageA(window, WM_NULL, 0, 0);
 }
+
+void TPopupMenu::SetPopupComponent(TComponent* Value)
+{
+    if (Value == FPopupComponent)
+        return;
+    if (FPopupComponent)
+        FPopupComponent->RemoveFreeNotification(this);
+    FPopupComponent = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TMenu::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPopupComponent)
+        FPopupComponent = nullptr;
+}

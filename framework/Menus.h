@@ -297,14 +297,20 @@ public:
     void Popup(int X, int Y);
     // The popup list's window, which receives the menu's commands.
     HWND Window() const;
+    // The component that showed the menu, for its items' handlers; cleared when it is freed.
+    TComponent* PopupComponent() const { return FPopupComponent; }
+    void SetPopupComponent(TComponent* Value);
+    // paLeft by default.
     TPopupAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
 
 protected:
     HMENU CreateMenuHandle() override { return CreatePopupMenu(); }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     friend class TPopupList;
     TPopupList* FList = nullptr;
+    TComponent* FPopupComponent = nullptr;
     TPopupAlignment FAlignment = paLeft;
 };

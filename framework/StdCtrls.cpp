@@ -283,6 +283,7 @@ TLabel::TLabel(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetControlStyle(csClickEvents | csDoubleClicks);
     SetBounds(0, 0, 65, 17);
+    SetAutoSize(true);
 }
 
 void TLabel::CreateParams(TCreateParams& Params)
@@ -317,12 +318,6 @@ void TLabel::Notification(TComponent* AComponent, TOperation Operation)
         FFocusControl = nullptr;
 }
 
-void TLabel::SetAutoSize(bool Value)
-{
-    FAutoSize = Value;
-    AdjustSize();
-}
-
 void TLabel::SetShowAccelChar(bool Value)
 {
     if (Value == FShowAccelChar)
@@ -338,10 +333,10 @@ void TLabel::FontChanged()
     AdjustSize();
 }
 
-void TLabel::AdjustSize()
+bool TLabel::CanAutoSize(int& NewWidth, int& NewHeight)
 {
-    if (!FAutoSize || IsDestroying())
-        return;
+    if (IsDestroying())
+        return false;
     // Making the font's handle may throw: the screen's DC must still go back.
     TWindowDC dc;
     TSelectObject font(dc.Get(), Font()->Handle());
@@ -349,7 +344,9 @@ void TLabel::AdjustSize()
     std::string text = TControl::Text().empty() ? std::string(" ") : TControl::Text();
     UINT flags = DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (FShowAccelChar ? 0 : DT_NOPREFIX);
     DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, flags);
-    SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
+    NewWidth = r.right - r.left;
+    NewHeight = r.bottom - r.top;
+    return true;
 }
 
 void TLabel::WndProc(TMessage& Message)

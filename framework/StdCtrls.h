@@ -75,7 +75,8 @@ public:
     std::string ClassName() const override { return "TEdit"; }
 };
 
-// A line of static text; "&" marks its mnemonic, which focuses FocusControl.
+// A line of static text; "&" marks its mnemonic, which focuses FocusControl. AutoSize (on by
+// default) sizes it to its text.
 class TLabel : public TWinControl
 {
 public:
@@ -87,9 +88,6 @@ public:
     void SetText(const std::string& Value) override;
     TWinControl* FocusControl() const { return FFocusControl; }
     void SetFocusControl(TWinControl* Value);
-    // Sizes the label to its text (on by default).
-    bool AutoSize() const { return FAutoSize; }
-    void SetAutoSize(bool Value);
     // Shows "&" as it is instead of marking the mnemonic.
     bool ShowAccelChar() const { return FShowAccelChar; }
     void SetShowAccelChar(bool Value);
@@ -100,12 +98,10 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
+    bool CanAutoSize(int& NewWidth, int& NewHeight) override;
 
 private:
-    void AdjustSize();
-
     TWinControl* FFocusControl = nullptr;
-    bool FAutoSize = true;
     bool FShowAccelChar = true;
 };
 

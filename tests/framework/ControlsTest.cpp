@@ -217,6 +217,82 @@ TEST_F(FormFixture, ParentColourAndFontFollowUntilSetOwn)
     EXPECT_EQ(probe->Color(), clRed);
 }
 
+// The two forms of the parent-colour notice: a colour carried in LParam (WParam 1) or the
+// parent's own (WParam 0); a control with a colour of its own keeps it under both.
+TEST_F(FormFixture, ParentColourNoticeCarriesAColourOrTakesTheParents)
+{
+    form->SetColor(clYellow);
+    auto* follower = new TProbeControl(nullptr);
+    follower->SetParent(form);
+    auto* own = new TProbeControl(nullptr);
+    own->SetParent(form);
+    own->SetColor(clGreen);
+    const struct { const char* what; WPARAM form; TColor colour; TColor follows; } cases[] = {
+        {"carried red", 1, clRed, clRed},
+        {"carried system colour", 1, clHighlight, clHighlight},
+        {"the parent's", 0, clBlue, clYellow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        follower->SetColor(clBlue); // a colour of its own until the notice below
+        follower->SetParentColor(true);
+        follower->Perform(CM_PARENTCOLORCHANGED, c.form, static_cast<LPARAM>(c.colour));
+        own->Perform(CM_PARENTCOLORCHANGED, c.form, static_cast<LPARAM>(c.colour));
+        EXPECT_EQ(follower->Color(), c.follows);
+        EXPECT_TRUE(follower->ParentColor());
+        EXPECT_EQ(own->Color(), clGreen);
+        EXPECT_FALSE(own->ParentColor());
+    }
+}
+
+// A windowed parent hears of each child inserted (after the child took its place and the
+// parent's colour) and of each child removed (while it is still among the children).
+TEST_F(FormFixture, ParentHearsOfChildrenInsertedAndRemoved)
+{
+    struct TSeen
+    {
+        TControl* Child;
+        LPARAM Inserting;
+        bool Listed;
+        TColor ChildColour;
+    };
+    class TListening : public TProbeControl
+    {
+    public:
+        using TProbeControl::TProbeControl;
+        std::vector<TSeen> Seen;
+
+    protected:
+        void WndProc(TMessage& Message) override
+        {
+            if (Message.Msg == CM_CONTROLCHANGE) {
+                auto* child = reinterpret_cast<TControl*>(Message.WParam);
+                bool listed = false;
+                for (int i = 0; i < ControlCount(); ++i)
+                    listed = listed || Controls(i) == child;
+                Seen.push_back({child, Message.LParam, listed, child->Color()});
+            }
+            TProbeControl::WndProc(Message);
+        }
+    };
+    auto* parent = new TListening(nullptr);
+    parent->SetParent(form);
+    parent->SetColor(clAqua);
+    auto* child = new TProbeControl(nullptr);
+    child->SetParent(parent);
+    ASSERT_EQ(parent->Seen.size(), 1u);
+    EXPECT_EQ(parent->Seen[0].Child, child);
+    EXPECT_EQ(parent->Seen[0].Inserting, 1);
+    EXPECT_TRUE(parent->Seen[0].Listed);
+    EXPECT_EQ(parent->Seen[0].ChildColour, clAqua);
+    child->SetParent(form);
+    ASSERT_EQ(parent->Seen.size(), 2u);
+    EXPECT_EQ(parent->Seen[1].Child, child);
+    EXPECT_EQ(parent->Seen[1].Inserting, 0);
+    EXPECT_TRUE(parent->Seen[1].Listed);
+    delete parent;
+}
+
 TEST_F(FormFixture, CapturedClientShowsWhatWasPainted)
 {
     auto* probe = new TProbeControl(nullptr);
