@@ -8,6 +8,18 @@
 // erase into the child's DC first (WM_ERASEBKGND with WParam = LParam = DC marks the request as
 // a child's), so a parent that paints a pattern continues it behind the child.
 //
+// TThmToolWindow is the toolbar library's tool window painted through the active theme: its
+// docked frame, its background and, floating, the frame of its TThmFloatingWindowParent. With
+// Color clNone it paints the theme's colour for its view kind and hands that colour to its
+// children (CM_PARENTCOLORCHANGED with WParam 1), also to a child inserted later. Between the
+// theme notifications 1 and 3 its arrangements wait; at 3 it takes the new colour and frame.
+// A floating parent with SnapDistance above 0 snaps its edges to the monitor's work area when it
+// is moved (never when it is resized).
+//
+// The layer's start also starts a thread, once per process on NT 5.0 or later, that plays no
+// sound after 250 ms, so that the sound system is loaded before the first menu sound. It is
+// made suspended and resumed only once its handle is stored: it closes that handle itself.
+//
 // Each themed control registers with AddControlListener in its constructor and leaves with
 // RemoveControlListener in its destructor; the nexus registers itself with the theme manager.
 // When the manager broadcasts WM_THEMENOTIFY, the nexus passes the code on to every control
@@ -16,6 +28,7 @@
 #pragma once
 
 #include "ui/theme/ThmThemes.h"
+#include "ui/toolbar/TbrToolWindow.h"
 
 #include <windows.h>
 
@@ -51,9 +64,10 @@ private:
 
 // The layer's nexus, made at start-up with the built-in theme; nullptr before.
 extern TThmNexus* Nexus;
-// The unit's start and exit, run by the layer's start-up only: "Default" registered and the
-// nexus made with it (so the default theme is made then, with one reference); the nexus freed,
-// which frees the theme.
+// The unit's start and exit, run by the layer's start-up only: the sound warm-up thread
+// started, "Default" registered and the nexus made with it (so the default theme is made then,
+// with one reference), the menu animation object made with style 1; the nexus freed, which
+// frees the theme, and the animation object freed.
 void StartThm();
 void StopThm();
 // Forward to Nexus; nothing without one.
@@ -82,3 +96,103 @@ TColor GetLabelTextColor(bool Enabled, bool Hot);
 constexpr unsigned ltDisabled = 0x1, ltHot = 0x2, ltPushed = 0x4, ltChecked = 0x8;
 constexpr unsigned ltDockPanel = 0x100, ltStatusBar = 0x200;
 TColor GetLabelTextColorOf(unsigned Flags);
+
+// ---- Themed tool window ---------------------------------------------------------------------
+
+class TThmToolWindow : public TTbrToolWindow
+{
+public:
+    explicit TThmToolWindow(TComponent* AOwner);
+    ~TThmToolWindow() override;
+    std::string ClassName() const override { return "TThmToolWindow"; }
+    const TPropList& PublishedProperties() const override;
+
+    // Color (default clNone) and DblClickUndock (default false) are the dockable window's.
+    // Never negative; a floating parent of the themed kind gets the value too.
+    int SnapDistance() const { return FSnapDistance; }
+    void SetSnapDistance(int Value);
+    // The colour painted: Color, or with clNone the theme's colour of the view kind.
+    TColor EffectiveColor() const { return FEffectiveColor; }
+
+    void SetParent(TWinControl* AParent) override;
+    void FloatingBorderSize(SIZE& Size) override;
+    TTbrFloatingWindowParent* NewFloatingWindowParent() override;
+    void PaintNonClientArea(bool DrawToDC, HDC DC, HRGN Clip) override;
+    // The record PaintToolWindowFrame paints the docked frame from.
+    virtual void GetToolWindowFrame(TThemeToolWindowFrame& Frame);
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void ColorChanged() override;
+
+private:
+    void UpdateEffectiveColor();
+    // CM_PARENTCOLORCHANGED (1, EffectiveColor) to every child.
+    void BroadcastColor();
+    void WMEraseBkgnd(TMessage& Message);
+    void WMControlThemeNotify(TMessage& Message);
+
+    TColor FEffectiveColor = clNone;
+    int FSnapDistance = 0;
+};
+
+class TThmFloatingWindowParent : public TTbrFloatingWindowParent
+{
+public:
+    explicit TThmFloatingWindowParent(TComponent* AOwner);
+    std::string ClassName() const override { return "TThmFloatingWindowParent"; }
+
+    // The mouse is over the close button.
+    bool CloseHot() const { return FCloseHot; }
+    int SnapDistance() const { return FSnapDistance; }
+    void SetSnapDistance(int Value) { FSnapDistance = Value; }
+
+    void DrawFloatingNCArea(bool DrawToDC, HDC DC, HRGN Clip, unsigned Parts) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    void SetCloseHot(bool Value);
+    void WMNCMouseMove(TMessage& Message);
+    void WMWindowPosChanging(TMessage& Message);
+
+    bool FCloseHot = false;
+    int FSnapDistance = 0;
+};
+
+// The edges of a window at Rect (screen) moved onto those of WorkArea within SnapDistance:
+// right, bottom, left, then top. Returns the new top-left.
+POINT SnapToWorkArea(const RECT& Rect, const RECT& WorkArea, int SnapDistance);
+
+// ---- Menu animation ---------------------------------------------------------------------------
+
+// The menu animation styles a system supports, from 0 up to the highest: 5 on NT 5.0 or later,
+// 4 on Windows 98 or later of the 9x family, 0 otherwise (Platform as GetVersionEx answers it).
+int HighestMenuAnimationStyle(DWORD Platform, DWORD Major, DWORD Minor);
+
+class TThmMenuAnimation : public TObject
+{
+public:
+    explicit TThmMenuAnimation(int Style);
+    std::string ClassName() const override { return "TThmMenuAnimation"; }
+    int Style() const { return FStyle; }
+    // 0-255: stepped down to the highest style the system supports.
+    void SetStyle(int Value);
+
+private:
+    int FStyle = 0;
+};
+
+// Made with style 1 by the layer's start; nullptr before and after.
+extern TThmMenuAnimation* MenuAnimation;
+
+// ---- Sound warm-up thread ---------------------------------------------------------------------
+
+// Whether this process has started the thread.
+bool SoundWarmUpStarted();
+// For tests: the next start makes a thread again; Hook runs in the creating thread right after
+// the thread is made (nullptr: none); the handle made and the one the thread closed (nullptr
+// until it has).
+void RearmSoundWarmUp();
+void SetSoundWarmUpCreatedHook(void (*Hook)());
+HANDLE SoundWarmUpCreatedHandle();
+HANDLE SoundWarmUpClosedHandle();

@@ -6,9 +6,10 @@
 // the last); each tick asks the cursor again and the object loses hot once it is elsewhere.
 // Finding the control under the cursor allows disabled windows, so moving onto a disabled
 // neighbour still ends the hot state. Since the timer sees the mouse leave, a panel object asks
-// for no system mouse tracking of its own (no CM_MOUSEENTER or CM_MOUSELEAVE reach it). Pushed follows the left button and, with SpaceClicks,
-// the space bar. With SmartFocus a press takes the focus only when the parent holds it
-// already, so a click on a button never pulls the focus out of another window.
+// for no system mouse tracking of its own (no CM_MOUSEENTER or CM_MOUSELEAVE reach it): under
+// Wine that tracking cost as much as the rest of a move's handling. Pushed follows the left button and, with
+// SpaceClicks, the space bar. With SmartFocus a press takes the focus only when the parent
+// holds it already, so a click on a button never pulls the focus out of another container.
 //
 // A text object adds a caption drawn inside its Margins and text margins, with alignment,
 // wrapping and accelerator rules, and sizes its height to the caption (AutoSize) on the shared

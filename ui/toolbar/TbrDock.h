@@ -303,6 +303,9 @@ public:
     // The drag handle's length along the dock, by style and close button.
     int DragHandleSize() const;
     bool CloseButtonShownDocked() const;
+    // The docked close button's state.
+    bool CloseButtonHot() const { return FCloseButtonHot; }
+    bool CloseButtonPushed() const { return FCloseButtonPushed; }
 
     // Floats the window in its floating form (True) or puts it back on its form (False).
     void SetFloatingState(bool Value);
