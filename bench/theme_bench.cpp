@@ -20,7 +20,14 @@
 //                 until painted: each move makes one hot and the last one idle), against a row of
 //                 20 BUTTON controls of the same sizes and captions hovered the same way;
 //   button_paint  the 20 themed buttons repainted completely 200 times (RedrawWindow with
-//                 RDW_UPDATENOW), against the 20 BUTTONs.
+//                 RDW_UPDATENOW), against the 20 BUTTONs;
+//   docked_frame  a themed tool window docked in a dock, its frame redrawn 1 000 times
+//                 (RedrawWindow with RDW_FRAME, RDW_INVALIDATE and RDW_UPDATENOW), against a
+//                 system window of the same size with a thick frame on the same form, redrawn so;
+//   float_move    a floating themed tool window (caption, close button, snapping on) moved 500
+//                 times by one pixel with SetWindowPos, its frame painted after each move, against
+//                 a system tool window (WS_POPUP, WS_CAPTION, WS_SYSMENU, WS_EX_TOOLWINDOW) of the
+//                 same size moved and painted so.
 // Each row prints both times (medians of five rounds taken by turns), their ratio, and the GDI
 // object count before and after.
 //
@@ -31,6 +38,7 @@
 #include "ui/theme/ThmStartup.h"
 #include "ui/theme/ThmThemes.h"
 #include "ui/theme/ThmUtils.h"
+#include "ui/toolbar/TbrDock.h"
 
 #include "BenchClock.h"
 #include "WindowHarness.h"
@@ -41,6 +49,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,6 +369,81 @@ Row ButtonPaint(ButtonRows& Rows)
     return row;
 }
 
+// A shown form with a top dock: the tool windows' rows build on it.
+struct ToolForm
+{
+    ToolForm()
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(40, 40, 500, 300);
+        Dock = new TTbrDock(Form.get());
+        Dock->SetParent(Form.get());
+        Tool = new TThmToolWindow(Form.get());
+        Tool->SetText("Tools");
+        Tool->SetParent(Dock);
+        Tool->SetClientAreaSize(120, 40);
+        Form->Show();
+        harness::Settle(Form->Handle());
+    }
+    std::unique_ptr<TForm> Form;
+    TTbrDock* Dock;
+    TThmToolWindow* Tool;
+};
+
+constexpr int kFrames = 1000;
+constexpr UINT kFrameRedraw = RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW;
+
+Row DockedFrame()
+{
+    ToolForm f;
+    RECT bounds;
+    GetWindowRect(f.Tool->Handle(), &bounds);
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    HWND peer = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_THICKFRAME, 20, 150, w, h,
+                                f.Form->Handle(), nullptr, nullptr, nullptr);
+    harness::Pump();
+    auto redraw = [](HWND Wnd) {
+        for (int i = 0; i < kFrames; ++i)
+            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
+    };
+    Row row{"docked_frame", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { redraw(f.Tool->Handle()); }, [&] { redraw(peer); });
+    row.GdiAfter = harness::GdiObjectCount();
+    DestroyWindow(peer);
+    return row;
+}
+
+Row FloatMove()
+{
+    ToolForm f;
+    f.Tool->SetSnapDistance(12);
+    f.Tool->SetFloatingPosition({100, 400});
+    f.Tool->SetFloatingState(true);
+    HWND ours = f.Tool->FloatingForm()->Handle();
+    harness::Settle(ours);
+    RECT bounds;
+    GetWindowRect(ours, &bounds);
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    HWND peer = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "Tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                100, 600, w, h, f.Form->Handle(), nullptr, nullptr, nullptr);
+    harness::Settle(peer);
+    // By one pixel right, then back by turns, so both stay where they started.
+    auto moves = [](HWND Wnd) {
+        RECT r;
+        GetWindowRect(Wnd, &r);
+        for (int i = 0; i < 500; ++i) {
+            const int x = r.left + (i % 2 ? 0 : 1);
+            SetWindowPos(Wnd, nullptr, x, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
+        }
+    };
+    Row row{"float_move", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { moves(ours); }, [&] { moves(peer); });
+    row.GdiAfter = harness::GdiObjectCount();
+    DestroyWindow(peer);
+    return row;
+}
+
 } // namespace
 
 int main()
@@ -376,7 +460,9 @@ int main()
                         EditFrame("edit_frame", false),
                         EditFrame("edit_frame_cl", true),
                         EditFrameByEdge("edit_edge", false),
-                        EditFrameByEdge("edit_edge_cl", true)};
+                        EditFrameByEdge("edit_edge_cl", true),
+                        DockedFrame(),
+                        FloatMove()};
     std::vector<Row> buttonRows;
     {
         ButtonRows buttons;

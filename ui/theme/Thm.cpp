@@ -145,7 +145,6 @@ namespace {
 
 constexpr int32_t kToolWindowView = vkToolbar | vkToolWindow;
 
-
 // A canvas on a DC it does not own, let go before the DC is.
 struct TDCCanvas
 {
@@ -395,13 +394,20 @@ void TThmToolWindow::WndProc(TMessage& Message)
 
 namespace {
 
-// Windows 98, Me, 2000 and later report the non-client mouse leaving; 95 and NT 4.0 do not.
-bool TracksNonClientLeave()
+// The system's platform and version; all zero when it does not say.
+OSVERSIONINFOA SystemVersion()
 {
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExA(&info))
-        return false;
+        info = OSVERSIONINFOA{};
+    return info;
+}
+
+// Windows 98, Me, 2000 and later report the non-client mouse leaving; 95 and NT 4.0 do not.
+bool TracksNonClientLeave()
+{
+    const OSVERSIONINFOA info = SystemVersion();
     return info.dwMajorVersion > 4 || (info.dwMajorVersion == 4 && info.dwMinorVersion >= 10);
 }
 
@@ -522,13 +528,15 @@ void TThmFloatingWindowParent::WndProc(TMessage& Message)
 
 // ---- Menu animation ---------------------------------------------------------------------------
 
-int HighestMenuAnimationStyle(DWORD Platform, DWORD Major, DWORD Minor)
+int MenuAnimationStyleFor(int Requested, DWORD Platform, DWORD Major, DWORD Minor)
 {
+    int highest = 0;
     if (Platform == VER_PLATFORM_WIN32_NT && Major >= 5)
-        return 5;
-    if (Platform == VER_PLATFORM_WIN32_WINDOWS && (Major > 4 || (Major == 4 && Minor >= 10)))
-        return 4;
-    return 0;
+        highest = 5;
+    else if (Platform == VER_PLATFORM_WIN32_WINDOWS && (Major > 4 || (Major == 4 && Minor >= 10)))
+        highest = 4;
+    // The supported styles run from 0 up: stepping down lands on the highest one at most Requested.
+    return std::clamp(Requested, 0, highest);
 }
 
 TThmMenuAnimation::TThmMenuAnimation(int Style)
@@ -538,12 +546,8 @@ TThmMenuAnimation::TThmMenuAnimation(int Style)
 
 void TThmMenuAnimation::SetStyle(int Value)
 {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    GetVersionExA(&info);
-    // Supported styles run from 0 up: stepping down lands on the highest one at most Value.
-    FStyle = std::clamp(Value, 0, HighestMenuAnimationStyle(info.dwPlatformId, info.dwMajorVersion,
-                                                             info.dwMinorVersion));
+    const OSVERSIONINFOA info = SystemVersion();
+    FStyle = MenuAnimationStyleFor(Value, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
 }
 
 // ---- Sound warm-up thread ---------------------------------------------------------------------
@@ -569,9 +573,8 @@ DWORD WINAPI SoundWarmUp(void*)
 
 void StartSoundWarmUp()
 {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    if (!GetVersionExA(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT || info.dwMajorVersion < 5)
+    const OSVERSIONINFOA info = SystemVersion();
+    if (info.dwPlatformId != VER_PLATFORM_WIN32_NT || info.dwMajorVersion < 5)
         return;
     if (WarmUpStarted.exchange(true))
         return;

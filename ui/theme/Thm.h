@@ -165,9 +165,10 @@ POINT SnapToWorkArea(const RECT& Rect, const RECT& WorkArea, int SnapDistance);
 
 // ---- Menu animation ---------------------------------------------------------------------------
 
-// The menu animation styles a system supports, from 0 up to the highest: 5 on NT 5.0 or later,
-// 4 on Windows 98 or later of the 9x family, 0 otherwise (Platform as GetVersionEx answers it).
-int HighestMenuAnimationStyle(DWORD Platform, DWORD Major, DWORD Minor);
+// The style a system gives for the Requested one (0-255): stepped down into what it supports,
+// 0-5 on NT 5.0 or later, 0-4 on Windows 98 or later of the 9x family, 0 otherwise (Platform
+// and version as GetVersionEx answers them).
+int MenuAnimationStyleFor(int Requested, DWORD Platform, DWORD Major, DWORD Minor);
 
 class TThmMenuAnimation : public TObject
 {
