@@ -1,17 +1,11 @@
 #include "ui/theme/TovikThmEdit.h"
 
-#include "ui/theme/Thm.h"
-#include "ui/theme/TovikThmFunctions.h"
 #include "ui/theme/TovikThmFunctionsDKPanel.h"
 
-TThmTovikEdit::TThmTovikEdit(TComponent* AOwner) : TEdit(AOwner)
+TThmTovikEdit::TThmTovikEdit(TComponent* AOwner)
+    : TThmTovikFramed<TEdit>(AOwner, TovikThmFunctionsDKPanel::PaintHotEditFrame,
+                             TovikThmFunctionsDKPanel::PaintNormalEditFrame)
 {
-    AddControlListener(this);
-}
-
-TThmTovikEdit::~TThmTovikEdit()
-{
-    RemoveControlListener(this);
 }
 
 const TPropList& TThmTovikEdit::PublishedProperties() const
@@ -29,50 +23,19 @@ const TPropList& TThmTovikEdit::PublishedProperties() const
     return List;
 }
 
-void TThmTovikEdit::Redraw()
+void TThmTovikEdit::HotEvent(UINT Msg)
 {
-    if (HandleAllocated())
-        RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
-}
-
-void TThmTovikEdit::SetHot(bool Value)
-{
-    FHot = Value;
-    Redraw();
-}
-
-void TThmTovikEdit::WndProc(TMessage& Message)
-{
-    if (IsDestroying()) {
-        TEdit::WndProc(Message);
-        return;
-    }
-    switch (Message.Msg) {
-    case WM_PAINT:
-        TEdit::WndProc(Message);
-        PaintTovikEditBorder(this, FHot, TovikThmFunctionsDKPanel::PaintHotEditFrame,
-                             TovikThmFunctionsDKPanel::PaintNormalEditFrame);
-        return;
-    case WM_CONTROLTHEMENOTIFY:
-        TEdit::WndProc(Message);
-        if (Message.WParam == tcAfterChange)
-            Redraw();
-        return;
+    switch (Msg) {
     case CM_ENTER:
     case CM_MOUSEENTER:
-        TEdit::WndProc(Message);
-        if (Enabled() && !FHot)
+        if (Enabled() && !Hot())
             SetHot(true);
-        return;
-    case CM_EXIT:
-        TEdit::WndProc(Message);
-        SetHot(false);
-        return;
+        break;
+    case CM_EXIT: SetHot(false); break;
     case CM_MOUSELEAVE:
-        TEdit::WndProc(Message);
         if (!MouseCapture())
             SetHot(false);
-        return;
-    default: TEdit::WndProc(Message); return;
+        break;
+    default: break;
     }
 }

@@ -9,6 +9,8 @@
 // background laid under it and the frame drawn through the active theme.
 #pragma once
 
+#include "framework/Controls.h"
+#include "ui/theme/Thm.h"
 #include "ui/theme/ThmThemes.h"
 
 #include <windows.h>
@@ -40,3 +42,63 @@ using TPaintNormalEditFrame = void (*)(TCanvas* Canvas, const RECT& Rect, bool E
 // when Enabled and (Hot or focused), else the normal frame.
 void PaintTovikEditBorder(TWinControl* Control, bool Hot, TPaintHotEditFrame PaintHot,
                           TPaintNormalEditFrame PaintNormal);
+
+// What the themed edit and memo share over their framework class: HotTrack, the hot flag, the
+// theme listener (redrawn after a change, code 3), Redraw, and the border painted after the
+// window's own painting through the pair of painters given. The hot rules are the class's own:
+// HotEvent gets CM_ENTER, CM_EXIT, CM_MOUSEENTER and CM_MOUSELEAVE after the inherited handling.
+template <class Base>
+class TThmTovikFramed : public Base
+{
+public:
+    TThmTovikFramed(TComponent* AOwner, TPaintHotEditFrame PaintHot, TPaintNormalEditFrame PaintNormal)
+        : Base(AOwner), FPaintHot(PaintHot), FPaintNormal(PaintNormal)
+    {
+        AddControlListener(this);
+    }
+    ~TThmTovikFramed() override { RemoveControlListener(this); }
+
+    // Stored only; the painting does not read it.
+    bool HotTrack() const { return FHotTrack; }
+    void SetHotTrack(bool Value) { FHotTrack = Value; }
+    bool Hot() const { return FHot; }
+
+    void WndProc(TMessage& Message) override
+    {
+        Base::WndProc(Message);
+        if (this->IsDestroying())
+            return;
+        switch (Message.Msg) {
+        case WM_PAINT: PaintTovikEditBorder(this, FHot, FPaintHot, FPaintNormal); break;
+        case WM_CONTROLTHEMENOTIFY:
+            if (Message.WParam == tcAfterChange)
+                Redraw();
+            break;
+        case CM_ENTER:
+        case CM_EXIT:
+        case CM_MOUSEENTER:
+        case CM_MOUSELEAVE: HotEvent(Message.Msg); break;
+        default: break;
+        }
+    }
+
+protected:
+    virtual void HotEvent(UINT Msg) = 0;
+    void SetHot(bool Value)
+    {
+        FHot = Value;
+        Redraw();
+    }
+    // The whole window invalidated and erased, when it exists.
+    void Redraw()
+    {
+        if (this->HandleAllocated())
+            RedrawWindow(this->Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
+    }
+
+private:
+    TPaintHotEditFrame FPaintHot;
+    TPaintNormalEditFrame FPaintNormal;
+    bool FHotTrack = true;
+    bool FHot = false;
+};

@@ -1,16 +1,8 @@
 #include "ui/theme/TovikThmMemo.h"
 
-#include "ui/theme/Thm.h"
-#include "ui/theme/TovikThmFunctions.h"
-
-TThmTovikMemo::TThmTovikMemo(TComponent* AOwner) : TMemo(AOwner)
+TThmTovikMemo::TThmTovikMemo(TComponent* AOwner)
+    : TThmTovikFramed<TMemo>(AOwner, TovikThmFunctions::PaintHotEditFrame, TovikThmFunctions::PaintNormalEditFrame)
 {
-    AddControlListener(this);
-}
-
-TThmTovikMemo::~TThmTovikMemo()
-{
-    RemoveControlListener(this);
 }
 
 const TPropList& TThmTovikMemo::PublishedProperties() const
@@ -30,40 +22,18 @@ const TPropList& TThmTovikMemo::PublishedProperties() const
     return List;
 }
 
-void TThmTovikMemo::Redraw()
+void TThmTovikMemo::HotEvent(UINT Msg)
 {
-    if (HandleAllocated())
-        RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
-}
-
-void TThmTovikMemo::WndProc(TMessage& Message)
-{
-    if (IsDestroying()) {
-        TMemo::WndProc(Message);
-        return;
-    }
-    TMemo::WndProc(Message);
-    switch (Message.Msg) {
-    case WM_PAINT:
-        PaintTovikEditBorder(this, FHot, TovikThmFunctions::PaintHotEditFrame, TovikThmFunctions::PaintNormalEditFrame);
-        break;
-    case WM_CONTROLTHEMENOTIFY:
-        if (Message.WParam == tcAfterChange)
-            Redraw();
-        break;
+    switch (Msg) {
     case CM_ENTER:
     case CM_EXIT: Redraw(); break;
     case CM_MOUSEENTER:
-        if (!FHot) {
-            FHot = true;
-            Redraw();
-        }
+        if (!Hot())
+            SetHot(true);
         break;
     case CM_MOUSELEAVE:
-        if (FHot) {
-            FHot = false;
-            Redraw();
-        }
+        if (Hot())
+            SetHot(false);
         break;
     default: break;
     }
