@@ -626,12 +626,12 @@ int main()
     }
     const std::vector<Row> dialogRows = ErrorDialogRows();
     std::printf("visual styles active: %s\n", ThemeEnvironment().VisualStylesActive ? "yes" : "no");
-    std::printf("%-14s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
+    std::printf("%-20s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
     std::vector<Row> all(std::begin(rows), std::end(rows));
     all.insert(all.end(), buttonRows.begin(), buttonRows.end());
     all.insert(all.end(), dialogRows.begin(), dialogRows.end());
     for (const Row& r : all)
-        std::printf("%-14s %10.1f %10.1f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
+        std::printf("%-20s %10.1f %10.1f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
                     r.GdiBefore, r.GdiAfter);
     StopThemedLayer();
     return 0;
