@@ -6,6 +6,7 @@
 #include "oracle/OciLibErrorDlg.h"
 #include "oracle/OciLibWrapper.h"
 #include "ui/theme/Thm.h"
+#include "ui/theme/ThmDefaultTheme.h"
 #include "ui/theme/ThmDkPanels.h"
 #include "ui/theme/ThmStartup.h"
 #include "ui/theme/ThmThemes.h"
@@ -344,6 +345,8 @@ TEST_F(OciErrorDialog, PixelsOnBothRoads)
             // NativeResult's rings idle: the panel's colour outside the toolbar colour.
             auto idle = harness::CaptureWindow(f->NativeResult->Handle());
             EXPECT_EQ(idle->Pixel(idle->Width() / 2, 0), panel);
+            EXPECT_EQ(idle->Pixel(idle->Width() / 2, 1),
+                      harness::Rgb(dynamic_cast<TThmDefaultTheme*>(theme)->ToolbarColor()));
             SetFocus(f->NativeResult->Handle());
             harness::Pump();
             auto focused = harness::CaptureWindow(f->NativeResult->Handle());
