@@ -15,6 +15,12 @@
 //                 WS_EX_CLIENTEDGE printing its frame (WM_PRINT with PRF_NONCLIENT); both roads;
 //   edit_edge     the same against DrawEdge(EDGE_SUNKEN) and a window-coloured fill, since
 //                 Wine's EDIT prints no frame (the run says how many pixels it painted);
+//   button_hover  the mouse moved 500 times back and forth across a row of 20 flat themed
+//                 buttons with captions (cursor put there, WM_MOUSEMOVE posted, the queue pumped
+//                 until painted: each move makes one hot and the last one idle), against a row of
+//                 20 BUTTON controls of the same sizes and captions hovered the same way;
+//   button_paint  the 20 themed buttons repainted completely 200 times (RedrawWindow with
+//                 RDW_UPDATENOW), against the 20 BUTTONs;
 //   docked_frame  a themed tool window docked in a dock, its frame redrawn 1 000 times
 //                 (RedrawWindow with RDW_FRAME, RDW_INVALIDATE and RDW_UPDATENOW), against a
 //                 system window of the same size with a thick frame on the same form, redrawn so;
@@ -22,17 +28,20 @@
 //                 times by one pixel with SetWindowPos, its frame painted after each move, against
 //                 a system tool window (WS_POPUP, WS_CAPTION, WS_SYSMENU, WS_EX_TOOLWINDOW) of the
 //                 same size moved and painted so;
-//   button_hover  the mouse moved 500 times back and forth across a row of 20 flat themed
-//                 buttons with captions (cursor put there, WM_MOUSEMOVE posted, the queue pumped
-//                 until painted: each move makes one hot and the last one idle), against a row of
-//                 20 BUTTON controls of the same sizes and captions hovered the same way;
-//   button_paint  the 20 themed buttons repainted completely 200 times (RedrawWindow with
-//                 RDW_UPDATENOW), against the 20 BUTTONs.
+//   error_dialog_open     the error dialog shown expanded with a three-message error 20 times,
+//                 each from ShowModal to the loop's first pass with everything painted, against a
+//                 plain form of the system's STATIC, BUTTON, EDIT and multi-line EDIT controls with
+//                 the same texts and places, shown the same way;
+//   error_dialog_colours  100 WM_SYSCOLORCHANGE to the theme manager with the expanded dialog
+//                 shown, each until repainted, against WM_SYSCOLORCHANGE to the system-controls
+//                 form and each of its controls and their repaint.
 // Each row prints both times (medians of five rounds taken by turns), their ratio, and the GDI
 // object count before and after.
 //
 //   theme_bench
 #include "framework/Forms.h"
+#include "oracle/OciLibErrorDlg.h"
+#include "oracle/OciLibWrapper.h"
 #include "ui/theme/Thm.h"
 #include "ui/theme/ThmDkPanels.h"
 #include "ui/theme/ThmStartup.h"
@@ -291,81 +300,6 @@ Row EditFrame(const char* Name, bool Classic)
     return EditFrameAgainst(Name, Classic, print, report);
 }
 
-// A shown form with a top dock: the tool windows' rows build on it.
-struct ToolForm
-{
-    ToolForm()
-    {
-        Form = std::make_unique<TForm>(nullptr);
-        Form->SetBounds(40, 40, 500, 300);
-        Dock = new TTbrDock(Form.get());
-        Dock->SetParent(Form.get());
-        Tool = new TThmToolWindow(Form.get());
-        Tool->SetText("Tools");
-        Tool->SetParent(Dock);
-        Tool->SetClientAreaSize(120, 40);
-        Form->Show();
-        harness::Settle(Form->Handle());
-    }
-    std::unique_ptr<TForm> Form;
-    TTbrDock* Dock;
-    TThmToolWindow* Tool;
-};
-
-constexpr int kFrames = 1000;
-constexpr UINT kFrameRedraw = RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW;
-
-Row DockedFrame()
-{
-    ToolForm f;
-    RECT bounds;
-    GetWindowRect(f.Tool->Handle(), &bounds);
-    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
-    HWND peer = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_THICKFRAME, 20, 150, w, h,
-                                f.Form->Handle(), nullptr, nullptr, nullptr);
-    harness::Pump();
-    auto redraw = [](HWND Wnd) {
-        for (int i = 0; i < kFrames; ++i)
-            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
-    };
-    Row row{"docked_frame", 0, 0, harness::GdiObjectCount(), 0};
-    TimeBoth(row, [&] { redraw(f.Tool->Handle()); }, [&] { redraw(peer); });
-    row.GdiAfter = harness::GdiObjectCount();
-    DestroyWindow(peer);
-    return row;
-}
-
-Row FloatMove()
-{
-    ToolForm f;
-    f.Tool->SetSnapDistance(12);
-    f.Tool->SetFloatingPosition({100, 400});
-    f.Tool->SetFloatingState(true);
-    HWND ours = f.Tool->FloatingForm()->Handle();
-    harness::Settle(ours);
-    RECT bounds;
-    GetWindowRect(ours, &bounds);
-    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
-    HWND peer = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "Tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-                                100, 600, w, h, f.Form->Handle(), nullptr, nullptr, nullptr);
-    harness::Settle(peer);
-    // By one pixel right, then back by turns, so both stay where they started.
-    auto moves = [](HWND Wnd) {
-        RECT r;
-        GetWindowRect(Wnd, &r);
-        for (int i = 0; i < 500; ++i) {
-            const int x = r.left + (i % 2 ? 0 : 1);
-            SetWindowPos(Wnd, nullptr, x, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
-        }
-    };
-    Row row{"float_move", 0, 0, harness::GdiObjectCount(), 0};
-    TimeBoth(row, [&] { moves(ours); }, [&] { moves(peer); });
-    row.GdiAfter = harness::GdiObjectCount();
-    DestroyWindow(peer);
-    return row;
-}
-
 // A shown form with a row of 20 flat themed buttons and, below it, a row of 20 BUTTONs of the
 // same sizes and captions.
 constexpr int kRowButtons = 20;
@@ -444,6 +378,228 @@ Row ButtonPaint(ButtonRows& Rows)
     return row;
 }
 
+// A shown form with a top dock: the tool windows' rows build on it.
+struct ToolForm
+{
+    ToolForm()
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(40, 40, 500, 300);
+        Dock = new TTbrDock(Form.get());
+        Dock->SetParent(Form.get());
+        Tool = new TThmToolWindow(Form.get());
+        Tool->SetText("Tools");
+        Tool->SetParent(Dock);
+        Tool->SetClientAreaSize(120, 40);
+        Form->Show();
+        harness::Settle(Form->Handle());
+    }
+    std::unique_ptr<TForm> Form;
+    TTbrDock* Dock;
+    TThmToolWindow* Tool;
+};
+
+constexpr int kFrames = 1000;
+constexpr UINT kFrameRedraw = RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW;
+
+Row DockedFrame()
+{
+    ToolForm f;
+    RECT bounds;
+    GetWindowRect(f.Tool->Handle(), &bounds);
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    HWND peer = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_THICKFRAME, 20, 150, w, h,
+                                f.Form->Handle(), nullptr, nullptr, nullptr);
+    harness::Pump();
+    auto redraw = [](HWND Wnd) {
+        for (int i = 0; i < kFrames; ++i)
+            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
+    };
+    Row row{"docked_frame", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { redraw(f.Tool->Handle()); }, [&] { redraw(peer); });
+    row.GdiAfter = harness::GdiObjectCount();
+    DestroyWindow(peer);
+    return row;
+}
+
+Row FloatMove()
+{
+    ToolForm f;
+    f.Tool->SetSnapDistance(12);
+    f.Tool->SetFloatingPosition({100, 400});
+    f.Tool->SetFloatingState(true);
+    HWND ours = f.Tool->FloatingForm()->Handle();
+    harness::Settle(ours);
+    RECT bounds;
+    GetWindowRect(ours, &bounds);
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    HWND peer = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "Tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                100, 600, w, h, f.Form->Handle(), nullptr, nullptr, nullptr);
+    harness::Settle(peer);
+    // By one pixel right, then back by turns, so both stay where they started.
+    auto moves = [](HWND Wnd) {
+        RECT r;
+        GetWindowRect(Wnd, &r);
+        for (int i = 0; i < 500; ++i) {
+            const int x = r.left + (i % 2 ? 0 : 1);
+            SetWindowPos(Wnd, nullptr, x, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            RedrawWindow(Wnd, nullptr, nullptr, kFrameRedraw);
+        }
+    };
+    Row row{"float_move", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, [&] { moves(ours); }, [&] { moves(peer); });
+    row.GdiAfter = harness::GdiObjectCount();
+    DestroyWindow(peer);
+    return row;
+}
+
+// ---- The error dialog against a dialog of the system's own controls ----------------------------
+
+// The same texts and places as the error dialog, expanded, in a plain framework form: STATIC
+// labels, BUTTONs, read-only EDITs and a read-only multi-line EDIT.
+struct SystemErrorForm
+{
+    SystemErrorForm()
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetCaption("OracleErrorMessage");
+        Form->SetBorderStyle(bsDialog);
+        Form->SetPosition(poScreenCenter);
+        Form->SetClientWidth(438);
+        Form->SetClientHeight(254);
+        Form->HandleNeeded();
+        struct Place
+        {
+            const char* Class;
+            const char* Text;
+            DWORD Style;
+            DWORD ExStyle;
+            int X, Y, W, H;
+        } const places[] = {
+            {"STATIC", "", SS_ICON, 0, 4, 8, 31, 31},
+            {"STATIC", "ORA-01400: cannot insert NULL", 0, 0, 38, 8, 398, 13},
+            {"BUTTON", "<< 詳細", BS_PUSHBUTTON, 0, 272, 120, 75, 24},
+            {"BUTTON", "OK", BS_PUSHBUTTON, 0, 355, 120, 75, 24},
+            {"STATIC", "Server Error:", 0, 0, 8, 156, 70, 13},
+            {"EDIT", "01400", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 84, 153, 56, 21},
+            {"STATIC", "Server Object:", 0, 0, 152, 156, 80, 13},
+            {"EDIT", "SCOTT.T_PK", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 238, 153, 192, 21},
+            {"EDIT", "ORA-01400: cannot insert NULL", ES_READONLY | ES_MULTILINE, WS_EX_CLIENTEDGE, 8, 178, 422, 44},
+            {"BUTTON", "Back", BS_PUSHBUTTON | WS_DISABLED, 0, 8, 226, 75, 24},
+            {"BUTTON", "Next", BS_PUSHBUTTON, 0, 87, 226, 75, 24},
+        };
+        for (const Place& p : places) {
+            HWND wnd = CreateWindowExA(p.ExStyle, p.Class, p.Text, WS_CHILD | WS_VISIBLE | p.Style, p.X, p.Y, p.W, p.H,
+                                       Form->Handle(), nullptr, nullptr, nullptr);
+            if (p.Style & SS_ICON && std::string(p.Class) == "STATIC")
+                SendMessageA(wnd, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(32513))), 0);
+            Controls.push_back(wnd);
+        }
+    }
+    std::unique_ptr<TForm> Form;
+    std::vector<HWND> Controls;
+};
+
+EOCINativeError ThreeMessageError()
+{
+    EOCINativeError error("ORA-00001: unique constraint (SCOTT.T_PK) violated");
+    error.AddError("ORA-00001: unique constraint (SCOTT.T_PK) violated", 1, 0);
+    error.AddError("ORA-01400: cannot insert NULL into (\"SCOTT\".\"T\".\"N\")", 1400, 0);
+    error.AddError("ORA-02291: integrity constraint (SCOTT.T_FK) violated - parent key not found", 2291, 0);
+    return error;
+}
+
+// Shows a dialog modally by Show and runs Action inside its loop once everything is painted
+// (the queue drained, paints included), then ends the loop.
+void InsideModal(TForm* Form, const std::function<void()>& Show, const std::function<void()>& Action)
+{
+    harness::LoopAction act([&] {
+        harness::Pump();
+        Action();
+        Form->SetModalResult(mrOk);
+    });
+    act.Post();
+    Show();
+}
+
+// Ours and the peer by turns, five rounds, each round one modal showing that Time measures.
+Row ModalRow(const char* Name, TOciLibErrorFrm* Ours, SystemErrorForm& Peer,
+             const std::function<double(TForm* Form)>& Time)
+{
+    const EOCINativeError error = ThreeMessageError();
+    Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
+    std::vector<double> ours, peer;
+    for (int i = 0; i < kRounds; ++i) {
+        double t = 0;
+        InsideModal(Ours, [&] { Ours->ShowError(error); }, [&] { t = Time(Ours); });
+        ours.push_back(t);
+        InsideModal(Peer.Form.get(), [&] { Peer.Form->ShowModal(); }, [&] { t = Time(Peer.Form.get()); });
+        peer.push_back(t);
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(peer.begin(), peer.end());
+    row.Ours = ours[kRounds / 2];
+    row.Peer = peer[kRounds / 2];
+    row.GdiAfter = harness::GdiObjectCount();
+    return row;
+}
+
+// 20 showings from ShowModal to the loop's first pass with everything painted.
+Row ErrorDialogOpen(TOciLibErrorFrm* Ours, SystemErrorForm& Peer)
+{
+    const EOCINativeError error = ThreeMessageError();
+    auto ours = [&] {
+        for (int i = 0; i < 20; ++i)
+            InsideModal(Ours, [&] { Ours->ShowError(error); }, [] {});
+    };
+    auto peer = [&] {
+        for (int i = 0; i < 20; ++i)
+            InsideModal(Peer.Form.get(), [&] { Peer.Form->ShowModal(); }, [] {});
+    };
+    Row row{"error_dialog_open", 0, 0, harness::GdiObjectCount(), 0};
+    TimeBoth(row, ours, peer);
+    row.GdiAfter = harness::GdiObjectCount();
+    return row;
+}
+
+// 100 colour changes with the dialog shown, each until repainted: ours through the theme
+// manager (codes 1 to 3, frames recalculated, controls redrawn), the peer by WM_SYSCOLORCHANGE
+// to the form and each control and a repaint of all.
+Row ErrorDialogColours(TOciLibErrorFrm* Ours, SystemErrorForm& Peer)
+{
+    return ModalRow("error_dialog_colours", Ours, Peer, [&](TForm* Form) {
+        const double start = Seconds();
+        for (int i = 0; i < 100; ++i) {
+            if (Form == Ours) {
+                SendMessageA(ThemeManager->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+            } else {
+                SendMessageA(Form->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+                for (HWND wnd : Peer.Controls)
+                    SendMessageA(wnd, WM_SYSCOLORCHANGE, 0, 0);
+                RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            }
+            harness::Pump();
+        }
+        return Seconds() - start;
+    });
+}
+
+std::vector<Row> ErrorDialogRows()
+{
+    InstallErrorDialog();
+    TOciLibErrorFrm* ours = OciLibErrorFrm();
+    ours->DetailsBtnClick(nullptr); // expanded
+    SystemErrorForm peer;
+    // One showing each first: windows made, fonts and caches warm.
+    const EOCINativeError error = ThreeMessageError();
+    InsideModal(ours, [&] { ours->ShowError(error); }, [] {});
+    InsideModal(peer.Form.get(), [&] { peer.Form->ShowModal(); }, [] {});
+    std::vector<Row> rows = {ErrorDialogOpen(ours, peer), ErrorDialogColours(ours, peer)};
+    UninstallErrorDialog();
+    return rows;
+}
+
+
 } // namespace
 
 int main()
@@ -468,12 +624,14 @@ int main()
         ButtonRows buttons;
         buttonRows = {ButtonHover(buttons), ButtonPaint(buttons)};
     }
+    const std::vector<Row> dialogRows = ErrorDialogRows();
     std::printf("visual styles active: %s\n", ThemeEnvironment().VisualStylesActive ? "yes" : "no");
-    std::printf("%-14s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
+    std::printf("%-20s %10s %10s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
     std::vector<Row> all(std::begin(rows), std::end(rows));
     all.insert(all.end(), buttonRows.begin(), buttonRows.end());
+    all.insert(all.end(), dialogRows.begin(), dialogRows.end());
     for (const Row& r : all)
-        std::printf("%-14s %10.1f %10.1f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
+        std::printf("%-20s %10.1f %10.1f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
                     r.GdiBefore, r.GdiAfter);
     StopThemedLayer();
     return 0;

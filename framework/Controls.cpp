@@ -818,6 +818,7 @@ void TWinControl::WndProc(TMessage& Message)
             if (form != this)
                 form->FocusChanged(this);
         Perform(CM_FOCUSCHANGED);
+        Perform(CM_ENTER);
         DoEnter();
         return;
     case WM_KILLFOCUS:
@@ -842,6 +843,7 @@ void TWinControl::WndProc(TMessage& Message)
     case CM_TEXTCHANGED:
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE:
+    case CM_ENTER:
     case CM_EXIT:
     case CM_VISIBLECHANGED:
     case CM_SHOWINGCHANGED:
@@ -1557,4 +1559,37 @@ void TCustomControl::PaintWindow(HDC DC)
         ~Release() { canvas->SetHandle(nullptr); }
     } release{FCanvas.get()};
     Paint();
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT Flags) const
+{
+    if (!UseRightToLeftReading())
+        return Flags;
+    Flags |= DT_RTLREADING;
+    if (FBiDiMode == bdRightToLeft) {
+        if (Flags & DT_RIGHT)
+            Flags &= ~static_cast<UINT>(DT_RIGHT);
+        else if (!(Flags & DT_CENTER))
+            Flags |= DT_RIGHT;
+    }
+    return Flags;
+}
+
+bool EraseParentBackground(TControl* Control, HDC DC)
+{
+    TWinControl* parent = Control->Parent();
+    if (!parent)
+        return false;
+    POINT origin{Control->Left(), Control->Top()};
+    auto* win = dynamic_cast<TWinControl*>(Control);
+    if (win && win->HandleAllocated() && parent->HandleAllocated()) {
+        origin = POINT{0, 0};
+        MapWindowPoints(win->Handle(), parent->Handle(), &origin, 1);
+    }
+    int saved = SaveDC(DC);
+    SetWindowOrgEx(DC, origin.x, origin.y, nullptr);
+    const LRESULT erased =
+        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
+    RestoreDC(DC, saved);
+    return erased != 0;
 }

@@ -50,6 +50,7 @@ constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;        // the text was set
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;         // the mouse came over the control
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;         // and left it
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 22;     // Showing changed (a windowed control)
+constexpr UINT CM_ENTER = CM_BASE + 26;              // the focus arrived (before OnEnter)
 constexpr UINT CM_EXIT = CM_BASE + 27;               // the focus left the control (before OnExit)
 // To a windowed control whose children change: WParam the child, LParam 1 inserted (sent after
 // the child took its place and its parent's colour and font), 0 being removed (sent before).
@@ -101,6 +102,8 @@ constexpr TCursor crHandPoint = -21;
 enum TDragMode { dmManual, dmAutomatic };
 // Which window scroll bars a control shows.
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+// Where a line of text stands between its left and right edges.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // The cursor that stands for a screen cursor number: the screen's table where a cursor was
 // put there, else the system's cursor (the arrow for every number without one).
@@ -215,6 +218,9 @@ public:
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
     bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
+    // DrawText flags for the reading order: DT_RTLREADING when reading right to left, and with
+    // bdRightToLeft the horizontal alignment mirrored.
+    UINT DrawTextBiDiModeFlags(UINT Flags) const;
 
     TColor Color() const { return FColor; }
     virtual void SetColor(TColor Value);
@@ -534,6 +540,12 @@ private:
 // nearest parent that is one; nullptr over no control. WindowFromPoint passes over disabled
 // windows: with AllowDisabled the search walks down from there through every visible child.
 TControl* FindDragTarget(POINT Pos, bool AllowDisabled);
+
+// Asks Control's parent to erase into DC, whose origin is Control's client origin, what lies
+// behind Control: WM_ERASEBKGND with WParam = LParam = DC (a child's request, which a parent
+// painting a pattern answers by continuing it) and the window origin moved to Control's place
+// in the parent. False when there is no parent or it did not erase.
+bool EraseParentBackground(TControl* Control, HDC DC);
 
 // A windowed control that paints itself on a canvas.
 class TCustomControl : public TWinControl

@@ -277,23 +277,59 @@ void TCustomEdit::WndProc(TMessage& Message)
     TWinControl::WndProc(Message);
 }
 
+// ---- TMemo ---------------------------------------------------------------------------------
+
+TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner)
+{
+    SetBounds(Left(), Top(), 185, 89);
+}
+
+void TMemo::CreateParams(TCreateParams& Params)
+{
+    TCustomEdit::CreateParams(Params);
+    Params.Style |= ES_MULTILINE | ES_AUTOVSCROLL;
+    if (FWordWrap)
+        Params.Style &= ~static_cast<DWORD>(ES_AUTOHSCROLL);
+    if (FScrollBars == ssVertical || FScrollBars == ssBoth)
+        Params.Style |= WS_VSCROLL;
+    // A wrapping memo has no line to scroll sideways to.
+    if ((FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !FWordWrap)
+        Params.Style |= WS_HSCROLL;
+}
+
+void TMemo::SetWordWrap(bool Value)
+{
+    if (Value == FWordWrap)
+        return;
+    FWordWrap = Value;
+    RecreateWnd();
+}
+
+void TMemo::SetScrollBars(TScrollStyle Value)
+{
+    if (Value == FScrollBars)
+        return;
+    FScrollBars = Value;
+    RecreateWnd();
+}
+
 // ---- TLabel --------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* AOwner) : TWinControl(AOwner)
+TLabel::TLabel(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TCanvas>())
 {
     SetControlStyle(csClickEvents | csDoubleClicks);
     SetBounds(0, 0, 65, 17);
     SetAutoSize(true);
 }
 
+TLabel::~TLabel() = default;
+
 void TLabel::CreateParams(TCreateParams& Params)
 {
     TWinControl::CreateParams(Params);
     CreateSubClass(Params, "STATIC");
-    Params.Style |= SS_LEFT;
+    Params.Style |= SS_OWNERDRAW;
     Params.Style &= ~WS_CLIPCHILDREN;
-    if (!FShowAccelChar)
-        Params.Style |= SS_NOPREFIX;
 }
 
 void TLabel::SetText(const std::string& Value)
@@ -318,13 +354,42 @@ void TLabel::Notification(TComponent* AComponent, TOperation Operation)
         FFocusControl = nullptr;
 }
 
+void TLabel::Changed()
+{
+    AdjustSize();
+    Invalidate();
+}
+
 void TLabel::SetShowAccelChar(bool Value)
 {
     if (Value == FShowAccelChar)
         return;
     FShowAccelChar = Value;
-    RecreateWnd();
-    AdjustSize();
+    Changed();
+}
+
+void TLabel::SetTransparent(bool Value)
+{
+    if (Value == FTransparent)
+        return;
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TLabel::SetWordWrap(bool Value)
+{
+    if (Value == FWordWrap)
+        return;
+    FWordWrap = Value;
+    Changed();
+}
+
+void TLabel::SetAlignment(TAlignment Value)
+{
+    if (Value == FAlignment)
+        return;
+    FAlignment = Value;
+    Invalidate();
 }
 
 void TLabel::FontChanged()
@@ -333,32 +398,93 @@ void TLabel::FontChanged()
     AdjustSize();
 }
 
+UINT TLabel::TextFlags() const
+{
+    static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    return DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | alignments[FAlignment];
+}
+
+void TLabel::DoDrawText(RECT& Rect, UINT Flags)
+{
+    std::string text = TControl::Text();
+    if ((Flags & DT_CALCRECT) && (text.empty() || (FShowAccelChar && text == "&")))
+        text += ' ';
+    if (!FShowAccelChar)
+        Flags |= DT_NOPREFIX;
+    Flags = DrawTextBiDiModeFlags(Flags);
+    FCanvas->Font()->Assign(Font());
+    FCanvas->Brush()->SetStyle(bsClear);
+    if (!Enabled()) {
+        OffsetRect(&Rect, 1, 1);
+        FCanvas->Font()->SetColor(clBtnHighlight);
+        FCanvas->DrawTextEx(text, Rect, Flags);
+        OffsetRect(&Rect, -1, -1);
+        FCanvas->Font()->SetColor(clBtnShadow);
+    }
+    FCanvas->DrawTextEx(text, Rect, Flags);
+}
+
 bool TLabel::CanAutoSize(int& NewWidth, int& NewHeight)
 {
     if (IsDestroying())
         return false;
-    // Making the font's handle may throw: the screen's DC must still go back.
+    // Making the font's handle may throw: the screen's DC and the canvas must still let go.
     TWindowDC dc;
-    TSelectObject font(dc.Get(), Font()->Handle());
-    RECT r{0, 0, 0, 0};
-    std::string text = TControl::Text().empty() ? std::string(" ") : TControl::Text();
-    UINT flags = DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (FShowAccelChar ? 0 : DT_NOPREFIX);
-    DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, flags);
-    NewWidth = r.right - r.left;
+    FCanvas->SetHandle(dc.Get());
+    struct Detach
+    {
+        TCanvas* Canvas;
+        ~Detach() { Canvas->SetHandle(nullptr); }
+    } detach{FCanvas.get()};
+    // NewWidth comes in as the width asked for, which wrapping keeps.
+    RECT r{0, 0, FWordWrap ? std::max(1, NewWidth) : 0, 0};
+    DoDrawText(r, DT_CALCRECT | TextFlags());
+    if (!FWordWrap)
+        NewWidth = r.right - r.left;
     NewHeight = r.bottom - r.top;
     return true;
 }
 
+void TLabel::CNDrawItem(const DRAWITEMSTRUCT& Item)
+{
+    FCanvas->SetHandle(Item.hDC);
+    struct Detach
+    {
+        TCanvas* Canvas;
+        ~Detach() { Canvas->SetHandle(nullptr); }
+    } detach{FCanvas.get()};
+    RECT r = Item.rcItem;
+    if (!FTransparent || !EraseParentBackground(this, Item.hDC)) {
+        FCanvas->Brush()->SetStyle(bsSolid);
+        FCanvas->Brush()->SetColor(Color());
+        FCanvas->FillRect(r);
+    }
+    DoDrawText(r, TextFlags());
+}
+
 void TLabel::WndProc(TMessage& Message)
 {
-    if (Message.Msg == CM_DIALOGCHAR && !IsDestroying()) {
-        Message.Result = 0;
-        if (FFocusControl && FShowAccelChar && Enabled() &&
-            IsAccel(static_cast<char>(Message.WParam), TControl::Text()) && FFocusControl->CanFocus()) {
-            FFocusControl->SetFocus();
+    if (!IsDestroying()) {
+        switch (Message.Msg) {
+        case CM_DIALOGCHAR:
+            Message.Result = 0;
+            if (FFocusControl && FShowAccelChar && Enabled() &&
+                IsAccel(static_cast<char>(Message.WParam), TControl::Text()) && FFocusControl->CanFocus()) {
+                FFocusControl->SetFocus();
+                Message.Result = 1;
+            }
+            return;
+        case CN_DRAWITEM:
+            CNDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam));
             Message.Result = 1;
+            return;
+        case CM_ENABLEDCHANGED:
+        case CM_TEXTCHANGED:
+            TWinControl::WndProc(Message);
+            Invalidate();
+            return;
+        default: break;
         }
-        return;
     }
     TWinControl::WndProc(Message);
 }
@@ -957,6 +1083,7 @@ LRESULT TComboBox::EditMessage(UINT Msg, WPARAM WParam, LPARAM LParam)
         if (TCustomForm* form = GetParentForm(this))
             form->FocusChanged(this);
         Perform(CM_FOCUSCHANGED);
+        Perform(CM_ENTER);
         DoEnter();
         return result;
     }

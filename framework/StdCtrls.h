@@ -75,12 +75,39 @@ public:
     std::string ClassName() const override { return "TEdit"; }
 };
 
-// A line of static text; "&" marks its mnemonic, which focuses FocusControl. AutoSize (on by
-// default) sizes it to its text.
+// A multi-line edit: Text holds its lines with CR LF between them. WordWrap (on by default)
+// breaks lines at the control's width; without it lines scroll sideways. Changing either
+// property makes the window again.
+class TMemo : public TCustomEdit
+{
+public:
+    explicit TMemo(TComponent* AOwner);
+    std::string ClassName() const override { return "TMemo"; }
+
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+
+private:
+    bool FWordWrap = true;
+    TScrollStyle FScrollBars = ssNone;
+};
+
+// Static text that draws itself: its STATIC window is owner-drawn, and the WM_DRAWITEM its
+// parent receives comes back as CN_DRAWITEM, which lays the background (with Transparent what
+// the parent erases behind the label, else Color) and draws the caption through DoDrawText.
+// Disabled text is embossed. "&" marks its mnemonic, which focuses FocusControl. AutoSize (on
+// by default) sizes it to its text by DoDrawText with DT_CALCRECT; with WordWrap the width is
+// kept and lines break at words.
 class TLabel : public TWinControl
 {
 public:
     explicit TLabel(TComponent* AOwner);
+    ~TLabel() override;
     std::string ClassName() const override { return "TLabel"; }
 
     const std::string& Caption() const { return TControl::Text(); }
@@ -91,6 +118,14 @@ public:
     // Shows "&" as it is instead of marking the mnemonic.
     bool ShowAccelChar() const { return FShowAccelChar; }
     void SetShowAccelChar(bool Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    // The DC being drawn into or measured on; no DC outside DoDrawText.
+    TCanvas* Canvas() const { return FCanvas.get(); }
 
     void WndProc(TMessage& Message) override;
 
@@ -99,10 +134,22 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
     bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+    // Draws the caption into Rect on Canvas, or with DT_CALCRECT measures it into Rect: a
+    // blank is measured for "" and, with ShowAccelChar, for a lone "&", so it takes one line.
+    virtual void DoDrawText(RECT& Rect, UINT Flags);
+    // The DrawText flags of the label's wrapping and alignment.
+    UINT TextFlags() const;
 
 private:
+    void CNDrawItem(const DRAWITEMSTRUCT& Item);
+    void Changed();
+
+    std::unique_ptr<TCanvas> FCanvas;
     TWinControl* FFocusControl = nullptr;
     bool FShowAccelChar = true;
+    bool FTransparent = false;
+    bool FWordWrap = false;
+    TAlignment FAlignment = taLeftJustify;
 };
 
 // A captioned frame that holds other controls.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/Forms.h"
+#include "ui/theme/ThmUtils.h"
 #include "ui/theme/ThmDkPanels.h"
 
 #include "DefaultThemeFixture.h"
@@ -85,4 +86,23 @@ protected:
 
     TForm* form = nullptr;
     std::vector<std::string> hover;
+};
+
+// A parent that erases in horizontal stripes of 4 pixels, red and blue, from its own top.
+class TStripedParent : public TCustomControl
+{
+public:
+    using TCustomControl::TCustomControl;
+    std::string ClassName() const override { return "TStripedParent"; }
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg != WM_ERASEBKGND) {
+            TCustomControl::WndProc(Message);
+            return;
+        }
+        HDC dc = reinterpret_cast<HDC>(Message.WParam);
+        for (int y = 0; y < Height(); y += 4)
+            FillRectColor(dc, RECT{0, y, Width(), y + 4}, (y / 4) % 2 ? clBlue : clRed);
+        Message.Result = 1;
+    }
 };

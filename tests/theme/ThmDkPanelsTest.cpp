@@ -341,25 +341,6 @@ TEST_F(TextObjects, DisabledCaptionIsEmbossed)
     EXPECT_TRUE(shadow);
 }
 
-// A parent that erases in horizontal stripes of 4 pixels, red and blue, from its own top.
-class TStripedParent : public TCustomControl
-{
-public:
-    using TCustomControl::TCustomControl;
-    std::string ClassName() const override { return "TStripedParent"; }
-    void WndProc(TMessage& Message) override
-    {
-        if (Message.Msg != WM_ERASEBKGND) {
-            TCustomControl::WndProc(Message);
-            return;
-        }
-        HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        for (int y = 0; y < Height(); y += 4)
-            FillRectColor(dc, RECT{0, y, Width(), y + 4}, (y / 4) % 2 ? clBlue : clRed);
-        Message.Result = 1;
-    }
-};
-
 TEST_F(TextObjects, DoubleBufferedObjectShowsTheStripedParentBehindIt)
 {
     auto* parent = new TStripedParent(nullptr);

@@ -85,23 +85,6 @@ int32_t GetViewKindOf(TControl* Control)
     return Control ? static_cast<int32_t>(Control->Perform(WM_GETVIEWKIND, 0, 0)) : 0;
 }
 
-namespace {
-
-// Where Control's client area starts in its parent's client area.
-POINT ClientOriginInParent(TControl* Control)
-{
-    TWinControl* parent = Control->Parent();
-    auto* win = dynamic_cast<TWinControl*>(Control);
-    if (win && win->HandleAllocated() && parent->HandleAllocated()) {
-        POINT p{0, 0};
-        MapWindowPoints(win->Handle(), parent->Handle(), &p, 1);
-        return p;
-    }
-    return POINT{Control->Left(), Control->Top()};
-}
-
-} // namespace
-
 void PaintParentBackground(TControl* Control, HDC DC, const RECT& Rect)
 {
     TWinControl* parent = Control->Parent();
@@ -109,16 +92,10 @@ void PaintParentBackground(TControl* Control, HDC DC, const RECT& Rect)
         FillRectColor(DC, Rect, clBtnFace);
         return;
     }
-    const POINT origin = ClientOriginInParent(Control);
-    int saved = SaveDC(DC);
-    SetWindowOrgEx(DC, origin.x, origin.y, nullptr);
-    const LRESULT erased =
-        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
-    RestoreDC(DC, saved);
-    if (erased != 0)
+    if (EraseParentBackground(Control, DC))
         return;
     if (auto* dock = dynamic_cast<TTbrDock*>(parent)) {
-        saved = SaveDC(DC);
+        const int saved = SaveDC(DC);
         SetWindowOrgEx(DC, Control->Left(), Control->Top(), nullptr);
         dock->DrawDockBackground(DC, Rect);
         RestoreDC(DC, saved);
