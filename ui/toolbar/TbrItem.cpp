@@ -665,11 +665,9 @@ bool TTbrCustomItem::NeedToRecreateViewer(TTbrItemViewer*) const
     return false;
 }
 
-// The viewers and popup windows are not part of the item tree itself: until they are linked
-// in, an item makes none.
 TTbrItemViewerClass TTbrCustomItem::ItemViewerClass(TTbrView*) const
 {
-    return nullptr;
+    return NewItemViewer;
 }
 
 TTbrPopupWindowClass TTbrCustomItem::PopupWindowClass() const

@@ -11,7 +11,8 @@ int StartCount = 0;
 
 void StartToolbarLibrary()
 {
-    ++StartCount;
+    if (StartCount++ == 0)
+        CreateMenuFont();
 }
 
 void StopToolbarLibrary()
@@ -21,5 +22,6 @@ void StopToolbarLibrary()
     if (--StartCount == 0) {
         RemoveThreadHooks();
         FreeDeferredClicks();
+        FreeMenuFont();
     }
 }
