@@ -184,6 +184,16 @@ BOOL CALLBACK FindMenuWindow(HWND Wnd, LPARAM Data)
 
 } // namespace
 
+void UseJapaneseMenuFont()
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    lstrcpyA(metrics.lfMenuFont.lfFaceName, "MS UI Gothic");
+    metrics.lfMenuFont.lfCharSet = SHIFTJIS_CHARSET;
+    SystemParametersInfoA(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+}
+
 std::unique_ptr<TBitmap> CaptureWindow(HWND Wnd)
 {
     RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);

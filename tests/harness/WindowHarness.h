@@ -99,6 +99,11 @@ struct LoopAction
     HWND wnd;
 };
 
+// Makes the session's menu font (SPI_SETNONCLIENTMETRICS, not saved) the one of a Japanese
+// system, "MS UI Gothic" in the Shift-JIS character set: Wine's prefix has a Western one, in
+// which Shift-JIS captions come out as Western letters.
+void UseJapaneseMenuFont();
+
 // The GDI objects (pens, brushes, bitmaps, fonts, regions, DCs...) this process holds, stock
 // objects included: GetGuiResources answers 0 under Wine (error 120), so the handle table is
 // walked there.

@@ -669,18 +669,3 @@ TTbrItemViewerClass TTbrCustomItem::ItemViewerClass(TTbrView*) const
 {
     return NewItemViewer;
 }
-
-TTbrPopupWindowClass TTbrCustomItem::PopupWindowClass() const
-{
-    return nullptr;
-}
-
-TTbrPopupWindow* TTbrCustomItem::OpenPopup(TTbrView*, TTbrItemViewer*, TTbrPopupAlignment, POINT, bool, bool, bool)
-{
-    AbstractError();
-}
-
-void TTbrCustomItem::PlacePopup(TTbrView*, TTbrPopupWindow*, TTbrPopupPositionRec&)
-{
-    AbstractError();
-}

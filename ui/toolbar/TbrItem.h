@@ -25,6 +25,7 @@
 #include "framework/Classes.h"
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
+#include "ui/toolbar/TbrAnim.h"
 
 #include <windows.h>
 
@@ -273,7 +274,8 @@ public:
 
     // Virtual operations, in this order.
     virtual void ItemChanged(bool NeedResize);
-    // Opens the popup of the children; made by the popup windows.
+    // Opens the popup of the children beside ParentViewer of ParentView, or at Point without
+    // a parent view (a context menu); it is shown and returned.
     virtual TTbrPopupWindow* OpenPopup(TTbrView* ParentView, TTbrItemViewer* ParentViewer, TTbrPopupAlignment Alignment,
                                        POINT Point, bool SelectFirstItem, bool PositionAsSubmenu, bool Customizing);
     // OnPopup, then ClickItem unless the item is a split button.
@@ -282,7 +284,7 @@ public:
     // None.
     virtual TTbrView* ChevronParentView() const;
     virtual TTbrItemViewerClass ItemViewerClass(TTbrView* View) const;
-    // Places a popup about to open; made by the popup windows.
+    // Places a popup about to open inside its work area (see the popups' source).
     virtual void PlacePopup(TTbrView* ParentView, TTbrPopupWindow* Window, TTbrPopupPositionRec& Rec);
     virtual TTbrPopupWindowClass PopupWindowClass() const;
     // ETBItemError "Toolbar item index out of range".
@@ -438,6 +440,11 @@ private:
     uint8_t FState = 0;
 };
 
+// The cursor position the menu loop saw last; DropViewerCapture sets it to MenuLoopNoPos, so
+// that the loop refreshes the selection at its next pass.
+constexpr LONG MenuLoopNoPos = static_cast<LONG>(0x80000000);
+extern POINT MenuLoopLastPos;
+
 // The maker of the default viewer.
 TTbrItemViewer* NewItemViewer(TTbrView* View, TTbrCustomItem* Item, int GroupLevel);
 
@@ -560,9 +567,35 @@ public:
     void EndModalForSystemMenu(HWND Wnd, WPARAM Key);
     bool ModalEndPending();
 
-    // Selection.
+    // Selection and tracking in the menu loop.
     void SetSelected(TTbrItemViewer* Viewer, bool ViaMouse);
     void SelectViewer(TTbrItemViewer* Viewer) { SetSelected(Viewer, false); }
+    // P: the cursor on the screen, or nullptr.
+    void UpdateSelection(const POINT* P, bool AllowNewSelection);
+    // Opens the selected viewer's popup (closing another's); whether one is open.
+    bool ShowChildPopup(bool SelectFirstItem);
+    void HideChildPopups();
+    void AbortChildPopups();
+    void HideAllPopups();
+    void CaptureViewer(TTbrItemViewer* Viewer);
+    void DropViewerCapture();
+    TTbrItemViewer* NextSelectableViewer(TTbrItemViewer* From, bool Forward);
+    TTbrItemViewer* FirstSelectableViewer();
+    void SelectNext(bool Forward);
+    TTbrItemViewer* NextViewerByAccel(TTbrItemViewer* Start, char Key, bool RequirePrimary, bool& IsOnly);
+    void CarryOutSelection();
+    void ScrollPopup(bool Down);
+    void BringSelectionIntoView();
+    // EVENT_OBJECT_FOCUS for the selection, while the loop runs.
+    void ReportFocusEvent();
+
+    // Timers 0 open, 1 close, 2 scroll up, 3 scroll down: window timers 9000 + n of the popup
+    // window, run only while it has a handle.
+    void StartTimer(int Timer, UINT Interval);
+    void StopTimer(int Timer);
+    void StopAllTimers();
+    // What a timer's expiry does; the menu loop calls it for WM_TIMER 9000..9003.
+    void TimerExpired(int Timer);
 
     void RebuildViewers();
     void EnsurePositions();
@@ -575,6 +608,8 @@ public:
     void SetShowAccels(bool Value);
 
 protected:
+    friend class TTbrCustomItem;
+    friend class TTbrPopupWindow;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // The layout's result: the size the window needs.
@@ -637,3 +672,69 @@ private:
     int FWrappedLines = 0;
     TTbrViewNotifyEvent FOnStateChange;
 };
+
+// --- Popup windows ---
+
+// The placement of a popup about to open: filled by OpenPopup, adjusted by PlacePopup.
+struct TTbrPopupPositionRec
+{
+    bool PositionAsSubmenu = false;
+    TTbrPopupAlignment Alignment = tbpaLeft;
+    bool Opposite = false;     // opens on the left of its parent (and keeps doing so)
+    RECT MonitorRect{};        // the work area
+    RECT ParentItemRect{};     // on the screen
+    SIZE NCSize{3, 3};         // the popup's border
+    int X = 0, Y = 0, W = 0, H = 0;
+    TAnimationDirection AnimDir = 0;
+    bool PlaySound = true;
+};
+
+constexpr UINT WM_TBPOPUP_SHOWING = 0x62A; // WParam 1 about to animate, 2 animated, 3 shown
+
+// The sound a popup plays: PlaySoundA, reached through this seam so that tests can listen.
+using TPlaySoundProc = BOOL(WINAPI*)(LPCSTR Sound, HMODULE Module, DWORD Flags);
+TPlaySoundProc SetPopupSoundProc(TPlaySoundProc Proc);
+// The first popup of the process is shown and painted before its sound; later ones play first.
+void ResetPopupSoundPlayed();
+
+// The borderless top-level window of a popup menu; it owns its view and frees it.
+class TTbrPopupWindow : public TCustomControl
+{
+public:
+    TTbrPopupWindow(TComponent* AOwner, TTbrView* AParentView, TTbrCustomItem* AParentItem, bool ACustomizing);
+    ~TTbrPopupWindow() override;
+    std::string ClassName() const override { return "TTbrPopupWindow"; }
+
+    TTbrView* View() const { return FView; }
+    TAnimationDirection AnimationDirection() const { return FAnimationDirection; }
+    void SetAnimationDirection(TAnimationDirection Value) { FAnimationDirection = Value; }
+    // Showing may animate; hiding ends the animation.
+    void SetVisible(bool Value) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void WndProc(TMessage& Message) override;
+    void Paint() override;
+
+private:
+    static void PaintFrame(HWND Wnd, HDC DC, void* AppData);
+    void WMNCPaint(TMessage& Message);
+
+    TTbrView* FView = nullptr;
+    bool FUIStateInitialized = false;
+    TAnimationDirection FAnimationDirection = 0;
+};
+
+// The view inside a popup window: sizes the window to its items and uses its font.
+class TTbrPopupView : public TTbrView
+{
+public:
+    using TTbrView::TTbrView;
+    std::string ClassName() const override { return "TTbrPopupView"; }
+    void AutoSize(int AWidth, int AHeight) override;
+    HFONT ViewFont() override;
+};
+
+// The maker of the default popup window.
+TTbrPopupWindow* NewPopupWindow(TComponent* Owner, TTbrView* ParentView, TTbrCustomItem* ParentItem, bool Customizing);

@@ -540,8 +540,3 @@ void TTbrItemViewer::PaintViewer(TCanvas* Canvas, const RECT& ARect, bool UseDis
         }
     }
 }
-
-// The mouse reactions come with the menu loop's tracking.
-void TTbrItemViewer::ViewerMouseDown(TShiftState, int, int, bool&) {}
-
-void TTbrItemViewer::ViewerMouseUp(int, int, bool) {}

@@ -109,6 +109,8 @@ TTbrView::TTbrView(TComponent* AOwner, TTbrView* AParentView, TTbrCustomItem* AP
 TTbrView::~TTbrView()
 {
     Destroying();
+    HideChildPopups();
+    StopAllTimers();
     if (FParentView && FParentView->FOpenViewerView == this && FParentView->IsToolbar()) {
         FParentView->FState |= vsNoAnimation;
         if (FParentView->FOpenViewer)
@@ -120,6 +122,8 @@ TTbrView::~TTbrView()
         FSubitemSource->UnregisterChangeListener(&TTbrView::ItemChangeHandler, this);
     FSubitemSource = nullptr;
     FreeViewers();
+    if (FParentView)
+        FParentView->ReportFocusEvent();
 }
 
 void TTbrView::Notification(TComponent* AComponent, TOperation Operation)
@@ -134,8 +138,10 @@ void TTbrView::Notification(TComponent* AComponent, TOperation Operation)
         FParentItem = nullptr;
         RecalcSubitemSource();
         RebuildViewers();
+        if (FParentView)
+            FParentView->HideChildPopups();
     }
-    if (AComponent == reinterpret_cast<TComponent*>(FOpenViewerWindow)) {
+    if (FOpenViewerWindow && AComponent == static_cast<TComponent*>(FOpenViewerWindow)) {
         FOpenViewer = nullptr;
         FOpenViewerView = nullptr;
         FOpenViewerWindow = nullptr;
@@ -239,8 +245,6 @@ HFONT TTbrView::ViewFont()
     return FWindow->Font()->Handle();
 }
 
-void TTbrView::ViewKeyDown(WORD&, TShiftState) {}
-
 // ---- Viewer list ---------------------------------------------------------------------------
 
 void TTbrView::RecalcSubitemSource()
@@ -275,6 +279,7 @@ void TTbrView::InvalidatePositions()
 
 void TTbrView::RebuildViewers()
 {
+    HideChildPopups();
     FSelected = nullptr;
     InvalidatePositions();
     FreeViewers();
@@ -407,6 +412,11 @@ void TTbrView::ItemChanged(TTbrCustomItem* Ancestor, bool Relayed, TTbrChangeKin
             int end = i + 1;
             while (end < ViewerCount() && FViewers[end]->GroupLevel() > level)
                 ++end;
+            // A popup open for one of them closes first: its view would reach back to its
+            // opener (repainting it, reselecting it) after the opener was freed.
+            for (int k = i; k < end; ++k)
+                if (FViewers[k] == FOpenViewer)
+                    HideChildPopups();
             while (end > i)
                 DeleteViewer(--end);
         }
@@ -884,26 +894,6 @@ void TTbrView::DrawViewer(TCanvas* Canvas, TTbrItemViewer* Viewer)
         }
     } restore{dc, oldOrigin, oldBrushOrigin};
     paint(Canvas);
-}
-
-// ---- Selection -----------------------------------------------------------------------------
-
-void TTbrView::SetSelected(TTbrItemViewer* Viewer, bool ViaMouse)
-{
-    TTbrItemViewer* old = FSelected;
-    if (Viewer == old)
-        return;
-    if (old)
-        old->Leaving();
-    FSelected = Viewer;
-    FSelectedViaMouse = ViaMouse;
-    if (old && (old->Item()->ItemStyle() & isRepaintOnSelect))
-        InvalidateViewer(old);
-    if (Viewer) {
-        if (Viewer->Item()->ItemStyle() & isRepaintOnSelect)
-            InvalidateViewer(Viewer);
-        Viewer->Entering(old);
-    }
 }
 
 void TTbrView::SetShowAccels(bool Value)

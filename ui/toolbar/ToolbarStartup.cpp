@@ -11,8 +11,10 @@ int StartCount = 0;
 
 void StartToolbarLibrary()
 {
-    if (StartCount++ == 0)
+    if (StartCount++ == 0) {
         CreateMenuFont();
+        BindAnimationFunctions();
+    }
 }
 
 void StopToolbarLibrary()
@@ -20,6 +22,7 @@ void StopToolbarLibrary()
     if (StartCount == 0)
         return;
     if (--StartCount == 0) {
+        EndPopupAnimation(nullptr);
         RemoveThreadHooks();
         FreeDeferredClicks();
         FreeMenuFont();
