@@ -151,4 +151,58 @@ inline POINT FirstPixelOf(const TBitmap& Bitmap, const RECT& R, TColor Color)
     return POINT{-1, -1};
 }
 
+
+// A popup of Item's children opened at a screen point, without a parent view (a context menu).
+inline std::unique_ptr<TTbrPopupWindow> OpenAt(TTbrCustomItem* Item, POINT P, bool SelectFirst = false,
+                                               TTbrPopupAlignment Alignment = tbpaLeft)
+{
+    std::unique_ptr<TTbrPopupWindow> window(Item->OpenPopup(nullptr, nullptr, Alignment, P, SelectFirst, false, false));
+    harness::Pump();
+    return window;
+}
+
+// The popup windows of this thread that exist (shown or not).
+inline int PopupWindowCount()
+{
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND Wnd, LPARAM Data) {
+            if (harness::ClassName(Wnd) == "TTbrPopupWindow")
+                ++*reinterpret_cast<int*>(Data);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Pumps for Ms milliseconds, handing the popups' menu timers (WM_TIMER 9000..9003) to their
+// views as the menu loop does.
+inline void PumpMenuTimers(int Ms)
+{
+    const DWORD end = GetTickCount() + Ms;
+    while (static_cast<LONG>(GetTickCount() - end) < 0) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.wParam >= 9000 && msg.wParam <= 9003)
+                if (auto* popup = dynamic_cast<TTbrPopupWindow*>(TWinControl::FindControl(msg.hwnd))) {
+                    popup->View()->TimerExpired(static_cast<int>(msg.wParam - 9000));
+                    continue;
+                }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(5);
+    }
+}
+
+// The centre of a viewer on the screen.
+inline POINT ScreenCentre(TTbrItemViewer* Viewer)
+{
+    const RECT& b = Viewer->BoundsRect();
+    POINT p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    ClientToScreen(Viewer->View()->Window()->Handle(), &p);
+    return p;
+}
+
 } // namespace tbrview

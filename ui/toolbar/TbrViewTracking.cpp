@@ -86,7 +86,7 @@ void TTbrView::SetSelected(TTbrItemViewer* Viewer, bool ViaMouse)
     const bool modal = (FState & vsModal) != 0;
     if (Viewer != old) {
         // Moving into a submenu keeps its opener selected.
-        if (Viewer && FParentView && FParentView->FOpenViewer != FParentView->FSelected) {
+        if (Viewer && FParentView && FParentView->FOpenViewer && FParentView->FOpenViewer != FParentView->FSelected) {
             FParentView->SetSelected(FParentView->FOpenViewer, false);
             FParentView->StopTimer(1);
             FParentView->StopTimer(0);
