@@ -336,14 +336,15 @@ TEST(TbrPopupDelete, ItemWhoseSubmenuIsOpen)
     drop->SelectViewer(drop->Find(recent));
     ASSERT_TRUE(drop->ShowChildPopup(false));
     EXPECT_EQ(PopupWindowCount(), 2);
-    // The list is rebuilt while its submenu is open.
-    delete recent;
+    // The list is rebuilt while its submenu is open: the item leaves its parent.
+    file->Remove(recent);
     EXPECT_EQ(drop->OpenViewer(), nullptr);
     EXPECT_EQ(PopupWindowCount(), 1);
     drop->SelectViewer(drop->Viewers(0));
     host.View->HideChildPopups();
     harness::PrintClient(host.Handle());
     EXPECT_EQ(PopupWindowCount(), 0);
+    delete recent;
 }
 
 TEST(TbrPopupGdi, OpenedAndClosedLeaveNothing)
