@@ -175,6 +175,35 @@ TEST(TbrAnim, EndedEarly)
     }
 }
 
+TEST(TbrAnim, AThreadThatEndsEndsItsAnimation)
+{
+    struct TShared
+    {
+        HANDLE Worker = nullptr;
+        HWND Wnd = nullptr;
+    } shared;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* Data) -> DWORD {
+            auto* s = static_cast<TShared*>(Data);
+            s->Wnd = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 100, 100, 120, 80, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+            harness::MoveCursor(0, 0);
+            StartPopupAnimation(s->Wnd, false, adDown);
+            s->Worker = DuplicateAnimationWorker();
+            return 0; // ends with the animation running
+        },
+        &shared, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    ASSERT_NE(shared.Worker, nullptr);
+    EXPECT_EQ(WaitForSingleObject(shared.Worker, 2000), WAIT_OBJECT_0) << "stopped as the thread ended";
+    RECT box{};
+    EXPECT_EQ(GetWindowRgnBox(shared.Wnd, &box), ERROR) << "the final picture: no region left";
+    CloseHandle(shared.Worker);
+}
+
 TEST(TbrAnim, OffShowsAtOnce)
 {
     TempParameter off(SPI_GETMENUANIMATION, SPI_SETMENUANIMATION, FALSE);

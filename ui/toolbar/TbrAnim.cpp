@@ -3,7 +3,9 @@
 // The record lives on the heap, reached through a fiber-local slot whose callback ends the
 // thread's animation when the thread ends. (A thread_local object with a destructor would not
 // do on this toolchain: a thread's thread_local storage is released before the destructors
-// registered for it run.)
+// registered for it run.) That callback runs under the loader lock, which a worker that has not
+// started yet needs in order to start: so there the worker is stopped and left to free the
+// record itself when it ends, instead of being joined.
 //
 // A step message that finds the worker finished ends the animation instead of being applied:
 // applied, it would set a region from the last step after the finish removed it, and copy from
@@ -45,6 +47,8 @@ struct TThreadAnimation
     TAnimateData Data;
     DWORD Counter = 0;
     HANDLE Worker = nullptr;
+    // 1 once the thread has ended (the worker frees the state), 2 once the worker has.
+    std::atomic<int> Orphaned{0};
 };
 
 std::atomic<TUpdateLayeredWindowProc> GUpdateLayered{nullptr};
@@ -117,13 +121,25 @@ void WINAPI ThreadEnding(void* Value)
     auto* state = static_cast<TThreadAnimation*>(Value);
     if (!state)
         return;
-    EndAnimationOf(state, nullptr);
-    delete state;
+    if (!state->Worker) {
+        delete state;
+        return;
+    }
+    state->Data.StopFlag.store(-1, std::memory_order_relaxed);
+    CloseHandle(state->Worker);
+    state->Worker = nullptr;
+    FinishPopupAnimation(state);
+    if (state->Orphaned.exchange(1) == 2)
+        delete state; // the worker has ended already
 }
 
 unsigned __stdcall AnimationThreadProc(void* Arg)
 {
-    auto& d = *static_cast<TAnimateData*>(Arg);
+    auto* state = static_cast<TThreadAnimation*>(Arg);
+    auto& d = state->Data;
+    // Set before the worker was made, and never changed while it runs.
+    const HWND wnd = d.Wnd;
+    const LPARAM sequence = static_cast<LPARAM>(d.Sequence);
     const DWORD start = GetTickCount();
     const int initial = d.CurStep.load(std::memory_order_relaxed);
     DWORD now = start;
@@ -144,14 +160,17 @@ unsigned __stdcall AnimationThreadProc(void* Arg)
         if (step > d.CurStep.load(std::memory_order_relaxed)) {
             d.CurStep.store(step, std::memory_order_relaxed);
             if (d.Pending.exchange(1, std::memory_order_relaxed) == 0)
-                SendNotifyMessageA(d.Wnd, WM_TBANIM_STEP, 0, static_cast<LPARAM>(d.Sequence));
+                SendNotifyMessageA(wnd, WM_TBANIM_STEP, 0, sequence);
         }
         while (GetTickCount() - now < 10)
             Sleep(5);
         now = GetTickCount();
     }
     d.Finished.store(-1, std::memory_order_relaxed);
-    SendNotifyMessageA(d.Wnd, WM_TBANIM_STEP, 0, static_cast<LPARAM>(d.Sequence));
+    if (state->Orphaned.load() == 0)
+        SendNotifyMessageA(wnd, WM_TBANIM_STEP, 0, sequence);
+    if (state->Orphaned.exchange(2) == 1)
+        delete state; // its thread has ended
     return 0;
 }
 
@@ -191,6 +210,7 @@ void StartPopupAnimation(HWND Wnd, bool Blend, TAnimationDirection Dir)
     d.Blend = Blend && d.UpdateLayered;
     d.StopFlag.store(0);
     d.Finished.store(0);
+    state->Orphaned.store(0);
     d.Pending.store(0);
     POINT cursor{};
     GetCursorPos(&cursor);
@@ -229,7 +249,7 @@ void StartPopupAnimation(HWND Wnd, bool Blend, TAnimationDirection Dir)
     SetWindowPos(Wnd, nullptr, 0, 0, 0, 0, 0x425F);
 
     unsigned id = 0;
-    auto handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, AnimationThreadProc, &d, CREATE_SUSPENDED, &id));
+    auto handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, AnimationThreadProc, state, CREATE_SUSPENDED, &id));
     if (!handle) {
         FinishPopupAnimation(state);
         return;
