@@ -239,3 +239,82 @@ void TControlActionLink::SetVisible(bool Value)
     if (IsVisibleLinked())
         FClient->SetVisible(Value);
 }
+
+// ---- TMenuActionLink ---------------------------------------------------------------------
+
+bool TMenuActionLink::IsCaptionLinked() const
+{
+    return TActionLink::IsCaptionLinked() && AnsiSameCaption(FClient->Caption(), CustomAction()->Caption());
+}
+
+bool TMenuActionLink::IsCheckedLinked() const
+{
+    return TActionLink::IsCheckedLinked() && FClient->Checked() == CustomAction()->Checked();
+}
+
+bool TMenuActionLink::IsEnabledLinked() const
+{
+    return TActionLink::IsEnabledLinked() && FClient->Enabled() == CustomAction()->Enabled();
+}
+
+bool TMenuActionLink::IsHintLinked() const
+{
+    return TActionLink::IsHintLinked() && FClient->Hint() == CustomAction()->Hint();
+}
+
+bool TMenuActionLink::IsImageIndexLinked() const
+{
+    return TActionLink::IsImageIndexLinked() && FClient->ImageIndex() == CustomAction()->ImageIndex();
+}
+
+bool TMenuActionLink::IsShortCutLinked() const
+{
+    return TActionLink::IsShortCutLinked() && FClient->ShortCut() == CustomAction()->ShortCut();
+}
+
+bool TMenuActionLink::IsVisibleLinked() const
+{
+    return TActionLink::IsVisibleLinked() && FClient->Visible() == CustomAction()->Visible();
+}
+
+void TMenuActionLink::SetCaption(const std::string& Value)
+{
+    if (IsCaptionLinked())
+        FClient->SetCaption(Value);
+}
+
+void TMenuActionLink::SetChecked(bool Value)
+{
+    if (IsCheckedLinked())
+        FClient->SetChecked(Value);
+}
+
+void TMenuActionLink::SetEnabled(bool Value)
+{
+    if (IsEnabledLinked())
+        FClient->SetEnabled(Value);
+}
+
+void TMenuActionLink::SetHint(const std::string& Value)
+{
+    if (IsHintLinked())
+        FClient->SetHint(Value);
+}
+
+void TMenuActionLink::SetImageIndex(int Value)
+{
+    if (IsImageIndexLinked())
+        FClient->SetImageIndex(Value);
+}
+
+void TMenuActionLink::SetShortCut(TShortCut Value)
+{
+    if (IsShortCutLinked())
+        FClient->SetShortCut(Value);
+}
+
+void TMenuActionLink::SetVisible(bool Value)
+{
+    if (IsVisibleLinked())
+        FClient->SetVisible(Value);
+}

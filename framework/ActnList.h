@@ -175,6 +175,22 @@ private:
     TNotifyEvent FOnChange;
 };
 
+// A client's SetAction: nullptr frees the client's link; else the link is made when missing
+// (Make), joins Value and the client takes the action's state (Change: the action, and
+// whether it is still loading, when the client then keeps what it has).
+template <class L, class M, class C> void SetClientAction(L*& Link, TBasicAction* Value, M Make, C Change)
+{
+    if (!Value) {
+        delete Link;
+        Link = nullptr;
+        return;
+    }
+    if (!Link)
+        Link = Make();
+    Link->SetAction(Value);
+    Change(Value, (Value->ComponentState() & csLoading) != 0);
+}
+
 // A control's link: the control's text, enabled state, hint and visibility follow the
 // action's caption, enabled state, hint and visibility while they are equal to them.
 class TControlActionLink : public TActionLink
@@ -196,4 +212,34 @@ public:
 
 protected:
     TControl* FClient;
+};
+
+// A menu item's link: the item's caption, check mark, state, hint, image, shortcut and
+// visibility follow the action's while they are equal to them (the caption apart from
+// mnemonic marks and case).
+class TMenuActionLink : public TActionLink
+{
+public:
+    explicit TMenuActionLink(TMenuItem* AClient) : FClient(AClient) {}
+    std::string ClassName() const override { return "TMenuActionLink"; }
+
+    TMenuItem* Client() const { return FClient; }
+
+    bool IsCaptionLinked() const override;
+    bool IsCheckedLinked() const override;
+    bool IsEnabledLinked() const override;
+    bool IsHintLinked() const override;
+    bool IsImageIndexLinked() const override;
+    bool IsShortCutLinked() const override;
+    bool IsVisibleLinked() const override;
+    void SetCaption(const std::string& Value) override;
+    void SetChecked(bool Value) override;
+    void SetEnabled(bool Value) override;
+    void SetHint(const std::string& Value) override;
+    void SetImageIndex(int Value) override;
+    void SetShortCut(TShortCut Value) override;
+    void SetVisible(bool Value) override;
+
+protected:
+    TMenuItem* FClient;
 };

@@ -96,6 +96,8 @@ struct TPropInfo
     std::optional<int64_t> OrdDefault;
     std::optional<std::string> StrDefault;
     std::optional<std::wstring> WStrDefault;
+    // When given and false, the value is not stored (it follows something else).
+    std::function<bool(TPersistent*)> Stored;
     // An integer with names (a cursor, say) is stored by name when ToIdent knows the value.
     std::function<bool(int64_t Value, std::string& Ident)> ToIdent;
     std::function<bool(const std::string& Ident, int64_t& Value)> FromIdent;

@@ -145,15 +145,8 @@ TBasicAction* TControl::Action() const
 
 void TControl::SetAction(TBasicAction* Value)
 {
-    if (!Value) {
-        delete FActionLink;
-        FActionLink = nullptr;
-        return;
-    }
-    if (!FActionLink)
-        FActionLink = CreateActionLink();
-    FActionLink->SetAction(Value);
-    ActionChange(Value, (Value->ComponentState() & csLoading) != 0);
+    SetClientAction(FActionLink, Value, [this] { return CreateActionLink(); },
+                    [this](TBasicAction* Action, bool Loading) { ActionChange(Action, Loading); });
 }
 
 TControlActionLink* TControl::CreateActionLink()

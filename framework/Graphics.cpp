@@ -351,6 +351,12 @@ void TCanvas::Select(unsigned What)
     }
 }
 
+HDC TCanvas::ToolHandle()
+{
+    Select(kFont | kPen | kBrush);
+    return FHandle;
+}
+
 void TCanvas::RestoreSelection()
 {
     if (!FHandle)

@@ -201,6 +201,10 @@ public:
     void CopyRect(const RECT& Dest, TCanvas* Source, const RECT& SourceRect);
     void Draw(int X, int Y, TBitmap* Bitmap);
 
+    // The DC with the font, pen and brush selected, for drawing that the canvas has no
+    // operation for (wide text, say).
+    HDC ToolHandle();
+
     // Limits drawing to Rect (in logical coordinates) until the clip is reset.
     void SetClipRect(const RECT& Rect);
     void ResetClip();

@@ -1,8 +1,10 @@
 #include "framework/Menus.h"
 
+#include "framework/ActnList.h"
 #include "framework/Forms.h"
 #include "framework/ImgList.h"
 #include "framework/StdCtrls.h"
+#include "framework/SysUtils.h"
 
 #include <algorithm>
 
@@ -65,12 +67,32 @@ std::string ShortCutToText(TShortCut Value)
         }
     std::string text;
     if (Value & scShift)
-        text += "Shift+";
+        text += SmkcShift;
     if (Value & scCtrl)
-        text += "Ctrl+";
+        text += SmkcCtrl;
     if (Value & scAlt)
-        text += "Alt+";
+        text += SmkcAlt;
     return text + name;
+}
+
+std::string StripHotkey(const std::string& Caption)
+{
+    std::string text;
+    for (size_t i = 0; i < Caption.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<unsigned char>(Caption[i])) && i + 1 < Caption.size()) {
+            text += Caption.substr(i++, 2);
+            continue;
+        }
+        if (Caption[i] == '&' && i + 1 < Caption.size())
+            ++i;
+        text += Caption[i];
+    }
+    return text;
+}
+
+bool AnsiSameCaption(const std::string& A, const std::string& B)
+{
+    return AnsiSameText(StripHotkey(A), StripHotkey(B));
 }
 
 // ---- TMenuItem ---------------------------------------------------------------------------
@@ -80,6 +102,8 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FCommand(gNextCom
 TMenuItem::~TMenuItem()
 {
     Destroying();
+    delete FActionLink;
+    FActionLink = nullptr;
     // Children go with their parent; each takes itself out of FItems.
     while (!FItems.empty())
         delete FItems.back();
@@ -150,7 +174,7 @@ void TMenuItem::SetCaption(const std::string& Value)
     if (Value != FCaption) {
         bool separator = FCaption == "-" || Value == "-";
         FCaption = Value;
-        Changed(separator);
+        MenuChanged(separator);
     }
 }
 
@@ -158,7 +182,7 @@ void TMenuItem::SetShortCut(TShortCut Value)
 {
     if (Value != FShortCut) {
         FShortCut = Value;
-        Changed(false);
+        MenuChanged(false);
     }
 }
 
@@ -166,7 +190,7 @@ void TMenuItem::SetEnabled(bool Value)
 {
     if (Value != FEnabled) {
         FEnabled = Value;
-        Changed(false);
+        MenuChanged(false);
     }
 }
 
@@ -174,7 +198,7 @@ void TMenuItem::SetChecked(bool Value)
 {
     if (Value != FChecked) {
         FChecked = Value;
-        Changed(false);
+        MenuChanged(false);
     }
 }
 
@@ -189,7 +213,7 @@ void TMenuItem::SetRadioItem(bool Value)
 {
     if (Value != FRadioItem) {
         FRadioItem = Value;
-        Changed(false);
+        MenuChanged(false);
     }
 }
 
@@ -197,7 +221,7 @@ void TMenuItem::SetDefault(bool Value)
 {
     if (Value != FDefault) {
         FDefault = Value;
-        Changed(false);
+        MenuChanged(false);
     }
 }
 
@@ -205,7 +229,7 @@ void TMenuItem::SetVisible(bool Value)
 {
     if (Value != FVisible) {
         FVisible = Value;
-        Changed(true);
+        MenuChanged(true);
     }
 }
 
@@ -237,14 +261,14 @@ void TMenuItem::StructureChanged(TMenuItem* Container)
         menu->MenuChanged(true);
 }
 
-void TMenuItem::Changed(bool Structure)
+void TMenuItem::MenuChanged(bool Rebuild)
 {
     if (ComponentState() & csDestroying)
         return;
     TMenu* menu = Menu();
     if (!menu || !menu->HandleAllocated())
         return;
-    if (Structure)
+    if (Rebuild)
         StructureChanged(FParent);
     else if (!FParentHandle) {
         // An item with no system item is hidden, or lies in a hidden menu: its state is read
@@ -278,8 +302,79 @@ void TMenuItem::UpdateSystemItem()
 
 void TMenuItem::Click()
 {
-    if (FEnabled && FOnClick)
+    if (!FEnabled)
+        return;
+    if (FOnClick)
         FOnClick(this);
+    else if (FActionLink)
+        FActionLink->Execute();
+}
+
+TBasicAction* TMenuItem::Action() const
+{
+    return FActionLink ? FActionLink->Action() : nullptr;
+}
+
+void TMenuItem::SetAction(TBasicAction* Value)
+{
+    SetClientAction(FActionLink, Value, [this] { return CreateActionLink(); },
+                    [this](TBasicAction* Action, bool Loading) { ActionChange(Action, Loading); });
+}
+
+TMenuActionLink* TMenuItem::CreateActionLink()
+{
+    return new TMenuActionLink(this);
+}
+
+void TMenuItem::ActionChange(TObject* Sender, bool CheckDefaults)
+{
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action)
+        return;
+    if (!CheckDefaults || FCaption.empty())
+        SetCaption(action->Caption());
+    if (!CheckDefaults || !FChecked)
+        SetChecked(action->Checked());
+    if (!CheckDefaults || FEnabled)
+        SetEnabled(action->Enabled());
+    if (!CheckDefaults || FHint.empty())
+        SetHint(action->Hint());
+    if (!CheckDefaults || FImageIndex < 0)
+        SetImageIndex(action->ImageIndex());
+    if (!CheckDefaults || FShortCut == scNone)
+        SetShortCut(action->ShortCut());
+    if (!CheckDefaults || FVisible)
+        SetVisible(action->Visible());
+}
+
+void TMenuItem::InitiateAction()
+{
+    if (FActionLink)
+        FActionLink->Update();
+}
+
+void TMenuItem::Loaded()
+{
+    TComponent::Loaded();
+    if (TBasicAction* action = Action())
+        ActionChange(action, true);
+}
+
+void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, const RECT& ARect, UINT State, bool TopLevel)
+{
+    bool selected = (State & ODS_SELECTED) != 0;
+    // A copy: the handler may replace itself.
+    if (TMenuDrawItemEvent handler = FOnDrawItem)
+        handler(this, ACanvas, ARect, selected);
+    else
+        TMenu::DefaultDrawItem(this, ACanvas, ARect, selected);
+}
+
+void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height)
+{
+    TMenu::DefaultMeasureItem(this, ACanvas, Width, Height);
+    if (TMenuMeasureItemEvent handler = FOnMeasureItem)
+        handler(this, ACanvas, Width, Height);
 }
 
 // ---- TMenu -------------------------------------------------------------------------------
@@ -324,6 +419,7 @@ HMENU TMenu::Handle()
         FHandle = menu;
         FItems->FHandle = menu;
         Build(FItems, menu);
+        ItemsMade(FItems);
     }
     return FHandle;
 }
@@ -379,7 +475,17 @@ void TMenu::RebuildSubmenu(TMenuItem* Item)
         if (!DeleteMenu(menu, 0, MF_BYPOSITION)) // frees nested submenus too
             break;
     Build(Item, menu);
+    ItemsMade(Item);
     MenuChanged(false);
+}
+
+void TMenu::ItemsMade(TMenuItem* Parent)
+{
+    for (TMenuItem* item : Parent->FItems)
+        if (item->FParentHandle) {
+            ItemsMade(item);
+            item->SystemItemMade();
+        }
 }
 
 void TMenu::MenuChanged(bool Structure)
@@ -462,6 +568,8 @@ bool TMenu::DispatchMessage(TMessage& Message)
         return MenuChar(Message);
     if (Message.Msg == WM_INITMENUPOPUP) {
         if (TMenuItem* item = FindItemByHandle(reinterpret_cast<HMENU>(Message.WParam))) {
+            for (int i = 0; i < item->Count(); ++i)
+                item->Items(i)->InitiateAction();
             item->Click();
             Message.Result = 0;
             return true;
@@ -518,22 +626,6 @@ bool IsBarItem(TMenuItem* Item)
     return dynamic_cast<TMainMenu*>(menu) && Item->Parent() == menu->Items();
 }
 
-// The caption without its mnemonic marks.
-std::string PlainCaption(const std::string& Caption)
-{
-    std::string text;
-    for (size_t i = 0; i < Caption.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<unsigned char>(Caption[i])) && i + 1 < Caption.size()) {
-            text += Caption.substr(i++, 2);
-            continue;
-        }
-        if (Caption[i] == '&' && i + 1 < Caption.size())
-            ++i;
-        text += Caption[i];
-    }
-    return text;
-}
-
 // A canvas on a DC that the system lends for one message: whatever the handler selects into
 // the DC is put back when it returns.
 struct LentCanvas
@@ -563,7 +655,7 @@ void TMenu::DefaultMeasureItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, in
     GetMenuFont(font);
     TFont* canvasFont = ACanvas->Font();
     canvasFont->SetLogFont(font);
-    std::string text = PlainCaption(Item->Caption());
+    std::string text = StripHotkey(Item->Caption());
     SIZE size = ACanvas->TextExtent(text.empty() ? " " : text);
     if (bar) {
         Width = size.cx;
@@ -598,21 +690,26 @@ void TMenu::DefaultDrawItem(TMenuItem* Item, TCanvas* ACanvas, const RECT& ARect
     ACanvas->Font()->SetLogFont(font);
     ACanvas->Font()->SetColor(!Item->Enabled() ? clGrayText : Selected ? clHighlightText : clMenuText);
     brush->SetStyle(bsClear);
-    RECT text = ARect;
-    int check = GetSystemMetrics(SM_CXMENUCHECK);
-    if (!bar) {
-        if (Item->Checked()) {
-            RECT box{ARect.left + 2, ARect.top, ARect.left + 2 + check, ARect.bottom};
-            ACanvas->DrawTextEx(Item->RadioItem() ? "\x81\x9C" : "\x81\xE3", box,
-                                DT_CENTER | DT_VCENTER | DT_SINGLELINE); // "●" or "√"
-        }
-        text.left += check + 2;
-        text.right -= 4;
+    RECT text = DefaultTextRect(Item, ARect);
+    if (!bar && Item->Checked()) {
+        RECT box{ARect.left + 2, ARect.top, ARect.left + 2 + GetSystemMetrics(SM_CXMENUCHECK), ARect.bottom};
+        ACanvas->DrawTextEx(Item->RadioItem() ? "\x81\x9C" : "\x81\xE3", box,
+                            DT_CENTER | DT_VCENTER | DT_SINGLELINE); // "●" or "√"
     }
     UINT flags = DT_SINGLELINE | DT_VCENTER | (bar ? DT_CENTER : DT_LEFT);
     ACanvas->DrawTextEx(Item->Caption(), text, flags);
     if (!bar && Item->ShortCut() != scNone)
         ACanvas->DrawTextEx(ShortCutToText(Item->ShortCut()), text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+}
+
+RECT TMenu::DefaultTextRect(TMenuItem* Item, const RECT& ARect)
+{
+    RECT text = ARect;
+    if (!IsBarItem(Item)) {
+        text.left += GetSystemMetrics(SM_CXMENUCHECK) + 2;
+        text.right -= 4;
+    }
+    return text;
 }
 
 bool TMenu::MeasureItem(TMessage& Message)
@@ -627,9 +724,7 @@ bool TMenu::MeasureItem(TMessage& Message)
     try {
         LentCanvas lent(dc);
         int width = 0, height = 0;
-        DefaultMeasureItem(item, &lent.canvas, width, height);
-        if (TMenuMeasureItemEvent handler = item->OnMeasureItem())
-            handler(item, &lent.canvas, width, height);
+        item->MeasureItem(&lent.canvas, width, height);
         info->itemWidth = static_cast<UINT>(std::max(width, 0));
         info->itemHeight = static_cast<UINT>(std::max(height, 0));
     } catch (...) {
@@ -650,12 +745,7 @@ bool TMenu::DrawItem(TMessage& Message)
     if (!item)
         return false;
     LentCanvas lent(info->hDC);
-    bool selected = (info->itemState & ODS_SELECTED) != 0;
-    // A copy: the handler may replace itself.
-    if (TMenuDrawItemEvent handler = item->OnDrawItem())
-        handler(item, &lent.canvas, info->rcItem, selected);
-    else
-        DefaultDrawItem(item, &lent.canvas, info->rcItem, selected);
+    item->AdvancedDrawItem(&lent.canvas, info->rcItem, info->itemState, IsBarItem(item));
     Message.Result = 1;
     return true;
 }
@@ -711,25 +801,84 @@ void TMainMenu::MenuChanged(bool Structure)
     }
 }
 
+// ---- TPopupList --------------------------------------------------------------------------
+
+namespace {
+
+TPopupList DefaultPopupList;
+
+} // namespace
+
+TPopupList* PopupList = &DefaultPopupList;
+
+TPopupList::~TPopupList()
+{
+    for (TPopupMenu* menu : FMenus)
+        menu->FList = nullptr;
+    DeallocateHWnd(FWindow);
+}
+
+HWND TPopupList::Window()
+{
+    if (!FWindow)
+        FWindow = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+    return FWindow;
+}
+
+TPopupMenu* TPopupList::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        ListIndexError(Index);
+    return FMenus[Index];
+}
+
+void TPopupList::Add(TPopupMenu* Menu)
+{
+    if (std::find(FMenus.begin(), FMenus.end(), Menu) == FMenus.end())
+        FMenus.push_back(Menu);
+}
+
+void TPopupList::Remove(TPopupMenu* Menu)
+{
+    FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end());
+}
+
+void TPopupList::WndProc(TMessage& Message)
+{
+    // A copy: a handler may free a menu.
+    std::vector<TPopupMenu*> menus = FMenus;
+    for (TPopupMenu* menu : menus)
+        if (std::find(FMenus.begin(), FMenus.end(), menu) != FMenus.end() && menu->DispatchMessage(Message))
+            return;
+    Message.Result = DefWindowProcA(Window(), Message.Msg, Message.WParam, Message.LParam);
+}
+
 // ---- TPopupMenu --------------------------------------------------------------------------
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner)
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner), FList(PopupList)
 {
-    FWindow = AllocateHWnd([this](TMessage& m) {
-        if (!DispatchMessage(m))
-            m.Result = DefWindowProcA(FWindow, m.Msg, m.WParam, m.LParam);
-    });
+    FList->Add(this);
 }
 
 TPopupMenu::~TPopupMenu()
 {
-    DeallocateHWnd(FWindow);
+    if (FList)
+        FList->Remove(this);
+}
+
+HWND TPopupMenu::Window() const
+{
+    return PopupList->Window();
 }
 
 void TPopupMenu::Popup(int X, int Y)
 {
+    for (int i = 0; i < Items()->Count(); ++i)
+        Items()->Items(i)->InitiateAction();
     HMENU menu = Handle();
-    SetForegroundWindow(FWindow);
-    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, X, Y, 0, FWindow, nullptr);
-    PostMessageA(FWindow, WM_NULL, 0, 0);
+    HWND window = Window();
+    static const UINT alignments[] = {TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN};
+    SetForegroundWindow(window);
+    TrackPopupMenu(menu, alignments[FAlignment] | TPM_RIGHTBUTTON, X, Y, 0, window, nullptr);
+    PostMessageA(window, WM_NULL, 0, 0);
 }

@@ -22,11 +22,23 @@ constexpr TShortCut scNone = 0;
 
 TShortCut ShortCut(WORD Key, TShiftState Shift);
 void ShortCutToKey(TShortCut Value, WORD& Key, TShiftState& Shift);
+// The modifiers' texts, in this order before the key's name.
+constexpr const char* SmkcShift = "Shift+";
+constexpr const char* SmkcCtrl = "Ctrl+";
+constexpr const char* SmkcAlt = "Alt+";
 // "Ctrl+S", "Ctrl+Alt+R", "F3", "Esc".
 std::string ShortCutToText(TShortCut Value);
 
+// The caption without its mnemonic marks ("&&" stays one "&").
+std::string StripHotkey(const std::string& Caption);
+// Equal apart from mnemonic marks and case.
+bool AnsiSameCaption(const std::string& A, const std::string& B);
+
 class TMenu;
 class TImageList;
+class TBasicAction;
+class TMenuActionLink;
+class TPopupMenu;
 
 // Owner drawing of an item: Width and Height come in with the default measure.
 using TMenuMeasureItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)>;
@@ -96,9 +108,36 @@ public:
     const TMenuDrawItemEvent& OnDrawItem() const { return FOnDrawItem; }
     void SetOnDrawItem(TMenuDrawItemEvent Value) { FOnDrawItem = std::move(Value); }
 
+    // Owner drawing of the item; State holds the ODS_ flags, TopLevel is set for an item of a
+    // menu bar. By default the item's OnDrawItem, else the default look.
+    virtual void AdvancedDrawItem(TCanvas* ACanvas, const RECT& ARect, UINT State, bool TopLevel);
+    // The default measure, then the item's OnMeasureItem.
+    virtual void MeasureItem(TCanvas* ACanvas, int& Width, int& Height);
+
+    // The action the item shows, through a link that CreateActionLink makes; nullptr for none
+    // (also once the action is freed). Click executes it when the item has no OnClick.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* Value);
+    TMenuActionLink* ActionLink() const { return FActionLink; }
+    // Lets the action update the item's state; the menu calls it for the items of a submenu
+    // as it opens and for a popup menu's items as it pops up.
+    virtual void InitiateAction();
+
+    void Loaded() override;
+
+protected:
+    // Any change of the item; Rebuild when the items of its system menu must be made again.
+    virtual void MenuChanged(bool Rebuild);
+    // The item's system item was made again from its ANSI texts (the menu was built).
+    virtual void SystemItemMade() {}
+    virtual TMenuActionLink* CreateActionLink();
+    // Takes the action's caption, state, hint, image, shortcut and visibility; with
+    // CheckDefaults (an action still loading) only where the item still has its default.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+
 private:
     friend class TMenu;
-    void Changed(bool Structure);
+    friend class TMenuActionLink;
     // Items of Container were added, removed, shown or hidden.
     void StructureChanged(TMenuItem* Container);
     std::string MenuText() const;
@@ -124,6 +163,7 @@ private:
     bool FDefault = false;
     TMenuMeasureItemEvent FOnMeasureItem;
     TMenuDrawItemEvent FOnDrawItem;
+    TMenuActionLink* FActionLink = nullptr;
 };
 
 class TMenu : public TComponent
@@ -146,8 +186,8 @@ public:
     // parent item first, then the item's own when it and its parents are enabled. True
     // when an item has the shortcut.
     bool IsShortCut(WORD Key, TShiftState Shift);
-    // WM_COMMAND of a menu item clicks it; WM_INITMENUPOPUP clicks the item whose submenu
-    // opens; WM_MEASUREITEM and WM_DRAWITEM of an owner-drawn item go to its handlers (or the
+    // WM_COMMAND of a menu item clicks it; WM_INITMENUPOPUP lets the items of the submenu that
+    // opens update their actions and clicks its item; WM_MEASUREITEM and WM_DRAWITEM of an owner-drawn item go to its handlers (or the
     // default look); WM_MENUCHAR finds the item of a mnemonic. True when the message was the
     // menu's.
     bool DispatchMessage(TMessage& Message);
@@ -164,6 +204,8 @@ public:
     // The default look of an owner-drawn item, close to a system item's.
     static void DefaultMeasureItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, int& Height);
     static void DefaultDrawItem(TMenuItem* Item, TCanvas* ACanvas, const RECT& ARect, bool Selected);
+    // Where DefaultDrawItem puts the caption: after the check area in a popup.
+    static RECT DefaultTextRect(TMenuItem* Item, const RECT& ARect);
     // The system's menu font.
     static void GetMenuFont(LOGFONTA& Font);
 
@@ -176,6 +218,7 @@ protected:
 private:
     friend class TMenuItem;
     void Build(TMenuItem* Parent, HMENU Menu);
+    void ItemsMade(TMenuItem* Parent);
     void RebuildSubmenu(TMenuItem* Item);
     bool MeasureItem(TMessage& Message);
     bool DrawItem(TMessage& Message);
@@ -208,7 +251,41 @@ private:
     HWND FWindow = nullptr;
 };
 
-// A context menu shown at a screen point; its commands come back through a hidden window.
+// Where a popup menu stands against the point it is shown at.
+enum TPopupAlignment { paLeft, paRight, paCenter };
+
+// The process's popup menus and the one hidden window through which they are tracked: their
+// commands, WM_INITMENUPOPUP, WM_MENUSELECT, WM_ENTERMENULOOP and owner-drawing messages come
+// to it, and its window procedure hands them to the menu they belong to.
+class TPopupList : public TObject
+{
+public:
+    TPopupList() = default;
+    ~TPopupList() override;
+    TPopupList(const TPopupList&) = delete;
+    TPopupList& operator=(const TPopupList&) = delete;
+    std::string ClassName() const override { return "TPopupList"; }
+
+    // Made on first use.
+    HWND Window();
+    int Count() const { return static_cast<int>(FMenus.size()); }
+    TPopupMenu* Items(int Index) const;
+    void Add(TPopupMenu* Menu);
+    void Remove(TPopupMenu* Menu);
+
+protected:
+    // Offers the message to each menu, else the default handling.
+    virtual void WndProc(TMessage& Message);
+
+private:
+    HWND FWindow = nullptr;
+    std::vector<TPopupMenu*> FMenus;
+};
+
+// The popup list new popup menus join and are tracked through. Tests may replace it.
+extern TPopupList* PopupList;
+
+// A context menu shown at a screen point; it joins the popup list at its making.
 class TPopupMenu : public TMenu
 {
 public:
@@ -218,12 +295,16 @@ public:
 
     // Shows the menu at a screen point and returns when it closes.
     void Popup(int X, int Y);
-    // The hidden window that receives the menu's commands.
-    HWND Window() const { return FWindow; }
+    // The popup list's window, which receives the menu's commands.
+    HWND Window() const;
+    TPopupAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
 
 protected:
     HMENU CreateMenuHandle() override { return CreatePopupMenu(); }
 
 private:
-    HWND FWindow = nullptr;
+    friend class TPopupList;
+    TPopupList* FList = nullptr;
+    TPopupAlignment FAlignment = paLeft;
 };

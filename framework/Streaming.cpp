@@ -165,7 +165,7 @@ void TWriter::DefineProperty(const std::string& Name, const TReaderProc& ReadDat
 
 void TWriter::Property(TPersistent* Obj, const TPropInfo& P)
 {
-    if (P.ReadOnly())
+    if (P.ReadOnly() || (P.Stored && !P.Stored(Obj)))
         return;
     if (P.Kind == tkString) {
         std::string value = P.GetStr(Obj);

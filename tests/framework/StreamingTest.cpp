@@ -424,3 +424,40 @@ TEST(Streaming, ACollectionThatRefusesAnItemKeepsThoseAddedAndEndsItsUpdate)
     EXPECT_EQ(target.Marks()->UpdateCount(), 0);
     EXPECT_EQ(target.Marks()->Updates, 1);
 }
+
+namespace streamingstored {
+
+// A text that follows something else while Follows is set, and is then not stored.
+class TFollower : public TComponent
+{
+public:
+    using TComponent::TComponent;
+    std::string ClassName() const override { return "TFollower"; }
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& Value) { FText = Value; }
+    bool Follows = false;
+
+    const TPropList& PublishedProperties() const override
+    {
+        static const TPropList List = [this] {
+            TPropInfo text = StringProp<TFollower>("Text", &TFollower::Text, &TFollower::SetText, "");
+            text.Stored = [](TPersistent* Obj) { return !static_cast<TFollower*>(Obj)->Follows; };
+            return InheritProperties(TComponent::PublishedProperties(), {text});
+        }();
+        return List;
+    }
+
+private:
+    std::string FText;
+};
+
+} // namespace streamingstored
+
+TEST(Streaming, AValueThatFollowsSomethingElseIsNotStored)
+{
+    streamingstored::TFollower follower(nullptr);
+    follower.SetText("Shown");
+    EXPECT_NE(Written(&follower).find("Shown"), std::string::npos);
+    follower.Follows = true;
+    EXPECT_EQ(Written(&follower).find("Shown"), std::string::npos);
+}

@@ -109,7 +109,8 @@ TEST_P(LockTimeoutCase, FailsWithOra54WhenTheLockOutlastsTheWait)
     DWORD took = 0;
     EXPECT_EQ(RunBeside(GetParam().Before, GetParam().Sql, -1, took), 54);
     EXPECT_GE(took, static_cast<DWORD>(kBusyTimeout) - 100);
-    EXPECT_LT(took, static_cast<DWORD>(kBusyTimeout) + 2000);
+    // One wait, not a retried one: a loose bound, since a loaded machine stretches the wait.
+    EXPECT_LT(took, static_cast<DWORD>(kBusyTimeout) * 2 - 100);
     // Nothing of the failed statement is left to hold up the fixture's session.
     DWORD start = GetTickCount();
     EXPECT_TRUE(EndTransaction(&Session, true));

@@ -2,6 +2,7 @@
 
 #include "ui/unicode/UniControls.h"
 #include "ui/unicode/UniForms.h"
+#include "ui/unicode/UniMenus.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void StartUnicodeLibrary()
         StopUniForms();
         throw;
     }
+    StartUniMenus();
     StartCount = 1;
 }
 
@@ -29,6 +31,7 @@ void StopUnicodeLibrary()
 {
     if (StartCount == 0 || --StartCount > 0)
         return;
+    StopUniMenus();
     StopUniControls();
     StopUniForms();
 }
