@@ -12,6 +12,7 @@
 #include "ui/toolbar/TbrDock.h"
 
 #include "BenchClock.h"
+#include "BenchRows.h"
 #include "WindowHarness.h"
 
 #include "framework/Forms.h"
@@ -63,13 +64,6 @@ int BarWidth(int I)
 }
 constexpr int kBarHeight = 22;
 
-struct Row
-{
-    const char* Name;
-    double Ours, Peer;
-    int GdiBefore, GdiAfter;
-};
-
 constexpr int kRounds = 5;
 constexpr int kWidths = 200;
 int WidthAt(int I)
@@ -95,7 +89,7 @@ double ResizeRound(TForm* Form, HWND Rebar)
     return (Seconds() - start) / kWidths;
 }
 
-Row Resize()
+BenchRow Resize()
 {
     auto ours = std::make_unique<TForm>(nullptr);
     ours->SetBounds(20, 20, 1200, 400);
@@ -134,7 +128,7 @@ Row Resize()
     ResizeRound(ours.get(), nullptr);
     ResizeRound(peer.get(), rebar);
 
-    Row row{"resize", 0, 0, harness::GdiObjectCount(), 0};
+    BenchRow row{"resize", 0, 0, harness::GdiObjectCount(), 0};
     std::vector<double> o, p;
     for (int r = 0; r < kRounds; ++r) {
         o.push_back(ResizeRound(ours.get(), nullptr));
@@ -142,10 +136,8 @@ Row Resize()
     }
     harness::Pump();
     row.GdiAfter = harness::GdiObjectCount();
-    std::sort(o.begin(), o.end());
-    std::sort(p.begin(), p.end());
-    row.Ours = o[kRounds / 2];
-    row.Peer = p[kRounds / 2];
+    row.Ours = MedianOf(o);
+    row.Peer = MedianOf(p);
     if (dock->Height() <= kBarHeight)
         std::fprintf(stderr, "dock_bench: the dock never wrapped (height %d)\n", dock->Height());
     return row;
@@ -166,12 +158,12 @@ double MessageRound(HWND Wnd)
     return Seconds() - start;
 }
 
-Row Hooks()
+BenchRow Hooks()
 {
     HWND target = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
                                   nullptr);
     auto form = std::make_unique<TForm>(nullptr);
-    Row row{"hooks", 0, 0, harness::GdiObjectCount(), 0};
+    BenchRow row{"hooks", 0, 0, harness::GdiObjectCount(), 0};
     std::vector<double> with, without;
     for (int r = 0; r < kRounds + 1; ++r) {
         std::vector<std::unique_ptr<TBenchBar>> bars;
@@ -187,10 +179,8 @@ Row Hooks()
     }
     DestroyWindow(target);
     row.GdiAfter = harness::GdiObjectCount();
-    std::sort(with.begin(), with.end());
-    std::sort(without.begin(), without.end());
-    row.Ours = with[kRounds / 2];
-    row.Peer = without[kRounds / 2];
+    row.Ours = MedianOf(with);
+    row.Peer = MedianOf(without);
     return row;
 }
 
@@ -200,10 +190,6 @@ int main()
 {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_COOL_CLASSES};
     InitCommonControlsEx(&icc);
-    const Row rows[] = {Resize(), Hooks()};
-    std::printf("%-8s %12s %12s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
-    for (const Row& r : rows)
-        std::printf("%-8s %12.3f %12.3f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
-                    r.GdiBefore, r.GdiAfter);
+    PrintBenchRows({Resize(), Hooks()});
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "ui/toolbar/ToolbarStartup.h"
 
 #include "BenchClock.h"
+#include "BenchRows.h"
 #include "WindowHarness.h"
 
 #include "framework/Forms.h"
@@ -106,13 +107,6 @@ private:
     };
 };
 
-struct Row
-{
-    const char* Name;
-    double Ours, Peer;
-    int GdiBefore, GdiAfter;
-};
-
 template <class F> double Mean(F Op)
 {
     const double start = Seconds();
@@ -121,12 +115,12 @@ template <class F> double Mean(F Op)
     return (Seconds() - start) / kOps;
 }
 
-template <class O, class P> Row Measure(const char* Name, O Ours, P Peer)
+template <class O, class P> BenchRow Measure(const char* Name, O Ours, P Peer)
 {
     Mean(Ours);
     Mean(Peer);
     harness::Pump();
-    Row row{Name, 0, 0, harness::GdiObjectCount(), 0};
+    BenchRow row{Name, 0, 0, harness::GdiObjectCount(), 0};
     std::vector<double> o, p;
     for (int r = 0; r < kRounds; ++r) {
         o.push_back(Mean(Ours));
@@ -134,10 +128,8 @@ template <class O, class P> Row Measure(const char* Name, O Ours, P Peer)
     }
     harness::Pump();
     row.GdiAfter = harness::GdiObjectCount();
-    std::sort(o.begin(), o.end());
-    std::sort(p.begin(), p.end());
-    row.Ours = o[kRounds / 2];
-    row.Peer = p[kRounds / 2];
+    row.Ours = MedianOf(o);
+    row.Peer = MedianOf(p);
     return row;
 }
 
@@ -226,7 +218,7 @@ int main()
     harness::Pump();
 
     auto redraw = [](HWND Wnd) { RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
-    std::vector<Row> rows;
+    std::vector<BenchRow> rows;
     rows.push_back(Measure(
         "repaint", [&](int) { redraw(bar->Handle()); }, [&](int) { redraw(toolbar); }));
 
@@ -244,10 +236,7 @@ int main()
             SendMessageA(toolbar, TB_AUTOSIZE, 0, 0);
             UpdateWindow(toolbar);
         }));
-    std::printf("%-9s %12s %12s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
-    for (const Row& r : rows)
-        std::printf("%-9s %12.3f %12.3f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
-                    r.GdiBefore, r.GdiAfter);
+    PrintBenchRows(rows);
 
     DestroyWindow(toolbar);
     ImageList_Destroy(list);
