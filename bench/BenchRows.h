@@ -22,8 +22,8 @@ inline double MedianOf(std::vector<double> Times)
 // "row ours_ms peer_ms ratio gdi_before gdi_after", one line a row.
 inline void PrintBenchRows(const std::vector<BenchRow>& Rows)
 {
-    std::printf("%-9s %12s %12s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
+    std::printf("%-11s %12s %12s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
     for (const BenchRow& r : Rows)
-        std::printf("%-9s %12.3f %12.3f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
+        std::printf("%-11s %12.3f %12.3f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
                     r.GdiBefore, r.GdiAfter);
 }

@@ -604,3 +604,224 @@ std::string harness::WindowText(HWND Wnd)
         return "<no answer>";
     return std::string(text, std::min<size_t>(got, sizeof text - 1));
 }
+
+// --- InputScript ---
+
+namespace harness {
+
+namespace {
+
+constexpr UINT InputScriptStep = WM_APP + 40;
+constexpr UINT_PTR InputScriptTimer = 1;
+
+void SendOne(INPUT& Input)
+{
+    SendInput(1, &Input, sizeof Input);
+}
+
+// Absolute coordinates are 0..65535 across the primary screen.
+void SendMoveTo(int X, int Y)
+{
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = static_cast<LONG>((static_cast<long long>(X) * 65536 + w / 2) / w);
+    in.mi.dy = static_cast<LONG>((static_cast<long long>(Y) * 65536 + h / 2) / h);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendOne(in);
+}
+
+DWORD ButtonFlag(BYTE Button, bool Down)
+{
+    switch (Button) {
+    case VK_RBUTTON: return Down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+    case VK_MBUTTON: return Down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+    default: return Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+}
+
+void SendButton(BYTE Button, bool Down)
+{
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = ButtonFlag(Button, Down);
+    SendOne(in);
+}
+
+void SendKey(WORD Key, bool Down)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = Key;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(Key, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = Down ? 0 : KEYEVENTF_KEYUP;
+    SendOne(in);
+}
+
+unsigned ButtonBit(BYTE Button)
+{
+    return Button == VK_RBUTTON ? 2u : Button == VK_MBUTTON ? 4u : 1u;
+}
+
+constexpr BYTE ScriptButtons[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+
+} // namespace
+
+InputScript::InputScript(int DeadlineMs) : FDeadlineMs(DeadlineMs)
+{
+    FWnd = AllocateHWnd([this](TMessage& M) { Handle(M); });
+}
+
+InputScript::~InputScript()
+{
+    KillTimer(FWnd, InputScriptTimer);
+    for (BYTE button : ScriptButtons)
+        if (FHeldButtons & ButtonBit(button))
+            SendButton(button, false);
+    DeallocateHWnd(FWnd);
+}
+
+InputScript& InputScript::Add(std::function<void()> Action, std::function<bool()> Until)
+{
+    FSteps.push_back({std::move(Action), std::move(Until)});
+    return *this;
+}
+
+InputScript& InputScript::MoveTo(int X, int Y)
+{
+    return Add([X, Y] { SendMoveTo(X, Y); });
+}
+
+InputScript& InputScript::Press(BYTE Button)
+{
+    return Add([this, Button] {
+        FHeldButtons |= ButtonBit(Button);
+        SendButton(Button, true);
+    });
+}
+
+InputScript& InputScript::Release(BYTE Button)
+{
+    return Add([this, Button] {
+        FHeldButtons &= ~ButtonBit(Button);
+        SendButton(Button, false);
+    });
+}
+
+InputScript& InputScript::KeyDown(WORD Key)
+{
+    return Add([Key] { SendKey(Key, true); });
+}
+
+InputScript& InputScript::KeyUp(WORD Key)
+{
+    return Add([Key] { SendKey(Key, false); });
+}
+
+InputScript& InputScript::Type(const std::string& Bytes)
+{
+    return Add([Bytes] {
+        int n = MultiByteToWideChar(932, 0, Bytes.data(), static_cast<int>(Bytes.size()), nullptr, 0);
+        std::wstring wide(n, L'\0');
+        MultiByteToWideChar(932, 0, Bytes.data(), static_cast<int>(Bytes.size()), wide.data(), n);
+        for (wchar_t c : wide)
+            for (DWORD up : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
+                INPUT in{};
+                in.type = INPUT_KEYBOARD;
+                in.ki.wScan = c;
+                in.ki.dwFlags = KEYEVENTF_UNICODE | up;
+                SendOne(in);
+            }
+    });
+}
+
+InputScript& InputScript::WaitFor(std::function<bool()> Done)
+{
+    return Add(nullptr, std::move(Done));
+}
+
+InputScript& InputScript::Call(std::function<void()> Action)
+{
+    return Add(std::move(Action));
+}
+
+void InputScript::Start()
+{
+    FStartTick = GetTickCount();
+    PostMessageA(FWnd, InputScriptStep, 0, 0);
+}
+
+bool InputScript::Run()
+{
+    Start();
+    MSG msg;
+    while (!Finished() && !FTimedOut) {
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got == -1)
+            break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    Pump();
+    return Finished() && !FTimedOut;
+}
+
+void InputScript::Handle(TMessage& Message)
+{
+    if (Message.Msg == InputScriptStep || (Message.Msg == WM_TIMER && Message.WParam == InputScriptTimer)) {
+        Tick();
+        return;
+    }
+    Message.Result = DefWindowProcA(FWnd, Message.Msg, Message.WParam, Message.LParam);
+}
+
+void InputScript::Tick()
+{
+    if (FTimedOut || Finished()) {
+        KillTimer(FWnd, InputScriptTimer);
+        return;
+    }
+    if (GetTickCount() - FStartTick > static_cast<DWORD>(FDeadlineMs)) {
+        Expire();
+        return;
+    }
+    // Input a step sent is read first: the timer comes again once the queue has drained.
+    if (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_PAINT))) {
+        SetTimer(FWnd, InputScriptTimer, 5, nullptr);
+        return;
+    }
+    Step& step = FSteps[FNext];
+    if (step.Until && !step.Until()) {
+        SetTimer(FWnd, InputScriptTimer, 10, nullptr);
+        return;
+    }
+    ++FNext;
+    // The timer first: an action may run a loop of its own, which runs the next steps.
+    if (!Finished())
+        SetTimer(FWnd, InputScriptTimer, 5, nullptr);
+    else
+        KillTimer(FWnd, InputScriptTimer);
+    if (step.Action)
+        step.Action();
+}
+
+void InputScript::Expire()
+{
+    FTimedOut = true;
+    KillTimer(FWnd, InputScriptTimer);
+    std::fprintf(stderr, "input script: step %u of %u not done after %d ms\n", static_cast<unsigned>(FNext),
+                 static_cast<unsigned>(FSteps.size()), FDeadlineMs);
+    SendKey(VK_ESCAPE, true);
+    SendKey(VK_ESCAPE, false);
+    ReleaseCapture();
+    for (BYTE button : ScriptButtons)
+        if (FHeldButtons & ButtonBit(button))
+            SendButton(button, false);
+    FHeldButtons = 0;
+}
+
+} // namespace harness

@@ -135,6 +135,69 @@ struct LoopAction
 // which Shift-JIS captions come out as Western letters.
 void UseJapaneseMenuFont();
 
+// Real input, one step after another, from inside whatever modal loop runs (a drag, a menu):
+// the first step is posted to a hidden window of the script, and each further one runs once
+// the step before it ran and the queue has drained (on a timer of that window, which comes only
+// when nothing else waits). Mouse and keys go through SendInput, the mouse with absolute
+// coordinates (relative moves are accelerated under Wine), so the cursor position, the
+// messages' points, the key states and the capture's routing are those of real input.
+// A deadline ends the running loop (Esc, then the capture released), releases a held button
+// and makes Run answer false (the test asserts it), so that a hang fails and never blocks the
+// run.
+class InputScript
+{
+public:
+    explicit InputScript(int DeadlineMs = 10000);
+    ~InputScript();
+    InputScript(const InputScript&) = delete;
+    InputScript& operator=(const InputScript&) = delete;
+
+    // The cursor to a screen point.
+    InputScript& MoveTo(int X, int Y);
+    InputScript& MoveTo(POINT P) { return MoveTo(P.x, P.y); }
+    // A mouse button (VK_LBUTTON, VK_RBUTTON or VK_MBUTTON) pressed, released, or both.
+    InputScript& Press(BYTE Button = VK_LBUTTON);
+    InputScript& Release(BYTE Button = VK_LBUTTON);
+    InputScript& Click(BYTE Button = VK_LBUTTON) { return Press(Button).Release(Button); }
+    InputScript& KeyDown(WORD Key);
+    InputScript& KeyUp(WORD Key);
+    InputScript& Key(WORD Key) { return KeyDown(Key).KeyUp(Key); }
+    // Code-page-932 bytes typed as the characters they encode.
+    InputScript& Type(const std::string& Bytes);
+    // Holds the script until Done answers true.
+    InputScript& WaitFor(std::function<bool()> Done);
+    // Any action of the test, run in turn like the input. An action that dispatches messages
+    // (a modal loop, a pump) runs the next steps from inside: one that only looks must not pump.
+    InputScript& Call(std::function<void()> Action);
+
+    // Posts the first step and returns: the steps run from whatever loop dispatches next.
+    void Start();
+    // Starts, then dispatches messages until every step ran or the deadline passed; true when
+    // every step ran.
+    bool Run();
+    bool Finished() const { return FNext >= FSteps.size(); }
+    bool TimedOut() const { return FTimedOut; }
+
+private:
+    struct Step
+    {
+        std::function<void()> Action;
+        std::function<bool()> Until;
+    };
+    InputScript& Add(std::function<void()> Action, std::function<bool()> Until = nullptr);
+    void Handle(TMessage& Message);
+    void Tick();
+    void Expire();
+
+    std::vector<Step> FSteps;
+    size_t FNext = 0;
+    bool FTimedOut = false;
+    int FDeadlineMs;
+    DWORD FStartTick = 0;
+    unsigned FHeldButtons = 0; // bit per button still down
+    HWND FWnd = nullptr;
+};
+
 // The GDI objects (pens, brushes, bitmaps, fonts, regions, DCs...) this process holds, stock
 // objects included: GetGuiResources answers 0 under Wine (error 120), so the handle table is
 // walked there.

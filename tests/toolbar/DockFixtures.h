@@ -91,6 +91,22 @@ public:
     int ColorChanges = 0;
 };
 
+// Screen points on the form of a floating window: its caption near the left, its close button.
+inline POINT FloatingCaptionPoint(TTbrCustomDockableWindow* Window)
+{
+    RECT r;
+    GetWindowRect(Window->FloatingForm()->Handle(), &r);
+    return {r.left + 12, r.top + GetSystemMetrics(SM_CYFRAME) + 5};
+}
+
+inline POINT FloatingClosePoint(TTbrCustomDockableWindow* Window)
+{
+    RECT r;
+    GetWindowRect(Window->FloatingForm()->Handle(), &r);
+    const int cap = GetSystemMetrics(SM_CYSMCAPTION);
+    return {r.right - GetSystemMetrics(SM_CXFRAME) - cap / 2, r.top + GetSystemMetrics(SM_CYFRAME) + cap / 2};
+}
+
 // A shown form of its own with one dock.
 struct TDockForm
 {

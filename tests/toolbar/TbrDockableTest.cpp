@@ -296,19 +296,27 @@ public:
 
 TEST(TbrDockable, HooksFollowTheWindows)
 {
+    // The thread's hooks serve floating windows: held while a window floats, and only then.
     const THookState before = ThreadHookState();
     {
         TDockForm a;
         auto* one = new TTbrToolWindow(a.Form.get());
         one->SetParent(a.Dock);
         auto* two = new TTbrToolWindow(a.Form.get());
-        (void)two;
+        two->SetParent(a.Form.get());
+        EXPECT_EQ(ThreadHookState().Counts[0], before.Counts[0]) << "docked and plain windows hold none";
+        one->SetFloatingState(true);
+        two->SetFloatingState(true);
         THookState during = ThreadHookState();
         EXPECT_EQ(during.Counts[0], before.Counts[0] + 2);
         EXPECT_EQ(during.Counts[1], before.Counts[1] + 2);
         EXPECT_TRUE(during.Installed[0]);
         EXPECT_TRUE(during.Installed[1]);
         delete one;
+        EXPECT_EQ(ThreadHookState().Counts[0], before.Counts[0] + 1) << "a freed floating window lets go";
+        two->SetParent(a.Dock);
+        EXPECT_EQ(ThreadHookState().Counts[0], before.Counts[0]) << "a docked one too";
+        two->SetFloatingState(true);
         EXPECT_EQ(ThreadHookState().Counts[0], before.Counts[0] + 1);
     }
     THookState after = ThreadHookState();

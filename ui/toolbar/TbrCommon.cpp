@@ -7,6 +7,27 @@
 #include <cstring>
 #include <vector>
 
+// --- Liveness ---
+
+TFreeWatch::TFreeWatch(TComponent* Watched) : TComponent(nullptr), FWatched(Watched)
+{
+    if (Watched)
+        Watched->FreeNotification(this);
+}
+
+TFreeWatch::~TFreeWatch()
+{
+    if (FWatched)
+        RemoveFreeNotification(FWatched);
+}
+
+void TFreeWatch::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FWatched)
+        FWatched = nullptr;
+}
+
 // --- Lists ---
 
 namespace {

@@ -19,6 +19,25 @@
 
 class TWinControl;
 
+// --- Liveness ---
+
+// Tells whether a component still exists (a free notification clears it), for loops that
+// dispatch messages which may free the component they work for.
+class TFreeWatch : public TComponent
+{
+public:
+    explicit TFreeWatch(TComponent* Watched);
+    ~TFreeWatch() override;
+    std::string ClassName() const override { return "TFreeWatch"; }
+    bool Alive() const { return FWatched != nullptr; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TComponent* FWatched;
+};
+
 // --- Lists ---
 
 using TListItemCompare = int (*)(void* Item1, void* Item2, void* UserData);

@@ -9,6 +9,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 namespace {
 
@@ -16,8 +18,6 @@ constexpr UINT DockedMoveFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NO
 constexpr UINT FrameChangedFlags = DockedMoveFlags | SWP_FRAMECHANGED;       // $37
 constexpr UINT ShowFlags = DockedMoveFlags | SWP_SHOWWINDOW;                 // $57
 constexpr UINT HideFlags = DockedMoveFlags | SWP_HIDEWINDOW;                 // $97
-constexpr int HitDragHandle = 2000;
-constexpr int HitCloseButton = 2001;
 
 // Counts up for a scope.
 struct TCountGuard
@@ -33,6 +33,13 @@ void FillWithColor(HDC DC, const RECT& R, TColor Color)
 {
     TGdiObject brush(CreateSolidBrush(ColorToColorRef(Color)));
     FillRect(DC, &R, static_cast<HBRUSH>(brush.Get()));
+}
+
+// A rectangle squeezed past empty stays empty, never inverted.
+void KeepNotInverted(RECT& R)
+{
+    R.right = std::max(R.right, R.left);
+    R.bottom = std::max(R.bottom, R.top);
 }
 
 // The client rectangle of Wnd in its own window coordinates.
@@ -765,10 +772,7 @@ void TTbrDock::WMNCCalcSize(TMessage& Message)
         ++r.left;
     if (FBoundLines & blRight)
         --r.right;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    if (r.right < r.left)
-        r.right = r.left;
+    KeepNotInverted(r);
 }
 
 void TTbrDock::WMNCPaint(TMessage& Message)
@@ -847,26 +851,7 @@ void TTbrDock::WndProc(TMessage& Message)
 
 // ==== TTbrCustomDockableWindow ================================================================
 
-TTbrCustomDockableWindow::THookRegistration::THookRegistration(void* User) : FUser(User)
-{
-    RegisterHookCallback(User, HookProc,
-                         HookKind(hkActivate) | HookKind(hkActivateApp) | HookKind(hkPosChanged) |
-                             HookKind(hkDestroying));
-}
-
-TTbrCustomDockableWindow::THookRegistration::~THookRegistration()
-{
-    UnregisterHookCallback(FUser, HookProc);
-}
-
-void TTbrCustomDockableWindow::HookProc(THookKind, HWND, WPARAM, LPARAM)
-{
-    // Only floating windows act on their forms' activation, moves and destruction; docked
-    // windows and plain children have nothing to do.
-}
-
-TTbrCustomDockableWindow::TTbrCustomDockableWindow(TComponent* AOwner)
-    : TCustomControl(AOwner), FHookRegistration(this)
+TTbrCustomDockableWindow::TTbrCustomDockableWindow(TComponent* AOwner) : TCustomControl(AOwner)
 {
     SetControlStyle(csAcceptsControls | csClickEvents | csDoubleClicks);
     SetParentColor(false);
@@ -884,7 +869,18 @@ TTbrCustomDockableWindow::~TTbrCustomDockableWindow()
     for (TTbrDock* dock : docks)
         if (dock)
             dock->RemoveBar(this);
+    LeaveFloatingList();
+    // The floating form goes with the window: it is left first, or it would free the window
+    // among its children.
+    TTbrFloatingWindowParent* form = FFloatingForm;
+    FFloatingForm = nullptr;
+    if (form) {
+        form->FDockableWindow = nullptr;
+        if (Parent() == form)
+            form->RemoveControl(this);
+    }
     DestroyHandle();
+    delete form;
 }
 
 void TTbrCustomDockableWindow::CreateParams(TCreateParams& Params)
@@ -904,6 +900,24 @@ void TTbrCustomDockableWindow::Notification(TComponent* AComponent, TOperation O
         FLastDock = nullptr;
     if (AComponent == FCurrentDock)
         FCurrentDock = nullptr;
+    // The form a floating window belongs to is going: the window leaves its floating form,
+    // which goes too.
+    if (FFloatingForm && AComponent == FFloatingForm->ParentForm()) {
+        TTbrFloatingWindowParent* form = FFloatingForm;
+        form->FParentForm = nullptr;
+        if (Parent() == form && !IsDestroying())
+            SetParent(nullptr);
+        if (FFloatingForm == form && Parent() != form) {
+            FFloatingForm = nullptr;
+            form->FDockableWindow = nullptr;
+            delete form;
+        }
+    }
+    if (AComponent == FFloatingForm) {
+        FFloatingForm = nullptr;
+        if (FFloating)
+            RefreshPlaceFlags();
+    }
 }
 
 TBarPlacement TTbrCustomDockableWindow::Placement() const
@@ -1016,13 +1030,40 @@ void TTbrCustomDockableWindow::SetStretch(bool Value)
 void TTbrCustomDockableWindow::SetFloatingMode(TTbrFloatingMode Value)
 {
     FFloatingMode = Value;
-    RefreshVisibility();
+    // The owner and the topmost style follow the mode, whether the visibility changes or not.
+    if (HandleAllocated())
+        Perform(CM_SHOWINGCHANGED);
 }
 
 void TTbrCustomDockableWindow::SetShowCaption(bool Value)
 {
     FShowCaption = Value;
+    if (FFloating && FFloatingForm && FFloatingForm->HandleAllocated())
+        SetWindowPos(FFloatingForm->Handle(), nullptr, 0, 0, 0, 0, FrameChangedFlags);
     ArrangeContent();
+}
+
+void TTbrCustomDockableWindow::SetCloseButton(bool Value)
+{
+    FCloseButton = Value;
+    if (FFloating && FFloatingForm)
+        FFloatingForm->RedrawNCArea(TTbrFloatingWindowParent::fpCaption | TTbrFloatingWindowParent::fpCloseButton);
+}
+
+void TTbrCustomDockableWindow::SetResizable(bool Value)
+{
+    if (Value == FResizable)
+        return;
+    FResizable = Value;
+    // The floating form's border follows: its style is changed in place, so that the window
+    // it hosts keeps its handle.
+    if (FFloatingForm && FFloatingForm->HandleAllocated()) {
+        HWND form = FFloatingForm->Handle();
+        LONG style = GetWindowLongA(form, GWL_STYLE);
+        SetWindowLongA(form, GWL_STYLE, Value ? style | WS_THICKFRAME : style & ~WS_THICKFRAME);
+        SetWindowPos(form, nullptr, 0, 0, 0, 0, FrameChangedFlags);
+        ArrangeContent();
+    }
 }
 
 TTbrDock* TTbrCustomDockableWindow::LastDock() const
@@ -1168,6 +1209,13 @@ void TTbrCustomDockableWindow::SetBounds(int ALeft, int ATop, int AWidth, int AH
     bool resized = AWidth != Width() || AHeight != Height();
     if (FArrangeLock == 0 && resized)
         SizeChangeRequested(AWidth, AHeight);
+    // Floating, the form takes the size around the window, which stays at its client origin.
+    if (FFloating && Parent() == FFloatingForm && FFloatingForm && FFloatingForm->HandleAllocated()) {
+        SIZE outer = FloatingFormSize(AWidth, AHeight);
+        FFloatingForm->SetBounds(FFloatingForm->Left(), FFloatingForm->Top(), outer.cx, outer.cy);
+        TCustomControl::SetBounds(0, 0, AWidth, AHeight);
+        return;
+    }
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     // A size the dock did not give: the dock lays its rows out again.
     if (FArrangeLock == 0 && resized && FDocked && !IsDestroying())
@@ -1200,7 +1248,8 @@ void TTbrCustomDockableWindow::RefreshPlaceFlags()
 {
     FCurrentDock = dynamic_cast<TTbrDock*>(Parent());
     FDocked = FCurrentDock != nullptr;
-    FFloating = false;
+    FFloating = dynamic_cast<TTbrFloatingWindowParent*>(Parent()) != nullptr;
+    RefreshFloatingList();
 }
 
 void TTbrCustomDockableWindow::DoDockChangingHidden(bool NewFloating, TTbrDock* DockingTo)
@@ -1213,11 +1262,15 @@ void TTbrCustomDockableWindow::SetParent(TWinControl* AParent)
 {
     if (AParent == Parent()) {
         RefreshPlaceFlags();
+        if (FFloating)
+            SetFloatingPosition(FFloatingPosition);
         return;
     }
     TTbrDock* oldDock = dynamic_cast<TTbrDock*>(Parent());
+    auto* oldForm = dynamic_cast<TTbrFloatingWindowParent*>(Parent());
     TTbrDock* newDock = dynamic_cast<TTbrDock*>(AParent);
-    const bool newFloating = false;
+    auto* newForm = dynamic_cast<TTbrFloatingWindowParent*>(AParent);
+    const bool newFloating = newForm != nullptr;
     const bool destroying = IsDestroying();
     if (!destroying && AParent) {
         if (FOnDockChanging)
@@ -1262,8 +1315,19 @@ void TTbrCustomDockableWindow::SetParent(TWinControl* AParent)
                 if (HandleAllocated())
                     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, FrameChangedFlags);
                 FEffectiveRow = -1;
+                if (newForm)
+                    SetFloatingPosition(FFloatingPosition);
+                // A floating form left behind goes, unless a smooth drag will float again.
+                if (oldForm && !(FDragInProgress && FSmoothDrag)) {
+                    if (oldForm == FFloatingForm)
+                        FFloatingForm = nullptr;
+                    oldForm->FDockableWindow = nullptr;
+                    delete oldForm;
+                } else if (oldForm) {
+                    oldForm->SetShouldShow(false);
+                }
                 if (newDock) {
-                    if (FUseLastDock && !FDragging) {
+                    if (FUseLastDock && !FDragInProgress) {
                         SetLastDock(newDock);
                         newDock->UpdateVisibleList(this, false);
                     } else {
@@ -1271,6 +1335,7 @@ void TTbrCustomDockableWindow::SetParent(TWinControl* AParent)
                     }
                 }
             }
+            RefreshFloatingList();
             // The content is laid out for its new place (through the dock when docked).
             FArrangePending = true;
             if (FUpdateCount == 0)
@@ -1296,9 +1361,31 @@ void TTbrCustomDockableWindow::SetParent(TWinControl* AParent)
 
 // --- Visibility ---
 
+namespace {
+
+// A minimized window on Wnd's chain of parents (or owners of popups).
+bool IconicOnChain(HWND Wnd)
+{
+    for (HWND w = Wnd; w; w = GetParent(w))
+        if (IsIconic(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool TTbrCustomDockableWindow::ShouldBeVisible()
 {
-    return Showing() && FHideLock == 0;
+    if (!Showing() || FHideLock > 0)
+        return false;
+    if (!FFloating)
+        return true;
+    if (FFloatingMode != fmOnTopOfAllForms) {
+        TCustomForm* form = ToolbarParentForm(this);
+        if (!form || !form->HandleAllocated() || !IsWindowVisible(form->Handle()) || IconicOnChain(form->Handle()))
+            return false;
+    }
+    return !FHideWhenInactive || AppHasActiveWindow();
 }
 
 void TTbrCustomDockableWindow::RefreshVisibility()
@@ -1308,6 +1395,8 @@ void TTbrCustomDockableWindow::RefreshVisibility()
     bool shown = (GetWindowLongA(Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
     if (shown != ShouldBeVisible())
         Perform(CM_SHOWINGCHANGED);
+    else if (shown && FFloating)
+        RefreshCaptionState();
 }
 
 void TTbrCustomDockableWindow::ShowingChanged()
@@ -1315,6 +1404,8 @@ void TTbrCustomDockableWindow::ShowingChanged()
     if (!HandleAllocated())
         return;
     bool show = ShouldBeVisible();
+    if (FFloating)
+        FloatingShowingChanged(show);
     bool wasActive = GetActiveWindow() == Handle();
     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, show ? ShowFlags : HideFlags);
     if (!show && wasActive)
@@ -1369,10 +1460,7 @@ void TTbrCustomDockableWindow::WMNCCalcSize(TMessage& Message)
         else
             r.left += DragHandleSize();
     }
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    KeepNotInverted(r);
     Message.Result = 0;
 }
 
@@ -1388,9 +1476,9 @@ int TTbrCustomDockableWindow::HitTestAt(POINT Screen)
         RECT close;
         DockedCloseButtonRect(FCurrentDock->Vertical(), close);
         if (PtInRect(&close, p))
-            return HitCloseButton;
+            return HTCLOSEBUTTON;
     }
-    return HitDragHandle;
+    return HTDRAGHANDLE;
 }
 
 void TTbrCustomDockableWindow::WMNCHitTest(TMessage& Message)
@@ -1408,7 +1496,7 @@ void TTbrCustomDockableWindow::WMNCHitTest(TMessage& Message)
 
 void TTbrCustomDockableWindow::WMSetCursor(TMessage& Message)
 {
-    if (FDocked && FCurrentDock->AllowDrag() && LOWORD(Message.LParam) == HitDragHandle &&
+    if (FDocked && FCurrentDock->AllowDrag() && LOWORD(Message.LParam) == HTDRAGHANDLE &&
         FDragHandleStyle != dhNone) {
         POINT p;
         GetCursorPos(&p);
@@ -1442,7 +1530,7 @@ void TTbrCustomDockableWindow::RedrawNCArea()
 void TTbrCustomDockableWindow::WMNCMouseMove(TMessage& Message)
 {
     TrackMouseLeave(Handle(), TME_LEAVE | TME_NONCLIENT);
-    SetCloseButtonState(Message.WParam == HitCloseButton, FCloseButtonPushed);
+    SetCloseButtonState(Message.WParam == HTCLOSEBUTTON, FCloseButtonPushed);
     DefaultHandler(Message);
 }
 
@@ -1458,16 +1546,17 @@ RECT TTbrCustomDockableWindow::CloseButtonScreenRect()
 
 void TTbrCustomDockableWindow::WMNCLButtonDown(TMessage& Message)
 {
-    if (Message.WParam == HitDragHandle && CanBeDragged()) {
+    if (Message.WParam == HTDRAGHANDLE && CanBeDragged()) {
         POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
         ScreenToClient(Handle(), &p);
         StartDragMove(p.x, p.y);
         Message.Result = 0;
         return;
     }
-    if (Message.WParam == HitCloseButton && CloseButtonShownDocked()) {
-        bool released = TrackButtonPress(Handle(), CloseButtonScreenRect(),
-                                         [this](bool Inside) { SetCloseButtonState(FCloseButtonHot, Inside); });
+    if (Message.WParam == HTCLOSEBUTTON && CloseButtonShownDocked()) {
+        bool released = TrackButtonPress(
+            Handle(), CloseButtonScreenRect(), [this](bool Inside) { SetCloseButtonState(FCloseButtonHot, Inside); },
+            this);
         if (released)
             CloseWindow();
         Message.Result = 0;
@@ -1488,8 +1577,10 @@ void TTbrCustomDockableWindow::MouseDown(TMouseButton Button, TShiftState Shift,
     if (Shift & ssDouble) {
         BarDoubleClick();
     } else {
+        TFreeWatch alive(this);
         StartDragMove(X, Y);
-        MouseUp(mbLeft, 0, -1, -1);
+        if (alive.Alive())
+            MouseUp(mbLeft, 0, -1, -1);
     }
 }
 
@@ -1704,7 +1795,7 @@ void TTbrCustomDockableWindow::WndProc(TMessage& Message)
         return;
     case WM_NCLBUTTONDOWN: WMNCLButtonDown(Message); return;
     case WM_NCLBUTTONDBLCLK:
-        if (Message.WParam == HitDragHandle && CanBeDragged()) {
+        if (Message.WParam == HTDRAGHANDLE && CanBeDragged()) {
             BarDoubleClick();
             Message.Result = 0;
             return;
@@ -1730,6 +1821,15 @@ void TTbrCustomDockableWindow::WndProc(TMessage& Message)
         ShowingChanged();
         Message.Result = 0;
         return;
+    case CM_TEXTCHANGED:
+        TCustomControl::WndProc(Message);
+        FloatingTextChanged();
+        return;
+    case WM_ENABLE:
+        TCustomControl::WndProc(Message);
+        if (FFloatingMode == fmOnTopOfAllForms)
+            UpdateTopmost();
+        return;
     default: TCustomControl::WndProc(Message); return;
     }
 }
@@ -1742,6 +1842,8 @@ TCustomForm* ToolbarParentForm(TControl* Control)
     for (TControl* c = Control; c; c = c->Parent())
         if (auto* f = dynamic_cast<TCustomForm*>(c))
             form = f;
+    if (auto* floating = dynamic_cast<TTbrFloatingWindowParent*>(form))
+        return floating->ParentForm();
     return form;
 }
 
@@ -1757,8 +1859,14 @@ TCustomForm* ToolbarParentFormChecked(TControl* Control)
     return form;
 }
 
-bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State)
+bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State, TComponent* Owner)
 {
+    TFreeWatch owner(Owner);
+    auto gone = [&] { return Owner && !owner.Alive(); };
+    auto tell = [&](bool Inside) {
+        if (!gone())
+            State(Inside);
+    };
     auto inside = [&] {
         POINT p;
         GetCursorPos(&p);
@@ -1770,16 +1878,16 @@ bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool 
         ClientToScreen(M.hwnd, &p);
         return PtInRect(&Rect, p) != FALSE;
     };
-    State(inside());
+    tell(inside());
     SetCapture(Wnd);
     bool result = false;
     TScopeExit end([&] {
         if (GetCapture() == Wnd)
             ReleaseCapture();
-        State(false);
+        tell(false);
     });
     MSG msg;
-    while (GetCapture() == Wnd) {
+    while (GetCapture() == Wnd && !gone()) {
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == -1)
             break;
@@ -1802,7 +1910,7 @@ bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool 
         case WM_MBUTTONDBLCLK:
             continue;
         case WM_MOUSEMOVE:
-            State(insideAt(msg));
+            tell(insideAt(msg));
             continue;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -1815,4 +1923,713 @@ bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool 
         }
     }
     return result;
+}
+
+// ==== Floating ================================================================================
+
+namespace {
+
+// The thread's floating windows. Trivially destructible, as the hooks' own storage is.
+thread_local std::vector<TTbrCustomDockableWindow*>* FloatingList = nullptr;
+
+bool IsFloatingListed(TTbrCustomDockableWindow* Window)
+{
+    return FloatingList && std::find(FloatingList->begin(), FloatingList->end(), Window) != FloatingList->end();
+}
+
+constexpr THookKinds FloatingHookKinds =
+    HookKind(hkActivate) | HookKind(hkActivateApp) | HookKind(hkPosChanged) | HookKind(hkDestroying);
+
+HWND ApplicationWindow()
+{
+    return Application ? Application->Handle() : nullptr;
+}
+
+int SmallCaptionHeight()
+{
+    return GetSystemMetrics(SM_CYSMCAPTION);
+}
+
+} // namespace
+
+void TTbrCustomDockableWindow::RefreshFloatingList()
+{
+    bool listed = IsFloatingListed(this);
+    if (FFloating && !IsDestroying()) {
+        if (listed)
+            return;
+        if (!FloatingList)
+            FloatingList = new std::vector<TTbrCustomDockableWindow*>;
+        FloatingList->push_back(this);
+        // The hooks serve floating windows only: registered while floating, they cost docked
+        // and plain windows nothing.
+        RegisterHookCallback(this, HookProc, FloatingHookKinds);
+    } else if (listed) {
+        LeaveFloatingList();
+    }
+}
+
+void TTbrCustomDockableWindow::LeaveFloatingList()
+{
+    if (!IsFloatingListed(this))
+        return;
+    std::erase(*FloatingList, this);
+    UnregisterHookCallback(this, HookProc);
+    if (FloatingList->empty()) {
+        delete FloatingList;
+        FloatingList = nullptr;
+    }
+}
+
+void TTbrCustomDockableWindow::HookProc(THookKind Kind, HWND Wnd, WPARAM, LPARAM LParam)
+{
+    if (!FloatingList)
+        return;
+    // A copy: the windows may change place (or be freed) while they are called; each is
+    // checked against the live list before it is touched.
+    const std::vector<TTbrCustomDockableWindow*> windows(*FloatingList);
+    for (TTbrCustomDockableWindow* w : windows) {
+        if (!IsFloatingListed(w))
+            continue;
+        switch (Kind) {
+        case hkActivate:
+        case hkActivateApp: w->RefreshVisibility(); break;
+        case hkPosChanged: {
+            const auto* pos = reinterpret_cast<const WINDOWPOS*>(LParam);
+            if (!pos || !(pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) ||
+                w->FFloatingMode == fmOnTopOfAllForms)
+                break;
+            TCustomForm* form = ToolbarParentForm(w);
+            if (form && form->HandleAllocated() && (form->Handle() == Wnd || IsChild(Wnd, form->Handle())))
+                w->RefreshVisibility();
+            break;
+        }
+        case hkDestroying: {
+            // Windows would destroy the floating form with its owner; it lives on, owned by the
+            // application window.
+            TTbrFloatingWindowParent* form = w->FFloatingForm;
+            if (form && form->HandleAllocated() && GetWindow(form->Handle(), GW_OWNER) == Wnd)
+                SetWindowLongPtrA(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ApplicationWindow()));
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void TTbrCustomDockableWindow::FloatingShowingChanged(bool Show)
+{
+    TTbrFloatingWindowParent* form = FFloatingForm;
+    if (!form || Parent() != form)
+        return;
+    HWND formWnd = form->Handle();
+    if (Show) {
+        TCustomForm* parentForm = ToolbarParentForm(this);
+        HWND owner = FFloatingMode == fmOnTopOfAllForms || !parentForm ? ApplicationWindow() : parentForm->Handle();
+        if (owner && GetWindow(formWnd, GW_OWNER) != owner) {
+            SetWindowLongPtrA(formWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+            // In the z-order right above the windows the new owner already owns, or above the
+            // owner itself.
+            HWND below = owner;
+            for (HWND w = GetWindow(owner, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+                if (w != formWnd && GetWindow(w, GW_OWNER) == owner) {
+                    below = w;
+                    break;
+                }
+            HWND above = GetWindow(below, GW_HWNDPREV);
+            if (above == formWnd)
+                above = GetWindow(formWnd, GW_HWNDPREV);
+            SetWindowPos(formWnd, above ? above : HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        }
+        RefreshCaptionState();
+    }
+    UpdateTopmost();
+    form->SetShouldShow(Show);
+}
+
+void TTbrCustomDockableWindow::RefreshCaptionState()
+{
+    TTbrFloatingWindowParent* form = FFloatingForm;
+    if (!FFloating || !form || !form->HandleAllocated())
+        return;
+    HWND formWnd = form->Handle();
+    HWND active = GetActiveWindow();
+    bool inactive = !active;
+    HWND owner = GetWindow(formWnd, GW_OWNER);
+    if (active && FFloatingMode == fmOnTopOfParentForm && owner != ApplicationWindow()) {
+        // A floating form that is active counts as its form.
+        if (auto* other = dynamic_cast<TTbrFloatingWindowParent*>(TWinControl::FindControl(active)))
+            if (other->ParentForm() && other->ParentForm()->HandleAllocated())
+                active = other->ParentForm()->Handle();
+        inactive = true;
+        for (HWND w = formWnd; w; w = GetWindow(w, GW_OWNER))
+            if (w == active) {
+                inactive = false;
+                break;
+            }
+    }
+    if (inactive == FInactiveCaption)
+        return;
+    FInactiveCaption = inactive;
+    form->RedrawNCArea(TTbrFloatingWindowParent::fpCaption | TTbrFloatingWindowParent::fpCloseButton);
+}
+
+void TTbrCustomDockableWindow::UpdateTopmost()
+{
+    TTbrFloatingWindowParent* form = FFloatingForm;
+    if (!FFloating || !form || !form->HandleAllocated())
+        return;
+    HWND formWnd = form->Handle();
+    bool wanted;
+    if (FFloatingMode == fmOnTopOfAllForms) {
+        wanted = Enabled();
+    } else {
+        HWND owner = GetWindow(formWnd, GW_OWNER);
+        wanted = owner && (GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    }
+    auto topmost = [&] { return (GetWindowLongA(formWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    if (wanted == topmost())
+        return;
+    const UINT flags = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
+    SetWindowPos(formWnd, wanted ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    if (!wanted && topmost()) {
+        // Wine keeps an owned popup that lies right above its owner where it is, topmost
+        // included: without its owner for a moment, it goes.
+        LONG_PTR owner = GetWindowLongPtrA(formWnd, GWLP_HWNDPARENT);
+        SetWindowLongPtrA(formWnd, GWLP_HWNDPARENT, 0);
+        SetWindowPos(formWnd, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+        SetWindowLongPtrA(formWnd, GWLP_HWNDPARENT, owner);
+    }
+}
+
+void TTbrCustomDockableWindow::FloatingTextChanged()
+{
+    if (FFloating && FFloatingForm && Parent() == FFloatingForm)
+        FFloatingForm->SetCaption(Text());
+}
+
+SIZE TTbrCustomDockableWindow::FloatingFormSize(int ClientW, int ClientH)
+{
+    SIZE border{};
+    FloatingBorderSize(border);
+    SIZE size{ClientW + 2 * border.cx, ClientH + 2 * border.cy};
+    if (FShowCaption)
+        size.cy += SmallCaptionHeight();
+    return size;
+}
+
+TTbrFloatingWindowParent* TTbrCustomDockableWindow::NewFloatingWindowParent()
+{
+    return new TTbrFloatingWindowParent(nullptr);
+}
+
+POINT TTbrCustomDockableWindow::FloatingPosition() const
+{
+    if (FFloating && FFloatingForm)
+        return {FFloatingForm->Left(), FFloatingForm->Top()};
+    return FFloatingPosition;
+}
+
+void TTbrCustomDockableWindow::SetFloatingPosition(POINT Value)
+{
+    FFloatingPosition = Value;
+    if (FFloating && FFloatingForm && Parent() == FFloatingForm)
+        FFloatingForm->SetBounds(Value.x, Value.y, FFloatingForm->Width(), FFloatingForm->Height());
+}
+
+void TTbrCustomDockableWindow::SetFloatingState(bool Value)
+{
+    if (Value == FFloating)
+        return;
+    TCustomForm* parentForm = ToolbarParentFormChecked(this);
+    if (!Value) {
+        SetParent(parentForm);
+        return;
+    }
+    if (!FFloatingForm || FFloatingForm->ParentForm() != parentForm) {
+        TTbrFloatingWindowParent* old = FFloatingForm;
+        FFloatingForm = nullptr;
+        if (old && Parent() != old) {
+            old->FDockableWindow = nullptr;
+            delete old;
+        }
+        std::unique_ptr<TTbrFloatingWindowParent> form(NewFloatingWindowParent());
+        form->FDockableWindow = this;
+        form->SetParentForm(parentForm);
+        form->SetCaption(Text());
+        form->SetBorderStyle(bsToolWindow);
+        RECT client = ClientRect();
+        SIZE outer = FloatingFormSize(client.right, client.bottom);
+        form->SetBounds(FFloatingPosition.x, FFloatingPosition.y, outer.cx, outer.cy);
+        form->SetVisible(true);
+        FFloatingForm = form.release();
+    }
+    parentForm->FreeNotification(this);
+    SetParent(FFloatingForm);
+    SetBounds(0, 0, Width(), Height());
+}
+
+void TTbrCustomDockableWindow::KeepOnScreen(bool OnlyIfFullyOff)
+{
+    if (!FFloating || !FFloatingForm)
+        return;
+    RECT r = FFloatingForm->BoundsRect();
+    RECT work = MonitorRectOfRect(r, true);
+    RECT common;
+    if (OnlyIfFullyOff && IntersectRect(&common, &r, &work))
+        return;
+    // Right and bottom first, then left and top: on a small screen the top left stays in view.
+    if (r.right > work.right)
+        OffsetRect(&r, work.right - r.right, 0);
+    if (r.bottom > work.bottom)
+        OffsetRect(&r, 0, work.bottom - r.bottom);
+    if (r.left < work.left)
+        OffsetRect(&r, work.left - r.left, 0);
+    if (r.top < work.top)
+        OffsetRect(&r, 0, work.top - r.top);
+    SetFloatingPosition({r.left, r.top});
+}
+
+void TTbrCustomDockableWindow::BarDoubleClick()
+{
+    if (FDocked) {
+        if (FDblClickUndock && FDockMode == dmCanFloat) {
+            SetFloatingState(true);
+            KeepOnScreen(true);
+        }
+        return;
+    }
+    if (!FFloating)
+        return;
+    if (TTbrDock* last = LastDock()) {
+        SetParent(last);
+    } else if (FDefaultDock) {
+        // Before every other window of the first row.
+        FDockRow = 0;
+        FDockPos = -8;
+        SetParent(FDefaultDock);
+    }
+}
+
+// ==== TTbrFloatingWindowParent ===============================================================
+
+namespace {
+
+// Names must be unique in the process; a counter is, where a 64-bit address cut to 32 bits
+// would not be.
+std::atomic<uint32_t> FloatingFormCounter{0};
+
+} // namespace
+
+TTbrFloatingWindowParent::TTbrFloatingWindowParent(TComponent* AOwner) : TCustomForm(AOwner)
+{
+    SetName(Format("NBFloatingWindowParent_%.8x", static_cast<unsigned>(++FloatingFormCounter)));
+}
+
+TTbrFloatingWindowParent::~TTbrFloatingWindowParent()
+{
+    Destroying();
+    // A window still inside is not freed with the form: it keeps living on its own.
+    if (TTbrCustomDockableWindow* window = FDockableWindow) {
+        FDockableWindow = nullptr;
+        if (window->FFloatingForm == this)
+            window->FFloatingForm = nullptr;
+        if (window->Parent() == this)
+            RemoveControl(window);
+    }
+    DestroyHandle();
+}
+
+void TTbrFloatingWindowParent::CreateParams(TCreateParams& Params)
+{
+    TCustomForm::CreateParams(Params);
+    Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+    Params.Style = WS_POPUP | WS_BORDER | WS_CLIPCHILDREN;
+    if (FDockableWindow && FDockableWindow->Resizable())
+        Params.Style |= WS_THICKFRAME;
+    Params.ExStyle = WS_EX_TOOLWINDOW;
+    if (FParentForm && FParentForm->HandleAllocated())
+        Params.WndParent = FParentForm->Handle();
+}
+
+void TTbrFloatingWindowParent::SetParentForm(TCustomForm* Value)
+{
+    if (FParentForm)
+        FParentForm->RemoveFreeNotification(this);
+    FParentForm = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TTbrFloatingWindowParent::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TCustomForm::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FParentForm)
+        FParentForm = nullptr;
+}
+
+void TTbrFloatingWindowParent::SetVisible(bool Value)
+{
+    // Shown only through the showing rule below: never activated by showing.
+    if (Value)
+        HandleNeeded();
+    TControl::SetVisible(Value);
+    UpdateShowing();
+}
+
+void TTbrFloatingWindowParent::SetShouldShow(bool Value)
+{
+    FShouldShow = Value;
+    ShowingChanged();
+}
+
+void TTbrFloatingWindowParent::ShowingChanged()
+{
+    if (!HandleAllocated())
+        return;
+    bool show = Showing() && FShouldShow;
+    bool shown = (GetWindowLongA(Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+    if (show != shown)
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, show ? ShowFlags : HideFlags);
+}
+
+RECT TTbrFloatingWindowParent::CaptionRect()
+{
+    if (!FDockableWindow || !FDockableWindow->ShowCaption() || !HandleAllocated())
+        return {};
+    SIZE border{};
+    FDockableWindow->FloatingBorderSize(border);
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    int width = window.right - window.left;
+    return {border.cx, border.cy, width - border.cx, border.cy + SmallCaptionHeight() - 1};
+}
+
+RECT TTbrFloatingWindowParent::CloseButtonRect()
+{
+    RECT caption = CaptionRect();
+    if (IsRectEmpty(&caption) || !FDockableWindow->CloseButton())
+        return {};
+    int side = SmallCaptionHeight() - 1;
+    return {caption.right - side, caption.top, caption.right, caption.bottom};
+}
+
+void TTbrFloatingWindowParent::DrawFloatingNCArea(bool DrawToDC, HDC DC, HRGN Clip, unsigned Parts)
+{
+    if (!FDockableWindow || !HandleAllocated())
+        return;
+    TTbrCustomDockableWindow* window = FDockableWindow;
+    RECT bounds;
+    GetWindowRect(Handle(), &bounds);
+    RECT all{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+    int saved = SaveDC(DC);
+    TScopeExit restore([&] { RestoreDC(DC, saved); });
+    IntersectClipRect(DC, all.left, all.top, all.right, all.bottom);
+    if (Clip && !DrawToDC && reinterpret_cast<UINT_PTR>(Clip) > 1)
+        ClipToNCUpdateRegion(Handle(), DC, Clip);
+    SIZE border{};
+    window->FloatingBorderSize(border);
+    const bool gradient = [] {
+        BOOL on = FALSE;
+        SystemParametersInfoA(SPI_GETGRADIENTCAPTIONS, 0, &on, 0);
+        return on != FALSE;
+    }();
+    const bool active = !window->CaptionInactive();
+
+    if (Parts & fpBorder) {
+        // The raised edge, and the ring between it and the border size in the face colour.
+        RECT edge = all;
+        DrawEdge(DC, &edge, EDGE_RAISED, BF_RECT);
+        RECT outer = all;
+        InflateRect(&outer, -2, -2);
+        RECT inner = all;
+        InflateRect(&inner, -border.cx, -border.cy);
+        TGdiObject ring(CreateRectRgnIndirect(&outer));
+        TGdiObject hole(CreateRectRgnIndirect(&inner));
+        CombineRgn(static_cast<HRGN>(ring.Get()), static_cast<HRGN>(ring.Get()), static_cast<HRGN>(hole.Get()),
+                   RGN_DIFF);
+        FillRgn(DC, static_cast<HRGN>(ring.Get()), GetSysColorBrush(COLOR_BTNFACE));
+    }
+    RECT caption = CaptionRect();
+    RECT close = CloseButtonRect();
+    const bool withClose = !IsRectEmpty(&close);
+    if (!IsRectEmpty(&caption) && (Parts & fpCaption)) {
+        int inner = SaveDC(DC);
+        if (withClose && (Parts & fpCloseButton))
+            ExcludeClipRect(DC, close.left, close.top, close.right, close.bottom);
+        RECT text = caption;
+        if (withClose)
+            text.right = close.left;
+        UINT flags = DC_SMALLCAP | DC_TEXT | (active ? DC_ACTIVE : 0) | (gradient ? DC_GRADIENT : 0);
+        DrawCaption(Handle(), DC, &text, flags);
+        RestoreDC(DC, inner);
+        RECT line{caption.left, caption.bottom, caption.right, caption.bottom + 1};
+        FillRect(DC, &line, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (withClose && (Parts & fpCloseButton)) {
+        // Around the button, the caption's colour (its gradient end with gradient captions).
+        int index = gradient ? (active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION)
+                             : (active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        RECT button = close;
+        InflateRect(&button, 0, -2);
+        button.right -= 2;
+        int inner = SaveDC(DC);
+        ExcludeClipRect(DC, button.left, button.top, button.right, button.bottom);
+        FillRect(DC, &close, GetSysColorBrush(index));
+        RestoreDC(DC, inner);
+        DrawFrameControl(DC, &button, DFC_CAPTION, DFCS_CAPTIONCLOSE | (FCloseButtonPushed ? DFCS_PUSHED : 0));
+    }
+}
+
+void TTbrFloatingWindowParent::RedrawNCArea(unsigned Parts)
+{
+    if (!HandleAllocated() || !IsWindowVisible(Handle()))
+        return;
+    HDC dc = GetWindowDC(Handle());
+    if (!dc)
+        return;
+    TScopeExit release([&] { ReleaseDC(Handle(), dc); });
+    DrawFloatingNCArea(false, dc, nullptr, Parts);
+}
+
+void TTbrFloatingWindowParent::PrintNCArea(HWND, HDC DC, void* AppData)
+{
+    static_cast<TTbrFloatingWindowParent*>(AppData)->DrawFloatingNCArea(true, DC, nullptr, fpAll);
+}
+
+void TTbrFloatingWindowParent::WMNCPaint(TMessage& Message)
+{
+    HDC dc = GetWindowDC(Handle());
+    if (!dc)
+        return;
+    TScopeExit release([&] { ReleaseDC(Handle(), dc); });
+    DrawFloatingNCArea(false, dc, reinterpret_cast<HRGN>(Message.WParam), fpAll);
+    Message.Result = 0;
+}
+
+void TTbrFloatingWindowParent::WMNCCalcSize(TMessage& Message)
+{
+    auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam);
+    RECT& r = params->rgrc[0];
+    if (FDockableWindow) {
+        SIZE border{};
+        FDockableWindow->FloatingBorderSize(border);
+        InflateRect(&r, -border.cx, -border.cy);
+        if (FDockableWindow->ShowCaption())
+            r.top += SmallCaptionHeight();
+    }
+    KeepNotInverted(r);
+    Message.Result = 0;
+}
+
+int TTbrFloatingWindowParent::HitTestAt(POINT Screen)
+{
+    RECT bounds;
+    GetWindowRect(Handle(), &bounds);
+    POINT p{Screen.x - bounds.left, Screen.y - bounds.top};
+    RECT caption = CaptionRect();
+    if (PtInRect(&caption, p)) {
+        RECT close = CloseButtonRect();
+        return PtInRect(&close, p) ? HTCLOSEBUTTON : HTFLOATINGCAPTION;
+    }
+    if (!FDockableWindow || !FDockableWindow->Resizable())
+        return HTNOWHERE;
+    SIZE border{};
+    FDockableWindow->FloatingBorderSize(border);
+    int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    bool left = p.x < border.cx, right = p.x >= w - border.cx;
+    bool top = p.y < border.cy, bottom = p.y >= h - border.cy;
+    if (!(left || right || top || bottom))
+        return HTNOWHERE;
+    if (FDockableWindow->ResizeOptions() & 0x1) {
+        // The first and last (caption + border - 1) pixels of each edge are its corners.
+        int corner = SmallCaptionHeight() + std::max(border.cx, border.cy) - 1;
+        bool nearLeft = p.x < corner, nearRight = p.x >= w - corner;
+        bool nearTop = p.y < corner, nearBottom = p.y >= h - corner;
+        if ((top || left) && nearTop && nearLeft)
+            return HTTOPLEFT;
+        if ((top || right) && nearTop && nearRight)
+            return HTTOPRIGHT;
+        if ((bottom || left) && nearBottom && nearLeft)
+            return HTBOTTOMLEFT;
+        if ((bottom || right) && nearBottom && nearRight)
+            return HTBOTTOMRIGHT;
+    }
+    if (left)
+        return HTLEFT;
+    if (right)
+        return HTRIGHT;
+    if (top)
+        return HTTOP;
+    return HTBOTTOM;
+}
+
+void TTbrFloatingWindowParent::WMNCHitTest(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (Message.Result == HTCLIENT)
+        return;
+    Message.Result = HitTestAt({GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
+}
+
+void TTbrFloatingWindowParent::WMNCLButtonDown(TMessage& Message)
+{
+    TTbrCustomDockableWindow* window = FDockableWindow;
+    Message.Result = 0;
+    // Each road may free this form (the window docks and leaves it): nothing of it is touched
+    // after the window's operation returns.
+    if (window && Message.WParam >= HTLEFT && Message.WParam <= HTBOTTOMRIGHT && window->Resizable()) {
+        window->StartDragResize(static_cast<int>(Message.WParam) - HTLEFT);
+        return;
+    }
+    if (window && Message.WParam == HTFLOATINGCAPTION) {
+        POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        ScreenToClient(window->Handle(), &p);
+        window->StartDragMove(p.x, p.y);
+        return;
+    }
+    if (window && Message.WParam == HTCLOSEBUTTON) {
+        RECT close = CloseButtonRect();
+        RECT bounds;
+        GetWindowRect(Handle(), &bounds);
+        OffsetRect(&close, bounds.left, bounds.top);
+        TFreeWatch alive(window);
+        bool released = TrackButtonPress(
+            Handle(), close,
+            [this](bool Inside) {
+                if (Inside != FCloseButtonPushed) {
+                    FCloseButtonPushed = Inside;
+                    RedrawNCArea(fpCloseButton);
+                }
+            },
+            this);
+        if (released && alive.Alive())
+            window->CloseWindow();
+        return;
+    }
+    DefaultHandler(Message);
+}
+
+void TTbrFloatingWindowParent::WMActivate(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (!FParentForm || !FParentForm->HandleAllocated())
+        return;
+    HWND parent = FParentForm->Handle();
+    bool activated = LOWORD(Message.WParam) != WA_INACTIVE;
+    // The form's caption stays as active as this one's.
+    SendMessageA(parent, WM_NCACTIVATE, activated ? TRUE : FALSE, 0);
+    if (!activated)
+        return;
+    if (!IsWindowVisible(Handle())) {
+        // Activated while hidden: the activation goes to a window the user can see.
+        struct TSearch
+        {
+            HWND Self, Found;
+        } search{Handle(), nullptr};
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND Wnd, LPARAM Data) -> BOOL {
+                auto* s = reinterpret_cast<TSearch*>(Data);
+                if (Wnd == s->Self || !IsWindowVisible(Wnd))
+                    return TRUE;
+                s->Found = Wnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.Found)
+            SetActiveWindow(search.Found);
+    } else if (reinterpret_cast<HWND>(Message.LParam) != parent) {
+        SetActiveWindow(parent);
+    }
+}
+
+void TTbrFloatingWindowParent::WMMouseActivate(TMessage& Message)
+{
+    Message.Result = MA_NOACTIVATE;
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    TTbrCustomDockableWindow* window = FDockableWindow;
+    if (!window || window->FloatingMode() == fmOnTopOfAllForms || !window->ActivateParent() || !FParentForm ||
+        GetActiveWindow() == Handle())
+        return;
+    HWND parent = FParentForm->Handle();
+    SetActiveWindow(parent);
+    if (TCustomForm* outer = ToolbarParentForm(FParentForm); outer && outer != FParentForm && outer->HandleAllocated())
+        SetWindowPos(outer->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TTbrFloatingWindowParent::WndProc(TMessage& Message)
+{
+    if (IsDestroying()) {
+        TCustomForm::WndProc(Message);
+        return;
+    }
+    switch (Message.Msg) {
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+        info->ptMinTrackSize = {1, 1};
+        info->ptMaxTrackSize = {32767, 32767};
+        Message.Result = 0;
+        return;
+    }
+    case CM_SHOWINGCHANGED:
+        ShowingChanged();
+        Message.Result = 0;
+        return;
+    case CM_DIALOGKEY:
+        if (Message.WParam == VK_ESCAPE && KeyboardShiftState() == 0) {
+            if (FParentForm && FParentForm->HandleAllocated())
+                FParentForm->SetFocus();
+            Message.Result = 1;
+            return;
+        }
+        TCustomForm::WndProc(Message);
+        return;
+    case CM_TEXTCHANGED:
+        TCustomForm::WndProc(Message);
+        RedrawNCArea(fpCaption);
+        return;
+    case WM_NCCALCSIZE: WMNCCalcSize(Message); return;
+    case WM_NCPAINT: WMNCPaint(Message); return;
+    case WM_PRINT: AnswerPrintMessage(Handle(), Message, PrintNCArea, this); return;
+    case WM_NCHITTEST: WMNCHitTest(Message); return;
+    case WM_NCLBUTTONDOWN: WMNCLButtonDown(Message); return;
+    case WM_NCLBUTTONDBLCLK:
+        if (Message.WParam == HTFLOATINGCAPTION && FDockableWindow) {
+            Message.Result = 0;
+            FDockableWindow->BarDoubleClick(); // may free this form
+            return;
+        }
+        DefaultHandler(Message);
+        return;
+    case WM_NCRBUTTONUP:
+        if (FDockableWindow) {
+            Message.Result = 0;
+            FDockableWindow->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FDockableWindow->Handle()),
+                                     Message.LParam);
+            return;
+        }
+        DefaultHandler(Message);
+        return;
+    case WM_NCACTIVATE:
+        // The frame is ours: the system must not paint a caption over it.
+        Message.Result = 1;
+        return;
+    case WM_CLOSE:
+        Message.Result = 0;
+        if (FParentForm && FParentForm->HandleAllocated())
+            SendMessageA(FParentForm->Handle(), WM_CLOSE, 0, 0); // may free this form
+        return;
+    case WM_ACTIVATE: WMActivate(Message); return;
+    case WM_MOUSEACTIVATE: WMMouseActivate(Message); return;
+    case WM_MOVE:
+        TCustomForm::WndProc(Message);
+        if (FDockableWindow && FDockableWindow->Parent() == this) {
+            FDockableWindow->FFloatingPosition = {Left(), Top()};
+            FDockableWindow->Moved();
+        }
+        return;
+    default: TCustomForm::WndProc(Message); return;
+    }
 }

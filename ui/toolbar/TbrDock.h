@@ -14,8 +14,12 @@
 // change of place. Every window registers for the thread's window hooks; the registration is a
 // member, so it is taken back however construction or destruction ends.
 //
-// Floating (the small tool form), dragging and resizing build on the seams left here:
-// StartDragMove, BarDoubleClick, the drag flags and the hook callback.
+// A floating window sits in a TTbrFloatingWindowParent, a small tool form that draws its own
+// frame, caption and close button and is owned by the window's form (or by the application
+// window). Floating windows are kept in a per-thread list; only while a window floats does it
+// hold the thread's window hooks, through which it follows its form's activation, showing and
+// destruction. Dragging (by the handle or the floating caption) and resizing (by the floating
+// form's border) run modal loops of their own on the capture; they live in TbrDockDrag.cpp.
 #pragma once
 
 #include "framework/Controls.h"
@@ -31,6 +35,7 @@
 
 class TTbrDock;
 class TTbrCustomDockableWindow;
+class TTbrFloatingWindowParent;
 
 enum TTbrDockPosition { dpTop, dpBottom, dpLeft, dpRight };
 // A set of TTbrDockPosition: bit (1 << position).
@@ -202,7 +207,7 @@ public:
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
     bool CloseButton() const { return FCloseButton; }
-    void SetCloseButton(bool Value) { FCloseButton = Value; }
+    void SetCloseButton(bool Value);
     bool CloseButtonWhenDocked() const { return FCloseButtonWhenDocked; }
     void SetCloseButtonWhenDocked(bool Value);
     TTbrDock* CurrentDock() const { return FCurrentDock; }
@@ -228,7 +233,7 @@ public:
     TTbrDock* LastDock() const;
     void SetLastDock(TTbrDock* Value);
     bool Resizable() const { return FResizable; }
-    void SetResizable(bool Value) { FResizable = Value; }
+    void SetResizable(bool Value);
     bool ShowCaption() const { return FShowCaption; }
     void SetShowCaption(bool Value);
     bool SmoothDrag() const { return FSmoothDrag; }
@@ -250,8 +255,17 @@ public:
     // Length along the dock row while shrunk; 0 at full length.
     int CurrentSize() const { return FCurrentSize; }
     int RowThicknessGiven() const { return FRowThickness; }
-    // The floating form (none until floating exists).
-    TCustomForm* FloatingForm() const { return nullptr; }
+    // The kept floating form (the one the window floats in, or the one kept for the next float).
+    TTbrFloatingWindowParent* FloatingForm() const { return FFloatingForm; }
+    // The floating form's screen position; moving it moves a floating window's form.
+    POINT FloatingPosition() const;
+    void SetFloatingPosition(POINT Value);
+    // Whether the floating caption is drawn inactive.
+    bool CaptionInactive() const { return FInactiveCaption; }
+    // Floating resizing options: $1 sizing at the corners, $2 the cursor kept on the screen
+    // while sizing on one monitor.
+    unsigned ResizeOptions() const { return FResizeOptions; }
+    void SetResizeOptions(unsigned Value) { FResizeOptions = Value; }
 
     const TNotifyEvent& OnClose() const { return FOnClose; }
     void SetOnClose(TNotifyEvent Value) { FOnClose = std::move(Value); }
@@ -290,6 +304,22 @@ public:
     int DragHandleSize() const;
     bool CloseButtonShownDocked() const;
 
+    // Floats the window in its floating form (True) or puts it back on its form (False).
+    void SetFloatingState(bool Value);
+    // Moves a floating form back onto the work area of its nearest monitor; with
+    // OnlyIfFullyOff only when none of it is on that work area.
+    void KeepOnScreen(bool OnlyIfFullyOff);
+    // The caption's active state and the floating form's topmost style, from the active
+    // window and the owner.
+    void RefreshCaptionState();
+    void UpdateTopmost();
+    // Dragging by the handle or an empty spot of the client (X, Y in client coordinates), and
+    // the double click on them; resizing a floating form by an edge (0 left, 1 right, 2 top,
+    // 3 top-left, 4 top-right, 5 bottom, 6 bottom-left, 7 bottom-right).
+    virtual void StartDragMove(int X, int Y);
+    virtual void BarDoubleClick();
+    virtual void StartDragResize(int Edge);
+
     // The stored position: the base reads and writes nothing.
     virtual void ReadPositionData(TTbrPositionReader& Reader) {}
     virtual void WritePositionData(TTbrPositionWriter& Writer) {}
@@ -310,12 +340,15 @@ public:
     virtual TTbrShrinkMode ShrinkModeOf() { return smNone; }
     virtual void SizeChangeRequested(int W, int H) {}
     virtual void FloatingBorderSize(SIZE& Size);
+    // Makes the floating form; a derived window returns its own kind of form.
+    virtual TTbrFloatingWindowParent* NewFloatingWindowParent();
 
     // Drag flags that the dock's layout reads (set by a drag).
     bool FDragging = false;   // this window is being dragged
     bool FDragKeepOrder = false; // it pushes its neighbours along the row
     bool FDragSplitting = false; // it shares an over-full row and may leave it by moving along
     bool FOwnRow = false;     // it was dropped between rows and wants a row alone
+    bool FDragInProgress = false; // a drag runs: a left floating form is kept, LastDock waits
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -330,9 +363,6 @@ protected:
     virtual void DuringResizing(RECT& NewRect) {}
     virtual void AfterResizing() {}
     virtual void AfterLoading() {}
-    // Dragging by the handle or an empty spot of the client, and the double click on them.
-    virtual void StartDragMove(int X, int Y) {}
-    virtual void BarDoubleClick() {}
     virtual void Moved();
 
     bool ArrangeLocked() const { return FArrangeLock > 0; }
@@ -340,15 +370,19 @@ protected:
 
 private:
     friend class TTbrDock;
-    struct THookRegistration
-    {
-        explicit THookRegistration(void* User);
-        ~THookRegistration();
-        THookRegistration(const THookRegistration&) = delete;
-        THookRegistration& operator=(const THookRegistration&) = delete;
-        void* FUser;
-    };
+    friend class TTbrFloatingWindowParent;
+    struct TDragMove;
     static void HookProc(THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam);
+    // Joins or leaves the thread's floating list (and its hooks) as Floating says.
+    void RefreshFloatingList();
+    void LeaveFloatingList();
+    void FloatingShowingChanged(bool Show);
+    void FloatingTextChanged();
+    // The floating form's size for a client size of the window.
+    SIZE FloatingFormSize(int ClientW, int ClientH);
+    // Drag steps (TbrDockDrag.cpp).
+    void DragUpdate(TDragMove& D, bool CanDock, POINT Cursor);
+    void DragApply(TDragMove& D, bool Final);
     static void PrintNCArea(HWND Wnd, HDC DC, void* AppData);
     void RefreshPlaceFlags();
     void ShowingChanged();
@@ -408,12 +442,80 @@ private:
     POINT FFloatingPosition{0, 0};
     // Floating resizing: $1 sizing at the corners, $2 the cursor kept on the screen.
     unsigned FResizeOptions = 0x3;
+    bool FInactiveCaption = false;
+    TTbrFloatingWindowParent* FFloatingForm = nullptr;
 
     TNotifyEvent FOnClose, FOnDockChanged, FOnMove, FOnRecreated, FOnRecreating, FOnVisibleChanged;
     TCloseQueryEvent FOnCloseQuery;
     TTbrDockChangingEvent FOnDockChanging, FOnDockChangingHidden;
-    THookRegistration FHookRegistration;
 };
+
+// The small tool form a floating window sits in: a popup with a frame, a small caption and a
+// close button of its own drawing. It is shown only while it shows and its window says it
+// should (the window's form is visible, and so on); it never takes the activation from a click.
+// Its name carries a number unique in the process.
+class TTbrFloatingWindowParent : public TCustomForm
+{
+public:
+    explicit TTbrFloatingWindowParent(TComponent* AOwner);
+    ~TTbrFloatingWindowParent() override;
+    std::string ClassName() const override { return "TTbrFloatingWindowParent"; }
+
+    TTbrCustomDockableWindow* DockableWindow() const { return FDockableWindow; }
+    // The form of the window, which this form belongs to (the MDI frame for an MDI child).
+    TCustomForm* ParentForm() const { return FParentForm; }
+    bool ShouldShow() const { return FShouldShow; }
+    void SetShouldShow(bool Value);
+    bool CloseButtonPushed() const { return FCloseButtonPushed; }
+
+    void SetVisible(bool Value) override;
+    void AlignControls() override {}
+    void WndProc(TMessage& Message) override;
+
+    // Parts of the frame, for DrawFloatingNCArea and RedrawNCArea.
+    static constexpr unsigned fpBorder = 0x1, fpCaption = 0x2, fpCloseButton = 0x4, fpAll = 0x7;
+    // Draws Parts of the frame into DC (a window DC, origin at the window's top left), clipped
+    // to the window and to Clip (screen coordinates) when given. DrawToDC: DC is not the
+    // screen's (WM_PRINT).
+    virtual void DrawFloatingNCArea(bool DrawToDC, HDC DC, HRGN Clip, unsigned Parts);
+    // Draws Parts on the screen now.
+    void RedrawNCArea(unsigned Parts);
+    // The caption and close button rectangles in window coordinates (empty without them).
+    RECT CaptionRect();
+    RECT CloseButtonRect();
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TTbrCustomDockableWindow;
+    void SetParentForm(TCustomForm* Value);
+    void ShowingChanged();
+    // Hit test codes 2001, 2002, HTLEFT.. HTBOTTOMRIGHT, HTNOWHERE at a screen point.
+    int HitTestAt(POINT Screen);
+    void WMNCCalcSize(TMessage& Message);
+    void WMNCHitTest(TMessage& Message);
+    void WMNCLButtonDown(TMessage& Message);
+    void WMActivate(TMessage& Message);
+    void WMMouseActivate(TMessage& Message);
+    void WMNCPaint(TMessage& Message);
+    static void PrintNCArea(HWND Wnd, HDC DC, void* AppData);
+
+    TTbrCustomDockableWindow* FDockableWindow = nullptr;
+    TCustomForm* FParentForm = nullptr;
+    bool FShouldShow = false;
+    bool FCloseButtonPushed = false;
+};
+
+// Hit test codes of the dockable windows' own frames.
+constexpr int HTDRAGHANDLE = 2000, HTCLOSEBUTTON = 2001, HTFLOATINGCAPTION = 2002;
+
+// Watches the outline a drag or resize draws on the screen (for tests): called with the
+// rectangle that comes (NewRect) and the one that goes (OldRect), either may be null. Returns
+// the previous observer; null removes it.
+using TDragOutlineObserver = void (*)(const RECT* NewRect, const RECT* OldRect);
+TDragOutlineObserver SetDragOutlineObserver(TDragOutlineObserver Observer);
 
 // The form at the top of Control's parent chain; nullptr when there is none.
 TCustomForm* ToolbarParentForm(TControl* Control);
@@ -422,5 +524,8 @@ TCustomForm* ToolbarParentFormChecked(TControl* Control);
 
 // Follows a press on a button drawn by Wnd itself, at Rect (screen coordinates), until the
 // left button is released or the capture is lost: State is told whether the cursor is inside
-// while the button is held, and "outside" at the end. True when released inside.
-bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State);
+// while the button is held, and "outside" at the end. True when released inside. Once Owner
+// (the component State works on, if given) is freed by a message the loop dispatched, State is
+// told nothing more and the answer is false.
+bool TrackButtonPress(HWND Wnd, const RECT& Rect, const std::function<void(bool Inside)>& State,
+                      TComponent* Owner = nullptr);
