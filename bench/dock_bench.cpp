@@ -17,6 +17,7 @@
 #include "ui/toolbar/TbrDock.h"
 
 #include "BenchClock.h"
+#include "BenchRows.h"
 #include "WindowHarness.h"
 
 #include "framework/Forms.h"
@@ -69,13 +70,6 @@ int BarWidth(int I)
 }
 constexpr int kBarHeight = 22;
 
-struct Row
-{
-    const char* Name;
-    double Ours, Peer;
-    int GdiBefore, GdiAfter;
-};
-
 constexpr int kRounds = 5;
 constexpr int kWidths = 200;
 int WidthAt(int I)
@@ -123,7 +117,7 @@ double ResizeRound(TForm* Form, HWND Rebar)
     return (Seconds() - start) / kWidths;
 }
 
-Row Resize()
+BenchRow Resize()
 {
     auto ours = std::make_unique<TForm>(nullptr);
     ours->SetBounds(20, 20, 1200, 400);
@@ -147,7 +141,7 @@ Row Resize()
     ResizeRound(ours.get(), nullptr);
     ResizeRound(peer.get(), rebar);
 
-    Row row{"resize", 0, 0, harness::GdiObjectCount(), 0};
+    BenchRow row{"resize", 0, 0, harness::GdiObjectCount(), 0};
     std::vector<double> o, p;
     for (int r = 0; r < kRounds; ++r) {
         o.push_back(ResizeRound(ours.get(), nullptr));
@@ -155,10 +149,8 @@ Row Resize()
     }
     harness::Pump();
     row.GdiAfter = harness::GdiObjectCount();
-    std::sort(o.begin(), o.end());
-    std::sort(p.begin(), p.end());
-    row.Ours = o[kRounds / 2];
-    row.Peer = p[kRounds / 2];
+    row.Ours = MedianOf(o);
+    row.Peer = MedianOf(p);
     if (dock->Height() <= kBarHeight)
         std::fprintf(stderr, "dock_bench: the dock never wrapped (height %d)\n", dock->Height());
     return row;
@@ -259,7 +251,7 @@ double DriverRound(POINT Start)
     return (driver.FEnd - driver.FBegin) / kMoves;
 }
 
-std::vector<Row> Drag()
+std::vector<BenchRow> Drag()
 {
     // 700 pixels of dock for twelve windows of 40 to 160 (about 1 300 with their frames), each
     // able to shrink to a third: the row is over-full, and the dragged window moves along it by
@@ -313,7 +305,7 @@ std::vector<Row> Drag()
                      ourStart.left, ourMid, band.left, moved.left);
     }
 
-    Row raw{"drag_raw", 0, 0, harness::GdiObjectCount(), 0};
+    BenchRow raw{"drag_raw", 0, 0, harness::GdiObjectCount(), 0};
     std::vector<double> o, p, n;
     for (int r = 0; r < kRounds; ++r) {
         o.push_back(OurDragRound(dragged));
@@ -322,14 +314,11 @@ std::vector<Row> Drag()
     }
     harness::Pump();
     raw.GdiAfter = harness::GdiObjectCount();
-    std::sort(o.begin(), o.end());
-    std::sort(p.begin(), p.end());
-    std::sort(n.begin(), n.end());
-    raw.Ours = o[kRounds / 2];
-    raw.Peer = p[kRounds / 2];
-    Row net = raw;
+    raw.Ours = MedianOf(o);
+    raw.Peer = MedianOf(p);
+    BenchRow net = raw;
     net.Name = "drag";
-    net.Ours = n[kRounds / 2];
+    net.Ours = MedianOf(n);
     return {net, raw};
 }
 
@@ -349,7 +338,7 @@ double MessageRound(HWND Wnd)
 }
 
 // Twelve windows docked (Floating false) or floating in their forms, made anew each round.
-Row Hooks(bool Floating)
+BenchRow Hooks(bool Floating)
 {
     HWND target = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
                                   nullptr);
@@ -359,7 +348,7 @@ Row Hooks(bool Floating)
     dock->SetParent(form.get());
     form->Show();
     harness::Settle(form->Handle());
-    Row row{Floating ? "hooks_float" : "hooks", 0, 0, harness::GdiObjectCount(), 0};
+    BenchRow row{Floating ? "hooks_float" : "hooks", 0, 0, harness::GdiObjectCount(), 0};
     std::vector<double> with, without;
     for (int r = 0; r < kRounds + 1; ++r) {
         std::vector<std::unique_ptr<TBenchBar>> bars;
@@ -385,10 +374,8 @@ Row Hooks(bool Floating)
     form.reset();
     harness::Pump();
     row.GdiAfter = harness::GdiObjectCount();
-    std::sort(with.begin(), with.end());
-    std::sort(without.begin(), without.end());
-    row.Ours = with[kRounds / 2];
-    row.Peer = without[kRounds / 2];
+    row.Ours = MedianOf(with);
+    row.Peer = MedianOf(without);
     return row;
 }
 
@@ -407,19 +394,16 @@ int main(int argc, char** argv)
                 return true;
         return false;
     };
-    std::vector<Row> rows;
+    std::vector<BenchRow> rows;
     if (wanted("resize"))
         rows.push_back(Resize());
     if (wanted("drag"))
-        for (const Row& r : Drag())
+        for (const BenchRow& r : Drag())
             rows.push_back(r);
     if (wanted("hooks"))
         rows.push_back(Hooks(false));
     if (wanted("hooks_float"))
         rows.push_back(Hooks(true));
-    std::printf("%-11s %12s %12s %8s %10s %9s\n", "row", "ours_ms", "peer_ms", "ratio", "gdi_before", "gdi_after");
-    for (const Row& r : rows)
-        std::printf("%-11s %12.3f %12.3f %8.2f %10d %9d\n", r.Name, r.Ours * 1000, r.Peer * 1000, r.Ours / r.Peer,
-                    r.GdiBefore, r.GdiAfter);
+    PrintBenchRows(rows);
     return 0;
 }

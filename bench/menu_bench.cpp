@@ -17,6 +17,7 @@
 #include "framework/Menus.h"
 
 #include "BenchClock.h"
+#include "BenchMenu.h"
 #include "WindowHarness.h"
 
 #include <windows.h>
@@ -37,40 +38,26 @@ public:
     explicit BenchForm(TComponent* AOwner) : TForm(AOwner)
     {
         Images = new TImageList(this);
-        Images->SetSize(16, 16);
-        const TColor colours[] = {clRed, clGreen, clBlue, clNavy};
-        for (TColor c : colours)
-            Images->AddPattern({"................", "...xxxxxxxxxx...", "..xx........xx..", "..x..xxxxxx..x..",
-                                "..x.xx....xx.x..", "..x.x......x.x..", "..x.x..xx..x.x..", "..x.x..xx..x.x..",
-                                "..x.x......x.x..", "..x.xx....xx.x..", "..x..xxxxxx..x..", "..xx........xx..",
-                                "...xxxxxxxxxx...", "................", "................", "................"},
-                               {{'x', c}});
+        AddBenchMenuGlyphs(Images);
         Popup = new TPopupMenu(this);
         Popup->SetImages(Images);
         WidePopup = new TPopupMenu(this);
         WidePopup->SetOwnerDraw(true);
-        // Shift-JIS words (項目, 編集, 検索, 設定, 比較) and digits: captions of 10 to 30 bytes.
-        const char* words[] = {"\x8D\x80\x96\xDA", "\x95\xD2\x8F\x57", "\x8C\x9F\x8D\xF5", "\x90\xDD\x92\xE8",
-                               "\x94\xE4\x8A\x72"};
+        std::vector<BenchMenuLine> lines = BenchMenuLines(kItems);
         for (int i = 0; i < kItems; ++i) {
+            const BenchMenuLine& line = lines[i];
             auto* item = new TMenuItem(this);
-            if (i % 10 == 9) {
+            if (line.Separator) {
                 item->SetCaption("-");
             } else {
-                size_t length = 10 + (i * 7) % 21;
-                std::string caption = std::to_string(i) + " ";
-                for (int w = i; caption.size() + 4 <= length; ++w)
-                    caption += words[w % 5];
-                while (caption.size() < length)
-                    caption += static_cast<char>('a' + caption.size() % 26);
-                item->SetCaption(caption);
-                if (i % 3 == 0)
-                    item->SetShortCut(static_cast<TShortCut>(i % 2 ? scCtrl | ('A' + i % 26) : VK_F1 + i % 12));
-                if (i % 3 == 1)
-                    item->SetImageIndex(i % 4);
-                item->SetChecked(i % 7 == 0 || i % 11 == 4);
-                item->SetRadioItem(i % 11 == 4);
-                item->SetEnabled(i % 13 != 5);
+                item->SetCaption(line.Caption);
+                if (line.ShortCut)
+                    item->SetShortCut(line.ShortCut);
+                if (line.ImageIndex >= 0)
+                    item->SetImageIndex(line.ImageIndex);
+                item->SetChecked(line.Checked);
+                item->SetRadioItem(line.Radio);
+                item->SetEnabled(line.Enabled);
             }
             Popup->Items()->Add(item);
             WidePopup->Items()->Add(WideCopy(item, i));

@@ -69,6 +69,9 @@ public:
     void SetHint(const std::string& Value);
     const TNotifyEvent& OnHint() const { return FOnHint; }
     void SetOnHint(TNotifyEvent Value) { FOnHint = std::move(Value); }
+    // Whether hints of menu and toolbar items carry their shortcut, "Hint (Ctrl+S)".
+    bool HintShortCuts() const { return FHintShortCuts; }
+    void SetHintShortCuts(bool Value) { FHintShortCuts = Value; }
     // Hides a shown hint window. The framework shows none yet, so there is nothing to hide.
     void CancelHint() {}
     // The control that last received a mouse move; nullptr once it is freed.
@@ -109,6 +112,7 @@ private:
     TCustomForm* FMainForm = nullptr;
     std::string FTitle;
     bool FTerminated = false;
+    bool FHintShortCuts = true;
     TExceptionEvent FOnException;
     TMessageEvent FOnMessage;
     bool FActive = false;

@@ -45,6 +45,7 @@ constexpr TColor clInfoBk = SystemColor(COLOR_INFOBK);
 constexpr TColor clInfoText = SystemColor(COLOR_INFOTEXT);
 constexpr TColor clMenu = SystemColor(COLOR_MENU);
 constexpr TColor clMenuText = SystemColor(COLOR_MENUTEXT);
+constexpr TColor clMenuHighlight = SystemColor(COLOR_MENUHILIGHT);
 constexpr TColor clInactiveCaption = SystemColor(COLOR_INACTIVECAPTION);
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;

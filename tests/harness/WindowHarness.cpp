@@ -189,6 +189,58 @@ std::unique_ptr<TBitmap> CaptureScreen(const RECT& Rect)
     return CaptureScreenRect(Rect);
 }
 
+void MoveCursor(int X, int Y)
+{
+    SetCursorPos(X, Y);
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, WM_NULL, WM_NULL, PM_REMOVE);
+}
+
+namespace {
+
+WinEventRecorder* GRecorder = nullptr;
+
+} // namespace
+
+WinEventRecorder::WinEventRecorder(DWORD First, DWORD Last)
+    : FHook(SetWinEventHook(First, Last, GetModuleHandleA(nullptr), &WinEventRecorder::Hear, GetCurrentProcessId(),
+                            0, WINEVENT_INCONTEXT))
+{
+    GRecorder = this;
+}
+
+WinEventRecorder::~WinEventRecorder()
+{
+    if (FHook)
+        UnhookWinEvent(FHook);
+    GRecorder = nullptr;
+}
+
+std::vector<WinEventRecorder::Event> WinEventRecorder::Take()
+{
+    Pump();
+    std::vector<Event> events;
+    events.swap(FEvents);
+    return events;
+}
+
+void CALLBACK WinEventRecorder::Hear(HWINEVENTHOOK, DWORD Kind, HWND Wnd, LONG Object, LONG Child, DWORD, DWORD)
+{
+    if (GRecorder)
+        GRecorder->FEvents.push_back({Kind, Wnd, Object, Child});
+}
+
+void UseJapaneseMenuFont()
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    lstrcpyA(metrics.lfMenuFont.lfFaceName, "MS UI Gothic");
+    metrics.lfMenuFont.lfCharSet = SHIFTJIS_CHARSET;
+    SystemParametersInfoA(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+}
+
 std::unique_ptr<TBitmap> CaptureWindow(HWND Wnd)
 {
     RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);

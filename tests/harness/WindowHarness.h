@@ -75,6 +75,37 @@ private:
     BYTE FSaved[256];
 };
 
+// Puts the cursor on a screen point and takes one message from the queue, so that the
+// position GetMessagePos reports (the one a message handler sees) follows.
+void MoveCursor(int X, int Y);
+
+// Records the window events that this process raises in a range. In context (the hook is
+// called as the event is raised): Wine drops an out-of-context event whose window is gone by
+// the time the queue is pumped, so a window's last events would be lost. One recorder at a time.
+class WinEventRecorder
+{
+public:
+    struct Event
+    {
+        DWORD Kind;
+        HWND Wnd;
+        LONG Object;
+        LONG Child;
+    };
+    WinEventRecorder(DWORD First, DWORD Last);
+    WinEventRecorder(const WinEventRecorder&) = delete;
+    WinEventRecorder& operator=(const WinEventRecorder&) = delete;
+    ~WinEventRecorder();
+    // The events so far (the queue pumped first), which are forgotten.
+    std::vector<Event> Take();
+
+private:
+    static void CALLBACK Hear(HWINEVENTHOOK Hook, DWORD Kind, HWND Wnd, LONG Object, LONG Child, DWORD Thread,
+                              DWORD Time);
+    HWINEVENTHOOK FHook;
+    std::vector<Event> FEvents;
+};
+
 // Sends a left click (or double click) at a client point.
 void Click(HWND Wnd, int X, int Y, bool Double = false);
 // Sends a press at one point, a move with the button held and a release at another.
@@ -98,6 +129,11 @@ struct LoopAction
     void Post() { PostMessageA(wnd, WM_APP, 0, 0); }
     HWND wnd;
 };
+
+// Makes the session's menu font (SPI_SETNONCLIENTMETRICS, not saved) the one of a Japanese
+// system, "MS UI Gothic" in the Shift-JIS character set: Wine's prefix has a Western one, in
+// which Shift-JIS captions come out as Western letters.
+void UseJapaneseMenuFont();
 
 // Real input, one step after another, from inside whatever modal loop runs (a drag, a menu):
 // the first step is posted to a hidden window of the script, and each further one runs once
@@ -169,8 +205,9 @@ int GdiObjectCount();
 
 // The whole window, non-client area (frame, caption, menu bar) included, as on the screen.
 std::unique_ptr<TBitmap> CaptureWindow(HWND Wnd);
-// A rectangle of the screen as it stands (nothing is redrawn first); nullptr when empty.
+// The screen rectangle Rect as shown.
 std::unique_ptr<TBitmap> CaptureScreen(const RECT& Rect);
+
 // The shown popup menu window (class "#32768") of this process, or nullptr.
 HWND PopupMenuWindow();
 // The shown popup menu window as on the screen; nullptr when no menu is open.

@@ -39,7 +39,7 @@ struct Call
 std::vector<Call> Calls;
 HWND Watched = nullptr; // calls about other windows (the host form's) are not kept
 
-void Note(int Who, THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
+void NoteHookCall(int Who, THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
 {
     Call call{Who, Kind, Wnd, WParam, LParam, {}, {}};
     if (Kind == hkMessageFetched) {
@@ -56,7 +56,7 @@ void Note(int Who, THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
 template <int Who>
 void Record(THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
 {
-    Note(Who, Kind, Wnd, WParam, LParam);
+    NoteHookCall(Who, Kind, Wnd, WParam, LParam);
 }
 
 int CallsOf(int Who, THookKind Kind)
@@ -265,7 +265,7 @@ std::vector<std::unique_ptr<TReused>> Reused;
 // allocates as a program would.
 void Leaving(THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
 {
-    Note(10, Kind, Wnd, WParam, LParam);
+    NoteHookCall(10, Kind, Wnd, WParam, LParam);
     if (Kind == hkActivate && Wnd == Watched) {
         UnregisterHookCallback(&UserB, Record<2>);
         UnregisterHookCallback(&UserA, Leaving);
@@ -320,7 +320,7 @@ TEST_F(TbrHooks, CallbackTakesBackTheLastRegistrations)
 // Registers a new callback while the entries are walked.
 void Joining(THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam)
 {
-    Note(11, Kind, Wnd, WParam, LParam);
+    NoteHookCall(11, Kind, Wnd, WParam, LParam);
     if (Kind == hkActivate && Wnd == Watched)
         RegisterHookCallback(&UserC, Record<4>, HookKind(hkActivate));
 }

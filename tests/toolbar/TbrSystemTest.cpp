@@ -2,6 +2,7 @@
 // monitor rectangles (a second monitor through the look-up seam) and mouse-leave tracking.
 #include "ui/toolbar/TbrCommon.h"
 
+#include "TempParameter.h"
 #include "TestIsolation.h"
 #include "WindowHarness.h"
 
@@ -90,22 +91,7 @@ TEST(TbrSettings, SoundSchemeHasSound)
     }
 }
 
-// Sets a system parameter for this process's session only (no SPIF_UPDATEINIFILE) and puts
-// the old value back.
-class TempParameter
-{
-public:
-    TempParameter(UINT Get, UINT Set, BOOL Value) : FSet(Set)
-    {
-        SystemParametersInfoA(Get, 0, &FOld, 0);
-        SystemParametersInfoA(Set, 0, reinterpret_cast<void*>(static_cast<intptr_t>(Value)), 0);
-    }
-    ~TempParameter() { SystemParametersInfoA(FSet, 0, reinterpret_cast<void*>(static_cast<intptr_t>(FOld)), 0); }
-
-private:
-    UINT FSet;
-    BOOL FOld = FALSE;
-};
+using tbrtest::TempParameter;
 
 TEST(TbrSettings, FlatMenusAndKeyboardCuesBothWays)
 {

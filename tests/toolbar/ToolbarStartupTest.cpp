@@ -1,14 +1,21 @@
 #include "ui/toolbar/ToolbarStartup.h"
 
+#include "WindowHarness.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-// The library is started once for the whole run, as a program's start-up does.
+// The library is started once for the whole run, as a program's start-up does, with the menu
+// font of a Japanese system.
 class ToolbarLibraryEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { StartToolbarLibrary(); }
+    void SetUp() override
+    {
+        harness::UseJapaneseMenuFont();
+        StartToolbarLibrary();
+    }
     void TearDown() override { StopToolbarLibrary(); }
 };
 

@@ -665,24 +665,7 @@ bool TTbrCustomItem::NeedToRecreateViewer(TTbrItemViewer*) const
     return false;
 }
 
-// The viewers and popup windows are not part of the item tree itself: until they are linked
-// in, an item makes none.
 TTbrItemViewerClass TTbrCustomItem::ItemViewerClass(TTbrView*) const
 {
-    return nullptr;
-}
-
-TTbrPopupWindowClass TTbrCustomItem::PopupWindowClass() const
-{
-    return nullptr;
-}
-
-TTbrPopupWindow* TTbrCustomItem::OpenPopup(TTbrView*, TTbrItemViewer*, TTbrPopupAlignment, POINT, bool, bool, bool)
-{
-    AbstractError();
-}
-
-void TTbrCustomItem::PlacePopup(TTbrView*, TTbrPopupWindow*, TTbrPopupPositionRec&)
-{
-    AbstractError();
+    return NewItemViewer;
 }

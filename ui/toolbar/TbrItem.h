@@ -21,9 +21,11 @@
 #pragma once
 
 #include "framework/ActnList.h"
+#include "framework/Controls.h"
 #include "framework/Classes.h"
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
+#include "ui/toolbar/TbrAnim.h"
 
 #include <windows.h>
 
@@ -37,6 +39,8 @@ class TTbrCustomItem;
 class TTbrItemViewer;
 class TTbrView;
 class TTbrPopupWindow;
+class TTbrBaseAccObject;
+class TWinControl;
 struct TTbrPopupPositionRec;
 
 DECLARE_EXCEPTION(ETBItemError, Exception);
@@ -270,7 +274,8 @@ public:
 
     // Virtual operations, in this order.
     virtual void ItemChanged(bool NeedResize);
-    // Opens the popup of the children; made by the popup windows.
+    // Opens the popup of the children beside ParentViewer of ParentView, or at Point without
+    // a parent view (a context menu); it is shown and returned.
     virtual TTbrPopupWindow* OpenPopup(TTbrView* ParentView, TTbrItemViewer* ParentViewer, TTbrPopupAlignment Alignment,
                                        POINT Point, bool SelectFirstItem, bool PositionAsSubmenu, bool Customizing);
     // OnPopup, then ClickItem unless the item is a split button.
@@ -279,7 +284,7 @@ public:
     // None.
     virtual TTbrView* ChevronParentView() const;
     virtual TTbrItemViewerClass ItemViewerClass(TTbrView* View) const;
-    // Places a popup about to open; made by the popup windows.
+    // Places a popup about to open inside its work area (see the popups' source).
     virtual void PlacePopup(TTbrView* ParentView, TTbrPopupWindow* Window, TTbrPopupPositionRec& Rec);
     virtual TTbrPopupWindowClass PopupWindowClass() const;
     // ETBItemError "Toolbar item index out of range".
@@ -356,3 +361,380 @@ private:
     TTbrCustomItem* FLinkSubitems = nullptr;
     bool FVisible = true;
 };
+
+// --- Viewers ---
+
+// The viewer's state flags.
+constexpr uint8_t vsRepaintPending = 0x1; // invalidated; drawn through a bitmap next time
+constexpr uint8_t vsLineSeparator = 0x2;  // a separator turned into a line break
+
+// One item shown in one view: bounds in the view window's client coordinates, measuring,
+// painting in the default look, hit tests, hint and accessibility role. Toolbars draw
+// buttons (the toolbar look), popups menu lines (the menu look) unless the item asks for the
+// toolbar look.
+class TTbrItemViewer : public TObject, public TTbrDeferredClickTarget
+{
+public:
+    TTbrItemViewer(TTbrView* AView, TTbrCustomItem* AItem, int AGroupLevel);
+    ~TTbrItemViewer() override;
+    std::string ClassName() const override { return "TTbrItemViewer"; }
+
+    const RECT& BoundsRect() const { return FBoundsRect; }
+    bool OffEdge() const { return FOffEdge; }
+    int GroupLevel() const { return FGroupLevel; }
+    TTbrCustomItem* Item() const { return FItem; }
+    bool Show() const { return FShow; }
+    TTbrView* View() const { return FView; }
+    TTbrBaseAccObject* AccObject() const { return FAccObject; }
+    uint8_t State() const { return FState; }
+    // Shown, or scrolled out of its popup: what accessibility and the keyboard count.
+    bool IsAccessible() const { return FShow || FOffEdge; }
+
+    // Virtual operations, in this order.
+    virtual void CalcSize(TCanvas* Canvas, int& AWidth, int& AHeight);
+    virtual bool PostClickAction();
+    virtual void DrawItemCaption(TCanvas* Canvas, RECT ARect, UINT AFormat, bool UseDisabledShadow,
+                                 const std::string& ACaption);
+    virtual void Entering(TTbrItemViewer* OldSelected);
+    virtual int AccessibleRole();
+    // False: the default viewer has no value.
+    virtual bool GetAccValue(std::string& Value);
+    virtual std::string CaptionText();
+    virtual void HoverCursor(POINT Pt, HCURSOR& ACursor) {}
+    virtual bool UsesToolbarMetrics();
+    virtual bool PointInButtonPart(int X, int Y);
+    virtual void ViewerKeyDown(WORD& Key, TShiftState Shift) {}
+    virtual void Leaving();
+    virtual void CaptureLost();
+    virtual void ViewerMouseDown(TShiftState Shift, int X, int Y, bool& MouseDownOnMenu);
+    virtual void ViewerMouseMove(int X, int Y) {}
+    virtual void ViewerMouseUp(int X, int Y, bool MouseWasDownOnMenu);
+    virtual void ViewerMouseWheel(int WheelDelta, int X, int Y) {}
+    virtual void PaintViewer(TCanvas* Canvas, const RECT& ARect, bool UseDisabledShadow, bool IsPushed,
+                             bool IsSelected);
+    virtual bool UsesEqualWidth();
+    virtual bool UsesToolbarLook();
+    virtual bool ShowsCaption();
+
+    bool ShowsImage();
+    bool VerticalCaption();
+    // The item's Images; else, from this view up the parent views, the SubMenuImages of the
+    // view's subitem source, then of its parent item; nullptr when none.
+    TImageList* ViewerImages();
+    std::string ViewerHint();
+
+    void DeferredClick(WPARAM WParam) override {}
+
+private:
+    friend class TTbrView;
+    // Menu look: the width of the image column for a line Height high.
+    int MenuImageColumn(int Height);
+
+    RECT FBoundsRect{};
+    bool FOffEdge = false;
+    int FGroupLevel;
+    TTbrCustomItem* FItem;
+    bool FShow = false;
+    TTbrView* FView;
+    TTbrBaseAccObject* FAccObject = nullptr;
+    uint8_t FState = 0;
+};
+
+// The cursor position the menu loop saw last; DropViewerCapture sets it to MenuLoopNoPos, so
+// that the loop refreshes the selection at its next pass.
+constexpr LONG MenuLoopNoPos = static_cast<LONG>(0x80000000);
+extern POINT MenuLoopLastPos;
+
+// The maker of the default viewer.
+TTbrItemViewer* NewItemViewer(TTbrView* View, TTbrCustomItem* Item, int GroupLevel);
+
+// --- Views ---
+
+// State flags of a view.
+constexpr uint8_t vsModal = 0x1;
+constexpr uint8_t vsMouseInWindow = 0x2;
+constexpr uint8_t vsDrawInOrder = 0x4;
+constexpr uint8_t vsOppositePopup = 0x8;
+constexpr uint8_t vsIgnoreFirstMouseUp = 0x10;
+constexpr uint8_t vsShowAccels = 0x20;
+constexpr uint8_t vsDropDownMenus = 0x40;
+constexpr uint8_t vsNoAnimation = 0x80;
+// Style bits of a view.
+constexpr uint8_t vsHideAccelsUntilAsked = 0x2;
+constexpr uint8_t vsShowHintsInMenus = 0x4;
+
+enum TTbrViewOrientation : uint8_t { tbvoHorizontal, tbvoVertical, tbvoFloating };
+
+// What ends the modal loop, set on the root view.
+enum TTbrDoneActionKind { tbdaNone, tbdaCancel, tbdaClickItem, tbdaOpenSystemMenu, tbdaHelpContext };
+struct TTbrDoneActionData
+{
+    TTbrDoneActionKind Kind = tbdaNone;
+    TTbrCustomItem* ClickItem = nullptr; // tbdaClickItem
+    HWND Wnd = nullptr;                  // tbdaOpenSystemMenu
+    // Whether the click came from a popup; the key of a system menu; the help context.
+    intptr_t Value = 0;
+};
+
+using TTbrViewNotifyEvent = std::function<void(TTbrView* Sender)>;
+
+// The popup menus' process-wide font, made at the library's start from the system's menu
+// font; nullptr when the system could not say.
+HFONT MenuFont();
+void CreateMenuFont();
+void FreeMenuFont();
+
+// Shows the children of one item (the parent item's subitem source) in one window: a viewer
+// per child, kept in step with the tree through its notifications; measures, places and
+// paints them, and holds the selection and modal state of the menu loop. Views chain: a
+// popup's parent view is the view whose viewer opened it.
+class TTbrView : public TComponent
+{
+public:
+    TTbrView(TComponent* AOwner, TTbrView* AParentView, TTbrCustomItem* AParentItem, TWinControl* AWindow,
+             bool AIsToolbar, bool ACustomizing);
+    ~TTbrView() override;
+    std::string ClassName() const override { return "TTbrView"; }
+
+    // Virtual operations, in this order.
+    virtual void StateChanged();
+    virtual void AutoSize(int AWidth, int AHeight) {}
+    virtual void LayOutViewers();
+    virtual TTbrCustomItem* GetChevronItem() { return nullptr; }
+    virtual void ViewMarginsOf(TTbrViewOrientation Orientation, RECT& Margins);
+    virtual TTbrCustomItem* GetExtraLeadingItem() { return nullptr; }
+    virtual TTbrCustomItem* GetExtraTrailingItem() { return nullptr; }
+    virtual void ViewKeyDown(WORD& Key, TShiftState Shift);
+    virtual HFONT ViewFont();
+    virtual void MarkPositionsStale();
+
+    // Fields.
+    uint8_t ActiveTimers() const { return FActiveTimers; }
+    TColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TColor Value) { FBackgroundColor = Value; }
+    SIZE BaseSize() const { return FBaseSize; }
+    HWND CaptureWnd() const { return FCaptureWnd; }
+    void SetCaptureWnd(HWND Value) { FCaptureWnd = Value; }
+    const TTbrDoneActionData& DoneActionData() const { return FDoneActionData; }
+    bool Customizing() const { return FCustomizing; }
+    bool IsPopup() const { return FIsPopup; }
+    bool IsToolbar() const { return FIsToolbar; }
+    int MaxHeight() const { return FMaxHeight; }
+    void SetMaxHeight(int Value) { FMaxHeight = Value; }
+    const RECT& MonitorRect() const { return FMonitorRect; }
+    void SetMonitorRect(const RECT& Value) { FMonitorRect = Value; }
+    TTbrView* ParentView() const { return FParentView; }
+    TTbrCustomItem* ParentItem() const { return FParentItem; }
+    TTbrCustomItem* SubitemSource() const { return FSubitemSource; }
+    TTbrItemViewer* OpenViewer() const { return FOpenViewer; }
+    TTbrView* OpenViewerView() const { return FOpenViewerView; }
+    TTbrPopupWindow* OpenViewerWindow() const { return FOpenViewerWindow; }
+    TTbrItemViewer* Selected() const { return FSelected; }
+    bool SelectedViaMouse() const { return FSelectedViaMouse; }
+    bool MouseOverSelected() const { return FMouseOverSelected; }
+    bool Capture() const { return FCapture; }
+    uint8_t State() const { return FState; }
+    void SetState(uint8_t Value) { FState = Value; }
+    uint8_t Style() const { return FStyle; }
+    void SetStyle(uint8_t Value) { FStyle = Value; }
+    TTbrViewOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TTbrViewOrientation Value);
+    int WrapOffset() const { return FWrapOffset; }
+    void SetWrapOffset(int Value);
+    int UpdateCount() const { return FUpdating; }
+    int ViewerCount() const { return static_cast<int>(FViewers.size()); }
+    TTbrItemViewer* Viewers(int Index) const;
+    int IndexOf(const TTbrItemViewer* Viewer) const;
+    int ScrollOffset() const { return FScrollOffset; }
+    void SetScrollOffset(int Value) { FScrollOffset = Value; }
+    bool CanScrollUp() const { return FShowUpArrow; }
+    bool CanScrollDown() const { return FShowDownArrow; }
+    bool PositionsValid() const { return FValidated; }
+    TWinControl* Window() const { return FWindow; }
+    TTbrBaseAccObject* AccObject() const { return FAccObject; }
+    // Wrapped lines counted by the last layout.
+    int WrappedLines() const { return FWrappedLines; }
+    const TTbrViewNotifyEvent& OnStateChange() const { return FOnStateChange; }
+    void SetOnStateChange(TTbrViewNotifyEvent Value) { FOnStateChange = std::move(Value); }
+
+    // The end of the parent-view chain.
+    TTbrView* RootView();
+
+    // Done actions, set on the root view.
+    void EndModal();
+    void EndModalForClick(TTbrItemViewer* Viewer);
+    void EndModalForHelp(int HelpContext);
+    void EndModalForSystemMenu(HWND Wnd, WPARAM Key);
+    bool ModalEndPending();
+
+    // Selection and tracking in the menu loop.
+    void SetSelected(TTbrItemViewer* Viewer, bool ViaMouse);
+    void SelectViewer(TTbrItemViewer* Viewer) { SetSelected(Viewer, false); }
+    // P: the cursor on the screen, or nullptr.
+    void UpdateSelection(const POINT* P, bool AllowNewSelection);
+    // Opens the selected viewer's popup (closing another's); whether one is open.
+    bool ShowChildPopup(bool SelectFirstItem);
+    void HideChildPopups();
+    void AbortChildPopups();
+    void HideAllPopups();
+    void CaptureViewer(TTbrItemViewer* Viewer);
+    void DropViewerCapture();
+    TTbrItemViewer* NextSelectableViewer(TTbrItemViewer* From, bool Forward);
+    TTbrItemViewer* FirstSelectableViewer();
+    void SelectNext(bool Forward);
+    TTbrItemViewer* NextViewerByAccel(TTbrItemViewer* Start, char Key, bool RequirePrimary, bool& IsOnly);
+    void CarryOutSelection();
+    void ScrollPopup(bool Down);
+    void BringSelectionIntoView();
+    // EVENT_OBJECT_FOCUS for the selection, while the loop runs.
+    void ReportFocusEvent();
+
+    // Timers 0 open, 1 close, 2 scroll up, 3 scroll down: window timers 9000 + n of the popup
+    // window, run only while it has a handle.
+    void StartTimer(int Timer, UINT Interval);
+    void StopTimer(int Timer);
+    void StopAllTimers();
+    // What a timer's expiry does; the menu loop calls it for WM_TIMER 9000..9003.
+    void TimerExpired(int Timer);
+
+    void RebuildViewers();
+    void EnsurePositions();
+    TTbrItemViewer* ViewerAtPoint(POINT P);
+    TTbrItemViewer* Find(TTbrCustomItem* Item);
+    void InvalidateViewer(TTbrItemViewer* Viewer);
+    void PaintViewers(TCanvas* Canvas);
+    // Draws one viewer on Canvas (the window's); see the source.
+    void DrawViewer(TCanvas* Canvas, TTbrItemViewer* Viewer);
+    void SetShowAccels(bool Value);
+
+protected:
+    friend class TTbrCustomItem;
+    friend class TTbrPopupWindow;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // The layout's result: the size the window needs.
+    SIZE FNewSize{};
+
+private:
+    static void ItemChangeHandler(void* Data, TTbrCustomItem* Ancestor, bool Relayed, TTbrChangeKind Kind, int Index,
+                                  TTbrCustomItem* Item);
+    static void ParentItemChangeHandler(void* Data, TTbrCustomItem* Ancestor, bool Relayed, TTbrChangeKind Kind,
+                                        int Index, TTbrCustomItem* Item);
+    void ItemChanged(TTbrCustomItem* Ancestor, bool Relayed, TTbrChangeKind Kind, int Index, TTbrCustomItem* Item);
+    void ParentItemChanged(TTbrChangeKind Kind, TTbrCustomItem* Item);
+    void SetSubitemSource(TTbrCustomItem* Value);
+    void RecalcSubitemSource();
+    int InsertViewers(int Index, TTbrCustomItem* Item, int Depth, std::vector<TTbrCustomItem*>& Expanding);
+    void DeleteViewer(int Index);
+    // The subitem sources of the inline groups around the viewer at Index, outermost first.
+    std::vector<TTbrCustomItem*> EnclosingSources(int Index) const;
+    // Whether the viewer at Index is an inline group whose children follow it.
+    bool GroupExpanded(int Index) const;
+    void FreeViewers();
+    void InvalidatePositions();
+    void ValidatePositionsUnlessBusy();
+    void SetDoneAction(const TTbrDoneActionData& Data);
+    // Paints the whole client through a bitmap and validates it.
+    void PaintWindowFlickerFree();
+
+    uint8_t FActiveTimers = 0;
+    TColor FBackgroundColor = clDefault;
+    SIZE FBaseSize{};
+    HWND FCaptureWnd = nullptr;
+    TTbrDoneActionData FDoneActionData;
+    bool FCustomizing;
+    bool FIsPopup;
+    bool FIsToolbar;
+    int FMaxHeight = 0;
+    RECT FMonitorRect{};
+    TTbrView* FParentView;
+    TTbrCustomItem* FParentItem;
+    TTbrCustomItem* FSubitemSource = nullptr;
+    TTbrItemViewer* FOpenViewer = nullptr;
+    TTbrView* FOpenViewerView = nullptr;
+    TTbrPopupWindow* FOpenViewerWindow = nullptr;
+    TTbrItemViewer* FSelected = nullptr;
+    bool FSelectedViaMouse = false;
+    bool FMouseOverSelected = false;
+    bool FCapture = false;
+    uint8_t FState = 0;
+    uint8_t FStyle = 0;
+    TTbrViewOrientation FOrientation = tbvoHorizontal;
+    int FWrapOffset = 0;
+    int FUpdating = 0;
+    std::vector<TTbrItemViewer*> FViewers;
+    int FScrollOffset = 0;
+    bool FShowUpArrow = false;
+    bool FShowDownArrow = false;
+    bool FValidated = false;
+    TWinControl* FWindow;
+    TTbrBaseAccObject* FAccObject = nullptr;
+    int FWrappedLines = 0;
+    TTbrViewNotifyEvent FOnStateChange;
+};
+
+// --- Popup windows ---
+
+// The placement of a popup about to open: filled by OpenPopup, adjusted by PlacePopup.
+struct TTbrPopupPositionRec
+{
+    bool PositionAsSubmenu = false;
+    TTbrPopupAlignment Alignment = tbpaLeft;
+    bool Opposite = false;     // opens on the left of its parent (and keeps doing so)
+    RECT MonitorRect{};        // the work area
+    RECT ParentItemRect{};     // on the screen
+    SIZE NCSize{3, 3};         // the popup's border
+    int X = 0, Y = 0, W = 0, H = 0;
+    TAnimationDirection AnimDir = 0;
+    bool PlaySound = true;
+};
+
+constexpr UINT WM_TBPOPUP_SHOWING = 0x62A; // WParam 1 about to animate, 2 animated, 3 shown
+
+// The sound a popup plays: PlaySoundA, reached through this seam so that tests can listen.
+using TPlaySoundProc = BOOL(WINAPI*)(LPCSTR Sound, HMODULE Module, DWORD Flags);
+TPlaySoundProc SetPopupSoundProc(TPlaySoundProc Proc);
+// The first popup of the process is shown and painted before its sound; later ones play first.
+void ResetPopupSoundPlayed();
+
+// The borderless top-level window of a popup menu; it owns its view and frees it.
+class TTbrPopupWindow : public TCustomControl
+{
+public:
+    TTbrPopupWindow(TComponent* AOwner, TTbrView* AParentView, TTbrCustomItem* AParentItem, bool ACustomizing);
+    ~TTbrPopupWindow() override;
+    std::string ClassName() const override { return "TTbrPopupWindow"; }
+
+    TTbrView* View() const { return FView; }
+    TAnimationDirection AnimationDirection() const { return FAnimationDirection; }
+    void SetAnimationDirection(TAnimationDirection Value) { FAnimationDirection = Value; }
+    // Showing may animate; hiding ends the animation.
+    void SetVisible(bool Value) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void WndProc(TMessage& Message) override;
+    void Paint() override;
+
+private:
+    static void PaintFrame(HWND Wnd, HDC DC, void* AppData);
+    void WMNCPaint(TMessage& Message);
+
+    TTbrView* FView = nullptr;
+    bool FUIStateInitialized = false;
+    TAnimationDirection FAnimationDirection = 0;
+};
+
+// The view inside a popup window: sizes the window to its items and uses its font.
+class TTbrPopupView : public TTbrView
+{
+public:
+    using TTbrView::TTbrView;
+    std::string ClassName() const override { return "TTbrPopupView"; }
+    void AutoSize(int AWidth, int AHeight) override;
+    HFONT ViewFont() override;
+};
+
+// The maker of the default popup window.
+TTbrPopupWindow* NewPopupWindow(TComponent* Owner, TTbrView* ParentView, TTbrCustomItem* ParentItem, bool Customizing);

@@ -11,7 +11,10 @@ int StartCount = 0;
 
 void StartToolbarLibrary()
 {
-    ++StartCount;
+    if (StartCount++ == 0) {
+        CreateMenuFont();
+        BindAnimationFunctions();
+    }
 }
 
 void StopToolbarLibrary()
@@ -19,7 +22,9 @@ void StopToolbarLibrary()
     if (StartCount == 0)
         return;
     if (--StartCount == 0) {
+        EndPopupAnimation(nullptr);
         RemoveThreadHooks();
         FreeDeferredClicks();
+        FreeMenuFont();
     }
 }
