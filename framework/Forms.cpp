@@ -103,6 +103,17 @@ void TApplication::SetMouseControl(TControl* Value)
         Value->FreeNotification(this);
 }
 
+bool TApplication::HelpContext(int Context)
+{
+    return HelpCommand(HELP_CONTEXT, static_cast<ULONG_PTR>(Context));
+}
+
+bool TApplication::HelpCommand(WORD Command, ULONG_PTR Data)
+{
+    bool callHelp = true;
+    return FOnHelp && FOnHelp(Command, Data, callHelp);
+}
+
 void TApplication::SetHint(const std::string& Value)
 {
     if (Value == FHint)
@@ -312,6 +323,15 @@ void TScreen::SetCursor(TCursor Value)
                              MAKELPARAM(SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), WM_MOUSEMOVE));
 }
 
+TCustomForm* TScreen::ActiveForm() const
+{
+    HWND active = GetActiveWindow();
+    for (TCustomForm* form : FForms)
+        if (form->HandleAllocated() && form->Handle() == active)
+            return form;
+    return nullptr;
+}
+
 TCustomForm* TScreen::Forms(int Index) const
 {
     if (Index < 0 || Index >= FormCount())
@@ -411,6 +431,8 @@ void TCustomForm::CreateParams(TCreateParams& Params)
         Params.Style &= ~WS_MINIMIZEBOX;
     if (!(FBorderIcons & biMaximize))
         Params.Style &= ~WS_MAXIMIZEBOX;
+    if ((FBorderIcons & biHelp) && (FBorderIcons & biSystemMenu))
+        Params.ExStyle |= WS_EX_CONTEXTHELP;
     if (FFormStyle == fsStayOnTop)
         Params.ExStyle |= WS_EX_TOPMOST;
     Params.Style |= WS_CLIPCHILDREN;
