@@ -75,8 +75,14 @@ public:
     // Whether hints of menu and toolbar items carry their shortcut, "Hint (Ctrl+S)".
     bool HintShortCuts() const { return FHintShortCuts; }
     void SetHintShortCuts(bool Value) { FHintShortCuts = Value; }
-    // Hides a shown hint window. The framework shows none yet, so there is nothing to hide.
-    void CancelHint() {}
+    // Shows the tip of the control under the screen point P (its HintRequest) in a plain hint
+    // window below the point, until CancelHint or the next ActivateHint; a control without a
+    // tip hides a shown one.
+    void ActivateHint(POINT P);
+    // Hides a shown hint window.
+    void CancelHint();
+    // The hint window while it shows a tip (its text is the tip), else nullptr.
+    HWND HintWindow() const { return FHintWindow && IsWindowVisible(FHintWindow) ? FHintWindow : nullptr; }
     // The control that last received a mouse move; nullptr once it is freed.
     TControl* MouseControl() const { return FMouseControl; }
     void SetMouseControl(TControl* Value);
@@ -134,6 +140,7 @@ private:
     TNotifyEvent FOnHint;
     TControl* FMouseControl = nullptr;
     HWND FDialogHandle = nullptr;
+    HWND FHintWindow = nullptr;
 };
 
 // The process's application object, created when the framework starts.

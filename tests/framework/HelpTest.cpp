@@ -1,3 +1,4 @@
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 
 #include "WindowHarness.h"
@@ -76,3 +77,52 @@ TEST(ScreenActiveForm, FollowsTheActiveWindow)
 }
 
 } // namespace helptest
+
+namespace hinttest {
+
+// The tip of the control under a point: shown in a plain hint window in the info colours with the
+// short hint (a trail byte "|" is no separator), hidden over a control without one and by
+// CancelHint.
+TEST(ApplicationHint, ActivateHintShowsTheShortHintOfTheControlUnderThePoint)
+{
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 300, 200);
+    auto* tipped = new TPanel(&form);
+    tipped->SetBounds(10, 10, 100, 60);
+    tipped->SetParent(&form);
+    tipped->SetHint("\x83\x7C\x83\x41|long"); // ポア
+    tipped->SetShowHint(true);
+    auto* plain = new TPanel(&form);
+    plain->SetBounds(150, 10, 100, 60);
+    plain->SetParent(&form);
+    plain->SetHint("no tip");
+    form.Show();
+    harness::Settle(form.Handle());
+
+    auto screenOf = [](TWinControl* C) {
+        POINT p{20, 20};
+        ClientToScreen(C->Handle(), &p);
+        return p;
+    };
+    Application->ActivateHint(screenOf(tipped));
+    HWND hint = Application->HintWindow();
+    ASSERT_NE(hint, nullptr);
+    char text[64];
+    GetWindowTextA(hint, text, sizeof text);
+    EXPECT_STREQ(text, "\x83\x7C\x83\x41");
+    harness::Settle(hint);
+    RECT r;
+    GetWindowRect(hint, &r);
+    auto shot = harness::CaptureScreen(r);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->Pixel(r.right - r.left - 3, 2), harness::Rgb(clInfoBk));
+
+    Application->ActivateHint(screenOf(plain));
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    Application->ActivateHint(screenOf(tipped));
+    EXPECT_NE(Application->HintWindow(), nullptr);
+    Application->CancelHint();
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+}
+
+} // namespace hinttest
