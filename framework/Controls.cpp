@@ -73,6 +73,23 @@ void SetScreenCursor(TCursor Cursor)
         Screen->SetCursor(Cursor);
 }
 
+std::string GetShortHint(const std::string& Hint)
+{
+    for (size_t i = 0; i < Hint.size(); i += CharLengthAt(Hint, i))
+        if (Hint[i] == '|')
+            return Hint.substr(0, i);
+    return Hint;
+}
+
+bool TControl::HintRequest(POINT, std::string& Text, RECT& Rect)
+{
+    if (!FShowHint || FHint.empty())
+        return false;
+    Text = GetShortHint(FHint);
+    Rect = ClientRect();
+    return !Text.empty();
+}
+
 std::string GetLongHint(const std::string& Hint)
 {
     // By characters: "|" is also the trail byte of some double-byte characters (ポ is 83 7C).

@@ -164,6 +164,8 @@ constexpr char ControlPropName[] = "LumvarControl";
 
 // The part of a hint after its first "|" (the long hint), or the whole hint without one.
 std::string GetLongHint(const std::string& Hint);
+// The part before the first "|" (the short hint, a tip's text), or the whole hint without one.
+std::string GetShortHint(const std::string& Hint);
 
 // Reading order of a control's text; only UseRightToLeftReading reads it.
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
@@ -239,6 +241,12 @@ public:
     // "short|long": the short part for a tip, the long part for the application's Hint.
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Value) { FHint = Value; }
+    // Whether the application's hint window shows this control's hint (ActivateHint).
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    // The tip for the client point Pt: its text and the client rectangle it holds for. The
+    // control's short hint over its whole client area when ShowHint; false for none.
+    virtual bool HintRequest(POINT Pt, std::string& Text, RECT& Rect);
     // The action the control shows, through a link that CreateActionLink makes; nullptr for
     // none (also once the action is freed).
     TBasicAction* Action() const;
@@ -363,6 +371,7 @@ private:
     bool FParentColor = true;
     std::unique_ptr<TFont> FFont;
     bool FParentFont = true;
+    bool FShowHint = false;
     bool FFollowingParent = false;
     TCursor FCursor = crDefault;
     TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;

@@ -49,6 +49,8 @@ TApplication::~TApplication()
     SetApplicationHooks({});
     Destroying();
     DestroyComponents();
+    if (FHintWindow)
+        DestroyWindow(FHintWindow);
     DeallocateHWnd(FHandle);
 }
 
@@ -101,6 +103,99 @@ void TApplication::SetMouseControl(TControl* Value)
     FMouseControl = Value;
     if (Value)
         Value->FreeNotification(this);
+}
+
+namespace {
+
+LRESULT CALLBACK HintWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    if (Msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(Wnd, &ps);
+        RECT client;
+        GetClientRect(Wnd, &client);
+        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
+        FillRect(dc, &client, back);
+        DeleteObject(back);
+        char text[1024];
+        GetWindowTextA(Wnd, text, sizeof text);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+        InflateRect(&client, -2, -2);
+        DrawTextA(dc, text, -1, &client, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE);
+        SelectObject(dc, old);
+        EndPaint(Wnd, &ps);
+        return 0;
+    }
+    if (Msg == WM_NCHITTEST)
+        return HTTRANSPARENT;
+    return DefWindowProcA(Wnd, Msg, WParam, LParam);
+}
+
+} // namespace
+
+void TApplication::ActivateHint(POINT P)
+{
+    TWinControl* control = nullptr;
+    for (HWND wnd = WindowFromPoint(P); wnd && !control; wnd = GetParent(wnd))
+        if (wnd != FHintWindow)
+            control = TWinControl::FindControl(wnd);
+    std::string text;
+    RECT rect{};
+    POINT client = P;
+    if (control)
+        ScreenToClient(control->Handle(), &client);
+    if (!control || !control->HintRequest(client, text, rect) || text.empty()) {
+        CancelHint();
+        return;
+    }
+    if (!FHintWindow) {
+        static const ATOM hintClass = [] {
+            WNDCLASSA cls{};
+            cls.style = CS_SAVEBITS;
+            cls.lpfnWndProc = HintWindowProc;
+            cls.hInstance = GetModuleHandleA(nullptr);
+            cls.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+            cls.lpszClassName = "LumvarHintWindow";
+            return RegisterClassA(&cls);
+        }();
+        FHintWindow = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, MAKEINTATOM(hintClass), "", WS_POPUP | WS_BORDER,
+                                      0, 0, 0, 0, Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    SetWindowTextA(FHintWindow, text.c_str());
+    HDC dc = GetDC(FHintWindow);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT size{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(FHintWindow, dc);
+    // Below the tip's rectangle when the point is in it, else below the point.
+    POINT at{P.x, P.y + 20};
+    if (PtInRect(&rect, client)) {
+        POINT below{rect.left, rect.bottom};
+        ClientToScreen(control->Handle(), &below);
+        at = {std::max(P.x, below.x), below.y + 2};
+    }
+    SetWindowPos(FHintWindow, HWND_TOPMOST, at.x, at.y, size.right + 6, size.bottom + 6, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    InvalidateRect(FHintWindow, nullptr, TRUE);
+}
+
+void TApplication::CancelHint()
+{
+    if (FHintWindow)
+        ShowWindow(FHintWindow, SW_HIDE);
+}
+
+bool TApplication::HelpContext(int Context)
+{
+    return HelpCommand(HELP_CONTEXT, static_cast<ULONG_PTR>(Context));
+}
+
+bool TApplication::HelpCommand(WORD Command, ULONG_PTR Data)
+{
+    bool callHelp = true;
+    return FOnHelp && FOnHelp(Command, Data, callHelp);
 }
 
 void TApplication::SetHint(const std::string& Value)
@@ -312,6 +407,15 @@ void TScreen::SetCursor(TCursor Value)
                              MAKELPARAM(SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), WM_MOUSEMOVE));
 }
 
+TCustomForm* TScreen::ActiveForm() const
+{
+    HWND active = GetActiveWindow();
+    for (TCustomForm* form : FForms)
+        if (form->HandleAllocated() && form->Handle() == active)
+            return form;
+    return nullptr;
+}
+
 TCustomForm* TScreen::Forms(int Index) const
 {
     if (Index < 0 || Index >= FormCount())
@@ -411,6 +515,8 @@ void TCustomForm::CreateParams(TCreateParams& Params)
         Params.Style &= ~WS_MINIMIZEBOX;
     if (!(FBorderIcons & biMaximize))
         Params.Style &= ~WS_MAXIMIZEBOX;
+    if ((FBorderIcons & biHelp) && (FBorderIcons & biSystemMenu))
+        Params.ExStyle |= WS_EX_CONTEXTHELP;
     if (FFormStyle == fsStayOnTop)
         Params.ExStyle |= WS_EX_TOPMOST;
     Params.Style |= WS_CLIPCHILDREN;

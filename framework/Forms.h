@@ -19,6 +19,9 @@ using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 // Sees a message of the application's window before it does; true consumes it.
 using TWindowHook = std::function<bool(TMessage& Message)>;
+// A help request: Command is a WinHelp command (HELP_CONTEXT, HELP_CONTEXTPOPUP...), Data its
+// argument (the context number). True when the handler took it.
+using THelpEvent = std::function<bool(WORD Command, ULONG_PTR Data, bool& CallHelp)>;
 
 class TApplication : public TComponent
 {
@@ -72,8 +75,14 @@ public:
     // Whether hints of menu and toolbar items carry their shortcut, "Hint (Ctrl+S)".
     bool HintShortCuts() const { return FHintShortCuts; }
     void SetHintShortCuts(bool Value) { FHintShortCuts = Value; }
-    // Hides a shown hint window. The framework shows none yet, so there is nothing to hide.
-    void CancelHint() {}
+    // Shows the tip of the control under the screen point P (its HintRequest) in a plain hint
+    // window below the point, until CancelHint or the next ActivateHint; a control without a
+    // tip hides a shown one.
+    void ActivateHint(POINT P);
+    // Hides a shown hint window.
+    void CancelHint();
+    // The hint window while it shows a tip (its text is the tip), else nullptr.
+    HWND HintWindow() const { return FHintWindow && IsWindowVisible(FHintWindow) ? FHintWindow : nullptr; }
     // The control that last received a mouse move; nullptr once it is freed.
     TControl* MouseControl() const { return FMouseControl; }
     void SetMouseControl(TControl* Value);
@@ -84,6 +93,13 @@ public:
     // message to IsDialogMessage of it before dispatching. nullptr for none.
     HWND DialogHandle() const { return FDialogHandle; }
     void SetDialogHandle(HWND Value) { FDialogHandle = Value; }
+
+    // A help request goes to OnHelp only: the system has no help file, so nothing else happens
+    // when no handler takes it. The answer is whether a handler did.
+    bool HelpContext(int Context);
+    bool HelpCommand(WORD Command, ULONG_PTR Data);
+    const THelpEvent& OnHelp() const { return FOnHelp; }
+    void SetOnHelp(THelpEvent Value) { FOnHelp = std::move(Value); }
 
     const TExceptionEvent& OnException() const { return FOnException; }
     void SetOnException(TExceptionEvent Value) { FOnException = std::move(Value); }
@@ -114,6 +130,7 @@ private:
     bool FTerminated = false;
     bool FHintShortCuts = true;
     TExceptionEvent FOnException;
+    THelpEvent FOnHelp;
     TMessageEvent FOnMessage;
     bool FActive = false;
     TNotifyEvent FOnActivate, FOnDeactivate;
@@ -123,6 +140,7 @@ private:
     TNotifyEvent FOnHint;
     TControl* FMouseControl = nullptr;
     HWND FDialogHandle = nullptr;
+    HWND FHintWindow = nullptr;
 };
 
 // The process's application object, created when the framework starts.
@@ -149,6 +167,9 @@ public:
     void SetCursors(TCursor Index, HCURSOR Handle) { SetScreenCursors(Index, Handle); }
 
     int FormCount() const { return static_cast<int>(FForms.size()); }
+    // The form of the active window (the window itself or the form it belongs to), or nullptr
+    // when the active window is none of the program's forms.
+    TCustomForm* ActiveForm() const;
     TCustomForm* Forms(int Index) const;
     // The number returned removes the listener.
     int AddFormListener(TFormListener Listener);
@@ -175,7 +196,8 @@ enum TPosition { poDesigned, poScreenCenter };
 // A stay-on-top form is a topmost window.
 enum TFormStyle { fsNormal, fsStayOnTop };
 // The caption's buttons; without biSystemMenu the caption has neither system menu nor buttons.
-enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+// biHelp adds the caption's help button (WS_EX_CONTEXTHELP).
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = unsigned;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
