@@ -254,6 +254,19 @@ void DrawMaybeEmbossed(bool Disabled, TColor Color, F Draw)
 
 // The 7 x 7 cross of close buttons.
 constexpr uint16_t kCrossGlyph[8] = {0xC6, 0x6C, 0x38, 0x10, 0x38, 0x6C, 0xC6, 0};
+
+// The close button of a tool window's caption, docked or floating: State bit 1 hot, bit 2 pushed.
+void PaintSmallCloseButton(HDC DC, RECT Button, int State)
+{
+    const bool hot = (State & 2) != 0, pushed = (State & 4) != 0;
+    if (Styled())
+        DrawStyled(vsToolbar, DC, 1, pushed ? 3 : hot ? 2 : 1, Button);
+    else if (pushed)
+        DrawEdge(DC, &Button, BDR_SUNKENOUTER, BF_RECT);
+    else if (hot)
+        DrawEdge(DC, &Button, BDR_RAISEDINNER, BF_RECT);
+    PaintGlyph(DC, pushed ? Offset(Button, 1, 1) : Button, 7, clBtnText, kCrossGlyph, 7);
+}
 // Double chevrons, pointing right (8 x 5) and down (5 x 8).
 constexpr uint16_t kChevronRight[8] = {0x90, 0x48, 0x24, 0x48, 0x90, 0, 0, 0};
 constexpr uint16_t kChevronDown[8] = {0x88, 0x50, 0x20, 0x88, 0x50, 0x20, 0, 0};
@@ -875,15 +888,7 @@ void TThmDefaultTheme::PaintToolWindowFrame(TCanvas* Canvas, const RECT& Rect, c
     if (!closeButton)
         return;
     RECT button = ToolWindowCloseButtonRect(Rect, Frame);
-    const bool hot = (Frame.CloseButtonState & 2) != 0;
-    const bool pushed = (Frame.CloseButtonState & 4) != 0;
-    if (Styled())
-        DrawStyled(vsToolbar, dc, 1, pushed ? 3 : hot ? 2 : 1, button);
-    else if (pushed)
-        DrawEdge(dc, &button, BDR_SUNKENOUTER, BF_RECT);
-    else if (hot)
-        DrawEdge(dc, &button, BDR_RAISEDINNER, BF_RECT);
-    PaintGlyph(dc, pushed ? Offset(button, 1, 1) : button, 7, clBtnText, kCrossGlyph, 7);
+    PaintSmallCloseButton(dc, button, Frame.CloseButtonState);
 }
 
 void TThmDefaultTheme::PaintFloatingFrame(TCanvas* Canvas, const RECT& Rect, const TThemeFloatingFrame& Frame)
@@ -998,14 +1003,7 @@ void TThmDefaultTheme::PaintDockPanelFrame(TCanvas* Canvas, const RECT& Rect, co
         const int side = bar - 4;
         RECT button = Frame.Vertical ? RECT{caption.left + 1, caption.top + 1, caption.left + 1 + side, caption.top + 1 + side}
                                      : RECT{caption.right - 1 - side, caption.top + 1, caption.right - 1, caption.top + 1 + side};
-        const bool hot = (Frame.CloseButtonState & 2) != 0, pushed = (Frame.CloseButtonState & 4) != 0;
-        if (Styled())
-            DrawStyled(vsToolbar, dc, 1, pushed ? 3 : hot ? 2 : 1, button);
-        else if (pushed)
-            DrawEdge(dc, &button, BDR_SUNKENOUTER, BF_RECT);
-        else if (hot)
-            DrawEdge(dc, &button, BDR_RAISEDINNER, BF_RECT);
-        PaintGlyph(dc, pushed ? Offset(button, 1, 1) : button, 7, clBtnText, kCrossGlyph, 7);
+        PaintSmallCloseButton(dc, button, Frame.CloseButtonState);
         if (Frame.Vertical)
             caption.top = button.bottom + 1;
         else

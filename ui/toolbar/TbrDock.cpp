@@ -956,16 +956,21 @@ void TTbrCustomDockableWindow::SetBorderStyle(TBorderStyle Value)
         SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, FrameChangedFlags);
 }
 
+void TTbrCustomDockableWindow::RearrangeDocked(bool FrameChanged)
+{
+    if (!FDocked)
+        return;
+    if (FrameChanged && HandleAllocated())
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, FrameChangedFlags);
+    FCurrentDock->ArrangeDockedWindows();
+}
+
 void TTbrCustomDockableWindow::SetCloseButtonWhenDocked(bool Value)
 {
     if (Value == FCloseButtonWhenDocked)
         return;
     FCloseButtonWhenDocked = Value;
-    if (FDocked) {
-        if (HandleAllocated())
-            SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, FrameChangedFlags);
-        FCurrentDock->ArrangeDockedWindows();
-    }
+    RearrangeDocked(true);
 }
 
 void TTbrCustomDockableWindow::SetDragHandleStyle(TTbrDragHandleStyle Value)
@@ -973,11 +978,7 @@ void TTbrCustomDockableWindow::SetDragHandleStyle(TTbrDragHandleStyle Value)
     if (Value == FDragHandleStyle)
         return;
     FDragHandleStyle = Value;
-    if (FDocked) {
-        if (HandleAllocated())
-            SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, FrameChangedFlags);
-        FCurrentDock->ArrangeDockedWindows();
-    }
+    RearrangeDocked(true);
 }
 
 void TTbrCustomDockableWindow::SetDefaultDock(TTbrDock* Value)
@@ -1002,29 +1003,25 @@ void TTbrCustomDockableWindow::SetCurrentDock(TTbrDock* Value)
 void TTbrCustomDockableWindow::SetDockPos(int Value)
 {
     FDockPos = Value;
-    if (FDocked)
-        FCurrentDock->ArrangeDockedWindows();
+    RearrangeDocked(false);
 }
 
 void TTbrCustomDockableWindow::SetDockRow(int Value)
 {
     FDockRow = Value;
-    if (FDocked)
-        FCurrentDock->ArrangeDockedWindows();
+    RearrangeDocked(false);
 }
 
 void TTbrCustomDockableWindow::SetFullSize(bool Value)
 {
     FFullSize = Value;
-    if (FDocked)
-        FCurrentDock->ArrangeDockedWindows();
+    RearrangeDocked(false);
 }
 
 void TTbrCustomDockableWindow::SetStretch(bool Value)
 {
     FStretch = Value;
-    if (FDocked)
-        FCurrentDock->ArrangeDockedWindows();
+    RearrangeDocked(false);
 }
 
 void TTbrCustomDockableWindow::SetFloatingMode(TTbrFloatingMode Value)

@@ -378,6 +378,9 @@ private:
     static void HookProc(THookKind Kind, HWND Wnd, WPARAM WParam, LPARAM LParam);
     // Joins or leaves the thread's floating list (and its hooks) as Floating says.
     void RefreshFloatingList();
+    // After a setting that changes the docked size or frame: the frame recomputed when asked,
+    // the dock's rows arranged again; nothing while floating.
+    void RearrangeDocked(bool FrameChanged);
     void LeaveFloatingList();
     void FloatingShowingChanged(bool Show);
     void FloatingTextChanged();
