@@ -152,4 +152,224 @@ TEST(TbrLoopMouse, TitlesNeighboursSubmenusAndClosing)
     EXPECT_TRUE(b.clicked.empty());
 }
 
+// A release on a line ends the loop with that item; its handler runs once, after every menu
+// closed and the loop returned.
+TEST(TbrLoopMouse, ReleaseOnALineClicksItOnceAfterTheLoop)
+{
+    TBar b;
+    InputScript s;
+    s.MoveTo(b.at(b.file)).Click();
+    s.MoveTo([&] { return b.line(b.open); }).Click();
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(b.bar->Result, b.open);
+    EXPECT_EQ(b.clicked, std::vector<TTbrCustomItem*>{b.open});
+    EXPECT_EQ(b.clickSawMenus, std::vector<bool>{false}) << "no popup and the view out of the loop";
+}
+
+// A top-level form of the test that counts the presses it gets.
+class TPressedForm : public TForm
+{
+public:
+    TPressedForm() : TForm(nullptr) {}
+    int Presses = 0;
+
+protected:
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == WM_LBUTTONDOWN)
+            ++Presses;
+        TForm::WndProc(Message);
+    }
+};
+
+// Presses that end the loop: on a disabled title, on a button of the host form outside the
+// chain, on another top-level window; the last two get their press.
+TEST(TbrLoopMouse, PressesThatEndTheLoop)
+{
+    enum TTarget { tDisabledTitle, tButton, tOtherForm };
+    for (TTarget target : {tDisabledTitle, tButton, tOtherForm}) {
+        SCOPED_TRACE(target);
+        TBar b;
+        TButton button(nullptr);
+        button.SetParent(harness::HostForm());
+        button.SetBounds(300, 240, 80, 25);
+        int buttonClicks = 0;
+        button.SetOnClick([&](TObject*) { ++buttonClicks; });
+        TPressedForm other;
+        other.SetBounds(900, 600, 200, 150);
+        if (target == tOtherForm) {
+            other.Show();
+            harness::Settle(other.Handle());
+            SetActiveWindow(harness::HostForm()->Handle());
+            harness::WaitUntil([&] { return GetActiveWindow() == harness::HostForm()->Handle(); }, 3000);
+        }
+        harness::Pump();
+        POINT where = target == tDisabledTitle ? b.at(b.disabled) : target == tButton ? POINT{40, 12} : POINT{1000, 675};
+        if (target == tButton)
+            ClientToScreen(button.Handle(), &where);
+        InputScript s;
+        s.MoveTo(b.at(b.file)).Click();
+        s.WaitFor([&] { return b.opened() == b.file; });
+        s.MoveTo(where).Click();
+        s.WaitFor([&] { return !b.running(); });
+        ASSERT_TRUE(s.Run());
+        harness::Pump();
+        EXPECT_EQ(PopupWindowCount(), 0);
+        EXPECT_EQ(b.bar->Loops, 1);
+        if (target == tButton)
+            EXPECT_EQ(buttonClicks, 1) << "the button got its press";
+        if (target == tOtherForm)
+            EXPECT_EQ(other.Presses, 1) << "the click was not swallowed";
+    }
+}
+
+// ---- Keys and characters -------------------------------------------------------------------
+
+// ESC in a drop-down closes only it; RIGHT on a plain line opens the next title's drop-down and
+// LEFT the previous; DOWN on the bar opens; ALT and F10 end the loop.
+TEST(TbrLoopKeys, MovingAlongTheBarAndEnding)
+{
+    for (WORD end : {WORD(VK_MENU), WORD(VK_F10)}) {
+        SCOPED_TRACE(end);
+        TBar b;
+        InputScript s;
+        s.Call([&] {
+            EXPECT_EQ(b.opened(), b.file);
+            EXPECT_EQ(b.selected(b.popup()), b.open);
+        });
+        s.Key(VK_RIGHT).Call([&] { EXPECT_EQ(b.opened(), b.edit); });
+        s.Key(VK_LEFT).Call([&] { EXPECT_EQ(b.opened(), b.file); });
+        s.Key(VK_ESCAPE).Call([&] {
+            EXPECT_EQ(b.popup(), nullptr);
+            EXPECT_EQ(b.selected(b.view()), b.file) << "the title stays selected";
+            EXPECT_TRUE(b.running());
+        });
+        s.Key(VK_DOWN).Call([&] { EXPECT_EQ(b.opened(), b.file); });
+        s.Key(end);
+        EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+        EXPECT_FALSE(b.running());
+        EXPECT_EQ(PopupWindowCount(), 0);
+    }
+}
+
+// F1 on a line with a help context reaches OnHelp after the loop: as a popup context when the
+// active form has the help button, else as a plain context.
+TEST(TbrLoopKeys, F1AsksForHelpAfterTheLoop)
+{
+    struct Heard
+    {
+        WORD Command;
+        ULONG_PTR Data;
+        bool Running;
+    };
+    for (bool helpButton : {true, false}) {
+        SCOPED_TRACE(helpButton);
+        TForm form(nullptr);
+        form.SetBounds(100, 100, 400, 300);
+        form.SetBorderIcons(helpButton ? biSystemMenu | biHelp : biSystemMenu);
+        form.Show();
+        harness::Settle(form.Handle());
+        TBar b(&form);
+        std::vector<Heard> heard;
+        Application->SetOnHelp([&](WORD Command, ULONG_PTR Data, bool&) {
+            heard.push_back({Command, Data, b.running()});
+            return true;
+        });
+        InputScript s;
+        s.Key(VK_END).Key(VK_UP).Call([&] { EXPECT_EQ(b.selected(b.popup()), b.close); });
+        s.Key(VK_F1);
+        EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+        Application->SetOnHelp(nullptr);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].Command, helpButton ? WORD(HELP_CONTEXTPOPUP) : WORD(HELP_CONTEXT));
+        EXPECT_EQ(heard[0].Data, 12u);
+        EXPECT_FALSE(heard[0].Running);
+    }
+}
+
+// A letter that one enabled line carries selects and executes it; a letter two lines carry
+// selects them in turn and executes nothing.
+TEST(TbrLoopKeys, AcceleratorLetters)
+{
+    {
+        TBar b;
+        InputScript s;
+        s.Type("o");
+        EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), b.open);
+        EXPECT_EQ(b.clicked, std::vector<TTbrCustomItem*>{b.open});
+    }
+    {
+        TBar b;
+        InputScript s;
+        s.Type("s").Call([&] { EXPECT_EQ(b.selected(b.popup()), b.save); });
+        s.Type("s").Call([&] {
+            EXPECT_EQ(b.selected(b.popup()), b.saveAs);
+            EXPECT_TRUE(b.running());
+        });
+        s.Key(VK_MENU);
+        EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+        EXPECT_TRUE(b.clicked.empty());
+    }
+}
+
+std::vector<UINT> GBeeps;
+
+BOOL WINAPI RecordBeep(UINT Type)
+{
+    GBeeps.push_back(Type);
+    return TRUE;
+}
+
+// "-" on the bar that no title carries asks the active window for its system menu; a letter no
+// line carries beeps and changes nothing.
+TEST(TbrLoopKeys, UnmatchedCharacters)
+{
+    {
+        TBar b;
+        std::vector<WPARAM> keyMenus;
+        TForm* form = harness::HostForm();
+        TWndMethod old = form->WindowProc();
+        form->SetWindowProc([&](TMessage& M) {
+            if (M.Msg == WM_SYSCOMMAND && (M.WParam & 0xFFF0) == SC_KEYMENU) {
+                keyMenus.push_back(M.LParam);
+                return;
+            }
+            old(M);
+        });
+        InputScript s;
+        s.Type("-");
+        EXPECT_EQ(b.loop(s, 0, b.file), nullptr);
+        form->SetWindowProc(old);
+        EXPECT_EQ(keyMenus, std::vector<WPARAM>{'-'});
+    }
+    {
+        TBar b;
+        GBeeps.clear();
+        TMenuBeepProc old = SetMenuBeepProc(&RecordBeep);
+        InputScript s;
+        s.Type("z").Call([&] {
+            EXPECT_EQ(GBeeps, std::vector<UINT>{0});
+            EXPECT_EQ(b.opened(), b.file);
+            EXPECT_EQ(b.selected(b.popup()), b.open);
+            EXPECT_TRUE(b.running());
+        });
+        s.Key(VK_MENU);
+        EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+        SetMenuBeepProc(old);
+    }
+}
+
+// Keys do nothing while the left button is held.
+TEST(TbrLoopKeys, IgnoredWhileTheButtonIsHeld)
+{
+    TBar b;
+    InputScript s;
+    s.MoveTo([&] { return b.line(b.print); }).Press();
+    s.Call([&] { EXPECT_EQ(b.selected(b.popup()), b.print); });
+    s.Key(VK_DOWN).Call([&] { EXPECT_EQ(b.selected(b.popup()), b.print) << "held: ignored"; });
+    s.Release().Key(VK_DOWN).Call([&] { EXPECT_NE(b.selected(b.popup()), b.print) << "released: taken"; });
+    s.Key(VK_MENU);
+    EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+}
+
 } // namespace tbrmodalloop_test
