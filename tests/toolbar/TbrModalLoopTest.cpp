@@ -372,4 +372,92 @@ TEST(TbrLoopKeys, IgnoredWhileTheButtonIsHeld)
     EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
 }
 
+// ---- Every way out -------------------------------------------------------------------------
+
+std::vector<UINT> GLocks;
+
+BOOL WINAPI RecordLock(UINT Code)
+{
+    GLocks.push_back(Code);
+    return TRUE;
+}
+
+// Whatever ends the loop, nothing of it stays: capture, popups, timers, the application's hint,
+// the foreground lock, the menu events, queued characters; a WM_QUIT is posted again.
+TEST(TbrLoopExit, EveryWayOutCleansUp)
+{
+    enum TRoad { rClick, rEscape, rAlt, rCaptureTaken, rActiveChanged, rPressOutside, rThrowingPopup, rQuit };
+    const char* const names[] = {"click", "ESC", "ALT", "capture taken", "active window changed", "press outside",
+                                 "OnPopup throws", "WM_QUIT"};
+    for (TRoad road : {rClick, rEscape, rAlt, rCaptureTaken, rActiveChanged, rPressOutside, rThrowingPopup, rQuit}) {
+        SCOPED_TRACE(names[road]);
+        TBar b;
+        b.recent->SetOnPopup([](TTbrCustomItem*, bool) { throw Exception("no recent files"); });
+        TForm other(nullptr);
+        other.SetBounds(900, 600, 200, 150);
+        if (road == rActiveChanged) {
+            other.Show();
+            harness::Settle(other.Handle());
+            SetActiveWindow(harness::HostForm()->Handle());
+        }
+        harness::LoopAction taker([] {});
+        GLocks.clear();
+        TLockForegroundProc oldLock = SetLockForegroundProc(&RecordLock);
+        harness::WinEventRecorder events(EVENT_SYSTEM_MENUSTART, EVENT_SYSTEM_MENUEND);
+        InputScript s;
+        s.MoveTo([&] { return b.line(b.open); }).WaitFor([&] { return !Application->Hint().empty(); });
+        switch (road) {
+        case rClick: s.Click(); break;
+        case rEscape:
+            s.Call([&] {
+                HWND wnd = b.bar->Handle();
+                PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+                PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+                PostMessageA(wnd, WM_CHAR, 'q', 0);
+            });
+            break;
+        case rAlt: s.Key(VK_MENU); break;
+        case rCaptureTaken: s.Call([&] { SetCapture(taker.wnd); }); break;
+        case rActiveChanged: s.Call([&] { SetActiveWindow(other.Handle()); }); break;
+        case rPressOutside: s.MoveTo(b.at(b.file).x + 250, b.at(b.file).y + 200).Click(); break;
+        case rThrowingPopup: s.Key(VK_DOWN).Key(VK_RIGHT); break;
+        case rQuit: s.Call([] { PostQuitMessage(3); }); break;
+        }
+        TTbrCustomItem* result = nullptr;
+        if (road == rThrowingPopup)
+            EXPECT_THROW(b.loop(s, lmExecuteSelected, b.file), Exception);
+        else if (road != rQuit)
+            result = b.loop(s, lmExecuteSelected, b.file);
+        else {
+            // Read by GetMessage here: the application's own pump would take it as its end.
+            b.view()->SelectViewer(b.bar->ViewerOf(b.file));
+            s.Start();
+            result = b.view()->EnterModalLoop(lmExecuteSelected);
+            EXPECT_TRUE(s.Finished());
+            MSG msg;
+            BOOL got;
+            while ((got = GetMessageA(&msg, nullptr, 0, 0)) > 0)
+                DispatchMessageA(&msg);
+            EXPECT_EQ(got, 0);
+            EXPECT_EQ(msg.wParam, 3u);
+        }
+        SetLockForegroundProc(oldLock);
+        EXPECT_EQ(result, road == rClick ? b.open : nullptr);
+        EXPECT_NE(GetCapture(), b.bar->Handle());
+        EXPECT_EQ(PopupWindowCount(), 0);
+        EXPECT_EQ(b.view()->ActiveTimers(), 0);
+        EXPECT_FALSE(b.running());
+        EXPECT_EQ(Application->Hint(), "");
+        EXPECT_EQ(GLocks, (std::vector<UINT>{LSFW_LOCK, LSFW_UNLOCK}));
+        std::vector<DWORD> kinds;
+        for (const auto& e : events.Take())
+            kinds.push_back(e.Kind);
+        EXPECT_EQ(kinds, (std::vector<DWORD>{EVENT_SYSTEM_MENUSTART, EVENT_SYSTEM_MENUEND}));
+        MSG left;
+        EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE)) << "no character left queued";
+        if (GetCapture() == taker.wnd)
+            ReleaseCapture();
+    }
+}
+
 } // namespace tbrmodalloop_test
