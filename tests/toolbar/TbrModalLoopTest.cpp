@@ -56,10 +56,9 @@ protected:
 // a disabled 印刷), 編集 (元に戻す), a disabled 無効, and a plain button 実行.
 struct TBar
 {
-    explicit TBar(TForm* Form = nullptr)
+    explicit TBar(TForm* Form = nullptr) : bar(new TMenuBar(Form))
     {
         TForm* form = Form ? Form : harness::HostForm();
-        bar = new TMenuBar(Form);
         file = add("ファイル(&F)", nullptr, isHasSubmenu);
         open = add("開く(&O)", file);
         open->SetHint("開く|ファイルを開きます");
@@ -88,7 +87,11 @@ struct TBar
                 clickSawMenus.push_back(PopupWindowCount() != 0 || (bar->View->State() & vsModal));
             });
     }
-    ~TBar() { delete bar; }
+    ~TBar()
+    {
+        if (barAlive.Alive())
+            delete bar;
+    }
     TTbrCustomItem* add(const char* Caption, TTbrCustomItem* Parent, TTbrItemStyle Style = 0)
     {
         return bar->Add(Caption, Parent, DefaultItemStyle | Style);
@@ -120,6 +123,7 @@ struct TBar
     }
 
     TMenuBar* bar;
+    TFreeWatch barAlive{bar}; // its form may free it
     TTbrCustomItem *file, *open, *recent, *first, *save, *saveAs, *close, *print, *edit, *undo, *disabled, *run;
     std::vector<TTbrCustomItem*> clicked;
     std::vector<bool> clickSawMenus;
@@ -458,6 +462,134 @@ TEST(TbrLoopExit, EveryWayOutCleansUp)
         if (GetCapture() == taker.wnd)
             ReleaseCapture();
     }
+}
+
+// ---- Hints and sound -----------------------------------------------------------------------
+
+// Resting on a line whose item shows hints in menus shows its hint in the hint window, and the
+// application's hint is the line's long hint while it is selected; both go with the loop.
+TEST(TbrLoopHints, InMenusAndTheApplicationsHint)
+{
+    TBar b;
+    b.open->SetOptions(ioHintInMenus);
+    InputScript s;
+    s.MoveTo([&] { return b.line(b.open); }).WaitFor([] { return Application->HintWindow() != nullptr; });
+    s.Call([&] {
+        EXPECT_EQ(harness::WindowText(Application->HintWindow()), b.popup()->Find(b.open)->ViewerHint());
+        EXPECT_EQ(Application->Hint(), "ファイルを開きます");
+    });
+    s.MoveTo([&] { return b.line(b.save); }).WaitFor([] { return Application->HintWindow() == nullptr; });
+    s.Call([&] { EXPECT_EQ(Application->Hint(), ""); });
+    s.MoveTo([&] { return b.line(b.open); }).WaitFor([] { return Application->HintWindow() != nullptr; });
+    s.Key(VK_MENU);
+    EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+    EXPECT_EQ(Application->Hint(), "");
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+}
+
+std::vector<DWORD> GCommandSounds; // the flags of each "MenuCommand"
+
+BOOL WINAPI RecordCommandSound(LPCSTR Sound, HMODULE, DWORD Flags)
+{
+    if (std::string(Sound) == "MenuCommand")
+        GCommandSounds.push_back(Flags);
+    return TRUE;
+}
+
+// "MenuCommand" sounds for a click from a drop-down, not for a plain button of the bar.
+TEST(TbrLoopSound, MenuCommandForClicksFromADropDown)
+{
+    const std::string key = "AppEvents\\Schemes\\Apps\\.Default\\MenuCommand\\.Current";
+    TSetAsideKey aside(HKEY_CURRENT_USER, key);
+    HKEY k = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    const char wav[] = "C:\\windows\\media\\command.wav";
+    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(wav), sizeof wav);
+    RegCloseKey(k);
+    TPlaySoundProc old = SetPopupSoundProc(&RecordCommandSound);
+    for (bool fromDropDown : {true, false}) {
+        SCOPED_TRACE(fromDropDown);
+        GCommandSounds.clear();
+        TBar b;
+        InputScript s;
+        if (fromDropDown)
+            s.MoveTo(b.at(b.file)).Click().MoveTo([&] { return b.line(b.open); }).Click();
+        else
+            s.MoveTo(b.at(b.run)).Click();
+        EXPECT_TRUE(s.Run());
+        EXPECT_EQ(b.bar->Result, fromDropDown ? b.open : b.run);
+        EXPECT_EQ(GCommandSounds, fromDropDown ? std::vector<DWORD>{0x10013} : std::vector<DWORD>{});
+    }
+    SetPopupSoundProc(old);
+}
+
+// ---- Views freed under the loop ------------------------------------------------------------
+
+// The form that holds the bar is released while a submenu is open: the loop ends touching
+// nothing of the freed views and returns none.
+TEST(TbrLoopFreed, FormReleasedUnderAnOpenSubmenu)
+{
+    auto* form = new TForm(nullptr);
+    form->SetBounds(100, 100, 400, 300);
+    form->Show();
+    harness::Settle(form->Handle());
+    TBar b(form);
+    InputScript s;
+    s.Key(VK_DOWN).Key(VK_RIGHT).WaitFor([&] { return b.opened(2) == b.recent; });
+    s.Call([form] { form->Release(); });
+    EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+    EXPECT_FALSE(b.barAlive.Alive());
+    EXPECT_EQ(PopupWindowCount(), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(b.clicked.empty());
+}
+
+TTbrCustomItem* GDeleteOnTimer = nullptr;
+
+void CALLBACK DeleteOnTimer(HWND, UINT, UINT_PTR Id, DWORD)
+{
+    KillTimer(nullptr, Id);
+    delete GDeleteOnTimer;
+    GDeleteOnTimer = nullptr;
+}
+
+// An application timer deletes the item whose submenu is open, under the mouse: the submenu and
+// its viewers go, and a press where it stood is a press outside.
+TEST(TbrLoopFreed, TimerDeletesTheItemWhoseSubmenuIsOpen)
+{
+    TBar b;
+    InputScript s;
+    s.MoveTo([&] { return b.line(b.recent); }).WaitFor([&] { return b.opened(2) == b.recent; });
+    s.MoveTo([&] { return b.line(b.first, 2); }).WaitFor([&] { return b.selected(b.popup(2)) == b.first; });
+    s.Call([&] {
+        GDeleteOnTimer = b.recent;
+        SetTimer(nullptr, 0, 20, &DeleteOnTimer);
+    });
+    s.WaitFor([] { return GDeleteOnTimer == nullptr; });
+    s.Call([&] { EXPECT_EQ(b.popup(2), nullptr); });
+    s.Click();
+    EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+    EXPECT_FALSE(b.running());
+    EXPECT_EQ(PopupWindowCount(), 0);
+    EXPECT_TRUE(b.clicked.empty());
+}
+
+// ---- GDI objects ---------------------------------------------------------------------------
+
+TEST(TbrLoopGdi, UnchangedAfterAHundredLoops)
+{
+    TBar b;
+    auto once = [&] {
+        InputScript s;
+        s.Key(VK_DOWN).Key(VK_RIGHT).WaitFor([&] { return b.opened(2) == b.recent; }).Key(VK_MENU);
+        EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
+    };
+    once();
+    const int before = harness::GdiObjectCount();
+    for (int i = 0; i < 100; ++i)
+        once();
+    harness::Pump();
+    EXPECT_EQ(harness::GdiObjectCount(), before);
 }
 
 } // namespace tbrmodalloop_test
