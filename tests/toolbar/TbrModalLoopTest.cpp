@@ -473,6 +473,7 @@ TEST(TbrLoopHints, InMenusAndTheApplicationsHint)
     TBar b;
     b.open->SetOptions(ioHintInMenus);
     InputScript s;
+    s.MoveTo([&] { return b.line(b.save); });
     s.MoveTo([&] { return b.line(b.open); }).WaitFor([] { return Application->HintWindow() != nullptr; });
     s.Call([&] {
         EXPECT_EQ(harness::WindowText(Application->HintWindow()), b.popup()->Find(b.open)->ViewerHint());
@@ -554,7 +555,8 @@ void CALLBACK DeleteOnTimer(HWND, UINT, UINT_PTR Id, DWORD)
 }
 
 // An application timer deletes the item whose submenu is open, under the mouse: the submenu and
-// its viewers go, and a press where it stood is a press outside.
+// its viewers go; the wheel turned there reaches none of them, and a press where it stood is a
+// press outside.
 TEST(TbrLoopFreed, TimerDeletesTheItemWhoseSubmenuIsOpen)
 {
     TBar b;
@@ -566,7 +568,12 @@ TEST(TbrLoopFreed, TimerDeletesTheItemWhoseSubmenuIsOpen)
         SetTimer(nullptr, 0, 20, &DeleteOnTimer);
     });
     s.WaitFor([] { return GDeleteOnTimer == nullptr; });
-    s.Call([&] { EXPECT_EQ(b.popup(2), nullptr); });
+    s.Call([&] {
+        EXPECT_EQ(b.popup(2), nullptr);
+        POINT p;
+        GetCursorPos(&p);
+        PostMessageA(b.bar->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+    });
     s.Click();
     EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
     EXPECT_FALSE(b.running());
