@@ -5,6 +5,14 @@
 // (no update region left). Each is opened 20 times; prints the median and the worst, the ratio
 // of the medians, and the GDI object count before and after.
 //
+// Then the walk through the menu loop: the same 100 items under the title "ファイル(&F)" of a
+// menu bar, opened from the keyboard (the loop entered as Alt does, the mnemonic, Down) and
+// walked by 30 Down moves, timed from the keys' posting until a message posted after them is
+// dispatched by the loop, the menu repainted; then closed. The system's own menu bar (a
+// TMainMenu, opened by SC_KEYMENU with the mnemonic) against the toolbar library's menu bar
+// (a toolbar view, through EnterModalLoop). Median of 5 walks each, and the GDI object count
+// before and after.
+//
 //   toolmenu_bench
 #include "ui/toolbar/TbrItem.h"
 #include "ui/toolbar/ToolbarStartup.h"
@@ -25,7 +33,7 @@
 
 namespace {
 
-constexpr int kItems = 100, kOpenings = 20;
+constexpr int kItems = 100, kOpenings = 20, kDowns = 30, kWalks = 5;
 
 class SystemMenuForm : public TForm
 {
@@ -69,6 +77,165 @@ public:
     TPopupMenu* Popup;
     double Shown = 0;
 };
+
+// A form with the 100 lines under one title of its system menu bar.
+class MenuBarForm : public TForm
+{
+public:
+    explicit MenuBarForm(TComponent* AOwner) : TForm(AOwner)
+    {
+        auto* images = new TImageList(this);
+        AddBenchMenuGlyphs(images);
+        Bar = new TMainMenu(this);
+        Bar->SetImages(images);
+        auto* title = new TMenuItem(this);
+        title->SetCaption("ファイル(&F)");
+        for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
+            auto* item = new TMenuItem(this);
+            item->SetCaption(line.Separator ? "-" : line.Caption);
+            if (!line.Separator) {
+                item->SetShortCut(line.ShortCut);
+                item->SetImageIndex(line.ImageIndex);
+                item->SetChecked(line.Checked);
+                item->SetRadioItem(line.Radio);
+                item->SetEnabled(line.Enabled);
+            }
+            title->Add(item);
+        }
+        Bar->Items()->Add(title);
+    }
+    void WndProc(TMessage& Message) override
+    {
+        if (!IsDestroying() && Bar && Bar->DispatchMessage(Message))
+            return;
+        if (Message.Msg == WM_ENTERIDLE && OnIdle) {
+            std::function<void()> idle;
+            idle.swap(OnIdle); // the first idle of a loop only
+            idle();
+        }
+        TForm::WndProc(Message);
+    }
+    TMainMenu* Bar;
+    std::function<void()> OnIdle;
+};
+
+// The toolbar library's menu bar: a toolbar view of one title over the same lines.
+class ToolMenuBar : public TCustomControl
+{
+public:
+    ToolMenuBar(TWinControl* Parent, TImageList* Images) : TCustomControl(nullptr)
+    {
+        SetBounds(0, 0, 300, 24);
+        SetParent(Parent);
+        Title = new TTbrCustomItem(nullptr);
+        Title->SetCaption("ファイル(&F)");
+        Title->SetItemStyle(DefaultItemStyle | isHasSubmenu);
+        Title->SetSubMenuImages(Images);
+        for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
+            auto* item = new TTbrCustomItem(nullptr);
+            if (line.Separator)
+                item->SetItemStyle(isSeparator);
+            else {
+                item->SetCaption(line.Caption);
+                item->SetShortCut(line.ShortCut);
+                item->SetImageIndex(line.ImageIndex);
+                item->SetChecked(line.Checked);
+                item->SetRadioItem(line.Radio);
+                item->SetEnabled(line.Enabled);
+            }
+            Title->Add(item);
+        }
+        Root.Add(Title);
+        View = new TTbrView(nullptr, nullptr, &Root, this, true, false);
+        View->EnsurePositions();
+    }
+    ~ToolMenuBar() override { delete View; }
+    TTbrCustomItem Root{nullptr};
+    TTbrCustomItem* Title;
+    TTbrView* View;
+
+protected:
+    void Paint() override { View->PaintViewers(Canvas()); }
+};
+
+// Seconds for the 30 Down moves of one walk through the system's menu bar.
+double SystemWalk(MenuBarForm* Form)
+{
+    double posted = 0, walked = 0;
+    harness::LoopAction done([&] {
+        if (HWND menu = harness::PopupMenuWindow())
+            UpdateWindow(menu);
+        walked = Seconds();
+        EndMenu();
+    });
+    Form->OnIdle = [&] {
+        if (HWND menu = harness::PopupMenuWindow())
+            UpdateWindow(menu);
+        posted = Seconds();
+        for (int i = 0; i < kDowns; ++i)
+            harness::PressMenuKey(VK_DOWN);
+        done.Post(); // dispatched by the loop after the keys before it
+    };
+    SendMessageA(Form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 'f');
+    Form->OnIdle = nullptr;
+    harness::Pump();
+    return walked - posted;
+}
+
+// The same through EnterModalLoop.
+double ToolbarWalk(ToolMenuBar* Bar)
+{
+    HWND wnd = Bar->Handle();
+    double posted = 0, walked = 0;
+    auto paintPopup = [&] {
+        if (TTbrPopupWindow* popup = Bar->View->OpenViewerWindow())
+            UpdateWindow(popup->Handle());
+    };
+    harness::LoopAction done([&] {
+        paintPopup();
+        walked = Seconds();
+        for (int i = 0; i < 2; ++i)
+            PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    harness::LoopAction walk([&] {
+        paintPopup();
+        posted = Seconds();
+        for (int i = 0; i < kDowns; ++i)
+            harness::PressMenuKey(VK_DOWN);
+        done.Post();
+    });
+    harness::LoopAction open([&] {
+        PostMessageA(wnd, WM_CHAR, 'f', 1);
+        PostMessageA(wnd, WM_KEYDOWN, VK_DOWN, 1);
+        walk.Post();
+    });
+    Bar->View->SelectViewer(Bar->View->Find(Bar->Title)); // as Alt does
+    open.Post();
+    Bar->View->EnterModalLoop(0);
+    harness::Pump();
+    return walked - posted;
+}
+
+struct WalkResult
+{
+    double Median = 0;
+    int GdiBefore = 0, GdiAfter = 0;
+};
+
+WalkResult MeasureWalk(const std::function<double()>& Walk)
+{
+    WalkResult r;
+    Walk(); // first walk: caches, fonts
+    r.GdiBefore = harness::GdiObjectCount();
+    std::vector<double> times;
+    for (int i = 0; i < kWalks; ++i)
+        times.push_back(Walk());
+    std::sort(times.begin(), times.end());
+    r.Median = times[kWalks / 2];
+    harness::Pump();
+    r.GdiAfter = harness::GdiObjectCount();
+    return r;
+}
 
 struct Result
 {
@@ -145,6 +312,24 @@ int main()
     for (auto [name, r] : {std::pair<const char*, Result>{"system", system}, {"ours", ours}})
         std::printf("%-8s %9.1f %9.1f %8.2f %10d %9d\n", name, r.Median * 1000, r.Worst * 1000, r.Median / system.Median,
                     r.GdiBefore, r.GdiAfter);
+
+    auto* barForm = CreateForm<MenuBarForm>(Application);
+    barForm->SetBounds(0, 0, 300, 200);
+    barForm->Show();
+    barForm->Bar->SetWindow(barForm->Handle());
+    harness::Settle(barForm->Handle());
+    SetForegroundWindow(barForm->Handle());
+    SetActiveWindow(barForm->Handle());
+    auto* toolBar = new ToolMenuBar(barForm, &images);
+    harness::Pump();
+    WalkResult systemWalk = MeasureWalk([&] { return SystemWalk(barForm); });
+    WalkResult ourWalk = MeasureWalk([&] { return ToolbarWalk(toolBar); });
+    std::printf("\n%-8s %9s %8s %10s %9s\n", "walk", "down30_ms", "ratio", "gdi_before", "gdi_after");
+    for (auto [name, r] : {std::pair<const char*, WalkResult>{"system", systemWalk}, {"ours", ourWalk}})
+        std::printf("%-8s %9.1f %8.2f %10d %9d\n", name, r.Median * 1000, r.Median / systemWalk.Median, r.GdiBefore,
+                    r.GdiAfter);
+    delete toolBar;
+    delete barForm;
     delete form;
     StopToolbarLibrary();
     return 0;
