@@ -139,11 +139,6 @@ bool AnyCapture(TTbrView* Root)
     return false;
 }
 
-bool AnyButtonDown(bool TrackRightButton)
-{
-    return GetKeyState(VK_LBUTTON) < 0 || (TrackRightButton && GetKeyState(VK_RBUTTON) < 0);
-}
-
 // The selections, the hint and the cursor for the mouse at P.
 void MouseMoved(TTbrView* Root, POINT P)
 {
@@ -286,18 +281,24 @@ void TMenuLoop::Run(bool MouseDown, bool CarryOutSelection)
     }
 
     FActive = GetActiveWindow();
-    while (KeepRunning()) {
+    // The conditions are asked once per message: each costs a call of the window server.
+    bool running = KeepRunning();
+    while (running) {
         MSG msg;
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             WaitMessage();
+            running = KeepRunning();
             continue;
         }
         if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && PressEndsLoop(FRoot, msg))
             break;
-        if (!PeekMessageA(&msg, nullptr, msg.message, msg.message, PM_REMOVE))
+        if (!PeekMessageA(&msg, nullptr, msg.message, msg.message, PM_REMOVE)) {
+            running = KeepRunning();
             continue;
+        }
         Handle(msg);
-        if (!KeepRunning())
+        running = KeepRunning();
+        if (!running)
             break;
         if (MenuLoopLastPos.x == MenuLoopNoPos) {
             GetCursorPos(&MenuLoopLastPos);
@@ -406,11 +407,18 @@ void TMenuLoop::KeyDown(MSG& Msg)
     WORD key = static_cast<WORD>(Msg.wParam);
     if (key == VK_PROCESSKEY)
         key = static_cast<WORD>(ImmGetVirtualKey(Msg.hwnd));
-    if (AnyButtonDown(FTrackRightButton) && key != VK_F1)
+    // One read of the key states for the buttons and the shift keys.
+    BYTE keys[256];
+    if (!GetKeyboardState(keys))
+        return;
+    auto down = [&](int Key) { return (keys[Key] & 0x80) != 0; };
+    if ((down(VK_LBUTTON) || (FTrackRightButton && down(VK_RBUTTON))) && key != VK_F1)
         return;
     TTbrView* deepest = DeepestView(FRoot);
     TFreeWatch deepestAlive(deepest);
-    const TShiftState shift = KeyboardShiftState();
+    const TShiftState shift =
+        (down(VK_SHIFT) ? TShiftState(ssShift) : 0) | (down(VK_CONTROL) ? TShiftState(ssCtrl) : 0) |
+        (down(VK_MENU) ? TShiftState(ssAlt) : 0);
     if (TTbrItemViewer* selected = deepest->Selected())
         selected->ViewerKeyDown(key, shift);
     if (key != 0 && deepestAlive.Alive())
