@@ -10,7 +10,7 @@
 // walked by 30 Down moves, timed from the keys' posting until a message posted after them is
 // dispatched by the loop, the menu repainted; then closed. The system's own menu bar (a
 // TMainMenu, opened by SC_KEYMENU with the mnemonic) against the toolbar library's menu bar
-// (a toolbar view, through EnterModalLoop). Median of 5 walks each, and the GDI object count
+// (a toolbar view, through EnterModalLoop). Median of 9 walks each, and the GDI object count
 // before and after.
 //
 //   toolmenu_bench
@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kItems = 100, kOpenings = 20, kDowns = 30, kWalks = 5;
+constexpr int kItems = 100, kOpenings = 20, kDowns = 30, kWalks = 9;
 
 class SystemMenuForm : public TForm
 {
