@@ -464,6 +464,31 @@ TEST(TbrLoopExit, EveryWayOutCleansUp)
     }
 }
 
+// A handler without a window holds the capture on a hidden window of its own, which goes with
+// it; the lock and the events pair up.
+TEST(TbrLoopExit, HandlerOnAWindowOfItsOwn)
+{
+    GLocks.clear();
+    TLockForegroundProc oldLock = SetLockForegroundProc(&RecordLock);
+    harness::WinEventRecorder events(EVENT_SYSTEM_MENUSTART, EVENT_SYSTEM_MENUEND);
+    HWND wnd;
+    {
+        TTbrModalHandler handler(nullptr);
+        wnd = handler.Wnd();
+        EXPECT_TRUE(IsWindow(wnd));
+        EXPECT_EQ(GetCapture(), wnd);
+        EXPECT_EQ(GLocks, std::vector<UINT>{LSFW_LOCK});
+    }
+    SetLockForegroundProc(oldLock);
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GLocks, (std::vector<UINT>{LSFW_LOCK, LSFW_UNLOCK}));
+    std::vector<std::pair<DWORD, HWND>> heard;
+    for (const auto& e : events.Take())
+        heard.push_back({e.Kind, e.Wnd});
+    EXPECT_EQ(heard, (std::vector<std::pair<DWORD, HWND>>{{EVENT_SYSTEM_MENUSTART, wnd}, {EVENT_SYSTEM_MENUEND, wnd}}));
+}
+
 // ---- Hints and sound -----------------------------------------------------------------------
 
 // Resting on a line whose item shows hints in menus shows its hint in the hint window, and the
@@ -486,6 +511,26 @@ TEST(TbrLoopHints, InMenusAndTheApplicationsHint)
     EXPECT_EQ(b.loop(s, lmExecuteSelected, b.file), nullptr);
     EXPECT_EQ(Application->Hint(), "");
     EXPECT_EQ(Application->HintWindow(), nullptr);
+}
+
+// A popup answers the application's hint request with its selection's bounds and hint, and
+// with nothing without a selection.
+TEST(TbrLoopHints, PopupAnswersTheHintRequest)
+{
+    TTbrCustomItem root(nullptr);
+    auto* item = new TTbrCustomItem(nullptr);
+    item->SetCaption("開く(&O)");
+    item->SetHint("開く|ファイルを開きます");
+    root.Add(item);
+    auto popup = tbrview::OpenAt(&root, POINT{300, 200});
+    std::string text = "unchanged";
+    RECT rect{};
+    EXPECT_FALSE(popup->HintRequest(POINT{5, 5}, text, rect));
+    popup->View()->SelectViewer(popup->View()->Viewers(0));
+    ASSERT_TRUE(popup->HintRequest(POINT{5, 5}, text, rect));
+    EXPECT_EQ(text, popup->View()->Viewers(0)->ViewerHint());
+    EXPECT_TRUE(EqualRect(&rect, &popup->View()->Viewers(0)->BoundsRect()));
+    EXPECT_TRUE(popup->ShowHint());
 }
 
 std::vector<DWORD> GCommandSounds; // the flags of each "MenuCommand"
