@@ -5,6 +5,7 @@
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,4 +58,13 @@ inline void AddBenchMenuGlyphs(TImageList* Images)
                             "..x.x......x.x..", "..x.xx....xx.x..", "..x..xxxxxx..x..", "..xx........xx..",
                             "...xxxxxxxxxx...", "................", "................", "................"},
                            {{'x', c}});
+}
+
+// Runs a menu loop's first-idle action and clears it: WM_ENTERIDLE comes at every idle.
+inline void RunFirstIdle(std::function<void()>& Action)
+{
+    std::function<void()> action;
+    action.swap(Action);
+    if (action)
+        action();
 }

@@ -84,11 +84,8 @@ public:
             ++Draws;
         if (!IsDestroying() && Current && Current->DispatchMessage(Message))
             return;
-        if (Message.Msg == WM_ENTERIDLE && OnIdle) {
-            std::function<void()> idle;
-            idle.swap(OnIdle); // the first idle of a loop only
-            idle();
-        }
+        if (Message.Msg == WM_ENTERIDLE)
+            RunFirstIdle(OnIdle);
         TForm::WndProc(Message);
     }
     // Runs the menu loop once; Idle runs at its first WM_ENTERIDLE and must end the menu (now

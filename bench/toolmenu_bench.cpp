@@ -35,6 +35,45 @@ namespace {
 
 constexpr int kItems = 100, kOpenings = 20, kDowns = 30, kWalks = 9;
 
+// A line's shortcut, image, check marks and state, on a system or a toolbar item.
+template <class TItem> void SetLineProperties(TItem* Item, const BenchMenuLine& Line)
+{
+    Item->SetShortCut(Line.ShortCut);
+    Item->SetImageIndex(Line.ImageIndex);
+    Item->SetChecked(Line.Checked);
+    Item->SetRadioItem(Line.Radio);
+    Item->SetEnabled(Line.Enabled);
+}
+
+// The lines as system menu items under Parent.
+void AddSystemLines(TComponent* Owner, TMenuItem* Parent)
+{
+    for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
+        auto* item = new TMenuItem(Owner);
+        item->SetCaption(line.Separator ? "-" : line.Caption);
+        if (!line.Separator)
+            SetLineProperties(item, line);
+        Parent->Add(item);
+    }
+}
+
+// The lines as toolbar items under Parent.
+void AddToolbarLines(TTbrCustomItem* Parent)
+{
+    for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
+        auto* item = new TTbrCustomItem(nullptr);
+        if (line.Separator)
+            item->SetItemStyle(isSeparator);
+        else {
+            item->SetCaption(line.Caption);
+            SetLineProperties(item, line);
+        }
+        Parent->Add(item);
+    }
+}
+
+// The system's menus of the lines: a popup menu, and a menu bar with the same lines under one
+// title (attached for the walk).
 class SystemMenuForm : public TForm
 {
 public:
@@ -44,24 +83,25 @@ public:
         AddBenchMenuGlyphs(images);
         Popup = new TPopupMenu(this);
         Popup->SetImages(images);
-        for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
-            auto* item = new TMenuItem(this);
-            item->SetCaption(line.Separator ? "-" : line.Caption);
-            if (!line.Separator) {
-                item->SetShortCut(line.ShortCut);
-                item->SetImageIndex(line.ImageIndex);
-                item->SetChecked(line.Checked);
-                item->SetRadioItem(line.Radio);
-                item->SetEnabled(line.Enabled);
-            }
-            Popup->Items()->Add(item);
-        }
+        AddSystemLines(this, Popup->Items());
+        Bar = new TMainMenu(this);
+        Bar->SetImages(images);
+        auto* title = new TMenuItem(this);
+        title->SetCaption("ファイル(&F)");
+        AddSystemLines(this, title);
+        Bar->Items()->Add(title);
     }
     void WndProc(TMessage& Message) override
     {
-        if (Message.Msg == WM_ENTERIDLE && Shown == 0) {
-            Shown = Seconds();
-            EndMenu();
+        if (!IsDestroying() && Bar->Window() && Bar->DispatchMessage(Message))
+            return;
+        if (Message.Msg == WM_ENTERIDLE) {
+            if (OnIdle)
+                RunFirstIdle(OnIdle);
+            else if (Shown == 0) {
+                Shown = Seconds();
+                EndMenu();
+            }
         }
         TForm::WndProc(Message);
     }
@@ -75,47 +115,9 @@ public:
         return Shown - start;
     }
     TPopupMenu* Popup;
-    double Shown = 0;
-};
-
-// A form with the 100 lines under one title of its system menu bar.
-class MenuBarForm : public TForm
-{
-public:
-    explicit MenuBarForm(TComponent* AOwner) : TForm(AOwner)
-    {
-        auto* images = new TImageList(this);
-        AddBenchMenuGlyphs(images);
-        Bar = new TMainMenu(this);
-        Bar->SetImages(images);
-        auto* title = new TMenuItem(this);
-        title->SetCaption("ファイル(&F)");
-        for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
-            auto* item = new TMenuItem(this);
-            item->SetCaption(line.Separator ? "-" : line.Caption);
-            if (!line.Separator) {
-                item->SetShortCut(line.ShortCut);
-                item->SetImageIndex(line.ImageIndex);
-                item->SetChecked(line.Checked);
-                item->SetRadioItem(line.Radio);
-                item->SetEnabled(line.Enabled);
-            }
-            title->Add(item);
-        }
-        Bar->Items()->Add(title);
-    }
-    void WndProc(TMessage& Message) override
-    {
-        if (!IsDestroying() && Bar && Bar->DispatchMessage(Message))
-            return;
-        if (Message.Msg == WM_ENTERIDLE && OnIdle) {
-            std::function<void()> idle;
-            idle.swap(OnIdle); // the first idle of a loop only
-            idle();
-        }
-        TForm::WndProc(Message);
-    }
     TMainMenu* Bar;
+    double Shown = 0;
+    // Run at the first idle of a menu-bar walk.
     std::function<void()> OnIdle;
 };
 
@@ -131,20 +133,7 @@ public:
         Title->SetCaption("ファイル(&F)");
         Title->SetItemStyle(DefaultItemStyle | isHasSubmenu);
         Title->SetSubMenuImages(Images);
-        for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
-            auto* item = new TTbrCustomItem(nullptr);
-            if (line.Separator)
-                item->SetItemStyle(isSeparator);
-            else {
-                item->SetCaption(line.Caption);
-                item->SetShortCut(line.ShortCut);
-                item->SetImageIndex(line.ImageIndex);
-                item->SetChecked(line.Checked);
-                item->SetRadioItem(line.Radio);
-                item->SetEnabled(line.Enabled);
-            }
-            Title->Add(item);
-        }
+        AddToolbarLines(Title);
         Root.Add(Title);
         View = new TTbrView(nullptr, nullptr, &Root, this, true, false);
         View->EnsurePositions();
@@ -159,7 +148,7 @@ protected:
 };
 
 // Seconds for the 30 Down moves of one walk through the system's menu bar.
-double SystemWalk(MenuBarForm* Form)
+double SystemWalk(SystemMenuForm* Form)
 {
     double posted = 0, walked = 0;
     harness::LoopAction done([&] {
@@ -216,43 +205,23 @@ double ToolbarWalk(ToolMenuBar* Bar)
     return walked - posted;
 }
 
-struct WalkResult
-{
-    double Median = 0;
-    int GdiBefore = 0, GdiAfter = 0;
-};
-
-WalkResult MeasureWalk(const std::function<double()>& Walk)
-{
-    WalkResult r;
-    Walk(); // first walk: caches, fonts
-    r.GdiBefore = harness::GdiObjectCount();
-    std::vector<double> times;
-    for (int i = 0; i < kWalks; ++i)
-        times.push_back(Walk());
-    std::sort(times.begin(), times.end());
-    r.Median = times[kWalks / 2];
-    harness::Pump();
-    r.GdiAfter = harness::GdiObjectCount();
-    return r;
-}
-
 struct Result
 {
     double Median = 0, Worst = 0;
     int GdiBefore = 0, GdiAfter = 0;
 };
 
-Result Measure(const std::function<double()>& Open)
+// Runs Step Count times after a first run (caches, fonts).
+Result Measure(const std::function<double()>& Step, int Count)
 {
     Result r;
-    Open(); // first opening: caches, fonts
+    Step();
     r.GdiBefore = harness::GdiObjectCount();
     std::vector<double> times;
-    for (int i = 0; i < kOpenings; ++i)
-        times.push_back(Open());
+    for (int i = 0; i < Count; ++i)
+        times.push_back(Step());
     std::sort(times.begin(), times.end());
-    r.Median = (times[kOpenings / 2 - 1] + times[kOpenings / 2]) / 2;
+    r.Median = (times[(Count - 1) / 2] + times[Count / 2]) / 2;
     r.Worst = times.back();
     harness::Pump();
     r.GdiAfter = harness::GdiObjectCount();
@@ -278,22 +247,9 @@ int main()
     AddBenchMenuGlyphs(&images);
     TTbrCustomItem root(nullptr);
     root.SetSubMenuImages(&images);
-    for (const BenchMenuLine& line : BenchMenuLines(kItems)) {
-        auto* item = new TTbrCustomItem(nullptr);
-        if (line.Separator)
-            item->SetItemStyle(isSeparator);
-        else {
-            item->SetCaption(line.Caption);
-            item->SetShortCut(line.ShortCut);
-            item->SetImageIndex(line.ImageIndex);
-            item->SetChecked(line.Checked);
-            item->SetRadioItem(line.Radio);
-            item->SetEnabled(line.Enabled);
-        }
-        root.Add(item);
-    }
+    AddToolbarLines(&root);
 
-    Result system = Measure([&] { return form->Open(); });
+    Result system = Measure([&] { return form->Open(); }, kOpenings);
     Result ours = Measure([&] {
         double start = Seconds();
         std::unique_ptr<TTbrPopupWindow> popup(root.OpenPopup(nullptr, nullptr, tbpaLeft, POINT{0, 0}, false, false, false));
@@ -306,30 +262,25 @@ int main()
         popup.reset();
         harness::Pump();
         return painted - start;
-    });
+    }, kOpenings);
 
     std::printf("%-8s %9s %9s %8s %10s %9s\n", "variant", "open_ms", "worst_ms", "ratio", "gdi_before", "gdi_after");
     for (auto [name, r] : {std::pair<const char*, Result>{"system", system}, {"ours", ours}})
         std::printf("%-8s %9.1f %9.1f %8.2f %10d %9d\n", name, r.Median * 1000, r.Worst * 1000, r.Median / system.Median,
                     r.GdiBefore, r.GdiAfter);
 
-    auto* barForm = CreateForm<MenuBarForm>(Application);
-    barForm->SetBounds(0, 0, 300, 200);
-    barForm->Show();
-    barForm->Bar->SetWindow(barForm->Handle());
-    harness::Settle(barForm->Handle());
-    SetForegroundWindow(barForm->Handle());
-    SetActiveWindow(barForm->Handle());
-    auto* toolBar = new ToolMenuBar(barForm, &images);
+    form->Bar->SetWindow(form->Handle());
+    harness::Settle(form->Handle());
+    SetActiveWindow(form->Handle());
+    auto* toolBar = new ToolMenuBar(form, &images);
     harness::Pump();
-    WalkResult systemWalk = MeasureWalk([&] { return SystemWalk(barForm); });
-    WalkResult ourWalk = MeasureWalk([&] { return ToolbarWalk(toolBar); });
+    Result systemWalk = Measure([&] { return SystemWalk(form); }, kWalks);
+    Result ourWalk = Measure([&] { return ToolbarWalk(toolBar); }, kWalks);
     std::printf("\n%-8s %9s %8s %10s %9s\n", "walk", "down30_ms", "ratio", "gdi_before", "gdi_after");
-    for (auto [name, r] : {std::pair<const char*, WalkResult>{"system", systemWalk}, {"ours", ourWalk}})
+    for (auto [name, r] : {std::pair<const char*, Result>{"system", systemWalk}, {"ours", ourWalk}})
         std::printf("%-8s %9.1f %8.2f %10d %9d\n", name, r.Median * 1000, r.Median / systemWalk.Median, r.GdiBefore,
                     r.GdiAfter);
     delete toolBar;
-    delete barForm;
     delete form;
     StopToolbarLibrary();
     return 0;

@@ -107,7 +107,10 @@ struct TBar
         return v;
     }
     TTbrCustomItem* opened(int Level = 1) const { return popup(Level) ? popup(Level)->ParentItem() : nullptr; }
-    TTbrCustomItem* selected(TTbrView* View) const { return View && View->Selected() ? View->Selected()->Item() : nullptr; }
+    TTbrCustomItem* selected(TTbrView* View) const
+    {
+        return View && View->Selected() ? View->Selected()->Item() : nullptr;
+    }
     POINT line(TTbrCustomItem* Item, int Level = 1) const { return ScreenCentre(popup(Level)->Find(Item)); }
     bool running() const { return (bar->View->State() & vsModal) != 0; }
     // Runs the loop with the script's steps inside it, Select selected first; the loop's result.
@@ -208,7 +211,9 @@ TEST(TbrLoopMouse, PressesThatEndTheLoop)
             harness::WaitUntil([&] { return GetActiveWindow() == harness::HostForm()->Handle(); }, 3000);
         }
         harness::Pump();
-        POINT where = target == tDisabledTitle ? b.at(b.disabled) : target == tButton ? POINT{40, 12} : POINT{1000, 675};
+        POINT where = target == tDisabledTitle ? b.at(b.disabled)
+                      : target == tButton    ? POINT{40, 12}
+                                             : POINT{1000, 675};
         if (target == tButton)
             ClientToScreen(button.Handle(), &where);
         InputScript s;

@@ -460,7 +460,8 @@ void TMenuLoop::ButtonDown(const MSG& Msg)
     UpdateAllSelections(FRoot, Msg.pt, true);
     if (TTbrItemViewer* viewer = UnderMouse(FRoot).Viewer) {
         POINT p = ViewerPoint(viewer, Msg.pt);
-        viewer->ViewerMouseDown(Msg.message == WM_LBUTTONDBLCLK ? TShiftState(ssDouble) : TShiftState(0), p.x, p.y, FMouseDownOnMenu);
+        const TShiftState shift = Msg.message == WM_LBUTTONDBLCLK ? TShiftState(ssDouble) : TShiftState(0);
+        viewer->ViewerMouseDown(shift, p.x, p.y, FMouseDownOnMenu);
     }
     if (FRootAlive.Alive())
         MenuLoopLastPos = Msg.pt;
