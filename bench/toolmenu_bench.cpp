@@ -8,7 +8,8 @@
 // Then the walk through the menu loop: the same 100 items under the title "ファイル(&F)" of a
 // menu bar, opened from the keyboard (the loop entered as Alt does, the mnemonic, Down) and
 // walked by 30 Down moves, timed from the keys' posting until a message posted after them is
-// dispatched by the loop, the menu repainted; then closed. The system's own menu bar (a
+// dispatched by the loop, and until the menu is repainted as well (the system's menu draws each
+// move at once, ours paints once the queue is empty); then closed. The system's own menu bar (a
 // TMainMenu, opened by SC_KEYMENU with the mnemonic) against the toolbar library's menu bar
 // (a toolbar view, through EnterModalLoop). Median of 9 walks each, and the GDI object count
 // before and after.
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -147,14 +149,25 @@ protected:
     void Paint() override { View->PaintViewers(Canvas()); }
 };
 
+// The seconds of each walk until the menu was repainted as well.
+std::vector<double> GPainted;
+
+double Median(std::vector<double> Times)
+{
+    std::sort(Times.begin(), Times.end());
+    const size_t n = Times.size();
+    return n ? (Times[(n - 1) / 2] + Times[n / 2]) / 2 : 0;
+}
+
 // Seconds for the 30 Down moves of one walk through the system's menu bar.
 double SystemWalk(SystemMenuForm* Form)
 {
     double posted = 0, walked = 0;
     harness::LoopAction done([&] {
+        walked = Seconds();
         if (HWND menu = harness::PopupMenuWindow())
             UpdateWindow(menu);
-        walked = Seconds();
+        GPainted.push_back(Seconds() - posted);
         EndMenu();
     });
     Form->OnIdle = [&] {
@@ -181,8 +194,9 @@ double ToolbarWalk(ToolMenuBar* Bar)
             UpdateWindow(popup->Handle());
     };
     harness::LoopAction done([&] {
-        paintPopup();
         walked = Seconds();
+        paintPopup();
+        GPainted.push_back(Seconds() - posted);
         for (int i = 0; i < 2; ++i)
             PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 1);
     });
@@ -220,9 +234,8 @@ Result Measure(const std::function<double()>& Step, int Count)
     std::vector<double> times;
     for (int i = 0; i < Count; ++i)
         times.push_back(Step());
-    std::sort(times.begin(), times.end());
-    r.Median = (times[(Count - 1) / 2] + times[Count / 2]) / 2;
-    r.Worst = times.back();
+    r.Median = Median(times);
+    r.Worst = *std::max_element(times.begin(), times.end());
     harness::Pump();
     r.GdiAfter = harness::GdiObjectCount();
     return r;
@@ -274,12 +287,18 @@ int main()
     SetActiveWindow(form->Handle());
     auto* toolBar = new ToolMenuBar(form, &images);
     harness::Pump();
+    // The first walk of each is not counted.
     Result systemWalk = Measure([&] { return SystemWalk(form); }, kWalks);
+    const double systemPainted = Median({GPainted.begin() + 1, GPainted.end()});
+    GPainted.clear();
     Result ourWalk = Measure([&] { return ToolbarWalk(toolBar); }, kWalks);
-    std::printf("\n%-8s %9s %8s %10s %9s\n", "walk", "down30_ms", "ratio", "gdi_before", "gdi_after");
-    for (auto [name, r] : {std::pair<const char*, Result>{"system", systemWalk}, {"ours", ourWalk}})
-        std::printf("%-8s %9.1f %8.2f %10d %9d\n", name, r.Median * 1000, r.Median / systemWalk.Median, r.GdiBefore,
-                    r.GdiAfter);
+    const double ourPainted = Median({GPainted.begin() + 1, GPainted.end()});
+    std::printf("\n%-8s %9s %8s %10s %8s %10s %9s\n", "walk", "down30_ms", "ratio", "painted_ms", "ratio", "gdi_before",
+                "gdi_after");
+    for (auto [name, r, painted] : {std::tuple<const char*, Result, double>{"system", systemWalk, systemPainted},
+                                    {"ours", ourWalk, ourPainted}})
+        std::printf("%-8s %9.1f %8.2f %10.1f %8.2f %10d %9d\n", name, r.Median * 1000, r.Median / systemWalk.Median,
+                    painted * 1000, painted / systemPainted, r.GdiBefore, r.GdiAfter);
     delete toolBar;
     delete form;
     StopToolbarLibrary();

@@ -243,7 +243,17 @@ public:
 
 private:
     bool Done() { return !FRootAlive.Alive() || FRoot->ModalEndPending(); }
-    bool KeepRunning() { return !Done() && GetCapture() == FWnd && GetActiveWindow() == FActive; }
+    // The capture still ours and the active window unchanged, asked in one call.
+    bool KeepRunning()
+    {
+        if (Done())
+            return false;
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetCurrentThreadId(), &info))
+            return GetCapture() == FWnd && GetActiveWindow() == FActive;
+        return info.hwndCapture == FWnd && info.hwndActive == FActive;
+    }
     void Handle(MSG& Msg);
     void KeyDown(MSG& Msg);
     void Char(const MSG& Msg);
