@@ -3,6 +3,8 @@
 #pragma once
 
 #include "framework/Graphics.h"
+#include "ui/theme/SkItem.h"
+#include "ui/theme/Thm.h"
 #include "ui/theme/ThmStartup.h"
 #include "ui/theme/ThmThemes.h"
 
@@ -32,6 +34,14 @@ protected:
             StopThemedLayer();
     }
 };
+
+// The start-up's listeners leave the manager: the nexus, and with it the default theme, and the
+// skin's nexus. The layer's stop then frees nothing of them.
+inline void RemoveStartupListeners()
+{
+    delete std::exchange(Nexus, nullptr);
+    delete std::exchange(SkThemeNexus, nullptr);
+}
 
 // (listener name, message, code) in the order heard.
 struct THeard

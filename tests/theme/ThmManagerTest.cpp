@@ -43,8 +43,7 @@ TEST_F(ThmManager, SystemChangesGiveEveryListenerTheThreeCodesInListOrder)
 
 TEST_F(ThmManager, ListenerListFollowsTListsRules)
 {
-    // The start-up's nexus and its theme leave the list.
-    delete std::exchange(Nexus, nullptr);
+    RemoveStartupListeners();
     ASSERT_EQ(ThemeManager->ListenerCount(), 0);
     TLog log;
     RecordingListener a("a", log), b("b", log);
