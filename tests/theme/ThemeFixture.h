@@ -43,6 +43,21 @@ inline void RemoveStartupListeners()
     delete std::exchange(SkThemeNexus, nullptr);
 }
 
+// The test program's folder, with its final backslash.
+inline std::string TestExeDir()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+// The partial visual-styles library of tests/tools, loaded by its path.
+inline std::string PartialVisualStylesLibrary()
+{
+    return TestExeDir() + "tools\\uxthemepartial.dll";
+}
+
 // (listener name, message, code) in the order heard.
 struct THeard
 {
