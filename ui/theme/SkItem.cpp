@@ -21,7 +21,7 @@ const TPropList& TSkSkinOptionCategory::PublishedProperties() const
         IntegerProp<C>("Color2", &C::Color2, &C::SetColor2, clNone),
         IntegerProp<C>("Color3", &C::Color3, &C::SetColor3, clNone),
         IntegerProp<C>("FrameColor", &C::FrameColor, &C::SetFrameColor, clNone),
-        ObjectProp<C>("Image", &C::Image, &C::SetImage),
+        ObjectProp<C>("Image", &C::Image), // set by SetImage, a copy; forms store no pixels
     });
     return List;
 }
