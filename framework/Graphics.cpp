@@ -2,6 +2,7 @@
 
 #include "framework/Handles.h"
 
+#include <cstring>
 #include <vector>
 
 TColor ColorToRGB(TColor Color)
@@ -517,6 +518,22 @@ void TCanvas::ResetClip()
 TBitmap::~TBitmap()
 {
     Release();
+}
+
+void TBitmap::Assign(TPersistent* Source)
+{
+    auto* source = dynamic_cast<TBitmap*>(Source);
+    if (!source) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (source == this)
+        return;
+    SetSize(source->FWidth, source->FHeight);
+    if (!FBits)
+        return;
+    GdiFlush();
+    std::memcpy(FBits, source->FBits, static_cast<size_t>(FWidth) * FHeight * sizeof(uint32_t));
 }
 
 void TBitmap::Release()

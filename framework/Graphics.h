@@ -28,6 +28,7 @@ constexpr TColor clYellow = 0x00FFFF;
 constexpr TColor clBlue = 0xFF0000;
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clFuchsia = 0xFF00FF;
 constexpr TColor clSkyBlue = 0xF0CAA6;
 constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR);
 constexpr TColor clBackground = SystemColor(COLOR_BACKGROUND);
@@ -239,6 +240,8 @@ public:
     TBitmap(int AWidth, int AHeight) { SetSize(AWidth, AHeight); }
     ~TBitmap() override;
     std::string ClassName() const override { return "TBitmap"; }
+    // Another bitmap: its size and pixels.
+    void Assign(TPersistent* Source) override;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }

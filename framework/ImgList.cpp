@@ -70,17 +70,34 @@ int TImageList::Add(TBitmap* Image, TColor MaskColor)
 {
     if (!Image)
         throw EInvalidOperation("No image");
+    AddImage(Image, 0, MaskColor);
+    Change();
+    return Count() - 1;
+}
+
+int TImageList::AddMasked(TBitmap* Image, TColor MaskColor)
+{
+    if (!Image)
+        throw EInvalidOperation("No image");
+    const int first = Count();
+    const int count = std::max(1, Image->Width() / FWidth);
+    for (int i = 0; i < count; ++i)
+        AddImage(Image, i * FWidth, MaskColor);
+    Change();
+    return first;
+}
+
+void TImageList::AddImage(TBitmap* Image, int Left, TColor MaskColor)
+{
     std::vector<TColor> pixels(static_cast<size_t>(FWidth) * FHeight, clNone);
     TColor mask = MaskColor == clNone ? clNone : (ColorToRGB(MaskColor) & 0xFFFFFF);
     for (int y = 0; y < std::min(FHeight, Image->Height()); ++y)
-        for (int x = 0; x < std::min(FWidth, Image->Width()); ++x) {
-            TColor c = Image->Pixel(x, y) & 0xFFFFFF;
+        for (int x = 0; x < std::min(FWidth, Image->Width() - Left); ++x) {
+            TColor c = Image->Pixel(Left + x, y) & 0xFFFFFF;
             if (c != mask)
                 pixels[static_cast<size_t>(y) * FWidth + x] = c;
         }
     FImages.push_back(std::move(pixels));
-    Change();
-    return Count() - 1;
 }
 
 int TImageList::AddPattern(const std::vector<std::string>& Rows,

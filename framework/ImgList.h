@@ -50,6 +50,10 @@ public:
     // Copies the top-left Width x Height pixels of Image; pixels of MaskColor stay
     // transparent (clNone: none). Returns the new index.
     int Add(TBitmap* Image, TColor MaskColor = clNone);
+    // Adds a strip: one image per Width() pixels of Image, left to right (a remainder narrower
+    // than an image is left out; an image narrower than one adds one, as Add does), pixels of
+    // MaskColor transparent. Returns the index of the first image added.
+    int AddMasked(TBitmap* Image, TColor MaskColor);
     // An image from rows of characters, one per pixel: ' ' or '.' is transparent, any other
     // character is looked up in Palette as pairs of (character, colour).
     int AddPattern(const std::vector<std::string>& Rows, const std::vector<std::pair<char, TColor>>& Palette);
@@ -62,6 +66,8 @@ public:
     TColor Pixel(int Index, int X, int Y) const;
 
 private:
+    // The image of Image whose left edge is at Left.
+    void AddImage(TBitmap* Image, int Left, TColor MaskColor);
     // Tells the links of a change; a link may leave while it is told.
     void Change();
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "framework/Graphics.h"
+#include "ui/theme/SkItem.h"
+#include "ui/theme/Thm.h"
 #include "ui/theme/ThmStartup.h"
 #include "ui/theme/ThmThemes.h"
 
@@ -32,6 +34,29 @@ protected:
             StopThemedLayer();
     }
 };
+
+// The start-up's listeners leave the manager: the nexus, and with it the default theme, and the
+// skin's nexus. The layer's stop then frees nothing of them.
+inline void RemoveStartupListeners()
+{
+    delete std::exchange(Nexus, nullptr);
+    delete std::exchange(SkThemeNexus, nullptr);
+}
+
+// The test program's folder, with its final backslash.
+inline std::string TestExeDir()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+// The partial visual-styles library of tests/tools, loaded by its path.
+inline std::string PartialVisualStylesLibrary()
+{
+    return TestExeDir() + "tools\\uxthemepartial.dll";
+}
 
 // (listener name, message, code) in the order heard.
 struct THeard

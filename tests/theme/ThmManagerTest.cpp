@@ -43,8 +43,7 @@ TEST_F(ThmManager, SystemChangesGiveEveryListenerTheThreeCodesInListOrder)
 
 TEST_F(ThmManager, ListenerListFollowsTListsRules)
 {
-    // The start-up's nexus and its theme leave the list.
-    delete std::exchange(Nexus, nullptr);
+    RemoveStartupListeners();
     ASSERT_EQ(ThemeManager->ListenerCount(), 0);
     TLog log;
     RecordingListener a("a", log), b("b", log);
@@ -240,14 +239,6 @@ int BoundEntries()
     return n;
 }
 
-std::string TestExeDir()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
-
 // What one paints: the tab body with a blue brush over white.
 std::unique_ptr<TBitmap> TabBody(TThmTheme& Theme)
 {
@@ -272,7 +263,7 @@ TEST(ThmBinding, Libraries)
         int BoundAfterStart; // -1: not checked
     } cases[] = {
         {"no library", "nouxtheme.dll", false, 0, 0},
-        {"partial library", TestExeDir() + "tools\\uxthemepartial.dll", false, 0, 4},
+        {"partial library", PartialVisualStylesLibrary(), false, 0, 4},
         {"system library", "uxtheme.dll", false, 0, 46},
         {"open fails half-way", "uxtheme.dll", false, 4, 0},
         {"switch off", "uxtheme.dll", true, 0, 0},

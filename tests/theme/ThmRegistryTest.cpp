@@ -279,8 +279,8 @@ protected:
     void SetUp() override
     {
         ThemedLayer::SetUp();
-        // The start-up's nexus goes (and with it the default theme): each test makes its own.
-        delete std::exchange(Nexus, nullptr);
+        // The start-up's listeners go: each test makes its own nexus.
+        RemoveStartupListeners();
         RegisterThemeClass("Test", ThemeClassOf<CountedTheme>());
     }
     void TearDown() override

@@ -70,8 +70,8 @@ TEST(ThmStartup, DefaultThemeIsActiveWithOneReferenceAndGoesWithTheLayer)
         EXPECT_EQ(ThemeRegistration(0).Name, "Default");
         EXPECT_EQ(ThemeRegistration(0).Instance, active);
         EXPECT_EQ(ThemeRegistration(0).RefCount, 1);
-        // Listening: the theme, made as the nexus acquired it, then the nexus.
-        EXPECT_EQ(ThemeManager->ListenerCount(), 2);
+        // Listening: the theme, made as the nexus acquired it, the nexus, then the skin's nexus.
+        EXPECT_EQ(ThemeManager->ListenerCount(), 3);
         NONCLIENTMETRICSA metrics{};
         metrics.cbSize = 340;
         if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {

@@ -1,5 +1,6 @@
 #include "ui/theme/ThmStartup.h"
 
+#include "ui/theme/SkItem.h"
 #include "ui/theme/Thm.h"
 #include "ui/theme/ThmDefaultTheme.h"
 #include "ui/theme/ThmThemes.h"
@@ -18,7 +19,8 @@ struct TUnit
 constexpr TUnit kUnits[] = {{StartThmUtils, StopThmUtils},
                             {StartThmThemes, StopThmThemes},
                             {StartThmDefaultTheme, StopThmDefaultTheme},
-                            {StartThm, StopThm}};
+                            {StartThm, StopThm},
+                            {StartSkItem, StopSkItem}};
 constexpr int kUnitCount = static_cast<int>(sizeof kUnits / sizeof kUnits[0]);
 
 } // namespace
