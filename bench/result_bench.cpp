@@ -6,8 +6,12 @@
 //   result_bench [--hidden] FILE1 FILE2
 //
 // Prints "name: value" lines.
+//
+// The control libraries run as in the comparison program, so the comparison's message pump
+// passes the Unicode message hook.
 #include "compare/Main.h"
 #include "support/UniSysUtils.h"
+#include "ui/ControlLibraries.h"
 
 #include "framework/Forms.h"
 
@@ -55,6 +59,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: result_bench [--hidden] FILE1 FILE2\n");
         return 2;
     }
+    // Not stopped: the process ends by ExitProcess below.
+    TControlLibraries libraries;
     TResultSources sources;
     sources.LeftFile = files[0];
     sources.RightFile = files[1];

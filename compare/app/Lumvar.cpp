@@ -2,6 +2,7 @@
 #include "compare/Unit1.h"
 // The editor control's unit starts with the program, as the hidden report editor needs it.
 #include "editor/control/EdEditor.h"
+#include "ui/ControlLibraries.h"
 
 #include "framework/Forms.h"
 
@@ -9,6 +10,8 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // Stopped after the start form is freed below, before the framework's application goes.
+    TControlLibraries libraries;
     Application->Initialize();
     Application->SetTitle("Lumvar");
     TForm1* form = nullptr;

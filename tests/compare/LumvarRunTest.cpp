@@ -191,6 +191,11 @@ TEST_F(LumvarRun, ComparesTwoDumpsAndKeepsTheLogins)
 
     PostMessageA(form, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(Process.hProcess, 30000), WAIT_OBJECT_0);
+    // The control libraries stop after the start form is freed; anything of theirs left on a
+    // freed object at exit would end the process with another code.
+    DWORD exitCode = 1;
+    ASSERT_TRUE(GetExitCodeProcess(Process.hProcess, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(FileExists(Dir + "\\appdata\\TovikSoft\\Lumvar.ini"));
     TRegIniFile ini(kLumvarKey);
     EXPECT_EQ(ini.ReadString("LOGIN", "Login0", ""), "system/manager@DEMO");

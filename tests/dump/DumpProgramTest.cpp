@@ -8,6 +8,7 @@
 #include "compare/Kessro.h"
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -192,36 +193,67 @@ std::vector<TFailureCase> FailureCases()
     };
 }
 
-class DumpProgramFailure : public DumpProgramRun, public ::testing::WithParamInterface<TFailureCase> {};
+class DumpProgramRoad : public DumpProgramRun
+{
+protected:
+    // One run of the road C on the loaded fixtures, with all that it must show and leave.
+    void ExpectRoad(const TFailureCase& C)
+    {
+        TDumpRunOptions options = Options(C.Tail);
+        if (!C.Client)
+            options.ClientBin.clear();
+        options.Control = C.Control;
+        if (*C.Prepare) {
+            ASSERT_TRUE(ForceDirectories(options.Temp + "\\" + C.Prepare));
+        }
+        TDumpRun run = RunDumpProgram(options);
+        ExpectQuietEnd(run);
+        EXPECT_EQ(run.ExitCode, C.ExitCode);
+        EXPECT_EQ(C.ExitCode, C.BoxText ? 1u : 0u) << "the case contradicts itself";
+        if (!C.BoxText) {
+            EXPECT_TRUE(run.Boxes.empty()) << run.Boxes.front().Text;
+        } else {
+            ASSERT_EQ(run.Boxes.size(), 1u);
+            EXPECT_EQ(run.Boxes[0].Caption, "KessroC");
+            std::string text = C.BoxText;
+            size_t temp = text.find("%TEMP%");
+            if (temp != std::string::npos)
+                text.replace(temp, 6, options.Temp);
+            EXPECT_EQ(run.Boxes[0].Text, text);
+        }
+        std::map<std::string, std::string> expected{{C.WorkFile, C.Bytes}};
+        EXPECT_EQ(run.TempFiles, expected);
+    }
+};
+
+class DumpProgramFailure : public DumpProgramRoad, public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(DumpProgramFailure, ShowsTheErrorLeavesItsWorkFileAndEnds)
 {
-    const TFailureCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LoadFixtures());
-    TDumpRunOptions options = Options(c.Tail);
-    if (!c.Client)
-        options.ClientBin.clear();
-    options.Control = c.Control;
-    if (*c.Prepare) {
-        ASSERT_TRUE(ForceDirectories(options.Temp + "\\" + c.Prepare));
+    ExpectRoad(GetParam());
+}
+
+// Every run starts the control libraries before its form and stops them at its end: a hook, a
+// theme listener or an exception handler left on a freed object at exit would show as another
+// exit code or a run that does not end. Kind 7 writes no rows and ends soonest, while the sound
+// warm-up thread may still sleep or play; a kind that is no number fails at once, its box
+// answered.
+TEST_F(DumpProgramRoad, EndsAsBeforeRunAfterRun)
+{
+    auto road = [](const std::string& Name) {
+        for (const TFailureCase& c : FailureCases())
+            if (Name == c.Name)
+                return c;
+        throw std::runtime_error("no road " + Name);
+    };
+    ASSERT_NO_FATAL_FAILURE(LoadFixtures());
+    const TFailureCase kindSeven = road("KindSeven");
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(ExpectRoad(kindSeven));
     }
-    TDumpRun run = RunDumpProgram(options);
-    ExpectQuietEnd(run);
-    EXPECT_EQ(run.ExitCode, c.ExitCode);
-    EXPECT_EQ(c.ExitCode, c.BoxText ? 1u : 0u) << "the case contradicts itself";
-    if (!c.BoxText) {
-        EXPECT_TRUE(run.Boxes.empty()) << run.Boxes.front().Text;
-    } else {
-        ASSERT_EQ(run.Boxes.size(), 1u);
-        EXPECT_EQ(run.Boxes[0].Caption, "KessroC");
-        std::string text = c.BoxText;
-        size_t temp = text.find("%TEMP%");
-        if (temp != std::string::npos)
-            text.replace(temp, 6, options.Temp);
-        EXPECT_EQ(run.Boxes[0].Text, text);
-    }
-    std::map<std::string, std::string> expected{{c.WorkFile, c.Bytes}};
-    EXPECT_EQ(run.TempFiles, expected);
+    ExpectRoad(road("KindNotANumber"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DumpProgramFailure, ::testing::ValuesIn(FailureCases()),

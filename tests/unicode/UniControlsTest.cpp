@@ -7,7 +7,6 @@
 
 #include "UnicodeTestSupport.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -25,15 +24,6 @@ protected:
                                   Params.WndParent, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
 };
-
-std::string ControlOfsAtomName()
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "ControlOfs%.8llX%.8lX",
-                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
-                  static_cast<unsigned long>(GetCurrentThreadId()));
-    return name;
-}
 
 } // namespace
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,3 +98,14 @@ public:
 private:
     bool FSaved;
 };
+
+// The name of UniControls' second atom, as the framework's window-control class names its
+// property: the module instance and the calling thread's id.
+inline std::string ControlOfsAtomName()
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "ControlOfs%.8llX%.8lX",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
+                  static_cast<unsigned long>(GetCurrentThreadId()));
+    return name;
+}

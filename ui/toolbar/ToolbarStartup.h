@@ -1,8 +1,8 @@
 // The toolbar library's start-up and exit, counted: the first start does the units'
 // start-ups, the last stop their exits (the calling thread's window hooks and deferred click
 // queue are removed).
-// The themed layer's start-up calls the pair in both programs; neither shows a toolbar, so
-// both calls cost nothing visible.
+// Both programs call the pair between the Unicode library's and the themed layer's
+// (ui/ControlLibraries.h); neither shows a toolbar, so both calls cost nothing visible.
 #pragma once
 
 void StartToolbarLibrary();
