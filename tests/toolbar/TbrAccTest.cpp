@@ -679,4 +679,99 @@ TEST_F(TbrAcc, EveryOutParameterIsSetOnFailure)
     }
 }
 
+// ---- Other processes -----------------------------------------------------------------------
+
+// A file in the temporary folder that no earlier run left behind.
+std::string FreshTempFile(const std::string& Name)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::string path = std::string(folder) + Name + "-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    DeleteFileA(path.c_str());
+    return path;
+}
+
+std::string FileText(const std::string& Path)
+{
+    std::string text;
+    HANDLE file = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<no file>";
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(file);
+    DeleteFileA(Path.c_str());
+    return text;
+}
+
+// Runs a tool of tests/tools with Arguments, pumping this thread's queue while it runs (a
+// client's calls reach the objects as messages of this thread); its exit code, or
+// STILL_ACTIVE when it did not end within TimeoutMs (it is then ended).
+DWORD RunToolPumping(const std::string& Tool, const std::string& Arguments, DWORD TimeoutMs)
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string exe = path;
+    exe = exe.substr(0, exe.find_last_of('\\') + 1) + "tools\\" + Tool;
+    std::string command = "\"" + exe + "\" " + Arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return static_cast<DWORD>(-1);
+    const DWORD start = GetTickCount();
+    DWORD code = STILL_ACTIVE;
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= TimeoutMs)
+            break;
+        DWORD wait = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, TimeoutMs - spent, QS_ALLINPUT);
+        if (wait == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process.hProcess, &code);
+            break;
+        }
+        harness::Pump();
+    }
+    harness::EndProcess(process);
+    return code;
+}
+
+TEST_F(TbrAcc, AClientInAnotherProcessListsTheChildrenAndCarriesOneOut)
+{
+    auto host = NewHost();
+    TTbrCustomItem* file = host->Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
+    host->Add("開く", file);
+    host->Add("表示ソ")->SetEnabled(false);
+    host->Add("", nullptr, isSeparator);
+    TTbrCustomItem* run = host->Add("実行(&R)");
+    host->Add("隠れ")->SetVisible(false);
+    Show(*host);
+
+    const std::string output = FreshTempFile("accprobe");
+    DWORD code = RunToolPumping("accprobe.exe",
+                                std::to_string(reinterpret_cast<uintptr_t>(host->Handle())) + " \"" + output +
+                                    "\" \"実行(R)\"",
+                                30000);
+    ASSERT_EQ(code, 0u) << FileText(output);
+    EXPECT_EQ(FileText(output), "57|40100000|ファイル(F)\r\n"
+                                "43|100001|表示ソ\r\n"
+                                "21|100000|\r\n"
+                                "43|100000|実行(R)\r\n"
+                                "click|0\r\n");
+    // The click selected the button; its activation is queued behind the client's call.
+    EXPECT_EQ(host->View->Selected(), host->ViewerOf(run));
+}
+
+TEST_F(TbrAcc, TheLibraryStopDisconnectsWhatClientsStillHold)
+{
+    const std::string output = FreshTempFile("accexit");
+    DWORD code = RunToolPumping("accexit.exe", "\"" + output + "\"", 30000);
+    EXPECT_EQ(code, 0u) << "did not end within its time limit (STILL_ACTIVE is 259)";
+    EXPECT_EQ(FileText(output), "before 1 1\r\n"
+                                "after 0 0\r\n"
+                                "uninitialized yes\r\n");
+}
+
 } // namespace tbracc
