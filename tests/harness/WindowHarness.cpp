@@ -692,6 +692,14 @@ InputScript& InputScript::MoveTo(int X, int Y)
     return Add([X, Y] { SendMoveTo(X, Y); });
 }
 
+InputScript& InputScript::MoveTo(std::function<POINT()> Where)
+{
+    return Add([Where] {
+        POINT p = Where();
+        SendMoveTo(p.x, p.y);
+    });
+}
+
 InputScript& InputScript::Press(BYTE Button)
 {
     return Add([this, Button] {
@@ -754,6 +762,11 @@ void InputScript::Start()
 bool InputScript::Run()
 {
     Start();
+    return Finish();
+}
+
+bool InputScript::Finish()
+{
     MSG msg;
     while (!Finished() && !FTimedOut) {
         BOOL got = GetMessageA(&msg, nullptr, 0, 0);

@@ -155,6 +155,8 @@ public:
     // The cursor to a screen point.
     InputScript& MoveTo(int X, int Y);
     InputScript& MoveTo(POINT P) { return MoveTo(P.x, P.y); }
+    // The point asked for when the step runs (a window the steps before it opened).
+    InputScript& MoveTo(std::function<POINT()> Where);
     // A mouse button (VK_LBUTTON, VK_RBUTTON or VK_MBUTTON) pressed, released, or both.
     InputScript& Press(BYTE Button = VK_LBUTTON);
     InputScript& Release(BYTE Button = VK_LBUTTON);
@@ -175,6 +177,8 @@ public:
     // Starts, then dispatches messages until every step ran or the deadline passed; true when
     // every step ran.
     bool Run();
+    // The same after Start and a loop that ran some of the steps.
+    bool Finish();
     bool Finished() const { return FNext >= FSteps.size(); }
     bool TimedOut() const { return FTimedOut; }
 

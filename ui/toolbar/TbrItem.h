@@ -508,6 +508,12 @@ struct TTbrDoneActionData
 
 using TTbrViewNotifyEvent = std::function<void(TTbrView* Sender)>;
 
+// Options of EnterModalLoop: the opening press goes to the selected viewer; the selection is
+// carried out first. Other bits are accepted and change nothing.
+using TTbrModalLoopOptions = unsigned;
+constexpr TTbrModalLoopOptions lmMouseDown = 0x1;
+constexpr TTbrModalLoopOptions lmExecuteSelected = 0x2;
+
 // The popup menus' process-wide font, made at the library's start from the system's menu
 // font; nullptr when the system could not say.
 HFONT MenuFont();
@@ -630,6 +636,11 @@ public:
     // EVENT_OBJECT_FOCUS for the selection, while the loop runs.
     void ReportFocusEvent();
 
+    // Runs the menu loop on this view (see the loop's source) and carries out what ended it
+    // once every menu is closed; the clicked item, or nullptr. A view already in the loop, or
+    // one freed while it ran, returns nullptr at once.
+    TTbrCustomItem* EnterModalLoop(TTbrModalLoopOptions Options);
+
     // Timers 0 open, 1 close, 2 scroll up, 3 scroll down: window timers 9000 + n of the popup
     // window, run only while it has a handle.
     void StartTimer(int Timer, UINT Interval);
@@ -651,6 +662,7 @@ public:
 protected:
     friend class TTbrCustomItem;
     friend class TTbrPopupWindow;
+    friend class TTbrModalHandler;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // The layout's result: the size the window needs.
@@ -715,6 +727,43 @@ private:
     TTbrViewNotifyEvent FOnStateChange;
 };
 
+// --- The menu loop ---
+
+// Carries out a loop's done action: a click plays "MenuCommand" when it came from a popup and,
+// unless ReturnClickedItemOnly, queues the item's click; a system-menu key goes to its window
+// as SC_KEYMENU; help goes to the application. The clicked item, or nullptr.
+TTbrCustomItem* CarryOutDoneAction(const TTbrDoneActionData& Action, bool ReturnClickedItemOnly);
+
+// LockSetForegroundWindow of user32 (bound once; nothing without it), reached through this seam
+// so that tests can count locks and unlocks; a null Proc restores the system's.
+using TLockForegroundProc = BOOL(WINAPI*)(UINT LockCode);
+TLockForegroundProc SetLockForegroundProc(TLockForegroundProc Proc);
+// MessageBeep, for a character no menu item takes; a null Proc restores the system's.
+using TMenuBeepProc = BOOL(WINAPI*)(UINT Type);
+TMenuBeepProc SetMenuBeepProc(TMenuBeepProc Proc);
+// Plays a system event's sound through the popups' sound seam when the scheme defines it.
+void PlayMenuSound(const char* Alias);
+
+// Owns the mouse capture, the foreground lock and the menu start and end events for the time
+// of one menu loop, on the window given or on a hidden window of its own.
+class TTbrModalHandler
+{
+public:
+    explicit TTbrModalHandler(HWND Wnd);
+    ~TTbrModalHandler();
+    TTbrModalHandler(const TTbrModalHandler&) = delete;
+    TTbrModalHandler& operator=(const TTbrModalHandler&) = delete;
+
+    HWND Wnd() const { return FWnd; }
+    // The loop itself: see the source.
+    void RunMenuLoop(TTbrView* RootView, bool MouseDown, bool TrackRightButton, bool CarryOutSelection);
+
+private:
+    HWND FWnd = nullptr;
+    bool FOwnWindow = false;
+    bool FMenuStarted = false;
+};
+
 // --- Popup windows ---
 
 // The placement of a popup about to open: filled by OpenPopup, adjusted by PlacePopup.
@@ -752,6 +801,8 @@ public:
     void SetAnimationDirection(TAnimationDirection Value) { FAnimationDirection = Value; }
     // Showing may animate; hiding ends the animation.
     void SetVisible(bool Value) override;
+    // The selected viewer's bounds and hint; none without a selection.
+    bool HintRequest(POINT Pt, std::string& Text, RECT& Rect) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -92,6 +92,12 @@ void ResetPopupSoundPlayed()
     GSoundPlayed.store(false);
 }
 
+void PlayMenuSound(const char* Alias)
+{
+    if (SoundSchemeHasSound(Alias))
+        GPlaySound.load()(Alias, nullptr, 0x10013);
+}
+
 // ---- The popup view ------------------------------------------------------------------------
 
 void TTbrPopupView::AutoSize(int AWidth, int AHeight)
@@ -119,6 +125,7 @@ TTbrPopupWindow::TTbrPopupWindow(TComponent* AOwner, TTbrView* AParentView, TTbr
     TControl::SetVisible(false);
     SetBounds(0, 0, 240, 320);
     SetControlStyle(ControlStyle() & ~csCaptureMouse);
+    SetShowHint(true);
     SetColor(clMenu);
     if (HFONT font = AParentView ? AParentView->ViewFont() : MenuFont()) {
         LOGFONTA logFont{};
@@ -263,6 +270,16 @@ void TTbrPopupWindow::WndProc(TMessage& Message)
         break;
     }
     TCustomControl::WndProc(Message);
+}
+
+bool TTbrPopupWindow::HintRequest(POINT, std::string& Text, RECT& Rect)
+{
+    TTbrItemViewer* selected = FView ? FView->Selected() : nullptr;
+    if (!selected)
+        return false;
+    Rect = selected->BoundsRect();
+    Text = selected->ViewerHint();
+    return true;
 }
 
 void TTbrPopupWindow::SetVisible(bool Value)
