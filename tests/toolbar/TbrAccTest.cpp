@@ -583,6 +583,146 @@ TEST_F(TbrAcc, ViewerLocationNavigationAndHitTest)
     EXPECT_EQ(objB->get_accFocus(&v), S_FALSE);
 }
 
+// ---- Activation through the client's road --------------------------------------------------
+
+// The menu loops this thread entered (their start events) while the counter lived.
+class LoopCounter
+{
+public:
+    LoopCounter() : FEvents(EVENT_SYSTEM_MENUSTART, EVENT_SYSTEM_MENUSTART) {}
+    int Loops(HWND Wnd)
+    {
+        int loops = 0;
+        for (const harness::WinEventRecorder::Event& e : FEvents.Take())
+            loops += e.Wnd == Wnd;
+        return loops;
+    }
+
+private:
+    harness::WinEventRecorder FEvents;
+};
+
+TEST_F(TbrAcc, ADefaultActionRunsAfterTheCallThroughTheKeyboardLoop)
+{
+    auto host = NewHost();
+    host->Add("前");
+    TTbrCustomItem* button = host->Add("実行(&X)");
+    int clicks = 0;
+    button->SetOnClick([&](TObject*) { ++clicks; });
+    Show(*host);
+    Ref<IAccessible> object = ChildOf(ClientObject(host->Handle()).Get(), 2);
+    ASSERT_TRUE(object);
+    LoopCounter counter;
+
+    EXPECT_EQ(object->accDoDefaultAction(Self), S_OK);
+    EXPECT_EQ(clicks, 0) << "ran inside the client's call";
+    EXPECT_FALSE(host->View->State() & vsModal);
+    EXPECT_EQ(host->View->Selected(), host->ViewerOf(button));
+
+    harness::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(counter.Loops(host->Handle()), 1);
+    EXPECT_EQ(host->View->Selected(), nullptr) << "the loop clears its selection";
+}
+
+TEST_F(TbrAcc, ADefaultActionOnAMenuBarItemOpensItsDropDown)
+{
+    auto host = NewHost();
+    host->View->SetMenuBar(true);
+    TTbrCustomItem* file = host->Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
+    host->Add("開く(&O)", file);
+    Show(*host);
+    Ref<IAccessible> object = ChildOf(ClientObject(host->Handle()).Get(), 1);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(ActionOf(object.Get()), Text(L"Open"));
+
+    bool modal = false;
+    int popups = -1;
+    TextAnswer action;
+    harness::InputScript script;
+    script.WaitFor([&] { return host->View->OpenViewer() != nullptr; })
+        .Call([&] {
+            modal = (host->View->State() & vsModal) != 0;
+            popups = tbrview::PopupWindowCount();
+            action = ActionOf(object.Get());
+        })
+        .Key(VK_ESCAPE)
+        .Key(VK_ESCAPE);
+    EXPECT_EQ(object->accDoDefaultAction(Self), S_OK);
+    EXPECT_EQ(host->View->OpenViewer(), nullptr) << "opened inside the client's call";
+    ASSERT_TRUE(script.Run());
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(action, Text(L"Close"));
+    EXPECT_EQ(tbrview::PopupWindowCount(), 0);
+    EXPECT_FALSE(host->View->State() & vsModal);
+}
+
+TEST_F(TbrAcc, SelectingTakesTheFocusIntoTheLoopWhereADefaultActionCarriesOut)
+{
+    auto host = NewHost();
+    TTbrCustomItem* first = host->Add("一(&1)");
+    TTbrCustomItem* second = host->Add("二(&2)");
+    int clicks1 = 0, clicks2 = 0;
+    first->SetOnClick([&](TObject*) { ++clicks1; });
+    second->SetOnClick([&](TObject*) { ++clicks2; });
+    Show(*host);
+    Ref<IAccessible> view = ClientObject(host->Handle());
+    Ref<IAccessible> one = ChildOf(view.Get(), 1), two = ChildOf(view.Get(), 2);
+    ASSERT_TRUE(one && two);
+    for (long flags : {0L, static_cast<long>(SELFLAG_TAKESELECTION), static_cast<long>(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION)})
+        EXPECT_EQ(one->accSelect(flags, Self), E_INVALIDARG) << flags;
+    EXPECT_EQ(host->View->Selected(), nullptr);
+
+    LONG state = 0;
+    VARIANT focus;
+    VariantInit(&focus);
+    HRESULT focusCode = E_FAIL;
+    harness::InputScript script;
+    script.WaitFor([&] { return (host->View->State() & vsModal) != 0; }).Call([&] {
+        state = StateOf(one.Get());
+        focusCode = one->get_accFocus(&focus);
+        // In the loop the default action is carried out there, through the queue as well.
+        two->accDoDefaultAction(Self);
+    });
+    EXPECT_EQ(one->accSelect(SELFLAG_TAKEFOCUS, Self), S_OK);
+    EXPECT_EQ(host->View->Selected(), host->ViewerOf(first));
+    EXPECT_FALSE(host->View->State() & vsModal) << "the loop ran inside the client's call";
+    ASSERT_TRUE(script.Run());
+    harness::Pump();
+    EXPECT_EQ(state, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_FOCUSED);
+    EXPECT_EQ(focusCode, S_OK);
+    EXPECT_EQ(focus.vt, VT_I4);
+    EXPECT_EQ(clicks1, 0) << "a selection without focus executes nothing";
+    EXPECT_EQ(clicks2, 1);
+    EXPECT_FALSE(host->View->State() & vsModal);
+}
+
+TEST_F(TbrAcc, AViewerFreedBeforeItsQueuedActivationIsNotActivated)
+{
+    auto host = NewHost();
+    host->Add("前");
+    TTbrCustomItem* button = host->Add("実行(&X)");
+    host->Add("後")->SetEnabled(false);
+    int clicks = 0;
+    button->SetOnClick([&](TObject*) { ++clicks; });
+    Show(*host);
+    Ref<IAccessible> view = ClientObject(host->Handle());
+    Ref<IAccessible> object = ChildOf(view.Get(), 2);
+    Ref<IAccessible> disabled = ChildOf(view.Get(), 3);
+    ASSERT_TRUE(object && disabled);
+    EXPECT_EQ(disabled->accDoDefaultAction(Self), E_FAIL);
+    LoopCounter counter;
+
+    EXPECT_EQ(object->accDoDefaultAction(Self), S_OK);
+    EXPECT_EQ(object->accSelect(SELFLAG_TAKEFOCUS, Self), S_OK);
+    delete button;
+    harness::Pump();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(counter.Loops(host->Handle()), 0);
+    EXPECT_EQ(NameOf(object.Get()).Code, E_FAIL);
+}
+
 // ---- After destruction ---------------------------------------------------------------------
 
 // Every operation of IAccessible, called with well-formed arguments.
@@ -746,6 +886,8 @@ TEST_F(TbrAcc, AClientInAnotherProcessListsTheChildrenAndCarriesOneOut)
     host->Add("表示ソ")->SetEnabled(false);
     host->Add("", nullptr, isSeparator);
     TTbrCustomItem* run = host->Add("実行(&R)");
+    int clicks = 0;
+    run->SetOnClick([&](TObject*) { ++clicks; });
     host->Add("隠れ")->SetVisible(false);
     Show(*host);
 
@@ -760,8 +902,9 @@ TEST_F(TbrAcc, AClientInAnotherProcessListsTheChildrenAndCarriesOneOut)
                                 "21|100000|\r\n"
                                 "43|100000|実行(R)\r\n"
                                 "click|0\r\n");
-    // The click selected the button; its activation is queued behind the client's call.
-    EXPECT_EQ(host->View->Selected(), host->ViewerOf(run));
+    // The click's activation ran behind the client's call, while the test pumped.
+    harness::Pump();
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(TbrAcc, TheLibraryStopDisconnectsWhatClientsStillHold)

@@ -48,6 +48,11 @@ TTbrCustomAccObject* GFirstObject = nullptr;
 LONG GViewObjects = 0;
 LONG GViewerObjects = 0;
 
+// The menu loop's options for an activation: with focus the selection is carried out ($2); the
+// $4 bit tells the loop (and those reading its options) that accessibility asked.
+constexpr TTbrModalLoopOptions AccLoopNoFocus = 0x4;
+constexpr TTbrModalLoopOptions AccLoopFocus = AccLoopNoFocus | lmExecuteSelected;
+
 // Whether the initialization step's CoInitialize succeeded (S_FALSE included), so that the
 // exit balances it.
 bool GComInitialized = false;
@@ -686,10 +691,10 @@ void TTbrItemViewerAccObject::Activate(bool Focus)
         if (Focus)
             view->CarryOutSelection();
     } else if (!view->OpenViewer() && !GetCapture()) {
-        // The loop may free the viewer and this object's last other reference.
+        // The loop may free the viewer and with it this object's other reference.
         AddRef();
         try {
-            // PENDING-LOOP view->EnterModalLoop(Focus ? 6 : 4);
+            view->EnterModalLoop(Focus ? AccLoopFocus : AccLoopNoFocus);
         } catch (...) {
             Release();
             throw;
