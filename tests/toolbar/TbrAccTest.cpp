@@ -115,27 +115,32 @@ TextAnswer Text(const std::wstring& S)
 }
 const TextAnswer NoText{S_FALSE, L"", true};
 
-TextAnswer NameOf(IAccessible* A)
+using TextGetter = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, BSTR*);
+using VariantGetter = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, VARIANT*);
+
+// A string operation's answer for the object itself; the out-parameter starts as garbage, so
+// an answer that leaves it unset shows.
+TextAnswer TextOf(IAccessible* A, TextGetter Get)
 {
     BSTR s = reinterpret_cast<BSTR>(1);
-    HRESULT hr = A->get_accName(Self, &s);
+    HRESULT hr = (A->*Get)(Self, &s);
     return Given(hr, s);
+}
+TextAnswer NameOf(IAccessible* A)
+{
+    return TextOf(A, &IAccessible::get_accName);
 }
 TextAnswer ShortcutOf(IAccessible* A)
 {
-    BSTR s = reinterpret_cast<BSTR>(1);
-    HRESULT hr = A->get_accKeyboardShortcut(Self, &s);
-    return Given(hr, s);
+    return TextOf(A, &IAccessible::get_accKeyboardShortcut);
 }
 TextAnswer ActionOf(IAccessible* A)
 {
-    BSTR s = reinterpret_cast<BSTR>(1);
-    HRESULT hr = A->get_accDefaultAction(Self, &s);
-    return Given(hr, s);
+    return TextOf(A, &IAccessible::get_accDefaultAction);
 }
 
 // A VT_I4 answer (role, state); -1 for any other type.
-LONG NumberOf(HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT, VARIANT*), IAccessible* A)
+LONG NumberOf(VariantGetter Get, IAccessible* A)
 {
     VARIANT v;
     VariantInit(&v);
@@ -160,8 +165,8 @@ LONG StateOf(IAccessible* A)
 Ref<IAccessible> ClientObject(HWND Wnd)
 {
     Ref<IAccessible> object;
-    EXPECT_EQ(AccessibleObjectFromWindow(Wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), object.OutVoid()),
-              S_OK);
+    const DWORD client = static_cast<DWORD>(OBJID_CLIENT);
+    EXPECT_EQ(AccessibleObjectFromWindow(Wnd, client, __uuidof(IAccessible), object.OutVoid()), S_OK);
     return object;
 }
 
@@ -258,6 +263,11 @@ TEST_F(TbrAcc, ClientsTakeTheViewObjectFromTheHostAndFromAPopup)
     EXPECT_EQ(opener->accNavigate(NAVDIR_FIRSTCHILD, Self, &first), S_OK);
     EXPECT_TRUE(SameObject(ObjectIn(first).Get(), popup.Get()));
     EXPECT_EQ(ActionOf(opener.Get()), Text(L"Close"));
+    Ref<IAccessible> line = ChildOf(popup.Get(), 1);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(NameOf(line.Get()), Text(L"開く(O)"));
+    EXPECT_EQ(ShortcutOf(line.Get()), Text(L"o")) << "alone in a drop-down";
+    EXPECT_EQ(RoleOf(line.Get()), ROLE_SYSTEM_MENUITEM);
 
     // Other objects than the client area are the system's.
     EXPECT_EQ(SendMessageA(host->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
@@ -267,7 +277,7 @@ TEST_F(TbrAcc, ClientsTakeTheViewObjectFromTheHostAndFromAPopup)
 TEST_F(TbrAcc, ViewChildrenAreTheAccessibleViewersAndIdsAreChecked)
 {
     auto host = NewHost();
-    host->Add("A");
+    TTbrCustomItem* a = host->Add("A");
     TTbrCustomItem* b = host->Add("B");
     host->Add("", nullptr, isSeparator);
     TTbrCustomItem* c = host->Add("C");
@@ -288,6 +298,7 @@ TEST_F(TbrAcc, ViewChildrenAreTheAccessibleViewersAndIdsAreChecked)
     };
     const std::vector<Case> cases = {
         {0, S_OK, [&] { return static_cast<IUnknown*>(host->View->AccObject()); }},
+        {1, S_OK, [&] { return static_cast<IUnknown*>(host->ViewerOf(a)->AccObject()); }},
         {2, S_OK, [&] { return static_cast<IUnknown*>(host->ViewerOf(b)->AccObject()); }},
         {4, S_OK, [&] { return static_cast<IUnknown*>(host->ViewerOf(c)->AccObject()); }},
         {5, E_INVALIDARG, nullptr},
@@ -360,6 +371,15 @@ TEST_F(TbrAcc, ViewNameRoleShortcutAndLocation)
                   (std::vector<long>{r.left, r.top, r.right - r.left, r.bottom - r.top}));
         EXPECT_EQ(view->accSelect(SELFLAG_TAKEFOCUS, Self), DISP_E_MEMBERNOTFOUND);
         EXPECT_EQ(ActionOf(view.Get()), NoText);
+
+        // Without an opener the view hangs below the system's object of its window.
+        IDispatch* parent = nullptr;
+        ASSERT_EQ(view->get_accParent(&parent), S_OK);
+        Ref<IAccessible> window = AsAccessible(parent);
+        parent->Release();
+        HWND windowOf = nullptr;
+        EXPECT_EQ(WindowFromAccessibleObject(window.Get(), &windowOf), S_OK);
+        EXPECT_EQ(windowOf, host->Handle());
     }
     EXPECT_FALSE(AltKeyName().empty());
 }
@@ -670,7 +690,7 @@ TEST_F(TbrAcc, SelectingTakesTheFocusIntoTheLoopWhereADefaultActionCarriesOut)
     Ref<IAccessible> view = ClientObject(host->Handle());
     Ref<IAccessible> one = ChildOf(view.Get(), 1), two = ChildOf(view.Get(), 2);
     ASSERT_TRUE(one && two);
-    for (long flags : {0L, static_cast<long>(SELFLAG_TAKESELECTION), static_cast<long>(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION)})
+    for (long flags : {0, SELFLAG_TAKESELECTION, SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION})
         EXPECT_EQ(one->accSelect(flags, Self), E_INVALIDARG) << flags;
     EXPECT_EQ(host->View->Selected(), nullptr);
 
@@ -732,30 +752,83 @@ struct Operation
     std::function<HRESULT(IAccessible*)> Call;
 };
 
+HRESULT CallText(IAccessible* A, TextGetter Get)
+{
+    return TextOf(A, Get).Code;
+}
+
+HRESULT CallVariant(IAccessible* A, VariantGetter Get)
+{
+    VARIANT v;
+    HRESULT hr = (A->*Get)(Self, &v);
+    VariantClear(&v);
+    return hr;
+}
+
+// The code of an operation that gives an object, which is released.
+HRESULT CallObject(HRESULT Code, IDispatch* Object)
+{
+    if (Code == S_OK && Object)
+        Object->Release();
+    return Code;
+}
+
 std::vector<Operation> EveryOperation()
 {
+    using A = IAccessible;
     return {
-        {"get_accParent", [](IAccessible* A) { IDispatch* d; HRESULT hr = A->get_accParent(&d); if (d) d->Release(); return hr; }},
-        {"get_accChildCount", [](IAccessible* A) { long n; return A->get_accChildCount(&n); }},
-        {"get_accChild", [](IAccessible* A) { IDispatch* d; HRESULT hr = A->get_accChild(Id(0), &d); if (d) d->Release(); return hr; }},
-        {"get_accName", [](IAccessible* A) { BSTR s; HRESULT hr = A->get_accName(Self, &s); SysFreeString(s); return hr; }},
-        {"get_accValue", [](IAccessible* A) { BSTR s; HRESULT hr = A->get_accValue(Self, &s); SysFreeString(s); return hr; }},
-        {"get_accDescription", [](IAccessible* A) { BSTR s; HRESULT hr = A->get_accDescription(Self, &s); SysFreeString(s); return hr; }},
-        {"get_accRole", [](IAccessible* A) { VARIANT v; HRESULT hr = A->get_accRole(Self, &v); VariantClear(&v); return hr; }},
-        {"get_accState", [](IAccessible* A) { VARIANT v; HRESULT hr = A->get_accState(Self, &v); VariantClear(&v); return hr; }},
-        {"get_accHelp", [](IAccessible* A) { BSTR s; HRESULT hr = A->get_accHelp(Self, &s); SysFreeString(s); return hr; }},
-        {"get_accHelpTopic", [](IAccessible* A) { BSTR s; long t; HRESULT hr = A->get_accHelpTopic(&s, Self, &t); SysFreeString(s); return hr; }},
-        {"get_accKeyboardShortcut", [](IAccessible* A) { BSTR s; HRESULT hr = A->get_accKeyboardShortcut(Self, &s); SysFreeString(s); return hr; }},
-        {"get_accFocus", [](IAccessible* A) { VARIANT v; HRESULT hr = A->get_accFocus(&v); VariantClear(&v); return hr; }},
-        {"get_accSelection", [](IAccessible* A) { VARIANT v; HRESULT hr = A->get_accSelection(&v); VariantClear(&v); return hr; }},
-        {"get_accDefaultAction", [](IAccessible* A) { BSTR s; HRESULT hr = A->get_accDefaultAction(Self, &s); SysFreeString(s); return hr; }},
-        {"accSelect", [](IAccessible* A) { return A->accSelect(SELFLAG_TAKEFOCUS, Self); }},
-        {"accLocation", [](IAccessible* A) { long x, y, w, h; return A->accLocation(&x, &y, &w, &h, Self); }},
-        {"accNavigate", [](IAccessible* A) { VARIANT v; HRESULT hr = A->accNavigate(NAVDIR_FIRSTCHILD, Self, &v); VariantClear(&v); return hr; }},
-        {"accHitTest", [](IAccessible* A) { VARIANT v; HRESULT hr = A->accHitTest(10, 10, &v); VariantClear(&v); return hr; }},
-        {"accDoDefaultAction", [](IAccessible* A) { return A->accDoDefaultAction(Self); }},
-        {"put_accName", [](IAccessible* A) { return A->put_accName(Self, nullptr); }},
-        {"put_accValue", [](IAccessible* A) { return A->put_accValue(Self, nullptr); }},
+        {"get_accParent", [](A* O) { IDispatch* d = nullptr; return CallObject(O->get_accParent(&d), d); }},
+        {"get_accChildCount", [](A* O) { long n; return O->get_accChildCount(&n); }},
+        {"get_accChild", [](A* O) { IDispatch* d = nullptr; return CallObject(O->get_accChild(Id(0), &d), d); }},
+        {"get_accName", [](A* O) { return CallText(O, &A::get_accName); }},
+        {"get_accValue", [](A* O) { return CallText(O, &A::get_accValue); }},
+        {"get_accDescription", [](A* O) { return CallText(O, &A::get_accDescription); }},
+        {"get_accRole", [](A* O) { return CallVariant(O, &A::get_accRole); }},
+        {"get_accState", [](A* O) { return CallVariant(O, &A::get_accState); }},
+        {"get_accHelp", [](A* O) { return CallText(O, &A::get_accHelp); }},
+        {"get_accHelpTopic",
+         [](A* O) {
+             BSTR s = nullptr;
+             long topic;
+             HRESULT hr = O->get_accHelpTopic(&s, Self, &topic);
+             SysFreeString(s);
+             return hr;
+         }},
+        {"get_accKeyboardShortcut", [](A* O) { return CallText(O, &A::get_accKeyboardShortcut); }},
+        {"get_accFocus",
+         [](A* O) {
+             VARIANT v;
+             HRESULT hr = O->get_accFocus(&v);
+             VariantClear(&v);
+             return hr;
+         }},
+        {"get_accSelection",
+         [](A* O) {
+             VARIANT v;
+             HRESULT hr = O->get_accSelection(&v);
+             VariantClear(&v);
+             return hr;
+         }},
+        {"get_accDefaultAction", [](A* O) { return CallText(O, &A::get_accDefaultAction); }},
+        {"accSelect", [](A* O) { return O->accSelect(SELFLAG_TAKEFOCUS, Self); }},
+        {"accLocation", [](A* O) { long x, y, w, h; return O->accLocation(&x, &y, &w, &h, Self); }},
+        {"accNavigate",
+         [](A* O) {
+             VARIANT v;
+             HRESULT hr = O->accNavigate(NAVDIR_FIRSTCHILD, Self, &v);
+             VariantClear(&v);
+             return hr;
+         }},
+        {"accHitTest",
+         [](A* O) {
+             VARIANT v;
+             HRESULT hr = O->accHitTest(10, 10, &v);
+             VariantClear(&v);
+             return hr;
+         }},
+        {"accDoDefaultAction", [](A* O) { return O->accDoDefaultAction(Self); }},
+        {"put_accName", [](A* O) { return O->put_accName(Self, nullptr); }},
+        {"put_accValue", [](A* O) { return O->put_accValue(Self, nullptr); }},
     };
 }
 
