@@ -209,12 +209,7 @@ protected:
         ASSERT_TRUE(InitAccessibility());
     }
 
-    // A host laid out and shown on the host form, which is the active window.
-    static std::unique_ptr<TViewHost> NewHost(bool IsToolbar = true)
-    {
-        auto host = std::make_unique<TViewHost>(IsToolbar);
-        return host;
-    }
+    // The host laid out and shown on the host form, which is the active window.
     static void Show(TViewHost& Host)
     {
         Host.ShowLaidOut();
@@ -227,23 +222,23 @@ protected:
 
 TEST_F(TbrAcc, ClientsTakeTheViewObjectFromTheHostAndFromAPopup)
 {
-    auto host = NewHost();
-    TTbrCustomItem* file = host->Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
-    host->Add("開く(&O)", file);
-    host->Add("編集(&E)");
-    Show(*host);
-    EXPECT_EQ(host->View->AccObject(), nullptr) << "made before anyone asked";
+    TViewHost host;
+    TTbrCustomItem* file = host.Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
+    host.Add("開く(&O)", file);
+    host.Add("編集(&E)");
+    Show(host);
+    EXPECT_EQ(host.View->AccObject(), nullptr) << "made before anyone asked";
 
-    Ref<IAccessible> bar = ClientObject(host->Handle());
+    Ref<IAccessible> bar = ClientObject(host.Handle());
     ASSERT_TRUE(bar);
-    EXPECT_TRUE(SameObject(bar.Get(), host->View->AccObject()));
+    EXPECT_TRUE(SameObject(bar.Get(), host.View->AccObject()));
     EXPECT_EQ(RoleOf(bar.Get()), ROLE_SYSTEM_TOOLBAR);
 
-    host->View->SelectViewer(host->ViewerOf(file));
-    ASSERT_TRUE(host->View->ShowChildPopup(false));
+    host.View->SelectViewer(host.ViewerOf(file));
+    ASSERT_TRUE(host.View->ShowChildPopup(false));
     harness::Pump();
-    TTbrView* drop = host->View->OpenViewerView();
-    Ref<IAccessible> popup = ClientObject(host->View->OpenViewerWindow()->Handle());
+    TTbrView* drop = host.View->OpenViewerView();
+    Ref<IAccessible> popup = ClientObject(host.View->OpenViewerWindow()->Handle());
     ASSERT_TRUE(popup);
     EXPECT_TRUE(SameObject(popup.Get(), drop->AccObject()));
     EXPECT_EQ(RoleOf(popup.Get()), ROLE_SYSTEM_MENUPOPUP);
@@ -270,20 +265,20 @@ TEST_F(TbrAcc, ClientsTakeTheViewObjectFromTheHostAndFromAPopup)
     EXPECT_EQ(RoleOf(line.Get()), ROLE_SYSTEM_MENUITEM);
 
     // Other objects than the client area are the system's.
-    EXPECT_EQ(SendMessageA(host->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
-    host->View->HideChildPopups();
+    EXPECT_EQ(SendMessageA(host.Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
+    host.View->HideChildPopups();
 }
 
 TEST_F(TbrAcc, ViewChildrenAreTheAccessibleViewersAndIdsAreChecked)
 {
-    auto host = NewHost();
-    TTbrCustomItem* a = host->Add("A");
-    TTbrCustomItem* b = host->Add("B");
-    host->Add("", nullptr, isSeparator);
-    TTbrCustomItem* c = host->Add("C");
-    host->Add("D")->SetVisible(false);
-    Show(*host);
-    Ref<IAccessible> bar = ClientObject(host->Handle());
+    TViewHost host;
+    TTbrCustomItem* a = host.Add("A");
+    TTbrCustomItem* b = host.Add("B");
+    host.Add("", nullptr, isSeparator);
+    TTbrCustomItem* c = host.Add("C");
+    host.Add("D")->SetVisible(false);
+    Show(host);
+    Ref<IAccessible> bar = ClientObject(host.Handle());
     ASSERT_TRUE(bar);
 
     long count = -1;
@@ -297,10 +292,10 @@ TEST_F(TbrAcc, ViewChildrenAreTheAccessibleViewersAndIdsAreChecked)
         std::function<IUnknown*()> Object; // nullptr: none
     };
     const std::vector<Case> cases = {
-        {0, S_OK, [&] { return static_cast<IUnknown*>(host->View->AccObject()); }},
-        {1, S_OK, [&] { return static_cast<IUnknown*>(host->ViewerOf(a)->AccObject()); }},
-        {2, S_OK, [&] { return static_cast<IUnknown*>(host->ViewerOf(b)->AccObject()); }},
-        {4, S_OK, [&] { return static_cast<IUnknown*>(host->ViewerOf(c)->AccObject()); }},
+        {0, S_OK, [&] { return static_cast<IUnknown*>(host.View->AccObject()); }},
+        {1, S_OK, [&] { return static_cast<IUnknown*>(host.ViewerOf(a)->AccObject()); }},
+        {2, S_OK, [&] { return static_cast<IUnknown*>(host.ViewerOf(b)->AccObject()); }},
+        {4, S_OK, [&] { return static_cast<IUnknown*>(host.ViewerOf(c)->AccObject()); }},
         {5, E_INVALIDARG, nullptr},
         {-1, E_INVALIDARG, nullptr},
         {-5, E_INVALIDARG, nullptr},
@@ -328,7 +323,7 @@ TEST_F(TbrAcc, ViewChildrenAreTheAccessibleViewersAndIdsAreChecked)
     EXPECT_EQ(bar->accNavigate(NAVDIR_FIRSTCHILD, Self, &end), S_OK);
     EXPECT_TRUE(SameObject(ObjectIn(end).Get(), ChildOf(bar.Get(), 1).Get()));
     EXPECT_EQ(bar->accNavigate(NAVDIR_LASTCHILD, Self, &end), S_OK);
-    EXPECT_TRUE(SameObject(ObjectIn(end).Get(), host->ViewerOf(c)->AccObject()));
+    EXPECT_TRUE(SameObject(ObjectIn(end).Get(), host.ViewerOf(c)->AccObject()));
     EXPECT_EQ(bar->accNavigate(NAVDIR_NEXT, Self, &end), S_FALSE);
     EXPECT_EQ(end.vt, VT_EMPTY);
     EXPECT_EQ(bar->accNavigate(NAVDIR_FIRSTCHILD, Id(1), &end), E_INVALIDARG);
@@ -351,12 +346,12 @@ TEST_F(TbrAcc, ViewNameRoleShortcutAndLocation)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Kind);
-        auto host = NewHost(test.Toolbar);
-        host->View->SetMenuBar(test.MenuBar);
-        host->Add("表示(&V)");
-        host->SetText("標準ソ");
-        Show(*host);
-        Ref<IAccessible> view = ClientObject(host->Handle());
+        TViewHost host(test.Toolbar);
+        host.View->SetMenuBar(test.MenuBar);
+        host.Add("表示(&V)");
+        host.SetText("標準ソ");
+        Show(host);
+        Ref<IAccessible> view = ClientObject(host.Handle());
         ASSERT_TRUE(view);
         EXPECT_EQ(NameOf(view.Get()), Text(L"標準ソ"));
         EXPECT_EQ(RoleOf(view.Get()), test.Role);
@@ -365,7 +360,7 @@ TEST_F(TbrAcc, ViewNameRoleShortcutAndLocation)
 
         long x = -1, y = -1, w = -1, h = -1;
         RECT r;
-        GetWindowRect(host->Handle(), &r);
+        GetWindowRect(host.Handle(), &r);
         EXPECT_EQ(view->accLocation(&x, &y, &w, &h, Self), S_OK);
         EXPECT_EQ((std::vector<long>{x, y, w, h}),
                   (std::vector<long>{r.left, r.top, r.right - r.left, r.bottom - r.top}));
@@ -379,37 +374,37 @@ TEST_F(TbrAcc, ViewNameRoleShortcutAndLocation)
         parent->Release();
         HWND windowOf = nullptr;
         EXPECT_EQ(WindowFromAccessibleObject(window.Get(), &windowOf), S_OK);
-        EXPECT_EQ(windowOf, host->Handle());
+        EXPECT_EQ(windowOf, host.Handle());
     }
     EXPECT_FALSE(AltKeyName().empty());
 }
 
 TEST_F(TbrAcc, ViewHitTests)
 {
-    auto host = NewHost();
-    TTbrCustomItem* a = host->Add("A");
-    Show(*host);
+    TViewHost host;
+    TTbrCustomItem* a = host.Add("A");
+    Show(host);
     // Room to the right of the items, half of it taken by a child window.
-    const int w = host->Width(), h = host->Height();
-    host->SetBounds(host->Left(), host->Top(), w + 40, h);
-    TPanel* panel = new TPanel(host.get());
-    panel->SetParent(host.get());
+    const int w = host.Width(), h = host.Height();
+    host.SetBounds(host.Left(), host.Top(), w + 40, h);
+    TPanel* panel = new TPanel(&host);
+    panel->SetParent(&host);
     panel->SetBounds(w + 20, 0, 20, h);
     harness::Pump();
-    Ref<IAccessible> view = ClientObject(host->Handle());
+    Ref<IAccessible> view = ClientObject(host.Handle());
     ASSERT_TRUE(view);
 
     POINT origin{0, 0};
-    ClientToScreen(host->Handle(), &origin);
+    ClientToScreen(host.Handle(), &origin);
     auto hit = [&](int X, int Y, VARIANT& V) { return view->accHitTest(origin.x + X, origin.y + Y, &V); };
     VARIANT v;
     EXPECT_EQ(hit(-3, h / 2, v), S_FALSE);
     EXPECT_EQ(v.vt, VT_EMPTY);
 
-    POINT centre = tbrview::ScreenCentre(host->ViewerOf(a));
+    POINT centre = tbrview::ScreenCentre(host.ViewerOf(a));
     EXPECT_EQ(hit(centre.x - origin.x, centre.y - origin.y, v), S_OK);
     ASSERT_EQ(v.vt, VT_DISPATCH);
-    EXPECT_TRUE(SameObject(ObjectIn(v).Get(), host->ViewerOf(a)->AccObject()));
+    EXPECT_TRUE(SameObject(ObjectIn(v).Get(), host.ViewerOf(a)->AccObject()));
 
     EXPECT_EQ(hit(w + 30, h / 2, v), S_OK);
     ASSERT_EQ(v.vt, VT_DISPATCH);
@@ -500,23 +495,23 @@ TEST_F(TbrAcc, ViewerStatesAndDefaultActions)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
-        auto host = NewHost(test.Toolbar);
-        host->Add("前");
-        TTbrCustomItem* item = host->Add("項目(&I)");
+        TViewHost host(test.Toolbar);
+        host.Add("前");
+        TTbrCustomItem* item = host.Add("項目(&I)");
         if (test.Arrange)
-            test.Arrange(*host, item);
-        Show(*host);
-        TTbrItemViewer* viewer = host->ViewerOf(item);
+            test.Arrange(host, item);
+        Show(host);
+        TTbrItemViewer* viewer = host.ViewerOf(item);
         if (test.Act)
-            test.Act(host->View, viewer);
-        Ref<IAccessible> view = ClientObject(host->Handle());
+            test.Act(host.View, viewer);
+        Ref<IAccessible> view = ClientObject(host.Handle());
         ASSERT_TRUE(view);
         Ref<IAccessible> object = AsAccessible(viewer->GetAccObject());
         EXPECT_EQ(StateOf(object.Get()), test.State);
         EXPECT_EQ(ActionOf(object.Get()), test.Action);
         EXPECT_EQ(RoleOf(object.Get()), viewer->AccessibleRole());
-        host->View->HideChildPopups();
-        host->View->SetState(0);
+        host.View->HideChildPopups();
+        host.View->SetState(0);
     }
 }
 
@@ -541,11 +536,11 @@ TEST_F(TbrAcc, ViewerNamesAndShortcuts)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Caption);
-        auto host = NewHost(test.Toolbar);
-        TTbrCustomItem* item = host->Add(test.Caption);
+        TViewHost host(test.Toolbar);
+        TTbrCustomItem* item = host.Add(test.Caption);
         item->SetShortCut(test.ShortCut);
-        Show(*host);
-        Ref<IAccessible> view = ClientObject(host->Handle());
+        Show(host);
+        Ref<IAccessible> view = ClientObject(host.Handle());
         ASSERT_TRUE(view);
         Ref<IAccessible> object = ChildOf(view.Get(), 1);
         ASSERT_TRUE(object);
@@ -556,18 +551,18 @@ TEST_F(TbrAcc, ViewerNamesAndShortcuts)
 
 TEST_F(TbrAcc, ViewerLocationNavigationAndHitTest)
 {
-    auto host = NewHost();
-    TTbrCustomItem* a = host->Add("A");
-    TTbrCustomItem* b = host->Add("B");
-    TTbrCustomItem* c = host->Add("C");
-    Show(*host);
-    Ref<IAccessible> view = ClientObject(host->Handle());
+    TViewHost host;
+    TTbrCustomItem* a = host.Add("A");
+    TTbrCustomItem* b = host.Add("B");
+    TTbrCustomItem* c = host.Add("C");
+    Show(host);
+    Ref<IAccessible> view = ClientObject(host.Handle());
     ASSERT_TRUE(view);
     Ref<IAccessible> objB = ChildOf(view.Get(), 2);
     ASSERT_TRUE(objB);
 
-    RECT r = host->ViewerOf(b)->BoundsRect();
-    MapWindowPoints(host->Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    RECT r = host.ViewerOf(b)->BoundsRect();
+    MapWindowPoints(host.Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
     long x = -1, y = -1, w = -1, h = -1;
     EXPECT_EQ(objB->accLocation(&x, &y, &w, &h, Self), S_OK);
     EXPECT_EQ((std::vector<long>{x, y, w, h}), (std::vector<long>{r.left, r.top, r.right - r.left, r.bottom - r.top}));
@@ -588,7 +583,7 @@ TEST_F(TbrAcc, ViewerLocationNavigationAndHitTest)
         SCOPED_TRACE(test.Dir);
         EXPECT_EQ(objB->accNavigate(test.Dir, Self, &v), test.Item ? S_OK : S_FALSE);
         if (test.Item)
-            EXPECT_TRUE(SameObject(ObjectIn(v).Get(), host->ViewerOf(test.Item)->AccObject()));
+            EXPECT_TRUE(SameObject(ObjectIn(v).Get(), host.ViewerOf(test.Item)->AccObject()));
         else
             EXPECT_EQ(v.vt, VT_EMPTY);
     }
@@ -624,35 +619,35 @@ private:
 
 TEST_F(TbrAcc, ADefaultActionRunsAfterTheCallThroughTheKeyboardLoop)
 {
-    auto host = NewHost();
-    host->Add("前");
-    TTbrCustomItem* button = host->Add("実行(&X)");
+    TViewHost host;
+    host.Add("前");
+    TTbrCustomItem* button = host.Add("実行(&X)");
     int clicks = 0;
     button->SetOnClick([&](TObject*) { ++clicks; });
-    Show(*host);
-    Ref<IAccessible> object = ChildOf(ClientObject(host->Handle()).Get(), 2);
+    Show(host);
+    Ref<IAccessible> object = ChildOf(ClientObject(host.Handle()).Get(), 2);
     ASSERT_TRUE(object);
     LoopCounter counter;
 
     EXPECT_EQ(object->accDoDefaultAction(Self), S_OK);
     EXPECT_EQ(clicks, 0) << "ran inside the client's call";
-    EXPECT_FALSE(host->View->State() & vsModal);
-    EXPECT_EQ(host->View->Selected(), host->ViewerOf(button));
+    EXPECT_FALSE(host.View->State() & vsModal);
+    EXPECT_EQ(host.View->Selected(), host.ViewerOf(button));
 
     harness::Pump();
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(counter.Loops(host->Handle()), 1);
-    EXPECT_EQ(host->View->Selected(), nullptr) << "the loop clears its selection";
+    EXPECT_EQ(counter.Loops(host.Handle()), 1);
+    EXPECT_EQ(host.View->Selected(), nullptr) << "the loop clears its selection";
 }
 
 TEST_F(TbrAcc, ADefaultActionOnAMenuBarItemOpensItsDropDown)
 {
-    auto host = NewHost();
-    host->View->SetMenuBar(true);
-    TTbrCustomItem* file = host->Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
-    host->Add("開く(&O)", file);
-    Show(*host);
-    Ref<IAccessible> object = ChildOf(ClientObject(host->Handle()).Get(), 1);
+    TViewHost host;
+    host.View->SetMenuBar(true);
+    TTbrCustomItem* file = host.Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
+    host.Add("開く(&O)", file);
+    Show(host);
+    Ref<IAccessible> object = ChildOf(ClientObject(host.Handle()).Get(), 1);
     ASSERT_TRUE(object);
     EXPECT_EQ(ActionOf(object.Get()), Text(L"Open"));
 
@@ -660,54 +655,54 @@ TEST_F(TbrAcc, ADefaultActionOnAMenuBarItemOpensItsDropDown)
     int popups = -1;
     TextAnswer action;
     harness::InputScript script;
-    script.WaitFor([&] { return host->View->OpenViewer() != nullptr; })
+    script.WaitFor([&] { return host.View->OpenViewer() != nullptr; })
         .Call([&] {
-            modal = (host->View->State() & vsModal) != 0;
+            modal = (host.View->State() & vsModal) != 0;
             popups = tbrview::PopupWindowCount();
             action = ActionOf(object.Get());
         })
         .Key(VK_ESCAPE)
         .Key(VK_ESCAPE);
     EXPECT_EQ(object->accDoDefaultAction(Self), S_OK);
-    EXPECT_EQ(host->View->OpenViewer(), nullptr) << "opened inside the client's call";
+    EXPECT_EQ(host.View->OpenViewer(), nullptr) << "opened inside the client's call";
     ASSERT_TRUE(script.Run());
     EXPECT_TRUE(modal);
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(action, Text(L"Close"));
     EXPECT_EQ(tbrview::PopupWindowCount(), 0);
-    EXPECT_FALSE(host->View->State() & vsModal);
+    EXPECT_FALSE(host.View->State() & vsModal);
 }
 
 TEST_F(TbrAcc, SelectingTakesTheFocusIntoTheLoopWhereADefaultActionCarriesOut)
 {
-    auto host = NewHost();
-    TTbrCustomItem* first = host->Add("一(&1)");
-    TTbrCustomItem* second = host->Add("二(&2)");
+    TViewHost host;
+    TTbrCustomItem* first = host.Add("一(&1)");
+    TTbrCustomItem* second = host.Add("二(&2)");
     int clicks1 = 0, clicks2 = 0;
     first->SetOnClick([&](TObject*) { ++clicks1; });
     second->SetOnClick([&](TObject*) { ++clicks2; });
-    Show(*host);
-    Ref<IAccessible> view = ClientObject(host->Handle());
+    Show(host);
+    Ref<IAccessible> view = ClientObject(host.Handle());
     Ref<IAccessible> one = ChildOf(view.Get(), 1), two = ChildOf(view.Get(), 2);
     ASSERT_TRUE(one && two);
     for (long flags : {0, SELFLAG_TAKESELECTION, SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION})
         EXPECT_EQ(one->accSelect(flags, Self), E_INVALIDARG) << flags;
-    EXPECT_EQ(host->View->Selected(), nullptr);
+    EXPECT_EQ(host.View->Selected(), nullptr);
 
     LONG state = 0;
     VARIANT focus;
     VariantInit(&focus);
     HRESULT focusCode = E_FAIL;
     harness::InputScript script;
-    script.WaitFor([&] { return (host->View->State() & vsModal) != 0; }).Call([&] {
+    script.WaitFor([&] { return (host.View->State() & vsModal) != 0; }).Call([&] {
         state = StateOf(one.Get());
         focusCode = one->get_accFocus(&focus);
         // In the loop the default action is carried out there, through the queue as well.
         two->accDoDefaultAction(Self);
     });
     EXPECT_EQ(one->accSelect(SELFLAG_TAKEFOCUS, Self), S_OK);
-    EXPECT_EQ(host->View->Selected(), host->ViewerOf(first));
-    EXPECT_FALSE(host->View->State() & vsModal) << "the loop ran inside the client's call";
+    EXPECT_EQ(host.View->Selected(), host.ViewerOf(first));
+    EXPECT_FALSE(host.View->State() & vsModal) << "the loop ran inside the client's call";
     ASSERT_TRUE(script.Run());
     harness::Pump();
     EXPECT_EQ(state, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_FOCUSED);
@@ -715,19 +710,19 @@ TEST_F(TbrAcc, SelectingTakesTheFocusIntoTheLoopWhereADefaultActionCarriesOut)
     EXPECT_EQ(focus.vt, VT_I4);
     EXPECT_EQ(clicks1, 0) << "a selection without focus executes nothing";
     EXPECT_EQ(clicks2, 1);
-    EXPECT_FALSE(host->View->State() & vsModal);
+    EXPECT_FALSE(host.View->State() & vsModal);
 }
 
 TEST_F(TbrAcc, AViewerFreedBeforeItsQueuedActivationIsNotActivated)
 {
-    auto host = NewHost();
-    host->Add("前");
-    TTbrCustomItem* button = host->Add("実行(&X)");
-    host->Add("後")->SetEnabled(false);
+    TViewHost host;
+    host.Add("前");
+    TTbrCustomItem* button = host.Add("実行(&X)");
+    host.Add("後")->SetEnabled(false);
     int clicks = 0;
     button->SetOnClick([&](TObject*) { ++clicks; });
-    Show(*host);
-    Ref<IAccessible> view = ClientObject(host->Handle());
+    Show(host);
+    Ref<IAccessible> view = ClientObject(host.Handle());
     Ref<IAccessible> object = ChildOf(view.Get(), 2);
     Ref<IAccessible> disabled = ChildOf(view.Get(), 3);
     ASSERT_TRUE(object && disabled);
@@ -739,7 +734,7 @@ TEST_F(TbrAcc, AViewerFreedBeforeItsQueuedActivationIsNotActivated)
     delete button;
     harness::Pump();
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(counter.Loops(host->Handle()), 0);
+    EXPECT_EQ(counter.Loops(host.Handle()), 0);
     EXPECT_EQ(NameOf(object.Get()).Code, E_FAIL);
 }
 
@@ -761,6 +756,14 @@ HRESULT CallVariant(IAccessible* A, VariantGetter Get)
 {
     VARIANT v;
     HRESULT hr = (A->*Get)(Self, &v);
+    VariantClear(&v);
+    return hr;
+}
+
+HRESULT CallVariant(IAccessible* A, HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT*))
+{
+    VARIANT v;
+    HRESULT hr = (A->*Get)(&v);
     VariantClear(&v);
     return hr;
 }
@@ -795,20 +798,8 @@ std::vector<Operation> EveryOperation()
              return hr;
          }},
         {"get_accKeyboardShortcut", [](A* O) { return CallText(O, &A::get_accKeyboardShortcut); }},
-        {"get_accFocus",
-         [](A* O) {
-             VARIANT v;
-             HRESULT hr = O->get_accFocus(&v);
-             VariantClear(&v);
-             return hr;
-         }},
-        {"get_accSelection",
-         [](A* O) {
-             VARIANT v;
-             HRESULT hr = O->get_accSelection(&v);
-             VariantClear(&v);
-             return hr;
-         }},
+        {"get_accFocus", [](A* O) { return CallVariant(O, &A::get_accFocus); }},
+        {"get_accSelection", [](A* O) { return CallVariant(O, &A::get_accSelection); }},
         {"get_accDefaultAction", [](A* O) { return CallText(O, &A::get_accDefaultAction); }},
         {"accSelect", [](A* O) { return O->accSelect(SELFLAG_TAKEFOCUS, Self); }},
         {"accLocation", [](A* O) { long x, y, w, h; return O->accLocation(&x, &y, &w, &h, Self); }},
@@ -837,11 +828,11 @@ TEST_F(TbrAcc, ObjectsOfAFreedViewAnswerEFailAndDieWithTheirLastReference)
     const LONG views = TTbrViewAccObject::LiveObjects(), viewers = TTbrItemViewerAccObject::LiveObjects();
     Ref<IAccessible> view, first, second;
     {
-        auto host = NewHost();
-        host->Add("一");
-        host->Add("二");
-        Show(*host);
-        view = ClientObject(host->Handle());
+        TViewHost host;
+        host.Add("一");
+        host.Add("二");
+        Show(host);
+        view = ClientObject(host.Handle());
         first = ChildOf(view.Get(), 1);
         second = ChildOf(view.Get(), 2);
         ASSERT_TRUE(view && first && second);
@@ -865,10 +856,10 @@ TEST_F(TbrAcc, ObjectsOfAFreedViewAnswerEFailAndDieWithTheirLastReference)
 
 TEST_F(TbrAcc, EveryOutParameterIsSetOnFailure)
 {
-    auto host = NewHost();
-    host->Add("一");
-    Show(*host);
-    Ref<IAccessible> view = ClientObject(host->Handle());
+    TViewHost host;
+    host.Add("一");
+    Show(host);
+    Ref<IAccessible> view = ClientObject(host.Handle());
     Ref<IAccessible> viewer = ChildOf(view.Get(), 1);
     ASSERT_TRUE(view && viewer);
     const VARIANT other = Id(7);
@@ -953,20 +944,20 @@ DWORD RunToolPumping(const std::string& Tool, const std::string& Arguments, DWOR
 
 TEST_F(TbrAcc, AClientInAnotherProcessListsTheChildrenAndCarriesOneOut)
 {
-    auto host = NewHost();
-    TTbrCustomItem* file = host->Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
-    host->Add("開く", file);
-    host->Add("表示ソ")->SetEnabled(false);
-    host->Add("", nullptr, isSeparator);
-    TTbrCustomItem* run = host->Add("実行(&R)");
+    TViewHost host;
+    TTbrCustomItem* file = host.Add("ファイル(&F)", nullptr, DefaultItemStyle | isHasSubmenu);
+    host.Add("開く", file);
+    host.Add("表示ソ")->SetEnabled(false);
+    host.Add("", nullptr, isSeparator);
+    TTbrCustomItem* run = host.Add("実行(&R)");
     int clicks = 0;
     run->SetOnClick([&](TObject*) { ++clicks; });
-    host->Add("隠れ")->SetVisible(false);
-    Show(*host);
+    host.Add("隠れ")->SetVisible(false);
+    Show(host);
 
     const std::string output = FreshTempFile("accprobe");
     DWORD code = RunToolPumping("accprobe.exe",
-                                std::to_string(reinterpret_cast<uintptr_t>(host->Handle())) + " \"" + output +
+                                std::to_string(reinterpret_cast<uintptr_t>(host.Handle())) + " \"" + output +
                                     "\" \"実行(R)\"",
                                 30000);
     ASSERT_EQ(code, 0u) << FileText(output);

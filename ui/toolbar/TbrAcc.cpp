@@ -23,6 +23,7 @@
 #include "support/UniSysUtils.h"
 #include "ui/toolbar/TbrCommon.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -77,9 +78,15 @@ private:
     bool FLocked;
 };
 
-// Runs an answer; an exception leaves as an error code, never through COM.
-template <class F> HRESULT Guarded(F Body)
+// Runs an answer once the owner and the id are checked (Id nullptr: the operation takes none):
+// E_FAIL without an owner, E_INVALIDARG for anything but CHILDID_SELF. An exception leaves as
+// an error code, never through COM.
+template <class F> HRESULT Answer(bool HasOwner, const VARIANT* Id, F Body)
 {
+    if (!HasOwner)
+        return E_FAIL;
+    if (Id && !(Id->vt == VT_I4 && Id->lVal == CHILDID_SELF))
+        return E_INVALIDARG;
     try {
         return Body();
     } catch (const std::bad_alloc&) {
@@ -87,14 +94,6 @@ template <class F> HRESULT Guarded(F Body)
     } catch (...) {
         return E_FAIL;
     }
-}
-
-// The child-id check: E_FAIL without an owner, E_INVALIDARG for anything but CHILDID_SELF.
-HRESULT CheckChild(bool HasOwner, const VARIANT& Child)
-{
-    if (!HasOwner)
-        return E_FAIL;
-    return Child.vt == VT_I4 && Child.lVal == CHILDID_SELF ? S_OK : E_INVALIDARG;
 }
 
 // Out-parameters emptied before anything can fail; false for a missing one.
@@ -168,15 +167,6 @@ std::vector<TTbrItemViewer*> AccessibleViewers(TTbrView* View)
         if (View->Viewers(i)->IsAccessible())
             result.push_back(View->Viewers(i));
     return result;
-}
-
-HRESULT GiveLocation(const RECT& R, long* Left, long* Top, long* Width, long* Height)
-{
-    *Left = R.left;
-    *Top = R.top;
-    *Width = R.right - R.left;
-    *Height = R.bottom - R.top;
-    return S_OK;
 }
 
 // Whether this code runs in a DLL rather than in the program itself.
@@ -271,8 +261,9 @@ HRESULT STDMETHODCALLTYPE TTbrBaseAccObject::Invoke(DISPID, REFIID, LCID, WORD, 
 
 // ---- The common object ---------------------------------------------------------------------
 
-TTbrCustomAccObject::TTbrCustomAccObject()
+TTbrCustomAccObject::TTbrCustomAccObject(LONG* LiveCounter) : FLiveCounter(LiveCounter)
 {
+    InterlockedIncrement(FLiveCounter);
     TListGuard guard;
     FNext = GFirstObject;
     if (FNext)
@@ -282,13 +273,16 @@ TTbrCustomAccObject::TTbrCustomAccObject()
 
 TTbrCustomAccObject::~TTbrCustomAccObject()
 {
-    TListGuard guard;
-    if (FPrev)
-        FPrev->FNext = FNext;
-    else
-        GFirstObject = FNext;
-    if (FNext)
-        FNext->FPrev = FPrev;
+    {
+        TListGuard guard;
+        if (FPrev)
+            FPrev->FNext = FNext;
+        else
+            GFirstObject = FNext;
+        if (FNext)
+            FNext->FPrev = FPrev;
+    }
+    InterlockedDecrement(FLiveCounter);
 }
 
 HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::QueryInterface(REFIID riid, void** ppvObject)
@@ -403,16 +397,172 @@ void TTbrItemViewer::DeferredClick(WPARAM WParam)
         object->Activate(WParam != 0);
 }
 
-// ---- The view's object ---------------------------------------------------------------------
+// ---- Every operation's frame ---------------------------------------------------------------
 
-TTbrViewAccObject::TTbrViewAccObject(TTbrView* AView) : FView(AView)
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accParent(IDispatch** ppdispParent)
 {
-    InterlockedIncrement(&GViewObjects);
+    if (!Reset(ppdispParent))
+        return E_POINTER;
+    return Answer(HasOwner(), nullptr, [&] { return ParentObject(ppdispParent); });
 }
 
-TTbrViewAccObject::~TTbrViewAccObject()
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accChildCount(long* pcountChildren)
 {
-    InterlockedDecrement(&GViewObjects);
+    if (!Reset(pcountChildren))
+        return E_POINTER;
+    return Answer(HasOwner(), nullptr, [&] {
+        *pcountChildren = ChildCount();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accChild(VARIANT varChildID, IDispatch** ppdispChild)
+{
+    if (!Reset(ppdispChild))
+        return E_POINTER;
+    return Answer(HasOwner(), nullptr, [&] {
+        if (varChildID.vt != VT_I4)
+            return E_INVALIDARG;
+        if (varChildID.lVal == CHILDID_SELF)
+            return GiveObject(ppdispChild, this);
+        // Checked against the count by the hook before it is an index.
+        TTbrBaseAccObject* child = ChildObject(varChildID.lVal);
+        return child ? GiveObject(ppdispChild, child) : E_INVALIDARG;
+    });
+}
+
+HRESULT TTbrCustomAccObject::TextAnswer(const VARIANT& Id, BSTR* Out, TAccText Kind)
+{
+    if (!Reset(Out))
+        return E_POINTER;
+    return Answer(HasOwner(), &Id, [&] {
+        std::string value;
+        return Text(Kind, value) ? GiveText(Out, value) : S_FALSE;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accName(VARIANT varID, BSTR* pszName)
+{
+    return TextAnswer(varID, pszName, atName);
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accValue(VARIANT varID, BSTR* pszValue)
+{
+    return TextAnswer(varID, pszValue, atValue);
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accKeyboardShortcut(VARIANT varID, BSTR* pszKeyboardShortcut)
+{
+    return TextAnswer(varID, pszKeyboardShortcut, atKeyboardShortcut);
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accDefaultAction(VARIANT varID, BSTR* pszDefaultAction)
+{
+    return TextAnswer(varID, pszDefaultAction, atDefaultAction);
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accDescription(VARIANT varID, BSTR* description)
+{
+    if (!Reset(description))
+        return E_POINTER;
+    return Answer(HasOwner(), &varID, [] { return S_FALSE; });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accHelp(VARIANT varID, BSTR* pszHelp)
+{
+    return get_accDescription(varID, pszHelp);
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accHelpTopic(BSTR* pszHelpFile, VARIANT varID, long* pidTopic)
+{
+    if (!Reset(pszHelpFile) | !Reset(pidTopic))
+        return E_POINTER;
+    return Answer(HasOwner(), &varID, [] { return S_FALSE; });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accRole(VARIANT varID, VARIANT* pvarRole)
+{
+    if (!Reset(pvarRole))
+        return E_POINTER;
+    return Answer(HasOwner(), &varID, [&] { return GiveNumber(pvarRole, Role()); });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accState(VARIANT varID, VARIANT* pvarState)
+{
+    if (!Reset(pvarState))
+        return E_POINTER;
+    return Answer(HasOwner(), &varID, [&] { return GiveNumber(pvarState, State()); });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accFocus(VARIANT* pvarID)
+{
+    if (!Reset(pvarID))
+        return E_POINTER;
+    return Answer(HasOwner(), nullptr, [&] { return HasFocus() ? GiveNumber(pvarID, CHILDID_SELF) : S_FALSE; });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::get_accSelection(VARIANT* pvarID)
+{
+    if (!Reset(pvarID))
+        return E_POINTER;
+    return Answer(HasOwner(), nullptr, [] { return S_FALSE; });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::accSelect(long flagsSelect, VARIANT varID)
+{
+    return Answer(HasOwner(), &varID, [&] { return Select(flagsSelect); });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
+                                                           VARIANT varID)
+{
+    if (!Reset(pxLeft) | !Reset(pyTop) | !Reset(pcxWidth) | !Reset(pcyHeight))
+        return E_POINTER;
+    return Answer(HasOwner(), &varID, [&] {
+        RECT r{};
+        if (!Location(r))
+            return E_FAIL;
+        *pxLeft = r.left;
+        *pyTop = r.top;
+        *pcxWidth = r.right - r.left;
+        *pcyHeight = r.bottom - r.top;
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEnd)
+{
+    if (!Reset(pvarEnd))
+        return E_POINTER;
+    return Answer(HasOwner(), &varStart, [&] { return Navigate(navDir, pvarEnd); });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::accHitTest(long xLeft, long yTop, VARIANT* pvarID)
+{
+    if (!Reset(pvarID))
+        return E_POINTER;
+    return Answer(HasOwner(), nullptr, [&] { return HitTest(POINT{xLeft, yTop}, pvarID); });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::accDoDefaultAction(VARIANT varID)
+{
+    return Answer(HasOwner(), &varID, [&] { return DoDefaultAction(); });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::put_accName(VARIANT varID, BSTR)
+{
+    return Answer(HasOwner(), &varID, [] { return S_FALSE; });
+}
+
+HRESULT STDMETHODCALLTYPE TTbrCustomAccObject::put_accValue(VARIANT varID, BSTR)
+{
+    return Answer(HasOwner(), &varID, [] { return S_FALSE; });
+}
+
+// ---- The view's object ---------------------------------------------------------------------
+
+TTbrViewAccObject::TTbrViewAccObject(TTbrView* AView) : TTbrCustomAccObject(&GViewObjects), FView(AView)
+{
 }
 
 LONG TTbrViewAccObject::LiveObjects()
@@ -426,232 +576,89 @@ TTbrItemViewer* TTbrViewAccObject::ParentViewer() const
     return parent && parent->OpenViewerView() == FView ? parent->OpenViewer() : nullptr;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accParent(IDispatch** ppdispParent)
+HRESULT TTbrViewAccObject::ParentObject(IDispatch** Parent)
 {
-    if (!Reset(ppdispParent))
-        return E_POINTER;
-    return Guarded([&] {
-        if (!FView)
-            return E_FAIL;
-        if (TTbrItemViewer* opener = ParentViewer())
-            return GiveObject(ppdispParent, opener->GetAccObject());
-        HWND wnd = WindowOf(FView);
-        return wnd && WindowAccObject(wnd, ppdispParent) ? S_OK : S_FALSE;
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accChildCount(long* pcountChildren)
-{
-    if (!Reset(pcountChildren))
-        return E_POINTER;
-    return Guarded([&] {
-        if (!FView)
-            return E_FAIL;
-        *pcountChildren = static_cast<long>(AccessibleViewers(FView).size());
-        return S_OK;
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accChild(VARIANT varChildID, IDispatch** ppdispChild)
-{
-    if (!Reset(ppdispChild))
-        return E_POINTER;
-    return Guarded([&] {
-        if (!FView)
-            return E_FAIL;
-        if (varChildID.vt != VT_I4)
-            return E_INVALIDARG;
-        const LONG id = varChildID.lVal;
-        if (id == CHILDID_SELF)
-            return GiveObject(ppdispChild, this);
-        std::vector<TTbrItemViewer*> viewers = AccessibleViewers(FView);
-        if (id < 1 || id > static_cast<LONG>(viewers.size()))
-            return E_INVALIDARG;
-        return GiveObject(ppdispChild, viewers[id - 1]->GetAccObject());
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accName(VARIANT varID, BSTR* pszName)
-{
-    if (!Reset(pszName))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FView, varID);
-        if (hr != S_OK)
-            return hr;
-        if (TTbrItemViewer* opener = ParentViewer())
-            return GiveText(pszName, RemoveAccelMarks(opener->CaptionText()));
-        return GiveText(pszName, FView->Window() ? FView->Window()->Text() : std::string());
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accRole(VARIANT varID, VARIANT* pvarRole)
-{
-    if (!Reset(pvarRole))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FView, varID);
-    if (hr != S_OK)
-        return hr;
-    return GiveNumber(pvarRole, FView->IsPopup()   ? ROLE_SYSTEM_MENUPOPUP
-                                : FView->MenuBar() ? ROLE_SYSTEM_MENUBAR
-                                                   : ROLE_SYSTEM_TOOLBAR);
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accState(VARIANT varID, VARIANT* pvarState)
-{
-    if (!Reset(pvarState))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FView, varID);
-    return hr != S_OK ? hr : GiveNumber(pvarState, 0);
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accKeyboardShortcut(VARIANT varID, BSTR* pszKeyboardShortcut)
-{
-    if (!Reset(pszKeyboardShortcut))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FView, varID);
-        if (hr != S_OK)
-            return hr;
-        return FView->MenuBar() ? GiveText(pszKeyboardShortcut, AltKeyName()) : S_FALSE;
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
-                                                         VARIANT varID)
-{
-    if (!Reset(pxLeft) | !Reset(pyTop) | !Reset(pcxWidth) | !Reset(pcyHeight))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FView, varID);
-    if (hr != S_OK)
-        return hr;
-    RECT r{};
+    if (TTbrItemViewer* opener = ParentViewer())
+        return GiveObject(Parent, opener->GetAccObject());
     HWND wnd = WindowOf(FView);
-    if (!wnd || !GetWindowRect(wnd, &r))
-        return E_FAIL;
-    return GiveLocation(r, pxLeft, pyTop, pcxWidth, pcyHeight);
+    return wnd && WindowAccObject(wnd, Parent) ? S_OK : S_FALSE;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEnd)
+long TTbrViewAccObject::ChildCount()
 {
-    if (!Reset(pvarEnd))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FView, varStart);
-        if (hr != S_OK)
-            return hr;
-        if (navDir != NAVDIR_FIRSTCHILD && navDir != NAVDIR_LASTCHILD)
-            return S_FALSE;
-        std::vector<TTbrItemViewer*> viewers = AccessibleViewers(FView);
-        if (viewers.empty())
-            return S_FALSE;
-        return GiveObject(pvarEnd, (navDir == NAVDIR_FIRSTCHILD ? viewers.front() : viewers.back())->GetAccObject());
-    });
+    return static_cast<long>(AccessibleViewers(FView).size());
 }
 
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::accHitTest(long xLeft, long yTop, VARIANT* pvarID)
+TTbrBaseAccObject* TTbrViewAccObject::ChildObject(LONG Id)
 {
-    if (!Reset(pvarID))
-        return E_POINTER;
-    return Guarded([&] {
-        if (!FView)
-            return E_FAIL;
-        HWND wnd = WindowOf(FView);
-        RECT r{};
-        POINT p{xLeft, yTop};
-        if (!wnd || !GetWindowRect(wnd, &r) || !PtInRect(&r, p))
-            return S_FALSE;
-        POINT client = p;
-        ScreenToClient(wnd, &client);
-        HWND child = ChildWindowFromPointEx(wnd, client, CWP_SKIPINVISIBLE);
-        IDispatch* object = nullptr;
-        if (child && child != wnd && WindowAccObject(child, &object)) {
-            pvarID->vt = VT_DISPATCH;
-            pvarID->pdispVal = object;
-            return S_OK;
-        }
-        if (TTbrItemViewer* viewer = FView->ViewerAtPoint(client))
-            return GiveObject(pvarID, viewer->GetAccObject());
-        return GiveNumber(pvarID, CHILDID_SELF);
-    });
+    std::vector<TTbrItemViewer*> viewers = AccessibleViewers(FView);
+    return Id >= 1 && Id <= static_cast<LONG>(viewers.size()) ? viewers[Id - 1]->GetAccObject() : nullptr;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::accSelect(long, VARIANT)
+bool TTbrViewAccObject::Text(TAccText Kind, std::string& Value)
 {
-    return FView ? DISP_E_MEMBERNOTFOUND : E_FAIL;
+    switch (Kind) {
+    case atName:
+        if (TTbrItemViewer* opener = ParentViewer())
+            Value = RemoveAccelMarks(opener->CaptionText());
+        else if (FView->Window())
+            Value = FView->Window()->Text();
+        return true;
+    case atKeyboardShortcut:
+        if (!FView->MenuBar())
+            return false;
+        Value = AltKeyName();
+        return true;
+    default:
+        return false;
+    }
 }
 
-// What a view does not have: S_FALSE with empty results.
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accValue(VARIANT varID, BSTR* pszValue)
+LONG TTbrViewAccObject::Role()
 {
-    if (!Reset(pszValue))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FView, varID);
-    return hr != S_OK ? hr : S_FALSE;
+    return FView->IsPopup() ? ROLE_SYSTEM_MENUPOPUP : FView->MenuBar() ? ROLE_SYSTEM_MENUBAR : ROLE_SYSTEM_TOOLBAR;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accDescription(VARIANT varID, BSTR* description)
+bool TTbrViewAccObject::Location(RECT& Bounds)
 {
-    return get_accValue(varID, description);
+    HWND wnd = WindowOf(FView);
+    return wnd && GetWindowRect(wnd, &Bounds);
 }
 
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accHelp(VARIANT varID, BSTR* pszHelp)
+HRESULT TTbrViewAccObject::Navigate(long Direction, VARIANT* End)
 {
-    return get_accValue(varID, pszHelp);
+    if (Direction != NAVDIR_FIRSTCHILD && Direction != NAVDIR_LASTCHILD)
+        return S_FALSE;
+    std::vector<TTbrItemViewer*> viewers = AccessibleViewers(FView);
+    if (viewers.empty())
+        return S_FALSE;
+    return GiveObject(End, (Direction == NAVDIR_FIRSTCHILD ? viewers.front() : viewers.back())->GetAccObject());
 }
 
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accDefaultAction(VARIANT varID, BSTR* pszDefaultAction)
+HRESULT TTbrViewAccObject::HitTest(POINT Screen, VARIANT* Found)
 {
-    return get_accValue(varID, pszDefaultAction);
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accHelpTopic(BSTR* pszHelpFile, VARIANT varID, long* pidTopic)
-{
-    if (!Reset(pszHelpFile) | !Reset(pidTopic))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FView, varID);
-    return hr != S_OK ? hr : S_FALSE;
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accFocus(VARIANT* pvarID)
-{
-    if (!Reset(pvarID))
-        return E_POINTER;
-    return FView ? S_FALSE : E_FAIL;
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::get_accSelection(VARIANT* pvarID)
-{
-    return get_accFocus(pvarID);
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::accDoDefaultAction(VARIANT varID)
-{
-    HRESULT hr = CheckChild(FView, varID);
-    return hr != S_OK ? hr : S_FALSE;
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::put_accName(VARIANT varID, BSTR)
-{
-    return accDoDefaultAction(varID);
-}
-
-HRESULT STDMETHODCALLTYPE TTbrViewAccObject::put_accValue(VARIANT varID, BSTR)
-{
-    return accDoDefaultAction(varID);
+    HWND wnd = WindowOf(FView);
+    RECT r{};
+    if (!wnd || !GetWindowRect(wnd, &r) || !PtInRect(&r, Screen))
+        return S_FALSE;
+    POINT client = Screen;
+    ScreenToClient(wnd, &client);
+    HWND child = ChildWindowFromPointEx(wnd, client, CWP_SKIPINVISIBLE);
+    IDispatch* object = nullptr;
+    if (child && child != wnd && WindowAccObject(child, &object)) {
+        Found->vt = VT_DISPATCH;
+        Found->pdispVal = object;
+        return S_OK;
+    }
+    if (TTbrItemViewer* viewer = FView->ViewerAtPoint(client))
+        return GiveObject(Found, viewer->GetAccObject());
+    return GiveNumber(Found, CHILDID_SELF);
 }
 
 // ---- The viewer's object -------------------------------------------------------------------
 
-TTbrItemViewerAccObject::TTbrItemViewerAccObject(TTbrItemViewer* AViewer) : FViewer(AViewer)
+TTbrItemViewerAccObject::TTbrItemViewerAccObject(TTbrItemViewer* AViewer) : TTbrCustomAccObject(&GViewerObjects), FViewer(AViewer)
 {
-    InterlockedIncrement(&GViewerObjects);
-}
-
-TTbrItemViewerAccObject::~TTbrItemViewerAccObject()
-{
-    InterlockedDecrement(&GViewerObjects);
 }
 
 LONG TTbrItemViewerAccObject::LiveObjects()
@@ -682,6 +689,12 @@ bool TTbrItemViewerAccObject::Available() const
     return FViewer->IsAccessible() && item->Enabled() && item->Visible() && Usable();
 }
 
+TTbrView* TTbrItemViewerAccObject::OpenSubmenu() const
+{
+    TTbrView* view = FViewer->View();
+    return view->OpenViewer() == FViewer ? view->OpenViewerView() : nullptr;
+}
+
 void TTbrItemViewerAccObject::Activate(bool Focus)
 {
     if (!FViewer || !(Focus ? Available() : Usable()))
@@ -703,308 +716,166 @@ void TTbrItemViewerAccObject::Activate(bool Focus)
     }
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accParent(IDispatch** ppdispParent)
+HRESULT TTbrItemViewerAccObject::ParentObject(IDispatch** Parent)
 {
-    if (!Reset(ppdispParent))
-        return E_POINTER;
-    return Guarded([&] { return FViewer ? GiveObject(ppdispParent, FViewer->View()->GetAccObject()) : E_FAIL; });
+    return GiveObject(Parent, FViewer->View()->GetAccObject());
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accChildCount(long* pcountChildren)
+long TTbrItemViewerAccObject::ChildCount()
 {
-    if (!Reset(pcountChildren))
-        return E_POINTER;
-    if (!FViewer)
-        return E_FAIL;
-    TTbrView* view = FViewer->View();
-    *pcountChildren = view->OpenViewer() == FViewer && view->OpenViewerView() ? 1 : 0;
-    return S_OK;
+    return OpenSubmenu() ? 1 : 0;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accChild(VARIANT varChildID, IDispatch** ppdispChild)
+TTbrBaseAccObject* TTbrItemViewerAccObject::ChildObject(LONG Id)
 {
-    if (!Reset(ppdispChild))
-        return E_POINTER;
-    return Guarded([&] {
-        if (!FViewer)
-            return E_FAIL;
-        if (varChildID.vt != VT_I4)
-            return E_INVALIDARG;
-        if (varChildID.lVal == CHILDID_SELF)
-            return GiveObject(ppdispChild, this);
-        TTbrView* view = FViewer->View();
-        if (varChildID.lVal == 1 && view->OpenViewer() == FViewer && view->OpenViewerView())
-            return GiveObject(ppdispChild, view->OpenViewerView()->GetAccObject());
-        return E_INVALIDARG;
-    });
+    TTbrView* submenu = OpenSubmenu();
+    return Id == 1 && submenu ? submenu->GetAccObject() : nullptr;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accName(VARIANT varID, BSTR* pszName)
+bool TTbrItemViewerAccObject::Text(TAccText Kind, std::string& Value)
 {
-    if (!Reset(pszName))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        if (hr != S_OK)
-            return hr;
-        std::string name = RemoveAccelMarks(FViewer->CaptionText());
+    switch (Kind) {
+    case atName: {
+        Value = RemoveAccelMarks(FViewer->CaptionText());
         // A menu line shows its shortcut itself; a button gets it into its name.
         std::string shortcut = FViewer->Item()->ShortCutText();
         if (FViewer->UsesToolbarLook() && !shortcut.empty())
-            name += "\t" + shortcut;
-        return GiveText(pszName, name);
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accValue(VARIANT varID, BSTR* pszValue)
-{
-    if (!Reset(pszValue))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        if (hr != S_OK)
-            return hr;
-        std::string value;
-        return FViewer->GetAccValue(value) ? GiveText(pszValue, value) : S_FALSE;
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accRole(VARIANT varID, VARIANT* pvarRole)
-{
-    if (!Reset(pvarRole))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        return hr != S_OK ? hr : GiveNumber(pvarRole, FViewer->AccessibleRole());
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accState(VARIANT varID, VARIANT* pvarState)
-{
-    if (!Reset(pvarState))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        if (hr != S_OK)
-            return hr;
-        TTbrView* view = FViewer->View();
-        TTbrCustomItem* item = FViewer->Item();
-        LONG state = 0;
-        if (view->Selected() == FViewer) {
-            state |= STATE_SYSTEM_HOTTRACKED;
-            if (view->State() & vsModal)
-                state |= STATE_SYSTEM_FOCUSED;
-            if (view->Capture())
-                state |= STATE_SYSTEM_PRESSED;
-        }
-        if (item->ItemStyle() & isHasSubmenu)
-            state |= STATE_SYSTEM_HASPOPUP;
-        if (!FViewer->IsAccessible())
-            state |= STATE_SYSTEM_INVISIBLE;
-        else if (Usable())
-            state |= STATE_SYSTEM_FOCUSABLE;
-        if (!item->Enabled() || !item->Visible())
-            state |= STATE_SYSTEM_UNAVAILABLE;
-        if (item->Checked())
-            state |= STATE_SYSTEM_CHECKED;
-        return GiveNumber(pvarState, state);
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accKeyboardShortcut(VARIANT varID, BSTR* pszKeyboardShortcut)
-{
-    if (!Reset(pszKeyboardShortcut))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        if (hr != S_OK)
-            return hr;
+            Value += "\t" + shortcut;
+        return true;
+    }
+    case atValue:
+        return FViewer->GetAccValue(Value);
+    case atKeyboardShortcut: {
         char accel = AccelCharOf(FViewer->CaptionText());
         if (!accel)
-            return S_FALSE;
+            return false;
         CharLowerBuffA(&accel, 1);
-        std::string key(1, accel);
-        return GiveText(pszKeyboardShortcut, FViewer->View()->IsPopup() ? key : AltKeyName() + "+" + key);
-    });
+        Value = FViewer->View()->IsPopup() ? std::string(1, accel) : AltKeyName() + "+" + accel;
+        return true;
+    }
+    case atDefaultAction: {
+        if (!Available())
+            return false;
+        TTbrView* view = FViewer->View();
+        Value = OpenSubmenu()                                   ? "Close"
+                : (FViewer->Item()->ItemStyle() & isHasSubmenu) ? "Open"
+                : view->IsPopup() || view->MenuBar()            ? "Execute"
+                                                                : "Press";
+        return true;
+    }
+    }
+    return false;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accFocus(VARIANT* pvarID)
+LONG TTbrItemViewerAccObject::Role()
 {
-    if (!Reset(pvarID))
-        return E_POINTER;
-    if (!FViewer)
+    return FViewer->AccessibleRole();
+}
+
+LONG TTbrItemViewerAccObject::State()
+{
+    TTbrView* view = FViewer->View();
+    TTbrCustomItem* item = FViewer->Item();
+    LONG state = 0;
+    if (view->Selected() == FViewer) {
+        state |= STATE_SYSTEM_HOTTRACKED;
+        if (view->State() & vsModal)
+            state |= STATE_SYSTEM_FOCUSED;
+        if (view->Capture())
+            state |= STATE_SYSTEM_PRESSED;
+    }
+    if (item->ItemStyle() & isHasSubmenu)
+        state |= STATE_SYSTEM_HASPOPUP;
+    if (!FViewer->IsAccessible())
+        state |= STATE_SYSTEM_INVISIBLE;
+    else if (Usable())
+        state |= STATE_SYSTEM_FOCUSABLE;
+    if (!item->Enabled() || !item->Visible())
+        state |= STATE_SYSTEM_UNAVAILABLE;
+    if (item->Checked())
+        state |= STATE_SYSTEM_CHECKED;
+    return state;
+}
+
+bool TTbrItemViewerAccObject::HasFocus()
+{
+    TTbrView* view = FViewer->View();
+    return (view->State() & vsModal) && view->Selected() == FViewer;
+}
+
+HRESULT TTbrItemViewerAccObject::Select(long Flags)
+{
+    if (Flags != SELFLAG_TAKEFOCUS)
+        return E_INVALIDARG;
+    if (!Usable() || !FViewer->IsAccessible())
         return E_FAIL;
     TTbrView* view = FViewer->View();
-    return (view->State() & vsModal) && view->Selected() == FViewer ? GiveNumber(pvarID, CHILDID_SELF) : S_FALSE;
+    view->SelectViewer(FViewer);
+    view->BringSelectionIntoView();
+    if (!(view->State() & vsModal) && !view->OpenViewer())
+        FViewer->PostAccessibleActivation(false);
+    return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accSelection(VARIANT* pvarID)
+bool TTbrItemViewerAccObject::Location(RECT& Bounds)
 {
-    if (!Reset(pvarID))
-        return E_POINTER;
-    return FViewer ? S_FALSE : E_FAIL;
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accDefaultAction(VARIANT varID, BSTR* pszDefaultAction)
-{
-    if (!Reset(pszDefaultAction))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        if (hr != S_OK)
-            return hr;
-        if (!Available())
-            return S_FALSE;
-        TTbrView* view = FViewer->View();
-        const char* action = view->OpenViewer() == FViewer                  ? "Close"
-                             : (FViewer->Item()->ItemStyle() & isHasSubmenu) ? "Open"
-                             : view->IsPopup() || view->MenuBar()            ? "Execute"
-                                                                             : "Press";
-        return GiveText(pszDefaultAction, action);
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::accSelect(long flagsSelect, VARIANT varID)
-{
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        if (hr != S_OK)
-            return hr;
-        if (flagsSelect != SELFLAG_TAKEFOCUS)
-            return E_INVALIDARG;
-        if (!Usable() || !FViewer->IsAccessible())
-            return E_FAIL;
-        TTbrView* view = FViewer->View();
-        view->SelectViewer(FViewer);
-        view->BringSelectionIntoView();
-        if (!(view->State() & vsModal) && !view->OpenViewer())
-            FViewer->PostAccessibleActivation(false);
-        return S_OK;
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::accLocation(long* pxLeft, long* pyTop, long* pcxWidth,
-                                                               long* pcyHeight, VARIANT varID)
-{
-    if (!Reset(pxLeft) | !Reset(pyTop) | !Reset(pcxWidth) | !Reset(pcyHeight))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FViewer, varID);
-    if (hr != S_OK)
-        return hr;
     HWND wnd = WindowOf(FViewer->View());
     if (!wnd)
-        return E_FAIL;
-    RECT r = FViewer->BoundsRect();
-    MapWindowPoints(wnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return GiveLocation(r, pxLeft, pyTop, pcxWidth, pcyHeight);
+        return false;
+    Bounds = FViewer->BoundsRect();
+    MapWindowPoints(wnd, nullptr, reinterpret_cast<POINT*>(&Bounds), 2);
+    return true;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEnd)
+HRESULT TTbrItemViewerAccObject::Navigate(long Direction, VARIANT* End)
 {
-    if (!Reset(pvarEnd))
-        return E_POINTER;
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varStart);
-        if (hr != S_OK)
-            return hr;
-        TTbrView* view = FViewer->View();
-        switch (navDir) {
-        case NAVDIR_FIRSTCHILD:
-        case NAVDIR_LASTCHILD:
-            if (view->OpenViewer() == FViewer && view->OpenViewerView())
-                return GiveObject(pvarEnd, view->OpenViewerView()->GetAccObject());
+    switch (Direction) {
+    case NAVDIR_FIRSTCHILD:
+    case NAVDIR_LASTCHILD: {
+        TTbrView* submenu = OpenSubmenu();
+        return submenu ? GiveObject(End, submenu->GetAccObject()) : S_FALSE;
+    }
+    case NAVDIR_UP:
+    case NAVDIR_LEFT:
+    case NAVDIR_PREVIOUS:
+    case NAVDIR_DOWN:
+    case NAVDIR_RIGHT:
+    case NAVDIR_NEXT: {
+        const bool forward = Direction == NAVDIR_DOWN || Direction == NAVDIR_RIGHT || Direction == NAVDIR_NEXT;
+        std::vector<TTbrItemViewer*> viewers = AccessibleViewers(FViewer->View());
+        auto it = std::find(viewers.begin(), viewers.end(), FViewer);
+        // A viewer that is not accessible itself has no neighbours.
+        if (it == viewers.end() || (forward ? it + 1 == viewers.end() : it == viewers.begin()))
             return S_FALSE;
-        case NAVDIR_UP:
-        case NAVDIR_LEFT:
-        case NAVDIR_PREVIOUS:
-        case NAVDIR_DOWN:
-        case NAVDIR_RIGHT:
-        case NAVDIR_NEXT: {
-            const bool forward = navDir == NAVDIR_DOWN || navDir == NAVDIR_RIGHT || navDir == NAVDIR_NEXT;
-            std::vector<TTbrItemViewer*> viewers = AccessibleViewers(view);
-            int i = 0;
-            while (i < static_cast<int>(viewers.size()) && viewers[i] != FViewer)
-                ++i;
-            // A viewer that is not accessible itself has no neighbours.
-            if (i == static_cast<int>(viewers.size()))
-                return S_FALSE;
-            i += forward ? 1 : -1;
-            if (i < 0 || i >= static_cast<int>(viewers.size()))
-                return S_FALSE;
-            return GiveObject(pvarEnd, viewers[i]->GetAccObject());
-        }
-        default:
-            return S_FALSE;
-        }
-    });
+        return GiveObject(End, (*(forward ? it + 1 : it - 1))->GetAccObject());
+    }
+    default:
+        return S_FALSE;
+    }
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::accHitTest(long xLeft, long yTop, VARIANT* pvarID)
+HRESULT TTbrItemViewerAccObject::HitTest(POINT Screen, VARIANT* Found)
 {
-    if (!Reset(pvarID))
-        return E_POINTER;
-    if (!FViewer)
-        return E_FAIL;
     HWND wnd = WindowOf(FViewer->View());
     if (!wnd)
         return S_FALSE;
-    POINT p{xLeft, yTop};
-    ScreenToClient(wnd, &p);
-    return PtInRect(&FViewer->BoundsRect(), p) ? GiveNumber(pvarID, CHILDID_SELF) : S_FALSE;
+    ScreenToClient(wnd, &Screen);
+    return PtInRect(&FViewer->BoundsRect(), Screen) ? GiveNumber(Found, CHILDID_SELF) : S_FALSE;
 }
 
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::accDoDefaultAction(VARIANT varID)
+HRESULT TTbrItemViewerAccObject::DoDefaultAction()
 {
-    return Guarded([&] {
-        HRESULT hr = CheckChild(FViewer, varID);
-        if (hr != S_OK)
-            return hr;
-        if (!Available())
-            return E_FAIL;
-        TTbrView* view = FViewer->View();
-        if (view->OpenViewer() == FViewer) {
-            view->HideChildPopups();
-            if ((view->State() & vsModal) && !view->IsPopup())
-                view->EndModal();
-        } else {
-            view->SelectViewer(FViewer);
-            view->BringSelectionIntoView();
-            FViewer->PostAccessibleActivation(true);
-        }
-        return S_OK;
-    });
-}
-
-// What a viewer does not have: S_FALSE.
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accDescription(VARIANT varID, BSTR* description)
-{
-    if (!Reset(description))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FViewer, varID);
-    return hr != S_OK ? hr : S_FALSE;
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accHelp(VARIANT varID, BSTR* pszHelp)
-{
-    return get_accDescription(varID, pszHelp);
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::get_accHelpTopic(BSTR* pszHelpFile, VARIANT varID, long* pidTopic)
-{
-    if (!Reset(pszHelpFile) | !Reset(pidTopic))
-        return E_POINTER;
-    HRESULT hr = CheckChild(FViewer, varID);
-    return hr != S_OK ? hr : S_FALSE;
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::put_accName(VARIANT varID, BSTR)
-{
-    HRESULT hr = CheckChild(FViewer, varID);
-    return hr != S_OK ? hr : S_FALSE;
-}
-
-HRESULT STDMETHODCALLTYPE TTbrItemViewerAccObject::put_accValue(VARIANT varID, BSTR pszValue)
-{
-    return put_accName(varID, pszValue);
+    if (!Available())
+        return E_FAIL;
+    TTbrView* view = FViewer->View();
+    if (OpenSubmenu()) {
+        view->HideChildPopups();
+        if ((view->State() & vsModal) && !view->IsPopup())
+            view->EndModal();
+    } else {
+        view->SelectViewer(FViewer);
+        view->BringSelectionIntoView();
+        FViewer->PostAccessibleActivation(true);
+    }
+    return S_OK;
 }

@@ -27,8 +27,11 @@ bool WindowAccObject(HWND Wnd, IDispatch** Object);
 // The keyboard's name of the Alt key; "Alt" when the system gives none.
 std::string AltKeyName();
 
-// The common part of the objects: COM identity and reference count, the list, and the rules
-// every answer keeps (out-parameters set on every path, exceptions turned into E_FAIL).
+// The common part of the objects: COM identity and reference count, the list, and every
+// IAccessible operation's frame: the out-parameters set on every path, E_FAIL once the owner
+// is gone, E_INVALIDARG for an id other than CHILDID_SELF where one is passed, strings as BSTRs
+// from code page 932, and no exception through COM. What a view or a viewer answers is in the
+// hooks below, called only within that frame.
 class TTbrCustomAccObject : public TTbrBaseAccObject
 {
 public:
@@ -38,31 +41,6 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
-
-    // Disconnects every listed object from its clients (the library's stop).
-    static void DisconnectAll();
-
-protected:
-    // Starts with one reference: its owner's.
-    TTbrCustomAccObject();
-    ~TTbrCustomAccObject() override;
-
-private:
-    LONG FRefCount = 1;
-    TTbrCustomAccObject* FPrev = nullptr;
-    TTbrCustomAccObject* FNext = nullptr;
-};
-
-// The object of a view: its children are the view's accessible viewers.
-class TTbrViewAccObject : public TTbrCustomAccObject
-{
-public:
-    explicit TTbrViewAccObject(TTbrView* AView);
-    ~TTbrViewAccObject() override;
-    void ClearOwner() override { FView = nullptr; }
-    TTbrView* View() const { return FView; }
-    // Objects of this class alive in the process.
-    static LONG LiveObjects();
 
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** ppdispParent) override;
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* pcountChildren) override;
@@ -86,6 +64,69 @@ public:
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT varID) override;
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT varID, BSTR pszName) override;
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT varID, BSTR pszValue) override;
+
+    // Disconnects every listed object from its clients (the library's stop).
+    static void DisconnectAll();
+
+protected:
+    // Starts with one reference: its owner's. LiveCounter counts the objects of the class.
+    explicit TTbrCustomAccObject(LONG* LiveCounter);
+    ~TTbrCustomAccObject() override;
+
+    enum TAccText { atName, atValue, atKeyboardShortcut, atDefaultAction };
+
+    // The view or viewer still lives.
+    virtual bool HasOwner() const = 0;
+    // S_OK with an object (a reference for the caller), S_FALSE without one.
+    virtual HRESULT ParentObject(IDispatch** Parent) = 0;
+    virtual long ChildCount() = 0;
+    // The object of child Id (1 and up), or nullptr for an id out of range.
+    virtual TTbrBaseAccObject* ChildObject(LONG Id) = 0;
+    // False: none (S_FALSE).
+    virtual bool Text(TAccText Kind, std::string& Value) = 0;
+    virtual LONG Role() = 0;
+    virtual LONG State() = 0;
+    virtual bool HasFocus() = 0;
+    virtual HRESULT Select(long Flags) = 0;
+    // The rectangle on the screen; false when the window has none.
+    virtual bool Location(RECT& Bounds) = 0;
+    virtual HRESULT Navigate(long Direction, VARIANT* End) = 0;
+    virtual HRESULT HitTest(POINT Screen, VARIANT* Found) = 0;
+    virtual HRESULT DoDefaultAction() = 0;
+
+private:
+    HRESULT TextAnswer(const VARIANT& Id, BSTR* Out, TAccText Kind);
+
+    LONG FRefCount = 1;
+    LONG* FLiveCounter;
+    TTbrCustomAccObject* FPrev = nullptr;
+    TTbrCustomAccObject* FNext = nullptr;
+};
+
+// The object of a view: its children are the view's accessible viewers.
+class TTbrViewAccObject : public TTbrCustomAccObject
+{
+public:
+    explicit TTbrViewAccObject(TTbrView* AView);
+    void ClearOwner() override { FView = nullptr; }
+    TTbrView* View() const { return FView; }
+    // Objects of this class alive in the process.
+    static LONG LiveObjects();
+
+protected:
+    bool HasOwner() const override { return FView != nullptr; }
+    HRESULT ParentObject(IDispatch** Parent) override;
+    long ChildCount() override;
+    TTbrBaseAccObject* ChildObject(LONG Id) override;
+    bool Text(TAccText Kind, std::string& Value) override;
+    LONG Role() override;
+    LONG State() override { return 0; }
+    bool HasFocus() override { return false; }
+    HRESULT Select(long Flags) override { return DISP_E_MEMBERNOTFOUND; }
+    bool Location(RECT& Bounds) override;
+    HRESULT Navigate(long Direction, VARIANT* End) override;
+    HRESULT HitTest(POINT Screen, VARIANT* Found) override;
+    HRESULT DoDefaultAction() override { return S_FALSE; }
 
 private:
     // The parent view's viewer whose submenu this view is; nullptr when none.
@@ -98,7 +139,6 @@ class TTbrItemViewerAccObject : public TTbrCustomAccObject
 {
 public:
     explicit TTbrItemViewerAccObject(TTbrItemViewer* AViewer);
-    ~TTbrItemViewerAccObject() override;
     void ClearOwner() override { FViewer = nullptr; }
     TTbrItemViewer* Viewer() const { return FViewer; }
     static LONG LiveObjects();
@@ -109,28 +149,20 @@ public:
     // selected. Nothing when a popup is open or the mouse is captured.
     void Activate(bool Focus);
 
-    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** ppdispParent) override;
-    HRESULT STDMETHODCALLTYPE get_accChildCount(long* pcountChildren) override;
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT varChildID, IDispatch** ppdispChild) override;
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT varID, BSTR* pszName) override;
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT varID, BSTR* pszValue) override;
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT varID, BSTR* description) override;
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT varID, VARIANT* pvarRole) override;
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT varID, VARIANT* pvarState) override;
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT varID, BSTR* pszHelp) override;
-    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* pszHelpFile, VARIANT varID, long* pidTopic) override;
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT varID, BSTR* pszKeyboardShortcut) override;
-    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* pvarID) override;
-    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* pvarID) override;
-    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT varID, BSTR* pszDefaultAction) override;
-    HRESULT STDMETHODCALLTYPE accSelect(long flagsSelect, VARIANT varID) override;
-    HRESULT STDMETHODCALLTYPE accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
-                                          VARIANT varID) override;
-    HRESULT STDMETHODCALLTYPE accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEnd) override;
-    HRESULT STDMETHODCALLTYPE accHitTest(long xLeft, long yTop, VARIANT* pvarID) override;
-    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT varID) override;
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT varID, BSTR pszName) override;
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT varID, BSTR pszValue) override;
+protected:
+    bool HasOwner() const override { return FViewer != nullptr; }
+    HRESULT ParentObject(IDispatch** Parent) override;
+    long ChildCount() override;
+    TTbrBaseAccObject* ChildObject(LONG Id) override;
+    bool Text(TAccText Kind, std::string& Value) override;
+    LONG Role() override;
+    LONG State() override;
+    bool HasFocus() override;
+    HRESULT Select(long Flags) override;
+    bool Location(RECT& Bounds) override;
+    HRESULT Navigate(long Direction, VARIANT* End) override;
+    HRESULT HitTest(POINT Screen, VARIANT* Found) override;
+    HRESULT DoDefaultAction() override;
 
 private:
     // The view's window can take input: not designing, visible, enabled up to the top, and
@@ -138,6 +170,8 @@ private:
     bool Usable() const;
     // Usable, and the viewer is accessible with its item enabled and visible.
     bool Available() const;
+    // The viewer's open submenu's view, or nullptr.
+    TTbrView* OpenSubmenu() const;
     TTbrItemViewer* FViewer;
 };
 
