@@ -634,6 +634,10 @@ TEST_F(TbrAcc, ADefaultActionRunsAfterTheCallThroughTheKeyboardLoop)
     EXPECT_FALSE(host.View->State() & vsModal);
     EXPECT_EQ(host.View->Selected(), host.ViewerOf(button));
 
+    // A loop that waited for input would be ended by the script's deadline.
+    harness::InputScript script;
+    script.WaitFor([&] { return clicks > 0; });
+    ASSERT_TRUE(script.Run());
     harness::Pump();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(counter.Loops(host.Handle()), 1);
@@ -654,21 +658,25 @@ TEST_F(TbrAcc, ADefaultActionOnAMenuBarItemOpensItsDropDown)
     bool modal = false;
     int popups = -1;
     TextAnswer action;
+    HRESULT close = E_FAIL;
     harness::InputScript script;
     script.WaitFor([&] { return host.View->OpenViewer() != nullptr; })
         .Call([&] {
             modal = (host.View->State() & vsModal) != 0;
             popups = tbrview::PopupWindowCount();
             action = ActionOf(object.Get());
+            // Closing the drop-down of a menu bar ends the loop too, without a key.
+            close = object->accDoDefaultAction(Self);
         })
-        .Key(VK_ESCAPE)
-        .Key(VK_ESCAPE);
+        .WaitFor([&] { return !(host.View->State() & vsModal); });
     EXPECT_EQ(object->accDoDefaultAction(Self), S_OK);
     EXPECT_EQ(host.View->OpenViewer(), nullptr) << "opened inside the client's call";
     ASSERT_TRUE(script.Run());
     EXPECT_TRUE(modal);
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(action, Text(L"Close"));
+    EXPECT_EQ(close, S_OK);
+    harness::Pump();
     EXPECT_EQ(tbrview::PopupWindowCount(), 0);
     EXPECT_FALSE(host.View->State() & vsModal);
 }
@@ -694,12 +702,14 @@ TEST_F(TbrAcc, SelectingTakesTheFocusIntoTheLoopWhereADefaultActionCarriesOut)
     VariantInit(&focus);
     HRESULT focusCode = E_FAIL;
     harness::InputScript script;
-    script.WaitFor([&] { return (host.View->State() & vsModal) != 0; }).Call([&] {
-        state = StateOf(one.Get());
-        focusCode = one->get_accFocus(&focus);
-        // In the loop the default action is carried out there, through the queue as well.
-        two->accDoDefaultAction(Self);
-    });
+    script.WaitFor([&] { return (host.View->State() & vsModal) != 0; })
+        .Call([&] {
+            state = StateOf(one.Get());
+            focusCode = one->get_accFocus(&focus);
+            // In the loop the default action is carried out there, through the queue as well.
+            two->accDoDefaultAction(Self);
+        })
+        .WaitFor([&] { return !(host.View->State() & vsModal); });
     EXPECT_EQ(one->accSelect(SELFLAG_TAKEFOCUS, Self), S_OK);
     EXPECT_EQ(host.View->Selected(), host.ViewerOf(first));
     EXPECT_FALSE(host.View->State() & vsModal) << "the loop ran inside the client's call";
