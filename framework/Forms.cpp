@@ -63,6 +63,21 @@ HWND TApplication::Handle()
     return FHandle;
 }
 
+void TApplication::AddInitializationStep(std::function<void()> Step)
+{
+    FInitializationSteps.push_back(std::move(Step));
+}
+
+void TApplication::Initialize()
+{
+    // By index: a step may add further steps, which then run in this same call.
+    while (FInitializationStepsRun < FInitializationSteps.size()) {
+        std::function<void()> step = FInitializationSteps[FInitializationStepsRun++];
+        if (step)
+            step();
+    }
+}
+
 void TApplication::SetTitle(const std::string& Value)
 {
     FTitle = Value;

@@ -42,7 +42,11 @@ public:
     void SetTitle(const std::string& Value);
     std::string ExeName() const;
 
-    void Initialize() {}
+    // Start-up steps that units add before the program initializes (CoInitialize and the
+    // like). Initialize runs each step once, in the order added; a step added later runs at
+    // the next Initialize.
+    void AddInitializationStep(std::function<void()> Step);
+    void Initialize();
     // The program's main window: owner of the dialogs made on demand. Not set by anyone
     // but the program.
     TCustomForm* MainForm() const { return FMainForm; }
@@ -141,6 +145,8 @@ private:
     TControl* FMouseControl = nullptr;
     HWND FDialogHandle = nullptr;
     HWND FHintWindow = nullptr;
+    std::vector<std::function<void()>> FInitializationSteps;
+    size_t FInitializationStepsRun = 0;
 };
 
 // The process's application object, created when the framework starts.

@@ -309,3 +309,25 @@ TEST(Application, AbortIsNeverShown)
         EXPECT_EQ(e.ClassName(), "EAbort");
     }
 }
+
+// The steps units add before the program initializes: each runs once, in the order added,
+// also one that a step adds, and one added after an Initialize runs at the next.
+TEST(Application, InitializeRunsEachAddedStepOnceInOrder)
+{
+    std::vector<std::string> ran;
+    Application->AddInitializationStep([&] { ran.push_back("first"); });
+    Application->AddInitializationStep([&] {
+        ran.push_back("second");
+        Application->AddInitializationStep([&] { ran.push_back("added by second"); });
+    });
+    Application->Initialize();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "added by second"}));
+
+    Application->Initialize();
+    EXPECT_EQ(ran.size(), 3u);
+
+    Application->AddInitializationStep([&] { ran.push_back("late"); });
+    Application->Initialize();
+    Application->Initialize();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "added by second", "late"}));
+}

@@ -1,6 +1,7 @@
 // A small control that shows a view, for the view tests: no control of the programs shows
 // one. It owns a root item and a view of the root's children, erases in clBtnFace, paints with
-// PaintViewers and takes its size from the view's AutoSize. Its view counts its layouts.
+// PaintViewers and takes its size from the view's AutoSize. Its view counts its layouts. It
+// answers WM_GETOBJECT through the view, as a window that shows one must.
 #pragma once
 
 #include "WindowHarness.h"
@@ -37,6 +38,13 @@ public:
     void ShowLaidOut();
 
 protected:
+    // Accessibility clients ask the window that shows the view, which passes the question on.
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg == WM_GETOBJECT && View && View->AnswerGetObject(Message))
+            return;
+        TCustomControl::WndProc(Message);
+    }
     void Paint() override
     {
         RECT client = ClientRect();
@@ -67,7 +75,7 @@ private:
 };
 
 inline TViewHost::TViewHost(bool IsToolbar, TTbrViewOrientation Orientation, int WrapOffset)
-    : TCustomControl(nullptr), Root(new TTbrCustomItem(nullptr))
+    : TCustomControl(nullptr), Root(new TTbrCustomItem(nullptr)), View(nullptr)
 {
     SetColor(clBtnFace);
     SetBounds(0, 0, 50, 30);

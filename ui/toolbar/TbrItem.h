@@ -28,6 +28,7 @@
 #include "ui/toolbar/TbrAnim.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,6 @@ class TTbrCustomItem;
 class TTbrItemViewer;
 class TTbrView;
 class TTbrPopupWindow;
-class TTbrBaseAccObject;
 class TWinControl;
 struct TTbrPopupPositionRec;
 
@@ -362,6 +362,29 @@ private:
     bool FVisible = true;
 };
 
+// --- Accessibility ---
+
+// What views and viewers hand to accessibility clients (the objects are those of TbrAcc): an
+// IAccessible that offers no type information.
+class TTbrBaseAccObject : public IAccessible
+{
+public:
+    // The view or viewer is being destroyed: the object forgets it and from then on answers
+    // E_FAIL to every call.
+    virtual void ClearOwner() = 0;
+
+    // No type information: E_NOTIMPL.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                                            DISPID* rgDispId) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                                     VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+
+protected:
+    virtual ~TTbrBaseAccObject() = default;
+};
+
 // --- Viewers ---
 
 // The viewer's state flags.
@@ -386,6 +409,12 @@ public:
     bool Show() const { return FShow; }
     TTbrView* View() const { return FView; }
     TTbrBaseAccObject* AccObject() const { return FAccObject; }
+    // The accessibility object, made on the first request; nullptr without oleacc. The viewer
+    // keeps one reference until it is destroyed.
+    TTbrBaseAccObject* GetAccObject();
+    // Queues an activation through the deferred click queue (WParam 1 with Focus, else 0), so
+    // that it runs after the accessibility client's call has returned: see TbrAcc.
+    void PostAccessibleActivation(bool Focus);
     uint8_t State() const { return FState; }
     // Shown, or scrolled out of its popup: what accessibility and the keyboard count.
     bool IsAccessible() const { return FShow || FOffEdge; }
@@ -423,7 +452,8 @@ public:
     TImageList* ViewerImages();
     std::string ViewerHint();
 
-    void DeferredClick(WPARAM WParam) override {}
+    // The queued activation (PostAccessibleActivation).
+    void DeferredClick(WPARAM WParam) override;
 
 private:
     friend class TTbrView;
@@ -558,6 +588,17 @@ public:
     bool PositionsValid() const { return FValidated; }
     TWinControl* Window() const { return FWindow; }
     TTbrBaseAccObject* AccObject() const { return FAccObject; }
+    // The accessibility object, made on the first request; nullptr without oleacc. The view
+    // keeps one reference until it is destroyed.
+    TTbrBaseAccObject* GetAccObject();
+    // Answers WM_GETOBJECT for OBJID_CLIENT with the accessibility object; false (Message
+    // untouched) for any other object or without one. The popup window calls it, and so must
+    // any other window that shows a view.
+    bool AnswerGetObject(TMessage& Message);
+    // Whether the view is a menu bar, which its owner sets (false at creation): accessibility
+    // clients see a menu bar's role and its Alt shortcut.
+    bool MenuBar() const { return FMenuBar; }
+    void SetMenuBar(bool Value) { FMenuBar = Value; }
     // Wrapped lines counted by the last layout.
     int WrappedLines() const { return FWrappedLines; }
     const TTbrViewNotifyEvent& OnStateChange() const { return FOnStateChange; }
@@ -681,6 +722,7 @@ private:
     bool FValidated = false;
     TWinControl* FWindow;
     TTbrBaseAccObject* FAccObject = nullptr;
+    bool FMenuBar = false;
     int FWrappedLines = 0;
     TTbrViewNotifyEvent FOnStateChange;
 };

@@ -134,6 +134,12 @@ TTbrItemViewer::TTbrItemViewer(TTbrView* AView, TTbrCustomItem* AItem, int AGrou
 TTbrItemViewer::~TTbrItemViewer()
 {
     CancelDeferredClicks(this);
+    // A client may hold the object longer: it answers E_FAIL from now on.
+    if (TTbrBaseAccObject* object = FAccObject) {
+        FAccObject = nullptr;
+        object->ClearOwner();
+        object->Release();
+    }
     ReleaseDeferredClickUser();
 }
 

@@ -245,6 +245,10 @@ void TTbrPopupWindow::WndProc(TMessage& Message)
     case WM_CLOSE:
         Message.Result = 0;
         return;
+    case WM_GETOBJECT:
+        if (FView && FView->AnswerGetObject(Message))
+            return;
+        break;
     case WM_TBANIM_STEP:
         StepPopupAnimation(Message);
         return;

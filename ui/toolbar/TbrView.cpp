@@ -111,6 +111,12 @@ TTbrView::~TTbrView()
     Destroying();
     HideChildPopups();
     StopAllTimers();
+    // A client may hold the object longer: it answers E_FAIL from now on.
+    if (TTbrBaseAccObject* object = FAccObject) {
+        FAccObject = nullptr;
+        object->ClearOwner();
+        object->Release();
+    }
     if (FParentView && FParentView->FOpenViewerView == this && FParentView->IsToolbar()) {
         FParentView->FState |= vsNoAnimation;
         if (FParentView->FOpenViewer)

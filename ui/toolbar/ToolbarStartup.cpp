@@ -1,5 +1,6 @@
 #include "ui/toolbar/ToolbarStartup.h"
 
+#include "ui/toolbar/TbrAcc.h"
 #include "ui/toolbar/TbrHook.h"
 #include "ui/toolbar/TbrItem.h"
 
@@ -12,6 +13,7 @@ int StartCount = 0;
 void StartToolbarLibrary()
 {
     if (StartCount++ == 0) {
+        StartTbrAcc();
         CreateMenuFont();
         BindAnimationFunctions();
     }
@@ -26,5 +28,6 @@ void StopToolbarLibrary()
         RemoveThreadHooks();
         FreeDeferredClicks();
         FreeMenuFont();
+        StopTbrAcc();
     }
 }
