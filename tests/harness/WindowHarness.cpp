@@ -756,6 +756,7 @@ InputScript& InputScript::Call(std::function<void()> Action)
 void InputScript::Start()
 {
     FStartTick = GetTickCount();
+    FArmed = true;
     PostMessageA(FWnd, InputScriptStep, 0, 0);
 }
 
@@ -779,6 +780,8 @@ bool InputScript::Finish()
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    FArmed = false;
+    KillTimer(FWnd, InputScriptTimer);
     Pump();
     return Finished() && !FTimedOut;
 }
@@ -794,12 +797,18 @@ void InputScript::Handle(TMessage& Message)
 
 void InputScript::Tick()
 {
-    if (FTimedOut || Finished()) {
+    if (FTimedOut || !FArmed) {
         KillTimer(FWnd, InputScriptTimer);
         return;
     }
     if (GetTickCount() - FStartTick > static_cast<DWORD>(FDeadlineMs)) {
         Expire();
+        return;
+    }
+    // Every step ran, but the loop they ran in may never end: the deadline is still watched
+    // until Finish.
+    if (Finished()) {
+        SetTimer(FWnd, InputScriptTimer, 20, nullptr);
         return;
     }
     // Input a step sent is read first: the timer comes again once the queue has drained.
@@ -814,10 +823,7 @@ void InputScript::Tick()
     }
     ++FNext;
     // The timer first: an action may run a loop of its own, which runs the next steps.
-    if (!Finished())
-        SetTimer(FWnd, InputScriptTimer, 5, nullptr);
-    else
-        KillTimer(FWnd, InputScriptTimer);
+    SetTimer(FWnd, InputScriptTimer, Finished() ? 20 : 5, nullptr);
     if (step.Action)
         step.Action();
 }

@@ -143,7 +143,8 @@ void UseJapaneseMenuFont();
 // messages' points, the key states and the capture's routing are those of real input.
 // A deadline ends the running loop (Esc, then the capture released), releases a held button
 // and makes Run answer false (the test asserts it), so that a hang fails and never blocks the
-// run.
+// run; it is watched from Start until Finish, also after the last step, when the loop the steps
+// ran in has yet to end.
 class InputScript
 {
 public:
@@ -196,6 +197,7 @@ private:
     std::vector<Step> FSteps;
     size_t FNext = 0;
     bool FTimedOut = false;
+    bool FArmed = false; // from Start until Finish: the deadline is watched
     int FDeadlineMs;
     DWORD FStartTick = 0;
     unsigned FHeldButtons = 0; // bit per button still down

@@ -649,4 +649,31 @@ TEST(TbrLoopGdi, UnchangedAfterAHundredLoops)
     EXPECT_EQ(harness::GdiObjectCount(), before);
 }
 
+// ---- The script's deadline -----------------------------------------------------------------
+
+// A loop that outlives the script's last step is still ended by the deadline, so a hang fails
+// the test instead of blocking the run.
+bool tbrLoopGuardFired = false;
+
+TEST(TbrLoopScript, DeadlineEndsALoopThatOutlivesTheSteps)
+{
+    TBar b;
+    InputScript s(500);
+    s.Call([] {});
+    tbrLoopGuardFired = false;
+    // Far beyond the deadline: ends the loop should the deadline not.
+    UINT_PTR guard = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+        tbrLoopGuardFired = true;
+        ReleaseCapture();
+    });
+    b.view()->SelectViewer(b.bar->ViewerOf(b.file));
+    s.Start();
+    EXPECT_EQ(b.view()->EnterModalLoop(lmExecuteSelected), nullptr);
+    KillTimer(nullptr, guard);
+    EXPECT_FALSE(s.Finish());
+    EXPECT_TRUE(s.TimedOut());
+    EXPECT_FALSE(tbrLoopGuardFired);
+    harness::Pump();
+}
+
 } // namespace tbrmodalloop_test
