@@ -8,6 +8,9 @@
 // hook_other: 100 000 posted WM_NULLs, the cost of the hook on every message of the programs'
 // loops: the framework's loop with the hook against a plain ANSI loop (GetMessageA,
 // TranslateMessage, DispatchMessageA) without it; the framework's loop without the hook beside.
+// hook_floor: the same with, as the peer, the plain ANSI loop under an empty WH_GETMESSAGE hook
+// (one that only calls the next): what any such hook costs on this system, so that the ratio
+// is the part of the cost that is ours.
 // Each row is the median of 7 runs.
 #include "bench/BenchClock.h"
 #include "framework/Forms.h"
@@ -39,6 +42,11 @@ void SystemLoop(bool Wide)
         else
             DispatchMessageA(&msg);
     }
+}
+
+LRESULT CALLBACK EmptyHook(int Code, WPARAM WParam, LPARAM LParam)
+{
+    return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 
 double Median(std::vector<double> Values)
@@ -103,13 +111,16 @@ int main()
         };
     };
 
-    std::vector<double> ours, peer, oursOther, peerOther, bareOther;
+    std::vector<double> ours, peer, oursOther, peerOther, bareOther, emptyHookOther;
     bool oursWhole = true, peerWhole = true, whole;
     for (int run = 0; run < kRuns; ++run) {
         peer.push_back(TypeInto(edit, chars, system(true), whole));
         peerWhole = peerWhole && whole;
         peerOther.push_back(PostNulls(target, system(false)));
         bareOther.push_back(PostNulls(target, framework));
+        HHOOK empty = SetWindowsHookExA(WH_GETMESSAGE, EmptyHook, nullptr, GetCurrentThreadId());
+        emptyHookOther.push_back(PostNulls(target, system(false)));
+        UnhookWindowsHookEx(empty);
         StartUnicodeLibrary();
         ours.push_back(TypeInto(edit, chars, framework, whole));
         oursWhole = oursWhole && whole;
@@ -122,6 +133,9 @@ int main()
                 Median(ours) / Median(peer), "-", oursWhole && peerWhole ? "whole" : "LOST");
     std::printf("%-11s %9.1f %9.1f %7.2f %12.1f %s\n", "hook_other", Median(oursOther) * 1000,
                 Median(peerOther) * 1000, Median(oursOther) / Median(peerOther), Median(bareOther) * 1000, "-");
+    std::printf("%-11s %9.1f %9.1f %7.2f %12.1f %s\n", "hook_floor", Median(oursOther) * 1000,
+                Median(emptyHookOther) * 1000, Median(oursOther) / Median(emptyHookOther), Median(bareOther) * 1000,
+                "-");
     DeallocateHWnd(target);
     DestroyWindow(edit);
     return oursWhole && peerWhole ? 0 : 1;
