@@ -7,6 +7,8 @@
 #include "TestFiles.h"
 #include "compare/Kessro.h"
 
+#include <windows.h>
+
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -301,5 +303,28 @@ INSTANTIATE_TEST_SUITE_P(Quoted, DumpProgramArguments,
                                            TRoundTripCase{"HostWithBlanks", "secret",
                                                           "(DESCRIPTION = (STANDIN_DB = fixture.db))"}),
                          [](const ::testing::TestParamInfo<TRoundTripCase>& I) { return I.param.Name; });
+
+// Both programs carry the editor's and the skin's images from one resource script: compiled
+// apart, the two scripts' cursor images would take the same numbers.
+TEST(ProgramImages, BothProgramsCarryTheEditorsAndTheSkinsImages)
+{
+    struct TImage
+    {
+        const char* Name;
+        LPCSTR Type;
+    };
+    const TImage images[] = {{"RightArrow", RT_GROUP_CURSOR}, {"DragSel", RT_GROUP_CURSOR},
+                             {"DragSelCopy", RT_GROUP_CURSOR}, {"CZMOVE", RT_GROUP_CURSOR},
+                             {"CZCANCEL", RT_GROUP_CURSOR},  {"RULERDIGITS", RT_BITMAP},
+                             {"DD00", RT_BITMAP},           {"SKGLYPHS", RT_BITMAP}};
+    for (const char* program : {"Lumvar.exe", "KessroC.exe"}) {
+        std::string path = FullPathOf(TestExeDir() + "..\\bin\\" + program);
+        HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << path;
+        for (const TImage& image : images)
+            EXPECT_NE(FindResourceA(module, image.Name, image.Type), nullptr) << program << " " << image.Name;
+        FreeLibrary(module);
+    }
+}
 
 } // namespace
