@@ -533,6 +533,8 @@ TEST_F(TbrAcc, ViewerNamesAndShortcuts)
         {false, "保存(&S)", ShortCut('S', ssCtrl), Text(L"保存(S)"), Text(L"s")},
         {true, "ソ表ア", 0, Text(L"ソ表ア"), NoText},
         {true, "表&&ソ(&A)", 0, Text(L"表&ソ(A)"), Text(alt + L"+a")},
+        {false, "&表示", 0, Text(L"表示"), Text(L"表")},
+        {true, "&ソ", 0, Text(L"ソ"), Text(alt + L"+ソ")},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Caption);

@@ -746,11 +746,13 @@ bool TTbrItemViewerAccObject::Text(TAccText Kind, std::string& Value)
     case atValue:
         return FViewer->GetAccValue(Value);
     case atKeyboardShortcut: {
-        char accel = AccelCharOf(FViewer->CaptionText());
-        if (!accel)
+        // The whole character: a double-byte accelerator cut to its lead byte would not convert.
+        std::string accel = AccelTextOf(FViewer->CaptionText());
+        if (accel.empty())
             return false;
-        CharLowerBuffA(&accel, 1);
-        Value = FViewer->View()->IsPopup() ? std::string(1, accel) : AltKeyName() + "+" + accel;
+        if (accel.size() == 1)
+            CharLowerBuffA(accel.data(), 1);
+        Value = FViewer->View()->IsPopup() ? accel : AltKeyName() + "+" + accel;
         return true;
     }
     case atDefaultAction: {

@@ -125,9 +125,9 @@ std::string TrimCaptionTail(const std::string& S)
     return S;
 }
 
-char AccelCharOf(const std::string& S)
+std::string AccelTextOf(const std::string& S)
 {
-    char result = '\0';
+    std::string result;
     size_t i = 0;
     while (i < S.size()) {
         if (S[i] == '&') {
@@ -136,13 +136,19 @@ char AccelCharOf(const std::string& S)
                 continue;
             }
             if (i + 1 < S.size() && S[i + 1] != '\0')
-                result = S[i + 1];
+                result = S.substr(i + 1, CharLengthAt(S, i + 1));
             ++i;
             continue;
         }
         i += CharLengthAt(S, i);
     }
     return result;
+}
+
+char AccelCharOf(const std::string& S)
+{
+    std::string accel = AccelTextOf(S);
+    return accel.empty() ? '\0' : accel[0];
 }
 
 int TextWidthOf(HDC DC, const std::string& S, bool StripAccel)

@@ -72,6 +72,9 @@ std::string RemoveAccelMarks(const std::string& S);
 std::string TrimCaptionTail(const std::string& S);
 // The byte after the last single "&"; '\0' when there is none.
 char AccelCharOf(const std::string& S);
+// The whole character after the last single "&" (both bytes of a double-byte one); empty when
+// there is none.
+std::string AccelTextOf(const std::string& S);
 // Width of S in DC's font, without its accelerator marks when StripAccel.
 int TextWidthOf(HDC DC, const std::string& S, bool StripAccel);
 // The smaller; B when equal.
