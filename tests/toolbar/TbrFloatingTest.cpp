@@ -475,8 +475,8 @@ TEST(TbrFloating, MinimizingTheFormHidesItsFloatingWindows)
         EXPECT_EQ(IsWindowVisible(wnd) != FALSE, mode == fmOnTopOfAllForms);
         ShowWindow(f.Dock.Form->Handle(), SW_RESTORE);
         harness::WaitUntil([&] { return !IsIconic(f.Dock.Form->Handle()); }, 3000);
-        harness::Pump();
-        EXPECT_TRUE(IsWindowVisible(wnd)) << "back with the form";
+        // Shown again from the form's restore, which a loaded machine may deliver late.
+        EXPECT_TRUE(harness::WaitUntil([&] { return IsWindowVisible(wnd) != FALSE; }, 3000)) << "back with the form";
         harness::Settle(f.Dock.Form->Handle());
     }
 }
